@@ -41,7 +41,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" WRAP="$TSAN_WRAP" \
 
 if [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
   echo "=== build-fuzz ==="
-  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build-fuzz" -G Ninja -DBRISOLT_BUILD_FUZZ=ON \
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build-fuzz" -G Ninja -DBRISOLT_BUILD_FUZZ=ON -DBRISOLT_BUILD_TESTS=OFF \
     -DBRISOLT_BUILD_UI=OFF -DBRISOLT_BUILD_BENCH=OFF -DBRISOLT_SANITIZE=address,undefined >/dev/null
   cmake --build "$ROOT/build-fuzz" -j "$JOBS"
   "$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "${FUZZ_SECONDS:-20}"
