@@ -1,0 +1,3 @@
+#include "platform/gdi.h"
+#include "platform/gdi_bits.h"
+#include "platform/cdc.h"
