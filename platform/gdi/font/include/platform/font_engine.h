@@ -16,19 +16,20 @@
 //
 // Face substitution (applied before fontconfig matching, case-insensitive):
 //   Arial, MS Shell Dlg, MS Shell Dlg 2, Tahoma, Microsoft Sans Serif,
-//   Segoe UI, Helvetica, MS Sans Serif      -> Liberation Sans
-//   Times New Roman, Times, MS Serif        -> Liberation Serif
-//   Courier New, Courier                    -> Liberation Mono
-//   Fixedsys, System, Terminal, Consolas,
-//   Lucida Console                          -> Liberation Mono
-//   SimSun, NSimSun, SimHei, 宋体, 黑体, 新宋体,
-//   Microsoft YaHei, 微软雅黑, MingLiU, PMingLiU,
-//   MS Gothic, MS Mincho, Meiryo            -> WenQuanYi Micro Hei
-//   charset SHIFTJIS, HANGUL, GB2312, CHINESEBIG5 with a face that is not
-//   installed                               -> WenQuanYi Micro Hei
-//   empty or unknown face                   -> fontconfig's best match for the
-//                                              pitch and family hint, else
-//                                              Liberation Sans.
+//   MS Sans Serif, Segoe UI                 -> Liberation Sans
+//   Times New Roman                         -> Liberation Serif
+//   Courier New                             -> Liberation Mono
+//   Fixedsys, System, Terminal              -> Liberation Mono
+//   SimSun, NSimSun, SimHei, 宋体, 新宋体, 黑体,
+//   Microsoft YaHei, 微软雅黑               -> WenQuanYi Micro Hei
+//   empty or unknown face                   -> by the pitch and family hint:
+//                                              FF_ROMAN Liberation Serif,
+//                                              FF_MODERN or FIXED_PITCH
+//                                              Liberation Mono, else
+//                                              Liberation Sans (a CJK face
+//                                              for a CJK charset).
+//   charset SHIFTJIS, HANGUL, GB2312 or CHINESEBIG5 with a face that has no glyphs of that script
+//                                           -> WenQuanYi Micro Hei
 // Characters the face lacks are drawn and measured with a fallback face that
 // fontconfig finds by charset coverage; the advance is the fallback glyph's.
 //
@@ -129,6 +130,14 @@ struct TextMask {
     uint8_t at(int col, int row) const { return coverage[size_t(row) * size_t(width) + size_t(col)]; }
 };
 
+// A box relative to the text origin; right and bottom are exclusive.
+struct ClipBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 class Font {
 public:
     // Resolves the request (substitution, fontconfig match, size) and returns
@@ -155,8 +164,11 @@ public:
     std::vector<int> PartialAdvances(std::u32string_view text) const;
 
     // Renders the text with its first pen position at x = 0 on the baseline
-    // y = 0. antialias false gives coverage that is 0 or 255 only.
-    TextMask RenderMask(std::u32string_view text, bool antialias) const;
+    // y = 0. antialias false gives coverage that is 0 or 255 only. With a
+    // clip box (same coordinates, right/bottom exclusive) only glyphs that
+    // touch it are rendered and the mask is cut to it, so a long string drawn
+    // mostly off the bitmap costs only what is visible.
+    TextMask RenderMask(std::u32string_view text, bool antialias, const ClipBox* clip = nullptr) const;
 
     // Convenience: calls plot(x, y, coverage) for every pixel with non-zero
     // coverage, the text's origin at (originX, baselineY).
