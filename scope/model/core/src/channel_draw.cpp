@@ -1,0 +1,47 @@
+// Drawing of a channel's level marker and label.
+#include <dravelin/dravelin.h>
+#include <model/gdiops.h>
+#include <scope/numtext.h>
+
+#include "label_font.h"
+#include "model_math.h"
+#include "scope/channel.h"
+#include "scope/horizontal.h"
+
+void CChannel::Draw(CDC* dc) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  CHorizontal* horizontal = GetHorizontal();
+  if (horizontal == nullptr) return;
+  const RECT grid = horizontal->GetGridRect();
+  if (IsLogic()) {
+    DrawWave(dc, grid, horizontal);
+    return;
+  }
+  DrawMarker(dc);
+  DrawWave(dc, grid, horizontal);
+  DrawLabel(dc, grid);
+}
+
+void CChannel::DrawMarker(CDC* dc) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  const POINT p = GetMarkerPoint();
+  const int state = GetMarkerState();
+  DrawPentagonMarker(dc, GetPenColor(), p.x, p.y, static_cast<int16_t>(state));
+  const std::wstring number = model_math::Widen(numtext::Printf("%d", GetIndex() + 1));
+  const int x = state == kMarkerInside ? p.x - 5 : p.x - 3;
+  VXDrawDefineText(dc->GetSafeHdc(), 13, L"Fixedsys", TRANSPARENT, number.c_str(), static_cast<int>(number.size()),
+                   x, p.y - 6);
+}
+
+void CChannel::DrawLabel(CDC* dc, const RECT& grid) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  model_draw::TextStateGuard guard(dc);
+  CFont font;
+  model_draw::CreateLabelFont(font, 15);
+  dc->SelectObject(&font);
+  dc->SetTextColor(GetPenColor());
+  dc->SetBkMode(TRANSPARENT);
+  const std::string text =
+      numtext::Printf("CH%ld: %s/div", static_cast<long>(GetIndex()) + 1, GetVoltText(GetVoltIndex()).c_str());
+  dc->TextOut(grid.left + 100 * GetIndex(), grid.bottom + 8, model_math::Widen(text));
+}

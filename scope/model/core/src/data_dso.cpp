@@ -1,0 +1,233 @@
+#include "scope/data_dso.h"
+
+#include <cmath>
+#include <cstring>
+#include <span>
+
+#include "model_math.h"
+#include "scope/horizontal.h"
+#include "scope/model_trace.h"
+
+using model_math::Clamp;
+
+namespace {
+
+std::unique_ptr<CDataDSO> Refuse(const char* why) {
+  ModelTrace(std::string("CDataDSO: record refused: ") + why + "\n");
+  return nullptr;
+}
+
+// H: half the screen width in picoseconds.
+int64_t HalfScreen(const CHorizontal& h) {
+  const int64_t t = Clamp<int64_t>(h.GetTimebase(), 0, int64_t{1} << 40);
+  const int64_t d = Clamp<int64_t>(h.GetXDivisions(), 0, 1000);
+  return d * t * 500;
+}
+
+}  // namespace
+
+std::unique_ptr<CDataDSO> CDataDSO::Create(CHorizontal* horizontal, int16_t format, std::vector<int16_t> samples,
+                                           int64_t sampleCount, double sampleRate, double captureScale,
+                                           int64_t centreTime, const Snapshot& triggerSnapshot,
+                                           double interpolationFactor, int32_t triggerSubStep) {
+  if (horizontal == nullptr) return Refuse("no horizontal");
+  if (sampleCount < 0 || sampleCount > static_cast<int64_t>(samples.size()) || sampleCount > kMaxSamples)
+    return Refuse("sample count outside the buffer");
+  const bool framed = format != kFormatScreen;
+  if (framed && sampleCount < 2 * kFraming) return Refuse("framed record shorter than its framing");
+  if (!std::isfinite(sampleRate) || !(sampleRate > 0.0) || sampleRate > kMaxSampleRate)
+    return Refuse("sample rate");
+  const double periodExact = 1e12 / sampleRate;
+  if (!(periodExact < static_cast<double>(kMaxPeriod))) return Refuse("sample period too long");
+  const int64_t period = static_cast<int64_t>(periodExact);
+  if (period < 1) return Refuse("sample period below 1 ps");
+  if (!std::isfinite(captureScale)) return Refuse("capture scale");
+  if (centreTime < -kMaxCentreTime || centreTime > kMaxCentreTime) return Refuse("centre time");
+  if (!std::isfinite(interpolationFactor) || std::fabs(interpolationFactor) > kMaxInterpolationFactor)
+    return Refuse("interpolation factor");
+
+  const int64_t dataCount = framed ? sampleCount - 2 * kFraming : sampleCount;
+  if (static_cast<__int128>(dataCount) * period > kMaxSpan) return Refuse("record span");
+  const int64_t startSkip = (centreTime % 8000) / period;
+  const int64_t dataOffset = (framed ? kFraming : 0) + startSkip;
+  if (dataOffset < 0 || dataOffset + dataCount > sampleCount) return Refuse("start skip outside the samples");
+
+  std::unique_ptr<CDataDSO> r(new CDataDSO());
+  r->m_pHorizontal = horizontal;
+  r->m_nFormat = format;
+  samples.resize(static_cast<size_t>(sampleCount));
+  r->m_samples = std::move(samples);
+  r->m_nSampleCount = sampleCount;
+  r->m_dSampleRate = sampleRate;
+  r->m_dCaptureScale = captureScale;
+  r->m_nCentreTime = centreTime;
+  r->m_triggerSnapshot = triggerSnapshot;
+  r->m_dInterpolationFactor = interpolationFactor;
+  r->m_nTriggerSubStep = triggerSubStep;
+  r->m_nSamplePeriod = period;
+  r->m_nStartSkip = startSkip;
+  r->m_nStartRemainder = centreTime % period;
+  if (interpolationFactor != 0.0) {
+    const double shift = static_cast<double>(triggerSubStep) * static_cast<double>(period) / interpolationFactor;
+    r->m_nTriggerShift = Clamp<int64_t>(numtext::SaturateToInt64(shift), -kMaxSpan, kMaxSpan);
+  }
+  r->m_nDataOffset = dataOffset;
+  r->m_nDataCount = dataCount;
+  r->m_nDisplayInterval = period;
+  r->m_display = std::make_unique<int16_t[]>(kDisplaySize);
+  r->ComputeRecordTimes();
+  r->m_bInterpolated = 0;
+  return r;
+}
+
+void CDataDSO::ComputeRecordTimes() {
+  const int64_t p = m_nSamplePeriod;
+  if (m_nFormat == kFormatScreen) {
+    // A record of the screen ends at its right edge.
+    m_nRecordEnd = HalfScreen(*m_pHorizontal) + m_pHorizontal->GetPosition();
+    m_nRecordStart = m_nRecordEnd - (m_nSampleCount - 1) * p;
+  } else {
+    const int64_t n = m_nSampleCount - 2 * kFraming;
+    m_nRecordStart = m_nCentreTime - (n * p) / 2;
+    m_nRecordEnd = m_nCentreTime + (n / 2 - 1) * p;
+  }
+}
+
+CDataDSO::Range CDataDSO::ComputeVisibleRange(int64_t n, int64_t period, int64_t rs, int64_t re, int64_t ws,
+                                              int64_t we) {
+  if (period < 1) period = 1;
+  if (rs >= we) return {-1, -1};
+  if (ws < re) {
+    int64_t first = 0;
+    if (rs < ws) {
+      first = (ws - rs) / period;
+      if (first > 0) first -= 1;
+    }
+    int64_t last = n - 1;
+    if (we < re) {
+      last = (we - rs) / period + 1;
+      if (last > n - 1) last = n - 1;
+    }
+    return {first, last};
+  }
+  return {n, n};
+}
+
+void CDataDSO::SetEmptyView() {
+  m_nDisplayCount = 0;
+}
+
+const int16_t* CDataDSO::GetDisplayData(int flag) const {
+  if (flag == 0 && m_bInterpolated) {
+    return m_nDisplayCount > 0 ? GetRecordData() + m_nFirstVisible : GetRecordData();
+  }
+  return m_display.get();
+}
+
+int64_t CDataDSO::GetDisplayCount(int flag) const {
+  if (flag == 0 && m_bInterpolated) return m_nDisplayCount > 0 ? m_nLastVisible - m_nFirstVisible + 1 : 0;
+  return m_nDisplayCount;
+}
+
+int64_t CDataDSO::GetDisplayInterval(int flag) const {
+  if (flag == 0 && m_bInterpolated) return m_nSamplePeriod;
+  return m_nDisplayInterval;
+}
+
+void CDataDSO::UpdateView() {
+  const int64_t n = m_nDataCount;
+  const int64_t h = HalfScreen(*m_pHorizontal);
+  const int64_t position = m_pHorizontal->GetPosition();
+  const int64_t ws = model_math::SatSub(position, h);
+  const int64_t we = model_math::SatAdd(position, h);
+
+  Range r = ComputeVisibleRange(n, m_nSamplePeriod, m_nRecordStart, m_nRecordEnd, ws, we);
+  m_nFirstVisible = r.first;
+  m_nLastVisible = r.last;
+  if (n <= 0 || (r.first == r.last && (r.first == -1 || r.first == n))) {
+    SetEmptyView();
+    return;
+  }
+  // Keep the view inside the data whatever the record times say.
+  const int64_t first = Clamp<int64_t>(r.first, 0, n - 1);
+  const int64_t last = Clamp<int64_t>(r.last, 0, n - 1);
+  if (last < first) {
+    m_nFirstVisible = m_nLastVisible = n;
+    SetEmptyView();
+    return;
+  }
+  m_nFirstVisible = first;
+  m_nLastVisible = last;
+  m_nDisplayCount = last - first + 1;
+  m_nDisplayStart = first * m_nSamplePeriod + m_nRecordStart;
+
+  const double t = static_cast<double>(m_pHorizontal->GetTimebase());
+  const double pointsPerDiv = static_cast<double>(m_pHorizontal->GetDisplayPointsPerDivision());
+  const double x = t > 0.0 ? pointsPerDiv * 1e12 / (t * 1000.0) / m_dSampleRate : 0.0;
+  if (x > 1.0 && m_dInterpolationFactor > 1.0) {
+    Interpolate(x);
+    return;
+  }
+  if (m_nDisplayCount <= kDisplaySize) {
+    std::memcpy(m_display.get(), GetRecordData() + first, static_cast<size_t>(m_nDisplayCount) * sizeof(int16_t));
+    m_nDisplayInterval = m_nSamplePeriod;
+    return;
+  }
+  DecimateMinMax();
+}
+
+void CDataDSO::DecimateMinMax() {
+  const int16_t* src = GetRecordData() + m_nFirstVisible;
+  const int64_t c = m_nDisplayCount;
+  const int64_t b = (2 * c) / 4000;
+  int16_t* out = m_display.get();
+  int64_t written = 0;
+
+  auto bucket = [&](int64_t begin, int64_t end) {
+    int16_t lo = src[begin], hi = src[begin];
+    int64_t loAt = begin, hiAt = begin;
+    for (int64_t i = begin + 1; i < end; ++i) {
+      const int16_t v = src[i];
+      if (v < lo) {
+        lo = v;
+        loAt = i;
+      }
+      if (v > hi) {
+        hi = v;
+        hiAt = i;
+      }
+    }
+    if (hiAt > loAt) {
+      out[written++] = lo;
+      out[written++] = hi;
+    } else {
+      out[written++] = hi;
+      out[written++] = lo;
+    }
+  };
+
+  if (c == 2000 * b) {
+    for (int64_t s = 0; s < c; s += b) bucket(s, s + b);
+  } else {
+    out[written++] = src[0];
+    for (int64_t s = 1; s < c - 2; s += b) bucket(s, s + b < c ? s + b : c);
+    out[written++] = src[c - 2];
+    out[written++] = src[c - 1];
+  }
+  m_nDisplayCount = written;
+  m_nDisplayInterval = m_nSamplePeriod * b / 2;
+}
+
+void CDataDSO::Interpolate(double x) {
+  const int step = numtext::SaturateToInt32(1000.0 / x);
+  const double points = static_cast<double>(m_nDisplayCount) * x;
+  const int m = points >= static_cast<double>(kDisplaySize) ? static_cast<int>(kDisplaySize)
+                                                            : numtext::SaturateToInt32(points);
+  m_pHorizontal->Resample(std::span<const int16_t>(m_samples.data(), m_samples.size()), m_nDataOffset + m_nFirstVisible,
+                          m_display.get(), m, step);
+  const double t = static_cast<double>(m_pHorizontal->GetTimebase());
+  const double pointsPerDiv = static_cast<double>(m_pHorizontal->GetDisplayPointsPerDivision());
+  m_nDisplayInterval = numtext::SaturateToInt64(1e12 / (pointsPerDiv * 1e12 / (t * 1000.0)));
+  m_nDisplayCount = m;
+  m_bInterpolated = 1;
+}

@@ -1,0 +1,14 @@
+#include "scope/model_trace.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<ModelTraceSink> g_sink{nullptr};
+}  // namespace
+
+ModelTraceSink SetModelTraceSink(ModelTraceSink sink) { return g_sink.exchange(sink); }
+
+void ModelTrace(const std::string& line) {
+  ModelTraceSink sink = g_sink.load(std::memory_order_acquire);
+  if (sink != nullptr) sink(line);
+}
