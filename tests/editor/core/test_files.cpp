@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "quennet/product.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quennet::CProduct;
+using quennet::ImportResult;
+
+class EditorFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quennet-files-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::vector<std::uint8_t> Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+  }
+  fs::path dir_;
+};
+
+TEST(ArbConversion, CodeTable) {
+  struct Case {
+    double v;
+    std::uint16_t code;
+  } cases[] = {{1.0, 4095}, {0.0, 2048}, {-1.0, 0}, {0.5, 3071}, {-0.5, 1024},
+               // beyond the band: limited before the conversion, so never wraps
+               {1.5, 4095}, {-7.0, 0}, {1e300, 4095}, {-INFINITY, 0}, {NAN, 2048}};
+  for (const auto& c : cases) EXPECT_EQ(quennet::ArbCodeFromValue(c.v), c.code) << c.v;
+  EXPECT_DOUBLE_EQ(quennet::ArbValueFromCode(4095), 1.0);
+  EXPECT_DOUBLE_EQ(quennet::ArbValueFromCode(0), -1.0);
+  EXPECT_NEAR(quennet::ArbValueFromCode(2048), 0.000244, 1e-6);
+}
+
+TEST(ArbConversion, RoundTripWithinOneCodeStep) {
+  for (int k = -1000; k <= 1000; ++k) {
+    double v = k / 1000.0;
+    double back = quennet::ArbValueFromCode(quennet::ArbCodeFromValue(v));
+    ASSERT_LE(std::fabs(back - v), 2.0 / 4095 + 1e-12) << v;
+  }
+}
+
+TEST(DownloadConversion, SampleTable) {
+  struct Case {
+    double v;
+    std::int16_t s;
+  } cases[] = {{1.0, 32767}, {-1.0, -32767}, {0.5, 16383}, {-0.5, -16383}, {2.0, 32767},
+               {-2.0, -32767}, {1e300, 32767}, {NAN, 0}, {0.0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(quennet::DownloadSampleFromValue(c.v), c.s) << c.v;
+}
+
+TEST_F(EditorFiles, CsvOfTheDefaultWaveform) {
+  CProduct p;
+  ASSERT_TRUE(p.WriteCsv(Path("w.csv")));
+  auto bytes = Read(Path("w.csv"));
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.substr(0, 12), "0.00000000\r\n");
+  std::size_t lines = 0, pos = 0, line1025 = 0;
+  while ((pos = text.find("\r\n", pos)) != std::string::npos) {
+    ++lines;
+    pos += 2;
+    if (lines == 1024) line1025 = pos;
+  }
+  EXPECT_EQ(lines, 8192u);
+  EXPECT_EQ(text.substr(line1025, 12), "0.50000000\r\n");
+  EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "every line ends in CR LF";
+  EXPECT_NE(text.find("-0.50000000\r\n"), std::string::npos);
+}
+
+TEST_F(EditorFiles, ArbGoldenHeaderAndCodes) {
+  for (int count : {8192, 2048, 1000}) {
+    CProduct p;
+    p.SetRange(-100, 100);
+    p.SetSampleCount(count);
+    std::string err;
+    ASSERT_TRUE(p.WriteArb(Path("w.arb"), &err)) << err;
+    auto b = Read(Path("w.arb"));
+    ASSERT_EQ(b.size(), 16392u);
+    EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 4), (std::vector<std::uint8_t>{'a', 'r', 'b', 0}));
+    std::uint32_t format = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<std::uint32_t>(b[7]) << 24);
+    EXPECT_EQ(format, count == 2048 ? 0x2200u : 0x1100u) << count;
+    auto code = [&](int i) { return static_cast<std::uint16_t>(b[8 + 2 * i] | (b[9 + 2 * i] << 8)); };
+    EXPECT_EQ(code(0), 2048);           // sin(0) = 0
+    EXPECT_EQ(code(count / 8), 4095);  // two cycles: the first peak, +1
+    for (int i = count; i < 8192; ++i) ASSERT_EQ(code(i), 0) << "codes past the count are 0";
+  }
+}
+
+TEST_F(EditorFiles, ArbRoundTrip) {
+  CProduct p;
+  p.SetRange(-100, 100);
+  p.SetWaveType(quennet::kWaveTriangle);
+  std::string err;
+  ASSERT_TRUE(p.WriteArb(Path("t.ARB"), &err));
+  CProduct q;
+  q.SetSampleCount(100);
+  ASSERT_EQ(quennet::ImportArb(q, Path("t.ARB")).status, ImportResult::Status::Ok) << "upper-case extension accepted";
+  EXPECT_EQ(q.SampleCount(), 8192);
+  EXPECT_EQ(q.WaveTypeCode(), quennet::kWaveCustom);
+  for (int i = 0; i < 8192; ++i) ASSERT_NEAR(q.Samples()[i], p.Samples()[i], 2.0 / 4095 + 1e-12) << i;
+}
+
+TEST_F(EditorFiles, ArbImportRefusals) {
+  CProduct p;
+  auto before = p.Samples();
+  Write(Path("short.arb"), std::string("arb\0", 4) + std::string(100, '\x10'));
+  EXPECT_EQ(quennet::ImportArb(p, Path("short.arb")).status, ImportResult::Status::TooShort);
+  Write(Path("data.bin"), std::string(16392, '\0'));
+  EXPECT_EQ(quennet::ImportArb(p, Path("data.bin")).status, ImportResult::Status::WrongExtension);
+  auto missing = quennet::ImportArb(p, Path("missing.arb"));
+  EXPECT_EQ(missing.status, ImportResult::Status::CannotOpen);
+  EXPECT_FALSE(missing.detail.empty());
+  EXPECT_EQ(p.Samples(), before) << "a refused import changes nothing";
+  EXPECT_EQ(p.WaveTypeCode(), 0);
+
+  // A foreign tag is read all the same.
+  Write(Path("foreign.arb"), std::string(16392, '\xFF'));
+  ASSERT_EQ(quennet::ImportArb(p, Path("foreign.arb")).status, ImportResult::Status::Ok);
+  EXPECT_DOUBLE_EQ(p.Samples()[0], 65535 * 2 / 4095.0 - 1);
+}
+
+TEST_F(EditorFiles, CsvImportCases) {
+  {
+    CProduct p;
+    double s3 = p.Samples()[3];
+    Write(Path("three.csv"), "0.25\r\n  -0.75 volts\r\nabc\r\n");
+    ASSERT_EQ(quennet::ImportCsv(p, Path("three.csv")).status, ImportResult::Status::Ok);
+    EXPECT_EQ(p.Samples()[0], 0.25);
+    EXPECT_EQ(p.Samples()[1], -0.75);
+    EXPECT_EQ(p.Samples()[2], 0.0) << "a line without a number gives 0";
+    EXPECT_EQ(p.Samples()[3], s3) << "samples past the lines keep their values";
+    EXPECT_EQ(p.WaveTypeCode(), quennet::kWaveCustom);
+    EXPECT_EQ(p.SampleCount(), 8192);
+  }
+  {
+    CProduct p;
+    std::string big;
+    for (int i = 0; i < 10000; ++i) big += (i < 8192 ? "0.5\n" : "9\n");
+    Write(Path("long.CSV"), big);
+    ASSERT_EQ(quennet::ImportCsv(p, Path("long.CSV")).status, ImportResult::Status::Ok);
+    for (int i = 0; i < 8192; ++i) ASSERT_EQ(p.Samples()[i], 0.5);
+  }
+  {
+    CProduct p;
+    Write(Path("values.txt"), "0.1\n");
+    EXPECT_EQ(quennet::ImportCsv(p, Path("values.txt")).status, ImportResult::Status::WrongExtension);
+    Write(Path("nolf.csv"), "0.125");
+    ASSERT_EQ(quennet::ImportCsv(p, Path("nolf.csv")).status, ImportResult::Status::Ok);
+    EXPECT_EQ(p.Samples()[0], 0.125) << "a last line without a line end counts";
+    Write(Path("huge.csv"), "3.5\n" + std::string(100000, '7') + "\n0.5\n");
+    auto r = quennet::ImportCsv(p, Path("huge.csv"));
+    EXPECT_EQ(r.status, ImportResult::Status::NotANumber) << "a number too large for a double is refused";
+    EXPECT_EQ(r.line, 2);
+  }
+}
+
+TEST_F(EditorFiles, CsvNonFiniteValuesAreRefused) {
+  for (const char* bad : {"nan", "-inf", "Infinity", " NAN(123)", "1e999"}) {
+    CProduct p;
+    auto before = p.Samples();
+    Write(Path("bad.csv"), std::string("0.5\n") + bad + "\n0.25\n");
+    auto r = quennet::ImportCsv(p, Path("bad.csv"));
+    EXPECT_EQ(r.status, ImportResult::Status::NotANumber) << bad;
+    EXPECT_EQ(r.line, 2) << bad;
+    EXPECT_EQ(p.Samples(), before) << bad;
+  }
+}
+
+TEST_F(EditorFiles, SavesReportFailure) {
+  CProduct p;
+  std::string err;
+  EXPECT_FALSE(p.WriteCsv(Path("no/such/dir/w.csv")));
+  EXPECT_FALSE(p.WriteArb(Path("no/such/dir/w.arb"), &err));
+  EXPECT_FALSE(err.empty());
+  if (fs::exists("/dev/full")) {
+    EXPECT_FALSE(p.WriteCsv("/dev/full")) << "a failed write is not reported as success";
+    EXPECT_FALSE(p.WriteArb("/dev/full", &err));
+  }
+}
+
+}  // namespace
