@@ -1,0 +1,51 @@
+// Spectrel: magnitude spectrum of a block of real samples.
+//
+// One export, dsoVXFFT. The library keeps no state between calls; each call
+// allocates its work arrays on the heap and frees them before it returns,
+// so concurrent calls on distinct output arrays are safe.
+//
+// Export names. The 32-bit build used the stdcall convention without a
+// decorated name; on 64-bit targets it carries none either, so the export
+// keeps its plain name:
+//
+//   dsoVXFFT   ->   dsoVXFFT
+#pragma once
+
+#include <stdint.h>
+
+#ifndef WINAPI
+#define WINAPI
+#endif
+
+#ifdef __cplusplus
+#define SPECTREL_API extern "C" __attribute__((visibility("default")))
+#else
+#define SPECTREL_API __attribute__((visibility("default")))
+#endif
+
+// Analysis windows (any other value of window counts as rectangular).
+enum {
+  SPECTREL_WINDOW_RECTANGULAR = 0,
+  SPECTREL_WINDOW_HANNING = 1,
+  SPECTREL_WINDOW_HAMMING = 2,
+  SPECTREL_WINDOW_BLACKMAN = 3,
+  SPECTREL_WINDOW_TRIANGLE = 4,
+  SPECTREL_WINDOW_FLAT_TOP = 5,
+};
+
+// Magnitude spectrum of n real samples x[0..n-1] under the given window,
+// written to out[0..n/2-1]; bin k is k * (sample rate / n). A sine of peak
+// amplitude A on an exact bin gives A with the rectangular window; the DC
+// bin is not halved (a constant c gives 2|c| at bin 0).
+//
+// dB == 1 converts each magnitude to 20 log10(m); a zero magnitude copies
+// the bin before it (bin 0 stays 0.0). Any other dB value keeps them linear.
+//
+// n should be a power of two (the scope passes 2048). Otherwise the
+// transform covers the first 2^floor(log2 n) samples only, while the
+// normalisation still sums all n window coefficients.
+//
+// Returns 1 on success. Returns 0 and writes nothing when n < 2, when x or
+// out is null, or when the work arrays cannot be allocated.
+SPECTREL_API int32_t WINAPI dsoVXFFT(const double* x, uint32_t n, uint16_t window, double* out,
+                                     int16_t dB);

@@ -1,0 +1,241 @@
+// Magnitude spectrum: windowed radix-2 decimation-in-frequency FFT.
+//
+// Every arithmetic step follows a fixed order in double precision, so the
+// result is the same to the last bit on every build (no FMA contraction, no
+// fast-math). The work array is kept as separate real and imaginary arrays
+// and each stage's butterflies run block by block; both leave every single
+// operation and its operands unchanged, they only let the compiler use
+// vector registers. The bit reversal is applied while reading the
+// magnitudes (entry k after the reversal is entry BitReverse(k) before it).
+#include "spectrel/spectrel.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Window coefficients w[0..n-1], n >= 2; any window above 5 is rectangular.
+void BuildWindow(uint32_t n, uint16_t window, double* w) {
+  const double a = 8.0 * std::atan(1.0) / static_cast<double>(n - 1);
+  const double last = static_cast<double>(n - 1);
+  const uint32_t half = n / 2;
+  switch (window) {
+    case 1:  // Hanning
+      for (uint32_t i = 0; i < n; ++i) w[i] = 0.5 - 0.5 * std::cos(a * static_cast<double>(i));
+      break;
+    case 2:  // Hamming
+      for (uint32_t i = 0; i < n; ++i) w[i] = 0.54 - 0.46 * std::cos(a * static_cast<double>(i));
+      break;
+    case 3:  // Blackman
+      for (uint32_t i = 0; i < n; ++i) {
+        const double di = static_cast<double>(i);
+        w[i] = 0.42 - 0.5 * std::cos(a * di) + 0.08 * std::cos(2.0 * a * di);
+      }
+      break;
+    case 4:  // triangle
+      for (uint32_t i = 0; i < n; ++i) {
+        const double di = static_cast<double>(i);
+        w[i] = i < half ? 2.0 * di / last : 2.0 - 2.0 * di / last;
+      }
+      break;
+    case 5:  // flat top
+      for (uint32_t i = 0; i < n; ++i) {
+        const double di = static_cast<double>(i);
+        w[i] = (1.0 - 1.93 * std::cos(a * di) + 1.29 * std::cos(2.0 * a * di) - 0.388 * std::cos(3.0 * a * di) +
+                0.0322 * std::cos(4.0 * a * di)) /
+               2.0;
+      }
+      break;
+    default:  // rectangular
+      for (uint32_t i = 0; i < n; ++i) w[i] = 1.0;
+      break;
+  }
+}
+
+// Mode 1 loads the windowed real input (imaginary parts 0); any other mode
+// multiplies both parts by the window.
+void ApplyWindow(double* re, double* im, int mode, uint32_t n, const double* w) {
+  if (mode == 1) {
+    for (uint32_t i = 0; i < n; ++i) {
+      re[i] = re[i] * w[i];
+      im[i] = 0.0;
+    }
+  } else {
+    for (uint32_t i = 0; i < n; ++i) {
+      re[i] = re[i] * w[i];
+      im[i] = im[i] * w[i];
+    }
+  }
+}
+
+// index with its low `bits` bits reversed.
+uint32_t BitReverse(uint32_t index, int bits) {
+  uint32_t v = index;
+  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+  v = (v >> 16) | (v << 16);
+  return bits == 0 ? 0u : v >> (32 - bits);
+}
+
+// One run of butterflies a = a + b, b = (a - b) * t over `count` pairs.
+void Butterflies(double* __restrict ar, double* __restrict ai, double* __restrict br, double* __restrict bi,
+                 const double* __restrict tr, const double* __restrict ti, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const double a_r = ar[k], a_i = ai[k], b_r = br[k], b_i = bi[k];
+    ar[k] = a_r + b_r;
+    ai[k] = a_i + b_i;
+    const double d_r = a_r - b_r, d_i = a_i - b_i;
+    br[k] = d_r * tr[k] - d_i * ti[k];
+    bi[k] = d_i * tr[k] + d_r * ti[k];
+  }
+}
+
+// One butterfly on entries p and q with twiddle (t_r, t_i).
+inline void Butterfly(double& p_r, double& p_i, double& q_r, double& q_i, double t_r, double t_i) {
+  const double a_r = p_r, a_i = p_i, b_r = q_r, b_i = q_i;
+  p_r = a_r + b_r;
+  p_i = a_i + b_i;
+  const double d_r = a_r - b_r, d_i = a_i - b_i;
+  q_r = d_r * t_r - d_i * t_i;
+  q_i = d_i * t_r + d_r * t_i;
+}
+
+// The last two stages (spans 4 and 2) block by block: within a block of four
+// entries the span-4 butterflies (twiddles u and v) come first, then the
+// span-2 ones (twiddle z), exactly the operands the stage-by-stage order
+// gives them.
+void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, double u_i, double v_r, double v_i,
+                   double z_r, double z_i, std::size_t length) {
+  for (std::size_t i = 0; i < length; i += 4) {
+    Butterfly(re[i], im[i], re[i + 2], im[i + 2], u_r, u_i);
+    Butterfly(re[i + 1], im[i + 1], re[i + 3], im[i + 3], v_r, v_i);
+    Butterfly(re[i], im[i], re[i + 1], im[i + 1], z_r, z_i);
+    Butterfly(re[i + 2], im[i + 2], re[i + 3], im[i + 3], z_r, z_i);
+  }
+}
+
+// The last stage alone (span 2), when the transform has one stage.
+void LastStage(double* __restrict re, double* __restrict im, double t_r, double t_i, std::size_t length) {
+  for (std::size_t i = 0; i < length; i += 2) Butterfly(re[i], im[i], re[i + 1], im[i + 1], t_r, t_i);
+}
+
+void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t dB) {
+  // Stage count from the logarithm as the scope always computed it, held to
+  // 2^s <= n: just below a power of two (n = 2047) the rounding allowance
+  // would otherwise name a transform longer than the input.
+  int s = static_cast<int>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.001);
+  while (s > 0 && (uint64_t{1} << s) > n) --s;
+  const std::size_t length = std::size_t{1} << s;
+  const std::size_t half_length = length / 2;
+
+  // One block for every work array (no zero fill): the window (n), the real
+  // and imaginary parts of the transformed entries (only the first `length`
+  // entries ever take part), the twiddle table and one stage's twiddles.
+  const std::size_t total = std::size_t{n} + length * 2 + half_length * 2 + length;
+  const std::unique_ptr<double[]> block(new double[total]);
+  double* const w = block.get();
+  double* const re = w + n;
+  double* const im = re + length;
+  double* const tw_re = im + length;
+  double* const tw_im = tw_re + half_length;
+  double* const sr = tw_im + half_length;
+  double* const si = sr + half_length;
+
+  BuildWindow(n, window, w);
+  for (std::size_t i = 0; i < length; ++i) re[i] = x[i];
+  ApplyWindow(re, im, 1, static_cast<uint32_t>(length), w);
+
+  // Twiddles by recurrence from entry 1, as the scope always built them.
+  tw_re[0] = 1.0;
+  tw_im[0] = 0.0;
+  if (half_length > 1) {
+    const double theta = 4.0 * std::atan(1.0) / static_cast<double>(half_length);
+    const double c = std::cos(theta);
+    const double d = -std::sin(theta);
+    tw_re[1] = c;
+    tw_im[1] = d;
+    for (std::size_t k = 2; k < half_length; ++k) {
+      const double pr = tw_re[k - 1], pi = tw_im[k - 1];
+      tw_re[k] = pr * c - pi * d;
+      tw_im[k] = pi * c + pr * d;
+    }
+  }
+
+  std::size_t span = length;
+  std::size_t stride = 1;
+  for (int stage = 0; stage < s; ++stage) {
+    const std::size_t half = span / 2;
+    if (half == 1) {
+      LastStage(re, im, tw_re[0], tw_im[0], length);
+    } else if (half == 2) {
+      // Span 4 takes twiddle entries 0 and stride, span 2 entry 0.
+      LastTwoStages(re, im, tw_re[0], tw_im[0], tw_re[stride], tw_im[stride], tw_re[0], tw_im[0], length);
+      break;
+    } else {
+      const double* tr = tw_re;
+      const double* ti = tw_im;
+      if (stride != 1) {
+        for (std::size_t k = 0; k < half; ++k) {
+          sr[k] = tw_re[k * stride];
+          si[k] = tw_im[k * stride];
+        }
+        tr = sr;
+        ti = si;
+      }
+      for (std::size_t base = 0; base < length; base += span) {
+        Butterflies(re + base, im + base, re + base + half, im + base + half, tr, ti, half);
+      }
+    }
+    stride *= 2;
+    span = half;
+  }
+
+  double sum = 0.0;
+  for (uint32_t i = 0; i < n; ++i) sum += w[i];
+  const double g = sum / 2.0;
+
+  // Gather the bit-reversed entries, then the magnitudes in one straight
+  // run. A square as pow(v, 2.0) gives it: exactly v * v.
+  const uint32_t bins = n / 2;
+  double* const mr = w;  // the window is summed and no longer needed
+  double* const mi = w + bins;
+  for (uint32_t k = 0; k < bins; ++k) {
+    const uint32_t r = BitReverse(k, s);
+    mr[k] = re[r];
+    mi[k] = im[r];
+  }
+  if (g != 0.0) {
+    for (uint32_t k = 0; k < bins; ++k) out[k] = std::sqrt(mr[k] * mr[k] + mi[k] * mi[k]) / g;
+  } else {
+    // Only windows whose coefficients are all zero (n = 2) give g = 0; their
+    // spectrum is zero too, so 0 rather than 0/0.
+    for (uint32_t k = 0; k < bins; ++k) out[k] = 0.0;
+  }
+
+  if (dB == 1) {
+    for (uint32_t k = 0; k < bins; ++k) {
+      if (out[k] != 0.0) {
+        out[k] = 20.0 * std::log(out[k]) / std::log(10.0);
+      } else if (k > 0) {
+        out[k] = out[k - 1];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+SPECTREL_API int32_t WINAPI dsoVXFFT(const double* x, uint32_t n, uint16_t window, double* out, int16_t dB) {
+  if (x == nullptr || out == nullptr || n < 2) return 0;
+  try {
+    Spectrum(x, n, window, out, dB);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}

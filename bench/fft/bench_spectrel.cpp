@@ -1,0 +1,118 @@
+// dsoVXFFT against FFTW on the same real input, magnitude spectrum out.
+//
+// The FFTW side: a real-to-complex plan made once (FFTW_MEASURE), then per
+// iteration the input times a precomputed window, the transform and the
+// n/2 magnitudes normalised like dsoVXFFT. dsoVXFFT builds its window and
+// twiddles on every call, as it must (it keeps no state).
+// After the run a line per size and window prints the time ratio.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "spectrel/spectrel.h"
+
+namespace {
+
+std::vector<double> Input(uint32_t n) {
+  std::mt19937 gen(n);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> x(n);
+  for (uint32_t i = 0; i < n; ++i) x[i] = std::sin(0.01 * i) + 0.1 * dist(gen);
+  return x;
+}
+
+std::vector<double> Window(uint32_t n, int window) {
+  std::vector<double> w(n, 1.0);
+  if (window == 1) {
+    const double a = 8.0 * std::atan(1.0) / (n - 1);
+    for (uint32_t i = 0; i < n; ++i) w[i] = 0.5 - 0.5 * std::cos(a * i);
+  }
+  return w;
+}
+
+void BM_Spectrel(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  const uint16_t window = static_cast<uint16_t>(state.range(1));
+  const std::vector<double> x = Input(n);
+  std::vector<double> out(n / 2);
+  for (auto _ : state) {
+    dsoVXFFT(x.data(), n, window, out.data(), 0);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FFTW(benchmark::State& state) {
+  const uint32_t n = static_cast<uint32_t>(state.range(0));
+  const int window = static_cast<int>(state.range(1));
+  const std::vector<double> x = Input(n);
+  const std::vector<double> w = Window(n, window);
+  double sum = 0.0;
+  for (double v : w) sum += v;
+  const double g = sum / 2.0;
+  double* in = fftw_alloc_real(n);
+  fftw_complex* spec = fftw_alloc_complex(n / 2 + 1);
+  fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, spec, FFTW_MEASURE);
+  std::vector<double> out(n / 2);
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < n; ++i) in[i] = x[i] * w[i];
+    fftw_execute(plan);
+    for (uint32_t k = 0; k < n / 2; ++k) out[k] = std::sqrt(spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1]) / g;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(spec);
+  fftw_free(in);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {2048, 8192, 65536}) {
+    for (int64_t window : {0, 1}) b->Args({n, window});
+  }
+}
+
+BENCHMARK(BM_Spectrel)->Apply(Sizes);
+BENCHMARK(BM_FFTW)->Apply(Sizes);
+
+// Console output as usual, plus the per-run times for the ratio lines.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    for (const auto& [name, t] : times_) {
+      if (name.rfind("BM_Spectrel/", 0) != 0) continue;
+      const std::string args = name.substr(std::string("BM_Spectrel/").size());
+      const auto ref = times_.find("BM_FFTW/" + args);
+      if (ref == times_.end() || ref->second <= 0.0) continue;
+      std::printf("ratio dsoVXFFT / FFTW  n/window %-10s %6.2fx\n", args.c_str(), t / ref->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;  // colours follow the console defaults
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
