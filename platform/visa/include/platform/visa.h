@@ -1,0 +1,114 @@
+/* Instrument I/O library: the subset of the VISA interface the link uses.
+ *
+ * Resources:
+ *   TCPIP[board]::host::port::SOCKET        raw TCP socket (TCP_NODELAY)
+ *   ASRL[n]::INSTR                          serial port /dev/ttyS(n-1)
+ *   ASRL/dev/<name>::INSTR                  serial port by device path
+ *   USB[board]::vid::pid::serial[::intf]::INSTR
+ *                                           USBTMC device over libusb-1.0
+ *                                           (vid/pid decimal or 0x-hex)
+ * Serial ports are opened raw, 115200 baud, 8 data bits, no parity, one stop
+ * bit. Every read and write is bounded by the session's VI_ATTR_TMO_VALUE.
+ *
+ * Test and bench hook (see visa_test.h): extra resources for discovery.
+ */
+#ifndef BRISOLT_PLATFORM_VISA_H
+#define BRISOLT_PLATFORM_VISA_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint8_t ViByte;
+typedef ViByte* ViPByte;
+typedef ViByte* ViBuf;
+typedef ViByte* ViPBuf;
+typedef const ViByte* ViConstBuf;
+typedef char ViChar;
+typedef ViChar* ViPChar;
+typedef ViChar* ViString;
+typedef const ViChar* ViConstString;
+typedef ViString ViRsrc;
+typedef ViConstString ViConstRsrc;
+typedef int16_t ViInt16;
+typedef uint16_t ViUInt16;
+typedef int32_t ViInt32;
+typedef uint32_t ViUInt32;
+typedef ViUInt32* ViPUInt32;
+typedef ViUInt16 ViBoolean;
+typedef ViInt32 ViStatus;
+typedef ViUInt32 ViObject;
+typedef ViObject ViSession;
+typedef ViSession* ViPSession;
+typedef ViObject ViFindList;
+typedef ViFindList* ViPFindList;
+typedef ViUInt32 ViAttr;
+typedef uint64_t ViAttrState;
+typedef void* ViPAttrState;
+typedef ViUInt32 ViAccessMode;
+
+#define VI_NULL 0
+#define VI_TRUE 1
+#define VI_FALSE 0
+#define VI_NO_LOCK 0
+#define VI_FIND_BUFLEN 256
+#define VI_TMO_IMMEDIATE 0
+#define VI_TMO_INFINITE 0xFFFFFFFFu
+
+/* Completion and error codes (negative values are errors). */
+#define VI_SUCCESS ((ViStatus)0)
+#define VI_SUCCESS_TERM_CHAR ((ViStatus)0x3FFF0005)
+#define VI_SUCCESS_MAX_CNT ((ViStatus)0x3FFF0006)
+#define VI_WARN_NSUP_ATTR_STATE ((ViStatus)0x3FFF0084)
+#define VI_ERROR_SYSTEM_ERROR ((ViStatus)0xBFFF0000u)
+#define VI_ERROR_INV_OBJECT ((ViStatus)0xBFFF000Eu)
+#define VI_ERROR_RSRC_LOCKED ((ViStatus)0xBFFF000Fu)
+#define VI_ERROR_INV_EXPR ((ViStatus)0xBFFF0010u)
+#define VI_ERROR_RSRC_NFOUND ((ViStatus)0xBFFF0011u)
+#define VI_ERROR_INV_RSRC_NAME ((ViStatus)0xBFFF0012u)
+#define VI_ERROR_INV_ACC_MODE ((ViStatus)0xBFFF0013u)
+#define VI_ERROR_TMO ((ViStatus)0xBFFF0015u)
+#define VI_ERROR_NSUP_ATTR ((ViStatus)0xBFFF001Du)
+#define VI_ERROR_NSUP_ATTR_STATE ((ViStatus)0xBFFF001Eu)
+#define VI_ERROR_ATTR_READONLY ((ViStatus)0xBFFF001Fu)
+#define VI_ERROR_ALLOC ((ViStatus)0xBFFF003Cu)
+#define VI_ERROR_IO ((ViStatus)0xBFFF003Eu)
+#define VI_ERROR_NSUP_OPER ((ViStatus)0xBFFF0067u)
+#define VI_ERROR_USER_BUF ((ViStatus)0xBFFF0071u)
+#define VI_ERROR_CONN_LOST ((ViStatus)0xBFFF00A6u)
+
+/* Attributes. */
+#define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002u)
+#define VI_ATTR_SEND_END_EN ((ViAttr)0x3FFF0016u)
+#define VI_ATTR_TERMCHAR ((ViAttr)0x3FFF0018u)
+#define VI_ATTR_TMO_VALUE ((ViAttr)0x3FFF001Au)
+#define VI_ATTR_ASRL_BAUD ((ViAttr)0x3FFF0021u)
+#define VI_ATTR_TERMCHAR_EN ((ViAttr)0x3FFF0038u)
+#define VI_ATTR_INTF_TYPE ((ViAttr)0x3FFF0171u)
+
+/* Interface types (VI_ATTR_INTF_TYPE). */
+#define VI_INTF_ASRL 4
+#define VI_INTF_USB 7
+#define VI_INTF_TCPIP 6
+
+ViStatus viOpenDefaultRM(ViPSession vi);
+ViStatus viFindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt,
+                    ViChar desc[]);
+ViStatus viFindNext(ViFindList vi, ViChar desc[]);
+ViStatus viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
+                ViPSession vi);
+ViStatus viClose(ViObject vi);
+ViStatus viSetAttribute(ViObject vi, ViAttr attrName, ViAttrState attrValue);
+/* attrValue points to a ViUInt32 for numeric attributes, ViBoolean for the
+ * *_EN ones, ViByte for VI_ATTR_TERMCHAR, ViChar[256] for VI_ATTR_RSRC_NAME. */
+ViStatus viGetAttribute(ViObject vi, ViAttr attrName, ViPAttrState attrValue);
+ViStatus viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
+ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,143 @@
+// The instrument link: discovery of instruments, one open session, command
+// lines out and replies in (following "#9" blocks on LAN and COM).
+//
+// One implementation serves the scope application and the waveform editor;
+// TransportVariant holds where the two differ.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/visa.h"
+#include "scope/link/link_clock.h"
+
+namespace brisolt::link {
+
+// Connection types.
+inline constexpr int kConnectUsb = 0;
+inline constexpr int kConnectLan = 1;
+inline constexpr int kConnectCom = 2;
+
+// Reply space of every read; callers pass one more byte for the terminator.
+inline constexpr int kReplyBufferSize = 10240;
+inline constexpr int kIdentityBufferSize = 1024;
+inline constexpr int kBlockContinuationRead = 1024;
+
+// Build settings: the instrument's USB identifiers and the default LAN address.
+uint16_t DefaultUsbVendorId();
+uint16_t DefaultUsbProductId();
+const char* DefaultLanAddress();
+
+struct TransportVariant {
+  std::string filter;          // discovery filter (stored upper-cased)
+  bool hexUsbIds = false;      // search "USB[0-9]*::0x....::0x....::?*::INSTR"
+  uint16_t usbVendorId = 0;
+  uint16_t usbProductId = 0;
+  std::string defaultLanAddress;
+  uint32_t openTimeoutMs = 10000;       // session time-out after an open
+  uint32_t discoveryTimeoutMs = 10000;  // time-out of the identity check
+  bool comWritePause = true;       // 20 ms before every COM write
+  bool writeTrace = true;          // "Write\t<command>\n" debug line
+  bool writeReportsResult = false; // Write returns 1/0 (else always 0)
+  bool readTerminates = true;      // Read stores a zero after the reply
+  std::function<void(const std::string&)> trace;  // debug output; none: see TransportTrace
+
+  static TransportVariant Scope();   // filter "KLP"
+  static TransportVariant Editor();  // filter "KLX2", hex ids, 20 s open time-out
+};
+
+// Default debug output: stderr when BRISOLT_DEBUG_TRACE is set, else nothing.
+void TransportTrace(const std::string& line);
+
+// Where a reply holding a "#9" block is complete: the offset of "#9" plus the
+// announced length (plus 1 for the line end on LAN). Only the received bytes
+// before the first zero byte are searched. -1 when there is no block.
+int64_t BlockExpectedTotal(const char* data, size_t count, bool lan);
+
+// Text to the instrument's 8-bit code (Latin-1; other characters become '?'),
+// and back.
+std::string ToInstrumentText(const std::string& utf8);
+std::string FromInstrumentText(const char* data, size_t length);
+// Upper case of 8-bit instrument text (ASCII and Latin-1 letters).
+std::string UpperInstrumentText(std::string text);
+
+class CVisaSession {
+ public:
+  CVisaSession(const TransportVariant& variant, LinkClock& clock);
+  ~CVisaSession();
+  CVisaSession(const CVisaSession&) = delete;
+  CVisaSession& operator=(const CVisaSession&) = delete;
+
+  void FindDevices(std::vector<std::string>& list, int type, const std::string& filter);
+  uint16_t Open(const std::string& resource, int type);
+  uint16_t OpenResource(const std::string& resource, int type);
+  int WriteLine(const std::string& text8, int type);
+  int Write(const std::string& text, int type);
+  int Read(char* buffer, int type, int* length);
+  // Raw bytes through the open session (the editor's block download).
+  int WriteRaw(const char* data, int length, int type);
+  void CloseAll();
+
+  ViSession m_resourceManager = VI_NULL;
+  ViSession m_instrument = VI_NULL;
+  std::vector<std::string> m_usbDisplayList, m_lanDisplayList, m_comDisplayList;
+  std::string m_manufacturer, m_model, m_serialNumber, m_firmwareVersion;
+
+ private:
+  bool DrainBlock(char* buffer, int64_t remaining);
+  const TransportVariant& variant_;
+  LinkClock& clock_;
+};
+
+class CDevice {
+ public:
+  CDevice();
+  virtual ~CDevice();
+  virtual int Find();
+  virtual int Open();
+  virtual int Close();
+  virtual int Write(std::string command);
+  virtual int Read(char* buffer, int* length);
+  virtual int GetUsbResourceCount();
+  virtual int GetLanResourceCount();
+  virtual int GetComResourceCount();
+  // The waveform editor's raw block write.
+  virtual int WriteBlock(const char* data, int length);
+
+  std::string GetIPAddress() const { return m_lanAddress; }
+  void SetIPAddress(const std::string& address) { m_lanAddress = address; }
+
+  std::string m_currentResource;
+  std::vector<std::string> m_usbResources, m_lanResources, m_comResources;
+  int m_connectionType = kConnectUsb;  // written directly by the connect request
+  std::string m_lanAddress;
+};
+
+class CDeviceVisaDSO : public CDevice {
+ public:
+  explicit CDeviceVisaDSO(TransportVariant variant = TransportVariant::Scope(),
+                          LinkClock* clock = nullptr);
+  ~CDeviceVisaDSO() override;
+
+  int Find() override;
+  int Open() override;
+  int Close() override;
+  int Write(std::string command) override;
+  int Read(char* buffer, int* length) override;
+  int WriteBlock(const char* data, int length) override;
+
+  const CVisaSession& session() const { return m_session; }
+  const TransportVariant& variant() const { return variant_; }
+
+ private:
+  TransportVariant variant_;  // before the session, which refers to it
+  LinkClock& clock_;
+
+ public:
+  CVisaSession m_session;
+  std::string m_filter;
+};
+
+}  // namespace brisolt::link

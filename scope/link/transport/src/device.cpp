@@ -1,0 +1,428 @@
+#include "scope/link/device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef BRISOLT_USB_VENDOR_ID
+#define BRISOLT_USB_VENDOR_ID 0x1209
+#endif
+#ifndef BRISOLT_USB_PRODUCT_ID
+#define BRISOLT_USB_PRODUCT_ID 0x0001
+#endif
+#ifndef BRISOLT_DEFAULT_LAN_ADDRESS
+#define BRISOLT_DEFAULT_LAN_ADDRESS "192.168.1.100"
+#endif
+
+namespace brisolt::link {
+
+uint16_t DefaultUsbVendorId() { return BRISOLT_USB_VENDOR_ID; }
+uint16_t DefaultUsbProductId() { return BRISOLT_USB_PRODUCT_ID; }
+const char* DefaultLanAddress() { return BRISOLT_DEFAULT_LAN_ADDRESS; }
+
+TransportVariant TransportVariant::Scope() {
+  TransportVariant v;
+  v.filter = "KLP";
+  v.hexUsbIds = false;
+  v.usbVendorId = DefaultUsbVendorId();
+  v.usbProductId = DefaultUsbProductId();
+  v.defaultLanAddress = DefaultLanAddress();
+  v.openTimeoutMs = 10000;
+  v.discoveryTimeoutMs = 10000;
+  v.comWritePause = true;
+  v.writeTrace = true;
+  v.writeReportsResult = false;
+  v.readTerminates = true;
+  return v;
+}
+
+TransportVariant TransportVariant::Editor() {
+  TransportVariant v = Scope();
+  v.filter = "KLX2";
+  v.hexUsbIds = true;
+  v.openTimeoutMs = 20000;
+  v.comWritePause = false;
+  v.writeTrace = false;
+  v.writeReportsResult = true;
+  v.readTerminates = false;
+  return v;
+}
+
+void TransportTrace(const std::string& line) {
+  static const bool enabled = std::getenv("BRISOLT_DEBUG_TRACE") != nullptr;
+  if (enabled) std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int64_t BlockExpectedTotal(const char* data, size_t count, bool lan) {
+  // As a zero-terminated search, but never past the bytes received.
+  const char* end = static_cast<const char*>(std::memchr(data, 0, count));
+  size_t limit = end ? static_cast<size_t>(end - data) : count;
+  for (size_t p = 0; p + 1 < limit; ++p) {
+    if (data[p] != '#' || data[p + 1] != '9') continue;
+    int64_t n = 0;
+    for (size_t i = p + 2; i < p + 11 && i < limit; ++i) {
+      if (data[i] < '0' || data[i] > '9') break;
+      n = n * 10 + (data[i] - '0');
+    }
+    return static_cast<int64_t>(p) + n + (lan ? 1 : 0);
+  }
+  return -1;
+}
+
+std::string ToInstrumentText(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // Decode one sequence; keep code points 0x80-0xFF, replace the rest.
+    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    bool ok = len > 1 && i + len <= utf8.size();
+    for (int k = 1; ok && k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = cp << 6 | (cc & 0x3F);
+    }
+    out.push_back(ok && cp <= 0xFF ? static_cast<char>(cp) : '?');
+    i += ok ? static_cast<size_t>(len) : 1;
+  }
+  return out;
+}
+
+std::string FromInstrumentText(const char* data, size_t length) {
+  std::string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string UpperInstrumentText(std::string text) {
+  // Works on the UTF-8 form of 8-bit text: ASCII letters, and the Latin-1
+  // lower-case letters U+00E0..U+00FE (except U+00F7), which are C3 A0..C3 BE.
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 'a' && c <= 'z') {
+      text[i] = static_cast<char>(c - 32);
+    } else if (c == 0xC3 && i + 1 < text.size()) {
+      unsigned char d = static_cast<unsigned char>(text[i + 1]);
+      if (d >= 0xA0 && d <= 0xBE && d != 0xB7) text[i + 1] = static_cast<char>(d - 0x20);
+      ++i;
+    }
+  }
+  return text;
+}
+
+namespace {
+
+bool IsStream(int type) { return type == kConnectLan || type == kConnectCom; }
+
+std::string Format(const char* fmt, const std::string& a) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, fmt, a.c_str());
+  return buf;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CVisaSession
+
+CVisaSession::CVisaSession(const TransportVariant& variant, LinkClock& clock)
+    : variant_(variant), clock_(clock) {}
+
+CVisaSession::~CVisaSession() { CloseAll(); }
+
+void CVisaSession::CloseAll() {
+  if (m_instrument != VI_NULL) {
+    viClose(m_instrument);
+    m_instrument = VI_NULL;
+  }
+  if (m_resourceManager != VI_NULL) {
+    viClose(m_resourceManager);
+    m_resourceManager = VI_NULL;
+  }
+}
+
+void CVisaSession::FindDevices(std::vector<std::string>& list, int type,
+                               const std::string& filter) {
+  std::vector<std::string>& display = type == kConnectCom ? m_comDisplayList : m_usbDisplayList;
+  display.clear();
+  ViSession rm = VI_NULL;
+  if (viOpenDefaultRM(&rm) < 0) return;
+
+  std::string expression;
+  if (type == kConnectCom) {
+    expression = "ASRL?*INSTR{VI_ATTR_ASRL_BAUD == 115200}";
+  } else if (variant_.hexUsbIds) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "USB[0-9]*::0x%04X::0x%04X::?*::INSTR", variant_.usbVendorId,
+                  variant_.usbProductId);
+    expression = buf;
+  } else {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "USB[0-9]*::%u::%u::?*INSTR", variant_.usbVendorId,
+                  variant_.usbProductId);
+    expression = buf;
+  }
+
+  ViFindList found = VI_NULL;
+  ViUInt32 count = 0;
+  ViChar description[VI_FIND_BUFLEN] = {0};
+  viFindRsrc(rm, expression.c_str(), &found, &count, description);
+  for (ViUInt32 i = 0; i < count; ++i) {
+    std::string resource = description;
+    std::string identity;
+    ViSession instr = VI_NULL;
+    if (viOpen(rm, description, VI_NULL, VI_NULL, &instr) >= 0) {
+      if (type == kConnectCom) viSetAttribute(instr, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+      viSetAttribute(instr, VI_ATTR_TMO_VALUE, variant_.discoveryTimeoutMs);
+      ViUInt32 written = 0;
+      if (viWrite(instr, reinterpret_cast<ViConstBuf>("*IDN?\n"), 6, &written) == VI_SUCCESS) {
+        clock_.SleepMs(5);
+        char reply[kIdentityBufferSize] = {0};
+        ViUInt32 got = 0;
+        if (viRead(instr, reinterpret_cast<ViPBuf>(reply), kIdentityBufferSize, &got) >= 0) {
+          size_t n = std::min<size_t>(got, kIdentityBufferSize);
+          const char* zero = static_cast<const char*>(std::memchr(reply, 0, n));
+          if (zero) n = static_cast<size_t>(zero - reply);
+          identity = FromInstrumentText(reply, n);
+        }
+      }
+      viClose(instr);
+    }
+    identity = UpperInstrumentText(identity);
+    bool accepted = filter.empty() || identity.find(filter) != std::string::npos ||
+                    identity.find("UNDEFINED") != std::string::npos ||
+                    identity.find("CN") != std::string::npos ||
+                    identity.find("1.1.1") != std::string::npos;
+    size_t first = identity.find(',');
+    size_t second = first == std::string::npos ? first : identity.find(',', first + 1);
+    if (accepted && second != std::string::npos) {
+      std::string model = identity.substr(first + 1, second - first - 1);
+      display.push_back(model + " (" + resource + ");" + identity);
+      list.push_back(resource);
+    }
+    if (i + 1 < count) {
+      description[0] = 0;
+      if (viFindNext(found, description) < 0) break;
+    }
+  }
+  if (found != VI_NULL) viClose(found);
+  viClose(rm);
+}
+
+uint16_t CVisaSession::Open(const std::string& resource, int type) {
+  // A failed open earlier may have left sessions open: close them first.
+  CloseAll();
+  if (viOpenDefaultRM(&m_resourceManager) < 0) {
+    m_resourceManager = VI_NULL;
+    return 1;
+  }
+  if (OpenResource(resource, type) != 0) return 1;
+  if (!Write("*IDN?", type)) return 1;
+  char buffer[kReplyBufferSize + 1] = {0};
+  int length = 0;
+  if (!Read(buffer, type, &length)) return 1;
+  size_t n = static_cast<size_t>(std::clamp(length, 0, kReplyBufferSize));
+  const char* zero = static_cast<const char*>(std::memchr(buffer, 0, n));
+  if (zero) n = static_cast<size_t>(zero - buffer);
+  std::string reply = FromInstrumentText(buffer, n);
+
+  size_t c1 = reply.find(',');
+  if (c1 == std::string::npos) return 1;
+  m_manufacturer = reply.substr(0, c1);
+  size_t c2 = reply.find(',', c1 + 1);
+  if (c2 == std::string::npos) return 1;
+  m_model = reply.substr(c1 + 1, c2 - c1 - 1);
+  size_t c3 = reply.find(',', c2 + 1);
+  if (c3 == std::string::npos) return 1;
+  m_serialNumber = reply.substr(c2 + 1, c3 - c2 - 1);
+  m_firmwareVersion = reply.substr(c3 + 1);
+  return 0;
+}
+
+uint16_t CVisaSession::OpenResource(const std::string& resource, int type) {
+  if (resource.empty()) return 1;
+  std::string name = ToInstrumentText(resource);
+  ViSession instr = VI_NULL;
+  if (viOpen(m_resourceManager, name.c_str(), VI_NULL, VI_NULL, &instr) < 0) return 2;
+  m_instrument = instr;
+  if (IsStream(type)) viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+  viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, variant_.openTimeoutMs);
+  return 0;
+}
+
+int CVisaSession::WriteLine(const std::string& text8, int type) {
+  if (m_instrument == VI_NULL) return 0;
+  // The text up to its first zero, then a newline in the zero's place.
+  std::string line(text8.c_str());
+  line.push_back('\n');
+  ViUInt32 written = 0;
+  if (viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line.data()),
+              static_cast<ViUInt32>(line.size()), &written) != VI_SUCCESS)
+    return 0;
+  if (IsStream(type)) clock_.SleepMs(15);
+  return 1;
+}
+
+int CVisaSession::Write(const std::string& text, int type) {
+  return WriteLine(ToInstrumentText(text), type);
+}
+
+int CVisaSession::WriteRaw(const char* data, int length, int type) {
+  if (m_instrument == VI_NULL || !data || length < 0) return 0;
+  ViUInt32 written = 0;
+  if (viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length),
+              &written) != VI_SUCCESS)
+    return 0;
+  if (IsStream(type)) clock_.SleepMs(15);
+  return 1;
+}
+
+// Reads and drops the rest of a block that does not fit the reply buffer, so
+// that the next reply starts where the instrument's next reply starts.
+bool CVisaSession::DrainBlock(char* buffer, int64_t remaining) {
+  constexpr int64_t kMaxDrain = 1 << 20;  // beyond this the reply is not a packet
+  if (remaining > kMaxDrain) return false;
+  while (remaining > 0) {
+    ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(remaining, kReplyBufferSize));
+    ViUInt32 got = 0;
+    if (viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), ask, &got) < 0) return false;
+    remaining -= got;
+  }
+  return true;
+}
+
+int CVisaSession::Read(char* buffer, int type, int* length) {
+  if (m_instrument == VI_NULL || !buffer || !length) return 0;
+  ViUInt32 got = 0;
+  if (viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got) < 0) return 0;
+  int64_t count = std::min<ViUInt32>(got, kReplyBufferSize);
+  if (IsStream(type)) {
+    int64_t expected =
+        BlockExpectedTotal(buffer, static_cast<size_t>(count), type == kConnectLan);
+    if (expected >= kReplyBufferSize) {
+      // Too long for the buffer: the read fails, and the block is dropped.
+      DrainBlock(buffer, expected - count);
+      return 0;
+    }
+    while (count < expected) {
+      ViUInt32 ask = static_cast<ViUInt32>(
+          std::min<int64_t>(kBlockContinuationRead, kReplyBufferSize - count));
+      got = 0;
+      if (viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got) < 0) return 0;
+      count += std::min(got, ask);
+      if (count >= kReplyBufferSize) return 0;
+    }
+  }
+  *length = static_cast<int>(count);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// CDevice
+
+CDevice::CDevice() : m_lanAddress(DefaultLanAddress()) {}
+CDevice::~CDevice() = default;
+int CDevice::Find() { return 0; }
+int CDevice::Open() { return 0; }
+int CDevice::Close() { return 0; }
+int CDevice::Write(std::string) { return 0; }
+int CDevice::Read(char*, int*) { return 0; }
+int CDevice::GetUsbResourceCount() { return static_cast<int>(m_usbResources.size()); }
+int CDevice::GetLanResourceCount() { return static_cast<int>(m_lanResources.size()); }
+int CDevice::GetComResourceCount() { return static_cast<int>(m_comResources.size()); }
+int CDevice::WriteBlock(const char*, int) { return 0; }
+
+// ---------------------------------------------------------------------------
+// CDeviceVisaDSO
+
+CDeviceVisaDSO::CDeviceVisaDSO(TransportVariant variant, LinkClock* clock)
+    : variant_(std::move(variant)),
+      clock_(clock ? *clock : DefaultLinkClock()),
+      m_session(variant_, clock_),
+      m_filter(UpperInstrumentText(variant_.filter)) {
+  if (!variant_.defaultLanAddress.empty()) m_lanAddress = variant_.defaultLanAddress;
+}
+
+CDeviceVisaDSO::~CDeviceVisaDSO() = default;
+
+int CDeviceVisaDSO::Find() {
+  if (m_connectionType == kConnectCom) {
+    m_comResources.clear();
+    m_session.FindDevices(m_comResources, kConnectCom, m_filter);
+    return static_cast<int>(m_comResources.size());
+  }
+  if (m_connectionType == kConnectLan) {
+    m_lanResources.clear();
+    m_lanResources.push_back(Format("TCPIP0::%s::5025::SOCKET", m_lanAddress));
+    return static_cast<int>(m_lanResources.size());
+  }
+  m_usbResources.clear();
+  m_session.FindDevices(m_usbResources, kConnectUsb, m_filter);
+  return static_cast<int>(m_usbResources.size());
+}
+
+int CDeviceVisaDSO::Open() {
+  int type = m_connectionType == kConnectLan || m_connectionType == kConnectCom
+                 ? m_connectionType
+                 : kConnectUsb;
+  const auto& list = type == kConnectLan   ? m_lanResources
+                     : type == kConnectCom ? m_comResources
+                                           : m_usbResources;
+  if (list.empty()) return 0;
+  m_currentResource = list.front();
+  return m_session.Open(m_currentResource, type) == 0 ? 1 : 0;
+}
+
+int CDeviceVisaDSO::Close() {
+  m_session.CloseAll();
+  return 0;
+}
+
+int CDeviceVisaDSO::Write(std::string command) {
+  int type = m_connectionType;
+  if (variant_.comWritePause && type == kConnectCom) clock_.SleepMs(20);
+  int ok = m_session.Write(command, type);
+  if (variant_.writeTrace) {
+    std::string line = "Write\t" + command + "\n";
+    if (variant_.trace) {
+      variant_.trace(line);
+    } else {
+      TransportTrace(line);
+    }
+  }
+  return variant_.writeReportsResult ? ok : 0;
+}
+
+int CDeviceVisaDSO::Read(char* buffer, int* length) {
+  if (!buffer || !length) return 0;
+  if (!m_session.Read(buffer, m_connectionType, length)) {
+    // A failed read hands over nothing, never the previous reply.
+    *length = 0;
+    buffer[0] = 0;
+    return 0;
+  }
+  if (variant_.readTerminates) buffer[std::clamp(*length, 0, kReplyBufferSize)] = 0;
+  return 0;
+}
+
+int CDeviceVisaDSO::WriteBlock(const char* data, int length) {
+  return m_session.WriteRaw(data, length, m_connectionType);
+}
+
+}  // namespace brisolt::link
