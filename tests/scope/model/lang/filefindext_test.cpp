@@ -1,0 +1,95 @@
+// The recursive file finder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scope/filefindext.h"
+#include "testdir.h"
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+namespace {
+
+Names Find(const std::string& folder, const std::string& ext, bool* ok = nullptr) {
+  CFileFindExt finder;
+  const bool r = finder.Search(folder, ext);
+  if (ok) *ok = r;
+  return finder.Results();
+}
+
+TEST(FileFindExt, MatchesTheLastThreeCharactersWithoutCase) {
+  TestDir dir;
+  for (const char* name : {"de.lug", "readme.LUG", "plug", "x.lugx", "lu", "a.txt", ".lug"})
+    dir.Write(name, "x");
+  EXPECT_EQ(Find(dir.path(), "*.lug"), (Names{".lug", "de.lug", "plug", "readme.LUG"}));
+  EXPECT_EQ(Find(dir.path(), "*.*"),
+            (Names{".lug", "a.txt", "de.lug", "lu", "plug", "readme.LUG", "x.lugx"}));
+}
+
+TEST(FileFindExt, SearchesSubFoldersAndListsNamesOnly) {
+  TestDir dir;
+  dir.Write("b.lug", "x");
+  dir.Write("A.lug", "x");
+  dir.Write("sub/a2.lug", "x");
+  dir.Write("sub/deeper/still/b.lug", "x");
+  dir.Write("other/none.txt", "x");
+  const Names want{"A.lug", "a2.lug", "b.lug", "b.lug"};
+  EXPECT_EQ(Find(dir.path(), "*.lug"), want);
+  EXPECT_EQ(Find(dir.path().string() + "/", "*.lug"), want);
+}
+
+TEST(FileFindExt, SortsWithoutCaseAndKeepsEqualNamesInOrder) {
+  CFileFindExt finder;
+  finder.Results() = {"b.lug", "A.lug", "a2.lug", "_x.lug", "B.lug", "Z", "a"};
+  finder.SortResults();
+  // '_' sorts before the letters because the names compare in lower case.
+  EXPECT_EQ(finder.Results(), (Names{"_x.lug", "a", "A.lug", "a2.lug", "b.lug", "B.lug", "Z"}));
+}
+
+TEST(FileFindExt, MissingFolderGivesNothingAndSucceeds) {
+  bool ok = false;
+  EXPECT_TRUE(Find("/nonexistent/language/", "*.lug", &ok).empty());
+  EXPECT_TRUE(ok);
+  TestDir dir;
+  dir.Write("file.lug", "x");
+  EXPECT_TRUE(Find((dir / "file.lug").string(), "*.lug", &ok).empty());
+  EXPECT_TRUE(ok);
+}
+
+TEST(FileFindExt, DoesNotFollowFolderLinks) {
+  TestDir dir;
+  TestDir outside;
+  outside.Write("secret.lug", "x");
+  dir.Write("a/in.lug", "x");
+  dir.Write("target.lug", "x");
+  fs::create_directory_symlink(dir.path(), dir / "a/loop");       // a cycle
+  fs::create_directory_symlink(outside.path(), dir / "outside");  // out of the tree
+  fs::create_symlink(dir / "target.lug", dir / "link.lug");       // a link to a file is a file
+  fs::create_symlink(dir / "gone", dir / "dangling.lug");
+  EXPECT_EQ(Find(dir.path(), "*.lug"), (Names{"dangling.lug", "in.lug", "link.lug", "target.lug"}));
+}
+
+TEST(FileFindExt, TooManyPendingFoldersStopsWithAMessage) {
+  // The ring keeps one slot free; the folder being read holds another.
+  for (const int folders : {CFileFindExt::kQueueSlots - 2, CFileFindExt::kQueueSlots - 1}) {
+    TestDir dir;
+    dir.Write("top.lug", "x");
+    for (int i = 0; i < folders; ++i) fs::create_directory(dir / ("d" + std::to_string(i)));
+    CFileFindExt finder;
+    std::vector<std::string> shown;
+    finder.SetMessageHandler([&](const std::string& m) { shown.push_back(m); });
+    const bool ok = finder.Search(dir.path(), "*.lug");
+    if (folders == CFileFindExt::kQueueSlots - 2) {
+      EXPECT_TRUE(ok);
+      EXPECT_TRUE(shown.empty());
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(shown, Names{"Too more folders in the same path!"});
+    }
+  }
+}
+
+}  // namespace
