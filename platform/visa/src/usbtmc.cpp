@@ -120,15 +120,17 @@ ViStatus Link::Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t
     if (static_cast<size_t>(r) != request.size()) return VI_ERROR_IO;
 
     // Room for the header, the data and its alignment, in whole packets.
-    size_t room = (kHeaderSize + PaddedLength(ask) + packet - 1) / packet * packet;
-    if (inBuffer_.size() < room) inBuffer_.resize(room);
+    auto wholePackets = [packet](size_t n) { return (n + packet - 1) / packet * packet; };
+    size_t room = wholePackets(kHeaderSize + PaddedLength(ask));
+    // After a short packet the next transfer again takes whole packets.
+    if (inBuffer_.size() < room + packet) inBuffer_.resize(room + packet);
     size_t have = 0;
     std::optional<InHeader> header;
     size_t need = kHeaderSize;
     while (have < need) {
       left = Remaining(deadline);
       if (left == 0) return VI_ERROR_TMO;
-      int n = endpoints_.In(inBuffer_.data() + have, room - have, left);
+      int n = endpoints_.In(inBuffer_.data() + have, wholePackets(room - have), left);
       if (n < 0) return EndpointError(n);
       if (n == 0) return VI_ERROR_IO;  // a zero-length packet before the message ended
       have += static_cast<size_t>(n);

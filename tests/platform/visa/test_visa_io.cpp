@@ -1,0 +1,247 @@
+// The instrument I/O library against the fake instrument on loopback TCP
+// (addresses 127.0.1.<n>) and on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "../../../platform/visa/src/internal.h"
+#include "fake/fake_instrument.h"
+#include "platform/visa.h"
+#include "platform/visa_test.h"
+
+using brisolt::fake::FakeInstrument;
+using brisolt::fake::FakeReply;
+using brisolt::fake::Line;
+
+namespace {
+
+std::string Tcp(const std::string& address) { return "TCPIP0::" + address + "::5025::SOCKET"; }
+
+class Session {
+ public:
+  Session() { EXPECT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS); }
+  ~Session() { viClose(rm); }
+  ViStatus Open(const std::string& resource) { return viOpen(rm, resource.c_str(), VI_NULL, 2000, &vi); }
+  ViStatus Send(const std::string& s) {
+    ViUInt32 n = 0;
+    return viWrite(vi, reinterpret_cast<ViConstBuf>(s.data()), static_cast<ViUInt32>(s.size()), &n);
+  }
+  ViStatus Receive(std::string* out, uint32_t count = 4096) {
+    std::string buf(count, '\0');
+    ViUInt32 got = 0;
+    ViStatus st = viRead(vi, reinterpret_cast<ViPBuf>(buf.data()), count, &got);
+    *out = buf.substr(0, got);
+    return st;
+  }
+  ViSession rm = 0, vi = 0;
+};
+
+int64_t ElapsedMs(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST(VisaTcp, ReadEndsAtTheTermCharAndKeepsWhatFollows) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.1.1"));
+  fake.Reply("Q?", std::string("ab\n\x01\x0A" "cd"));  // binary 0x0A inside, line end after
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.1.1")), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  ASSERT_EQ(s.Send("Q?\n"), VI_SUCCESS);
+  std::string r;
+  EXPECT_EQ(s.Receive(&r), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, "ab\n");
+  EXPECT_EQ(s.Receive(&r), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, "\x01\n");
+  EXPECT_EQ(s.Receive(&r, 2), VI_SUCCESS_MAX_CNT);
+  EXPECT_EQ(r, "cd");
+  EXPECT_EQ(s.Receive(&r), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, "\n");
+}
+
+TEST(VisaTcp, WithoutTermCharAReadFillsItsCount) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.1.2"));
+  FakeReply slow = Line("0123456789");
+  slow.chunkSize = 3;
+  slow.chunkPauseMs = 2;
+  fake.On("Q?", [slow](const std::string&) { return std::optional<FakeReply>(slow); });
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.1.2")), VI_SUCCESS);
+  ASSERT_EQ(s.Send("Q?\n"), VI_SUCCESS);
+  std::string r;
+  EXPECT_EQ(s.Receive(&r, 11), VI_SUCCESS_MAX_CNT);
+  EXPECT_EQ(r, "0123456789\n");
+}
+
+TEST(VisaTcp, ReadAndOpenAreBoundedByTheirTimeOuts) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.1.3"));
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.1.3")), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 200), VI_SUCCESS);
+  ASSERT_EQ(s.Send("SILENT\n"), VI_SUCCESS);
+  std::string r;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.Receive(&r), VI_ERROR_TMO);
+  int64_t ms = ElapsedMs(t0);
+  EXPECT_GE(ms, 190);
+  EXPECT_LT(ms, 5000);
+  EXPECT_EQ(r, "");
+
+  // Nothing listens here: the open fails without waiting for a time-out.
+  Session none;
+  EXPECT_LT(none.Open(Tcp("127.0.1.99")), 0);
+  EXPECT_EQ(none.vi, 0u);
+}
+
+TEST(VisaTcp, APeerThatHangsUpIsReportedAsLostConnection) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.1.4"));
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.1.4")), VI_SUCCESS);
+  ASSERT_EQ(s.Send("X\n"), VI_SUCCESS);
+  ASSERT_TRUE(fake.WaitForCommands(1, 2000));
+  fake.DisconnectClients();
+  std::string r;
+  EXPECT_EQ(s.Receive(&r), VI_ERROR_CONN_LOST);
+}
+
+TEST(VisaObjects, InvalidAndClosedSessionsAreRefused) {
+  ViUInt32 n = 0;
+  uint8_t buf[4];
+  EXPECT_EQ(viRead(987654, buf, 4, &n), VI_ERROR_INV_OBJECT);
+  EXPECT_EQ(viWrite(987654, buf, 4, &n), VI_ERROR_INV_OBJECT);
+  EXPECT_EQ(viClose(VI_NULL), VI_ERROR_INV_OBJECT);
+  EXPECT_EQ(viOpenDefaultRM(nullptr), VI_ERROR_USER_BUF);
+
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.1.5"));
+  fake.Start();
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  EXPECT_EQ(viOpen(rm, "NOT::A::RESOURCE", VI_NULL, VI_NULL, &vi), VI_ERROR_INV_RSRC_NAME);
+  EXPECT_EQ(viOpen(vi, Tcp("127.0.1.5").c_str(), VI_NULL, VI_NULL, &vi), VI_ERROR_INV_OBJECT);
+  ASSERT_EQ(viOpen(rm, Tcp("127.0.1.5").c_str(), VI_NULL, VI_NULL, &vi), VI_SUCCESS);
+  EXPECT_EQ(viRead(rm, buf, 4, &n), VI_ERROR_INV_OBJECT);  // a manager is no instrument
+  // Closing the manager closes what it opened.
+  EXPECT_EQ(viClose(rm), VI_SUCCESS);
+  EXPECT_EQ(viRead(vi, buf, 4, &n), VI_ERROR_INV_OBJECT);
+  EXPECT_EQ(viClose(vi), VI_ERROR_INV_OBJECT);
+  EXPECT_EQ(viClose(rm), VI_ERROR_INV_OBJECT);
+}
+
+TEST(VisaObjects, Attributes) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.1.6"));
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.1.6")), VI_SUCCESS);
+  ViUInt32 tmo = 0;
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 1234), VI_SUCCESS);
+  ASSERT_EQ(viGetAttribute(s.vi, VI_ATTR_TMO_VALUE, &tmo), VI_SUCCESS);
+  EXPECT_EQ(tmo, 1234u);
+  ViBoolean en = VI_TRUE;
+  ASSERT_EQ(viGetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, &en), VI_SUCCESS);
+  EXPECT_EQ(en, VI_FALSE);
+  EXPECT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, 2), VI_ERROR_NSUP_ATTR_STATE);
+  EXPECT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR, 0x100), VI_ERROR_NSUP_ATTR_STATE);
+  EXPECT_EQ(viSetAttribute(s.vi, VI_ATTR_ASRL_BAUD, 9600), VI_ERROR_NSUP_ATTR);
+  EXPECT_EQ(viSetAttribute(s.vi, 0x3FFF0999u, 1), VI_ERROR_NSUP_ATTR);
+  EXPECT_EQ(viSetAttribute(s.vi, VI_ATTR_RSRC_NAME, 1), VI_ERROR_ATTR_READONLY);
+  char name[VI_FIND_BUFLEN];
+  ASSERT_EQ(viGetAttribute(s.vi, VI_ATTR_RSRC_NAME, name), VI_SUCCESS);
+  EXPECT_STREQ(name, Tcp("127.0.1.6").c_str());
+}
+
+TEST(VisaSerial, TalksOverAPseudoTerminalRaw) {
+  FakeInstrument fake;
+  std::string tty = fake.OpenPty();
+  ASSERT_FALSE(tty.empty());
+  fake.Reply("Q?", std::string("\r\x11\x13\x7F\n", 5));  // bytes a cooked line would change
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open("ASRL" + tty + "::INSTR"), VI_SUCCESS);
+  ViUInt32 baud = 0;
+  ASSERT_EQ(viGetAttribute(s.vi, VI_ATTR_ASRL_BAUD, &baud), VI_SUCCESS);
+  EXPECT_EQ(baud, 115200u);
+  EXPECT_EQ(viSetAttribute(s.vi, VI_ATTR_ASRL_BAUD, 9600), VI_SUCCESS);
+  EXPECT_EQ(viSetAttribute(s.vi, VI_ATTR_ASRL_BAUD, 12345), VI_ERROR_NSUP_ATTR_STATE);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  ASSERT_EQ(s.Send("Q?\n"), VI_SUCCESS);
+  std::string r;
+  EXPECT_EQ(s.Receive(&r), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, std::string("\r\x11\x13\x7F\n", 5));
+  EXPECT_EQ(fake.Received(), "Q?\n");
+
+  Session bad;
+  EXPECT_LT(bad.Open("ASRL/dev/null::INSTR"), 0);  // not a terminal
+  EXPECT_LT(bad.Open("ASRL/dev/does-not-exist::INSTR"), 0);
+}
+
+TEST(VisaDiscovery, ListsTestResourcesThatMatchTheExpression) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.1.7"));
+  fake.Start();
+  brisoltVisaSetTestResources(
+      "ASRL/dev/ttyFAKE1::INSTR; ASRL/dev/ttyFAKE2::INSTR;"
+      "USB0::0x1209::0x0001::SN1::INSTR=TCPIP0::127.0.1.7::5025::SOCKET;"
+      "USB0::0x1209::0x0002::SN2::INSTR;TCPIP0::127.0.1.7::5025::SOCKET;garbage",
+      VI_FALSE);
+  ViSession rm = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ViFindList list = 0;
+  ViUInt32 count = 0;
+  char desc[VI_FIND_BUFLEN];
+
+  ASSERT_EQ(viFindRsrc(rm, "ASRL?*INSTR{VI_ATTR_ASRL_BAUD == 115200}", &list, &count, desc), VI_SUCCESS);
+  EXPECT_EQ(count, 2u);
+  EXPECT_STREQ(desc, "ASRL/dev/ttyFAKE1::INSTR");
+  ASSERT_EQ(viFindNext(list, desc), VI_SUCCESS);
+  EXPECT_STREQ(desc, "ASRL/dev/ttyFAKE2::INSTR");
+  EXPECT_EQ(viFindNext(list, desc), VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(viClose(list), VI_SUCCESS);
+
+  EXPECT_EQ(viFindRsrc(rm, "ASRL?*INSTR{VI_ATTR_ASRL_BAUD == 9600}", &list, &count, desc), VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(count, 0u);
+
+  // Decimal and hexadecimal forms of the same identifiers.
+  for (const char* expr : {"USB[0-9]*::4617::1::?*INSTR", "USB[0-9]*::0x1209::0x0001::?*::INSTR"}) {
+    ASSERT_EQ(viFindRsrc(rm, expr, &list, &count, desc), VI_SUCCESS) << expr;
+    EXPECT_EQ(count, 1u) << expr;
+    EXPECT_STREQ(desc, "USB0::0x1209::0x0001::SN1::INSTR");
+  }
+  EXPECT_EQ(viFindRsrc(rm, "USB[0-9]*::4617::1::?*INSTR{VI_ATTR_ASRL_BAUD == 115200}", &list, &count, desc),
+            VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(viFindRsrc(rm, "ASRL[", &list, &count, desc), VI_ERROR_INV_EXPR);
+  EXPECT_EQ(viFindRsrc(rm, nullptr, &list, &count, desc), VI_ERROR_INV_EXPR);
+
+  // The aliased USB name opens the fake; a reply is one message per line.
+  ViSession vi = 0;
+  ASSERT_EQ(viOpen(rm, "USB0::0x1209::0x0001::SN1::INSTR", VI_NULL, VI_NULL, &vi), VI_SUCCESS);
+  ViUInt32 n = 0;
+  ASSERT_EQ(viWrite(vi, reinterpret_cast<ViConstBuf>("*IDN?\n"), 6, &n), VI_SUCCESS);
+  char reply[256];
+  EXPECT_EQ(viRead(vi, reinterpret_cast<ViPBuf>(reply), sizeof reply, &n), VI_SUCCESS);
+  EXPECT_EQ(std::string(reply, n), std::string(brisolt::fake::kDefaultIdentity) + "\n");
+  viClose(rm);
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
+TEST(VisaDiscovery, SystemSerialPortsAreWellFormed) {
+  for (const auto& port : brisolt::visa::ListSerialPorts()) {
+    auto r = brisolt::visa::ParseResourceName(port);
+    ASSERT_TRUE(r) << port;
+    EXPECT_EQ(r->kind, brisolt::visa::ResourceKind::Serial);
+  }
+  auto extra = brisolt::visa::ParseExtraResources("A;;ASRL/dev/x::INSTR=;=ASRL/dev/y::INSTR; ASRL/dev/z::INSTR ", true);
+  ASSERT_EQ(extra.entries.size(), 1u);
+  EXPECT_EQ(extra.entries[0].name, "ASRL/dev/z::INSTR");
+}
+
+}  // namespace
