@@ -7,8 +7,6 @@
 #include "internal.h"
 #include "tolvarin/tolvarin.h"
 
-using tolvarin::SampleToVolt;
-
 namespace {
 
 constexpr double kInvalid = -1.0;
@@ -56,11 +54,8 @@ TOLVARIN_API double CalCRMS(const uint32_t* idx, const int16_t* s, double factor
                             int16_t fullScale) {
   if (idx[2] == 0) return 0.0;
   if (idx[0] > idx[2] || fullScale == 0) return kInvalid;
-  double sum = 0.0;
-  for (uint64_t i = idx[0]; i <= idx[2]; ++i) {
-    const double v = SampleToVolt(s[i], factor, fullScale);
-    sum += v * v;
-  }
+  const double sum =
+      tolvarin::SumOfSquaredVolts(s, idx[0], static_cast<uint64_t>(idx[2]) + 1, factor, fullScale);
   return std::sqrt(sum / (static_cast<double>(idx[2] - idx[0]) + 1.0));
 }
 

@@ -12,6 +12,10 @@ inline double SampleToVolt(int s, double factor, int16_t fullScale) {
   return static_cast<double>(s) * factor * 8.0 / static_cast<double>(fullScale);
 }
 
+// Sum, in index order, of SampleToVolt(s[i])^2 for i in first .. last-1.
+double SumOfSquaredVolts(const int16_t* s, uint64_t first, uint64_t last, double factor,
+                         int16_t fullScale);
+
 // Middle level of two level arrays: (top + base) / 2, truncating towards
 // zero. Always fits 16 bits.
 inline int MiddleLevel(const int16_t* max, const int16_t* min) {

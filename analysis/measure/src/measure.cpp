@@ -2,6 +2,10 @@
 // triple and the samples.
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "internal.h"
 #include "tolvarin/tolvarin.h"
 
@@ -42,6 +46,39 @@ double PeriodLength(const uint32_t* idx) {
 double IndexSpan(uint32_t from, uint32_t to) { return static_cast<double>(to - from); }
 
 }  // namespace
+
+double tolvarin::SumOfSquaredVolts(const int16_t* s, uint64_t first, uint64_t last,
+                                   double factor, int16_t fullScale) {
+  double sum = 0.0;
+  uint64_t i = first;
+#ifdef __SSE2__
+  // Eight voltages and squares at a time, two per lane pair: each lane does
+  // exactly the scalar operations (convert, * factor, * 8, / fullScale,
+  // square), and the squares are then added one by one in index order.
+  const __m128d vf = _mm_set1_pd(factor);
+  const __m128d v8 = _mm_set1_pd(8.0);
+  const __m128d vfs = _mm_set1_pd(static_cast<double>(fullScale));
+  alignas(16) double sq[8];
+  for (; last - i >= 8; i += 8) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i lo32 = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+    const __m128i hi32 = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
+    const __m128i parts[4] = {lo32, _mm_unpackhi_epi64(lo32, lo32), hi32,
+                              _mm_unpackhi_epi64(hi32, hi32)};
+    for (int k = 0; k < 4; ++k) {
+      __m128d v = _mm_cvtepi32_pd(parts[k]);
+      v = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(v, vf), v8), vfs);
+      _mm_store_pd(sq + 2 * k, _mm_mul_pd(v, v));
+    }
+    for (int k = 0; k < 8; ++k) sum += sq[k];
+  }
+#endif
+  for (; i < last; ++i) {
+    const double v = SampleToVolt(s[i], factor, fullScale);
+    sum += v * v;  // the exact square, as pow(v, 2.0) rounds it
+  }
+  return sum;
+}
 
 // ---- Voltages -------------------------------------------------------------
 
@@ -84,11 +121,7 @@ TOLVARIN_API double CalMidVolt(const int16_t* max, const int16_t* min, double fa
 
 TOLVARIN_API double CalRMS(const int16_t* s, uint32_t n, double factor, int16_t fullScale) {
   if (n == 0 || fullScale == 0) return kInvalid;
-  double sum = 0.0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const double v = SampleToVolt(s[i], factor, fullScale);
-    sum += v * v;  // the exact square, as pow(v, 2.0) rounds it
-  }
+  const double sum = tolvarin::SumOfSquaredVolts(s, 0, n, factor, fullScale);
   return std::sqrt(sum / static_cast<double>(n));
 }
 

@@ -1,6 +1,10 @@
 // PreMeas and FindPeriod: the two passes every measurement starts from.
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "internal.h"
 #include "tolvarin/tolvarin.h"
 
@@ -10,6 +14,24 @@ constexpr int kSlots = 5;
 constexpr int kMaxStart = -32767;  // symmetric start values, not -32768
 constexpr int kMinStart = 32767;
 constexpr int kHysteresis = 6;
+
+// Whether any of count samples (a multiple of 8) lies above hi or below lo.
+bool AnyOutside(const int16_t* s, uint32_t count, int hi, int lo) {
+#ifdef __SSE2__
+  const __m128i vhi = _mm_set1_epi16(static_cast<int16_t>(hi));
+  const __m128i vlo = _mm_set1_epi16(static_cast<int16_t>(lo));
+  __m128i outside = _mm_setzero_si128();
+  for (uint32_t j = 0; j < count; j += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi16(v, vhi), _mm_cmplt_epi16(v, vlo)));
+  }
+  return _mm_movemask_epi8(outside) != 0;
+#else
+  bool any = false;
+  for (uint32_t j = 0; j < count; ++j) any |= (s[j] > hi) | (s[j] < lo);
+  return any;
+#endif
+}
 
 }  // namespace
 
@@ -21,13 +43,12 @@ TOLVARIN_API void PreMeas(int16_t* maxOut, int16_t* minOut, const int16_t* s, ui
 
   // A sample at or below every maximum slot and at or above every minimum
   // slot changes nothing; once the slots have filled that is nearly every
-  // sample, so test it first and run the cascade only for the others.
+  // sample. Whole blocks of such samples are skipped after one vector test,
+  // the others go through the cascade sample by sample.
   int lowestMax = kMaxStart;
   int highestMin = kMinStart;
-  for (uint32_t i = 0; i < n; ++i) {
-    const int v = s[i];
-    if (v <= lowestMax && v >= highestMin) continue;
-
+  auto cascade = [&](int v) {
+    if (v <= lowestMax && v >= highestMin) return;
     // Only the first slot that the sample beats takes it.
     bool placed = false;
     for (int k = 0; k < kSlots; ++k) {
@@ -47,7 +68,15 @@ TOLVARIN_API void PreMeas(int16_t* maxOut, int16_t* minOut, const int16_t* s, ui
     }
     lowestMax = *std::min_element(mx, mx + kSlots);
     highestMin = *std::max_element(mn, mn + kSlots);
+  };
+
+  constexpr uint32_t kBlock = 64;
+  uint32_t i = 0;
+  for (; n - i >= kBlock; i += kBlock) {
+    if (!AnyOutside(s + i, kBlock, lowestMax, highestMin)) continue;
+    for (uint32_t j = 0; j < kBlock; ++j) cascade(s[i + j]);
   }
+  for (; i < n; ++i) cascade(s[i]);
 
   for (int k = 0; k < kSlots; ++k) {
     maxOut[k] = static_cast<int16_t>(mx[k]);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -302,6 +303,47 @@ TEST(EdgeTimes, FractionsBeyondTheRangeSaturateTheLevel) {
   EXPECT_EQ(CalRiseTime(wide.max, wide.min, s.data(), s.size(), kDt,
                         std::numeric_limits<float>::infinity(), 0.001f),
             -1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The RMS passes work several samples at a time; every result must still be
+// the scalar one: each sample converted as s * factor * 8 / fullScale,
+// squared, and the squares added in index order.
+double ScalarSumOfSquares(const std::vector<int16_t>& v, size_t first, size_t last, double factor,
+                          int16_t fullScale) {
+  double sum = 0.0;
+  for (size_t i = first; i < last; ++i) {
+    const double volt = static_cast<double>(v[i]) * factor * 8.0 / static_cast<double>(fullScale);
+    sum += volt * volt;
+  }
+  return sum;
+}
+
+TEST(RMS, EveryLengthAndScaleGivesTheScalarBits) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> d(-32768, 32767);
+  const double factors[] = {0.1, 1.0 / 3.0, 123.456, -7.25, 5e-300};
+  const int16_t scales[] = {200, 7, -3, 32767};
+  for (size_t n = 1; n <= 40; ++n) {
+    std::vector<int16_t> v(n);
+    for (auto& x : v) x = static_cast<int16_t>(d(rng));
+    const Samples s(v);
+    for (double factor : factors) {
+      for (int16_t fs : scales) {
+        const double want = std::sqrt(ScalarSumOfSquares(v, 0, n, factor, fs) / static_cast<double>(n));
+        ASSERT_EQ(CalRMS(s.data(), s.size(), factor, fs), want) << n << " " << factor << " " << fs;
+        // One period inside the record, starting off any block boundary.
+        const uint32_t idx[3] = {static_cast<uint32_t>(n / 3), 0, static_cast<uint32_t>(n - 1)};
+        if (idx[2] == 0) continue;
+        const double cwant = std::sqrt(ScalarSumOfSquares(v, idx[0], n, factor, fs) /
+                                       (static_cast<double>(idx[2] - idx[0]) + 1.0));
+        ASSERT_EQ(CalCRMS(idx, s.data(), factor, fs), cwant) << n << " " << factor << " " << fs;
+      }
+    }
+  }
 }
 
 }  // namespace
