@@ -1,0 +1,644 @@
+// Drawing calls: lines, shapes, fills, regions, 3-D edges and pixels.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "gdi_internal.h"
+
+using namespace gdi;
+
+namespace {
+
+using Pts = std::vector<std::pair<int64_t, int64_t>>;
+
+constexpr double kPi = 3.14159265358979323846;
+
+LONG Sat(int64_t v) {
+  return static_cast<LONG>(std::clamp<int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+Pts MapPoints(const DCState& s, const POINT* p, size_t n) {
+  Pts out;
+  out.reserve(n + 1);
+  for (size_t i = 0; i < n; ++i) out.emplace_back(MapX(s, p[i].x), MapY(s, p[i].y));
+  return out;
+}
+
+struct DevRect {
+  int64_t l, t, r, b;
+};
+DevRect MapRect(const DCState& s, int l, int t, int r, int b, bool normalise) {
+  DevRect d{MapX(s, l), MapY(s, t), MapX(s, r), MapY(s, b)};
+  if (normalise || s.mapMode != MM_TEXT) {
+    if (d.l > d.r) std::swap(d.l, d.r);
+    if (d.t > d.b) std::swap(d.t, d.b);
+  }
+  return d;
+}
+
+void Record(const DCObj& dc, const char* fn, std::vector<POINT> pts, const RECT* rc = nullptr) {
+  if (!Recording(dc)) return;
+  GdiRecord r = MakeRecord(dc, fn);
+  r.points = std::move(pts);
+  if (rc) {
+    r.rect = *rc;
+    r.hasRect = true;
+  }
+  Emit(dc, r);
+}
+
+// Pixels [a, b] of each row of an ellipse inscribed in [l, r) x [t, b):
+// centre ((l + r - 1) / 2, (t + b - 1) / 2), semi-axes (r - l) / 2, (b - t) / 2.
+struct Ell {
+  double cx, cy, A, B;
+  int64_t top, bottom;
+  Ell(int64_t l, int64_t t, int64_t r, int64_t b) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    cx = (static_cast<double>(l) + static_cast<double>(r) - 1) / 2;
+    cy = (static_cast<double>(t) + static_cast<double>(b) - 1) / 2;
+    A = (static_cast<double>(r) - static_cast<double>(l)) / 2;
+    B = (static_cast<double>(b) - static_cast<double>(t)) / 2;
+    top = t;
+    bottom = b;
+  }
+  bool Empty() const { return A < 0.5 || B < 0.5; }
+  std::pair<int64_t, int64_t> Row(int64_t y) const {
+    constexpr int64_t kNone = std::numeric_limits<int64_t>::max() / 4;
+    if (y < top || y >= bottom || Empty()) return {kNone, -kNone};
+    double d = (static_cast<double>(y) - cy) / B;
+    double k = 1 - d * d;
+    if (k < 0) return {kNone, -kNone};
+    double h = A * std::sqrt(k);
+    return {static_cast<int64_t>(std::ceil(cx - h - 1e-9)), static_cast<int64_t>(std::floor(cx + h + 1e-9))};
+  }
+  bool Contains(int64_t x, int64_t y) const {
+    auto [a, b] = Row(y);
+    return x >= a && x <= b;
+  }
+};
+
+// Draws an ellipse's outline (pen width w) and fills its interior.
+void DrawEllipseRows(const Surface& s, const Ell& e, const LinePen& pen, const BrushPaint& bp, int rop2) {
+  int w = pen.null ? 0 : pen.width;
+  int64_t y0 = std::max<int64_t>(e.top, s.cy0), y1 = std::min<int64_t>(e.bottom, s.cy1);
+  for (int64_t y = y0; y < y1; ++y) {
+    auto [a, b] = e.Row(y);
+    if (a > b) continue;
+    int64_t i0 = a + w, i1 = b - w;
+    for (int k = 1; k <= w; ++k) {
+      auto u = e.Row(y - k), d = e.Row(y + k);
+      i0 = std::max({i0, u.first, d.first});
+      i1 = std::min({i1, u.second, d.second});
+    }
+    if (i0 <= i1) {
+      BrushSpan(s, y, i0, i1 + 1, bp, rop2);
+      if (w > 0) {
+        HSpan(s, y, a, i0, pen.color, rop2);
+        HSpan(s, y, i1 + 1, b + 1, pen.color, rop2);
+      }
+    } else if (w > 0) {
+      HSpan(s, y, a, b + 1, pen.color, rop2);
+    } else {
+      BrushSpan(s, y, a, b + 1, bp, rop2);
+    }
+  }
+}
+
+// Counter-clockwise sweep (as seen on the screen) from the start radial to
+// the end radial.
+struct Sector {
+  double cx, cy, a1, span;
+  Sector(const Ell& e, int64_t x1, int64_t y1, int64_t x2, int64_t y2) : cx(e.cx), cy(e.cy) {
+    a1 = std::atan2(cy - static_cast<double>(y1), static_cast<double>(x1) - cx);
+    double a2 = std::atan2(cy - static_cast<double>(y2), static_cast<double>(x2) - cx);
+    span = std::fmod(a2 - a1 + 4 * kPi, 2 * kPi);
+    if (span <= 1e-12) span = 2 * kPi;
+  }
+  bool Contains(int64_t x, int64_t y) const {
+    double dx = static_cast<double>(x) - cx, dy = cy - static_cast<double>(y);
+    if (std::fabs(dx) < 0.5 && std::fabs(dy) < 0.5) return true;
+    double d = std::fmod(std::atan2(dy, dx) - a1 + 4 * kPi, 2 * kPi);
+    return d <= span + 1e-9;
+  }
+};
+
+// Per-pixel outline/interior of a set (pies and arcs).
+void DrawSet(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, const std::function<bool(int64_t, int64_t)>& in,
+             const std::function<bool(int64_t, int64_t)>& outlineOnly, const LinePen& pen, const BrushPaint& bp,
+             int rop2) {
+  int w = pen.null ? 0 : pen.width;
+  int64_t x0 = std::max<int64_t>(l, s.cx0), x1 = std::min<int64_t>(r, s.cx1);
+  int64_t y0 = std::max<int64_t>(t, s.cy0), y1 = std::min<int64_t>(b, s.cy1);
+  for (int64_t y = y0; y < y1; ++y)
+    for (int64_t x = x0; x < x1; ++x) {
+      if (!in(x, y)) continue;
+      bool edge = false;
+      for (int k = 1; k <= std::max(w, 1) && !edge; ++k)
+        edge = !in(x - k, y) || !in(x + k, y) || !in(x, y - k) || !in(x, y + k);
+      if (outlineOnly) {
+        if (edge && w > 0 && outlineOnly(x, y)) Plot(s, x, y, pen.color, rop2);
+        continue;
+      }
+      if (edge && w > 0)
+        Plot(s, x, y, pen.color, rop2);
+      else
+        BrushSpan(s, y, x, x + 1, bp, rop2);
+    }
+}
+
+std::shared_ptr<BrushObj> LookupBrush(HBRUSH h) { return Lookup<BrushObj>(h, Kind::Brush); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Lines
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+  auto dc = LookupDC(hdc);
+  if (!dc) return FALSE;
+  if (old) *old = dc->st.cp;
+  dc->st.cp = POINT{x, y};
+  Record(*dc, "MoveToEx", {POINT{x, y}});
+  return TRUE;
+}
+
+BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT p) {
+  auto dc = LookupDC(hdc);
+  if (!dc || p == nullptr) return FALSE;
+  *p = dc->st.cp;
+  return TRUE;
+}
+
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+  auto dc = LookupDC(hdc);
+  if (!dc) return FALSE;
+  DCState& s = dc->st;
+  Record(*dc, "LineTo", {s.cp, POINT{x, y}});
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, s);
+  Pts pts{{MapX(s, s.cp.x), MapY(s, s.cp.y)}, {MapX(s, x), MapY(s, y)}};
+  DrawPath(sf, pen, pts, false);
+  s.cp = POINT{x, y};
+  return TRUE;
+}
+
+BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
+  auto dc = LookupDC(hdc);
+  if (!dc || apt == nullptr || cpt < 2) return FALSE;
+  Record(*dc, "Polyline", std::vector<POINT>(apt, apt + cpt));
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, dc->st);
+  DrawPath(sf, pen, MapPoints(dc->st, apt, static_cast<size_t>(cpt)), true);
+  return TRUE;
+}
+
+BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
+  auto dc = LookupDC(hdc);
+  if (!dc || apt == nullptr || cpt < 1 || cpt > (1u << 30)) return FALSE;
+  DCState& s = dc->st;
+  std::vector<POINT> all{s.cp};
+  all.insert(all.end(), apt, apt + cpt);
+  Record(*dc, "PolylineTo", all);
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, s);
+  DrawPath(sf, pen, MapPoints(s, all.data(), all.size()), true);
+  s.cp = apt[cpt - 1];
+  return TRUE;
+}
+
+BOOL WINAPI PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz) {
+  auto dc = LookupDC(hdc);
+  if (!dc || apt == nullptr || asz == nullptr || csz < 1 || csz > (1u << 30)) return FALSE;
+  uint64_t total = 0;
+  for (DWORD i = 0; i < csz; ++i) {
+    if (asz[i] < 2) return FALSE;
+    total += asz[i];
+  }
+  if (total > (1u << 30)) return FALSE;
+  if (Recording(*dc)) {
+    GdiRecord r = MakeRecord(*dc, "PolyPolyline");
+    r.points.assign(apt, apt + total);
+    r.counts.assign(asz, asz + csz);
+    Emit(*dc, r);
+  }
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, dc->st);
+  const POINT* p = apt;
+  for (DWORD i = 0; i < csz; ++i) {
+    DrawPath(sf, pen, MapPoints(dc->st, p, asz[i]), true);
+    p += asz[i];
+  }
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Shapes
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  auto dc = LookupDC(hdc);
+  if (!dc) return FALSE;
+  RECT rc{left, top, right, bottom};
+  Record(*dc, "Rectangle", {}, &rc);
+  DCState& s = dc->st;
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, s);
+  BrushPaint bp = MakeBrushPaint(sf, s, s.brush.get());
+  DevRect d = MapRect(s, left, top, right, bottom, true);
+  if (d.r - d.l < 1 || d.b - d.t < 1) return TRUE;
+  // The outline runs along the rectangle's inside edge (right - 1 and
+  // bottom - 1 are its last column and row); without a pen the fill covers
+  // [left, right - 1) x [top, bottom - 1).
+  int64_t inset = pen.null ? 0 : 1;
+  for (int64_t y = std::max(d.t + inset, int64_t(sf.cy0)); y < std::min(d.b - 1, int64_t(sf.cy1)); ++y)
+    BrushSpan(sf, y, d.l + inset, d.r - 1, bp, s.rop2);
+  if (!pen.null) {
+    Pts path{{d.l, d.t}, {d.r - 1, d.t}, {d.r - 1, d.b - 1}, {d.l, d.b - 1}, {d.l, d.t}};
+    if (d.r - d.l == 1 || d.b - d.t == 1) path = Pts{{d.l, d.t}, {d.r - 1, d.b - 1}, {d.r, d.b}};
+    DrawPath(sf, pen, path, true);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  auto dc = LookupDC(hdc);
+  if (!dc) return FALSE;
+  RECT rc{left, top, right, bottom};
+  Record(*dc, "Ellipse", {}, &rc);
+  DCState& s = dc->st;
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, s);
+  BrushPaint bp = MakeBrushPaint(sf, s, s.brush.get());
+  DevRect d = MapRect(s, left, top, right, bottom, true);
+  if (pen.null) {
+    d.r -= 1;
+    d.b -= 1;
+  }
+  DrawEllipseRows(sf, Ell(d.l, d.t, d.r, d.b), pen, bp, s.rop2);
+  return TRUE;
+}
+
+static BOOL PieOrArc(HDC hdc, const char* fn, bool fill, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+  auto dc = LookupDC(hdc);
+  if (!dc) return FALSE;
+  RECT rc{l, t, r, b};
+  Record(*dc, fn, {POINT{x1, y1}, POINT{x2, y2}}, &rc);
+  DCState& s = dc->st;
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, s);
+  BrushPaint bp = MakeBrushPaint(sf, s, fill ? s.brush.get() : nullptr);
+  DevRect d = MapRect(s, l, t, r, b, true);
+  Ell e(d.l, d.t, d.r, d.b);
+  if (e.Empty()) return TRUE;
+  Sector sec(e, MapX(s, x1), MapY(s, y1), MapX(s, x2), MapY(s, y2));
+  if (fill) {
+    DrawSet(sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y) && sec.Contains(x, y); },
+            nullptr, pen, bp, s.rop2);
+  } else {
+    DrawSet(sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y); },
+            [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI Pie(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+  return PieOrArc(hdc, "Pie", true, l, t, r, b, x1, y1, x2, y2);
+}
+
+BOOL WINAPI Arc(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+  return PieOrArc(hdc, "Arc", false, l, t, r, b, x1, y1, x2, y2);
+}
+
+BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
+  auto dc = LookupDC(hdc);
+  if (!dc || apt == nullptr || cpt < 2) return FALSE;
+  Record(*dc, "Polygon", std::vector<POINT>(apt, apt + cpt));
+  DCState& s = dc->st;
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, s);
+  BrushPaint bp = MakeBrushPaint(sf, s, s.brush.get());
+  Pts pts = MapPoints(s, apt, static_cast<size_t>(cpt));
+  if (!bp.null) {
+    int64_t ylo = pts[0].second, yhi = pts[0].second;
+    for (auto& p : pts) ylo = std::min(ylo, p.second), yhi = std::max(yhi, p.second);
+    std::vector<Span> row;
+    for (int64_t y = std::max<int64_t>(ylo, sf.cy0); y < std::min<int64_t>(yhi, sf.cy1); ++y) {
+      PolygonRow(pts, s.polyFill, y, row);
+      for (auto& sp : row) BrushSpan(sf, y, sp.x0, sp.x1, bp, s.rop2);
+    }
+  }
+  pts.push_back(pts[0]);
+  DrawPath(sf, pen, pts, true);
+  return TRUE;
+}
+
+int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
+  auto dc = LookupDC(hdc);
+  auto br = LookupBrush(hbr);
+  if (!dc || !br || rc == nullptr) return 0;
+  if (Recording(*dc)) {
+    GdiRecord r = MakeRecord(*dc, "FillRect");
+    r.rect = *rc;
+    r.hasRect = true;
+    r.brushColor = br->color;
+    r.brushStyle = br->style;
+    Emit(*dc, r);
+  }
+  if (rc->right <= rc->left || rc->bottom <= rc->top) return 1;
+  Surface sf = MakeSurface(*dc);
+  BrushPaint bp = MakeBrushPaint(sf, dc->st, br.get());
+  DevRect d = MapRect(dc->st, rc->left, rc->top, rc->right, rc->bottom, false);
+  for (int64_t y = std::max<int64_t>(d.t, sf.cy0); y < std::min<int64_t>(d.b, sf.cy1); ++y)
+    BrushSpan(sf, y, d.l, d.r, bp, R2_COPYPEN);
+  return 1;
+}
+
+int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
+  auto dc = LookupDC(hdc);
+  auto br = LookupBrush(hbr);
+  if (!dc || !br || rc == nullptr) return 0;
+  if (Recording(*dc)) {
+    GdiRecord r = MakeRecord(*dc, "FrameRect");
+    r.rect = *rc;
+    r.hasRect = true;
+    r.brushColor = br->color;
+    r.brushStyle = br->style;
+    Emit(*dc, r);
+  }
+  if (rc->right <= rc->left || rc->bottom <= rc->top) return 1;
+  Surface sf = MakeSurface(*dc);
+  BrushPaint bp = MakeBrushPaint(sf, dc->st, br.get());
+  DevRect d = MapRect(dc->st, rc->left, rc->top, rc->right, rc->bottom, false);
+  BrushSpan(sf, d.t, d.l, d.r, bp, R2_COPYPEN);
+  if (d.b - 1 > d.t) BrushSpan(sf, d.b - 1, d.l, d.r, bp, R2_COPYPEN);
+  for (int64_t y = std::max<int64_t>(d.t + 1, sf.cy0); y < std::min<int64_t>(d.b - 1, sf.cy1); ++y) {
+    BrushSpan(sf, y, d.l, d.l + 1, bp, R2_COPYPEN);
+    if (d.r - 1 > d.l) BrushSpan(sf, y, d.r - 1, d.r, bp, R2_COPYPEN);
+  }
+  return 1;
+}
+
+BOOL WINAPI InvertRect(HDC hdc, const RECT* rc) {
+  auto dc = LookupDC(hdc);
+  if (!dc || rc == nullptr) return FALSE;
+  Record(*dc, "InvertRect", {}, rc);
+  Surface sf = MakeSurface(*dc);
+  DevRect d = MapRect(dc->st, rc->left, rc->top, rc->right, rc->bottom, false);
+  for (int64_t y = std::max<int64_t>(d.t, sf.cy0); y < std::min<int64_t>(d.b, sf.cy1); ++y)
+    HSpan(sf, y, d.l, d.r, 0, R2_NOT);
+  return TRUE;
+}
+
+// Two-pixel 3-D frames.  Each border draws its top and left lines in its
+// top-left colour, stopping one pixel short of the far corner, and its
+// bottom and right lines at full length in its bottom-right colour; the
+// inner border sits one pixel inside the outer on every side drawn.
+BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
+  auto dc = LookupDC(hdc);
+  if (!dc || qrc == nullptr) return FALSE;
+  if (Recording(*dc)) {
+    GdiRecord r = MakeRecord(*dc, "DrawEdge");
+    r.rect = *qrc;
+    r.hasRect = true;
+    r.flags = edge;
+    r.flags2 = flags;
+    Emit(*dc, r);
+  }
+  DCState& s = dc->st;
+  Surface sf = MakeSurface(*dc);
+  DevRect d = MapRect(s, qrc->left, qrc->top, qrc->right, qrc->bottom, false);
+  auto border = [&](COLORREF tl, COLORREF br) {
+    if (d.r <= d.l || d.b <= d.t) return;
+    uint32_t ctl = DevColor(sf, tl), cbr = DevColor(sf, br);
+    if (flags & BF_TOP) HSpan(sf, d.t, d.l, d.r - 1, ctl, R2_COPYPEN);
+    if (flags & BF_LEFT)
+      for (int64_t y = d.t; y < d.b - 1; ++y) HSpan(sf, y, d.l, d.l + 1, ctl, R2_COPYPEN);
+    if (flags & BF_BOTTOM) HSpan(sf, d.b - 1, d.l, d.r, cbr, R2_COPYPEN);
+    if (flags & BF_RIGHT)
+      for (int64_t y = d.t; y < d.b; ++y) HSpan(sf, y, d.r - 1, d.r, cbr, R2_COPYPEN);
+    if (flags & BF_LEFT) ++d.l;
+    if (flags & BF_TOP) ++d.t;
+    if (flags & BF_RIGHT) --d.r;
+    if (flags & BF_BOTTOM) --d.b;
+  };
+  // Bound the loops by the clip rows (the edges may lie far outside).
+  d.t = std::max<int64_t>(d.t, std::min<int64_t>(d.b, sf.cy0 - 2));
+  d.b = std::min<int64_t>(d.b, std::max<int64_t>(d.t, sf.cy1 + 2));
+  if (edge & BDR_RAISEDOUTER)
+    border(GDI_COLOR_3DLIGHT, GDI_COLOR_3DDKSHADOW);
+  else if (edge & BDR_SUNKENOUTER)
+    border(GDI_COLOR_3DSHADOW, GDI_COLOR_3DHILIGHT);
+  if (edge & BDR_RAISEDINNER)
+    border(GDI_COLOR_3DHILIGHT, GDI_COLOR_3DSHADOW);
+  else if (edge & BDR_SUNKENINNER)
+    border(GDI_COLOR_3DDKSHADOW, GDI_COLOR_3DLIGHT);
+  if (flags & BF_MIDDLE) {
+    uint32_t face = DevColor(sf, GDI_COLOR_3DFACE);
+    for (int64_t y = std::max<int64_t>(d.t, sf.cy0); y < std::min<int64_t>(d.b, sf.cy1); ++y)
+      HSpan(sf, y, d.l, d.r, face, R2_COPYPEN);
+  }
+  if (flags & BF_ADJUST) {
+    int inset = ((edge & BDR_OUTER) ? 1 : 0) + ((edge & BDR_INNER) ? 1 : 0);
+    if (flags & BF_LEFT) qrc->left += inset;
+    if (flags & BF_TOP) qrc->top += inset;
+    if (flags & BF_RIGHT) qrc->right -= inset;
+    if (flags & BF_BOTTOM) qrc->bottom -= inset;
+  }
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Pixels
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  auto dc = LookupDC(hdc);
+  if (!dc) return CLR_INVALID;
+  if (Recording(*dc)) {
+    GdiRecord r = MakeRecord(*dc, "SetPixel");
+    r.points = {POINT{x, y}};
+    r.x = x;
+    r.y = y;
+    r.color = color;
+    Emit(*dc, r);
+  }
+  Surface sf = MakeSurface(*dc);
+  int64_t dx = MapX(dc->st, x), dy = MapY(dc->st, y);
+  if (dx < sf.cx0 || dx >= sf.cx1 || dy < sf.cy0 || dy >= sf.cy1) return CLR_INVALID;
+  uint32_t p = DevColor(sf, color);
+  sf.px[static_cast<size_t>(dy) * static_cast<size_t>(sf.width) + static_cast<size_t>(dx)] = p;
+  return PixelToColorref(p);
+}
+
+BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
+  return SetPixel(hdc, x, y, color) != CLR_INVALID ? TRUE : FALSE;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  auto dc = LookupDC(hdc);
+  if (!dc) return CLR_INVALID;
+  std::shared_ptr<BitmapObj> b;
+  {
+    std::lock_guard<std::mutex> g(TableLock());
+    b = dc->st.bitmap;
+  }
+  if (!b) return CLR_INVALID;
+  int64_t dx = MapX(dc->st, x), dy = MapY(dc->st, y);
+  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return CLR_INVALID;
+  if (dc->st.hasClip && (dx < dc->st.clip.left || dx >= dc->st.clip.right || dy < dc->st.clip.top ||
+                         dy >= dc->st.clip.bottom))
+    return CLR_INVALID;
+  return PixelToColorref(b->pixels[static_cast<size_t>(dy) * static_cast<size_t>(b->width) + static_cast<size_t>(dx)]);
+}
+
+// ---------------------------------------------------------------------------
+// Regions
+namespace {
+
+HRGN NewRegion(ShapePtr shape) {
+  auto r = std::make_shared<RegionObj>();
+  r->shape = std::move(shape);
+  return reinterpret_cast<HRGN>(Register(r));
+}
+
+ShapePtr MapShape(const Shape& sh, const std::function<POINT(POINT)>& f) {
+  auto out = std::make_shared<Shape>(sh);
+  switch (sh.type) {
+    case Shape::Rect:
+    case Shape::Ellipse: {
+      POINT a = f(POINT{sh.rect.left, sh.rect.top}), b = f(POINT{sh.rect.right, sh.rect.bottom});
+      out->rect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+      break;
+    }
+    case Shape::Poly:
+      for (POINT& p : out->points) p = f(p);
+      break;
+    case Shape::Combine:
+      if (sh.a) out->a = MapShape(*sh.a, f);
+      if (sh.b) out->b = MapShape(*sh.b, f);
+      break;
+  }
+  return out;
+}
+
+int Complexity(const ShapePtr& sh) {
+  if (!sh) return NULLREGION;
+  RECT box = ShapeBox(*sh);
+  if (BoxEmpty(box)) return NULLREGION;
+  return sh->type == Shape::Rect ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL PaintShape(const std::shared_ptr<DCObj>& dc, const RegionObj& rg, const BrushObj& br, const char* fn) {
+  if (Recording(*dc)) {
+    GdiRecord r = MakeRecord(*dc, fn);
+    if (rg.shape && rg.shape->type == Shape::Poly) r.points = rg.shape->points;
+    if (rg.shape) {
+      r.rect = ShapeBox(*rg.shape);
+      r.hasRect = true;
+    }
+    r.brushColor = br.color;
+    r.brushStyle = br.style;
+    Emit(*dc, r);
+  }
+  if (!rg.shape) return TRUE;
+  const DCState& s = dc->st;
+  ShapePtr sh = rg.shape;
+  bool identity = s.mapMode == MM_TEXT && s.wox == s.vox && s.woy == s.voy;
+  if (!identity)
+    sh = MapShape(*sh, [&](POINT p) { return POINT{Sat(MapX(s, p.x)), Sat(MapY(s, p.y))}; });
+  Surface sf = MakeSurface(*dc);
+  BrushPaint bp = MakeBrushPaint(sf, s, &br);
+  RECT box = ShapeBox(*sh);
+  std::vector<Span> row;
+  for (int64_t y = std::max<int64_t>(box.top, sf.cy0); y < std::min<int64_t>(box.bottom, sf.cy1); ++y) {
+    ShapeRow(*sh, y, row);
+    for (auto& sp : row) BrushSpan(sf, y, sp.x0, sp.x1, bp, R2_COPYPEN);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
+  auto sh = std::make_shared<Shape>();
+  sh->type = Shape::Rect;
+  sh->rect = RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  return NewRegion(sh);
+}
+
+HRGN WINAPI CreateRectRgnIndirect(const RECT* r) {
+  if (r == nullptr) return nullptr;
+  return CreateRectRgn(r->left, r->top, r->right, r->bottom);
+}
+
+HRGN WINAPI CreatePolygonRgn(const POINT* pts, int n, int mode) {
+  if (pts == nullptr || n < 2 || n > (1 << 24) || (mode != ALTERNATE && mode != WINDING)) return nullptr;
+  auto sh = std::make_shared<Shape>();
+  sh->type = Shape::Poly;
+  sh->points.assign(pts, pts + n);
+  sh->fillMode = mode;
+  return NewRegion(sh);
+}
+
+HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2) {
+  auto sh = std::make_shared<Shape>();
+  sh->type = Shape::Ellipse;
+  sh->rect = RECT{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  return NewRegion(sh);
+}
+
+int WINAPI CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
+  auto d = Lookup<RegionObj>(dst, Kind::Region);
+  auto a = Lookup<RegionObj>(src1, Kind::Region);
+  if (!d || !a || mode < RGN_AND || mode > RGN_COPY) return ERROR;
+  if (mode == RGN_COPY) {
+    d->shape = a->shape;
+    return Complexity(d->shape);
+  }
+  auto b = Lookup<RegionObj>(src2, Kind::Region);
+  if (!b) return ERROR;
+  auto sh = std::make_shared<Shape>();
+  sh->type = Shape::Combine;
+  sh->op = mode;
+  sh->a = a->shape;
+  sh->b = b->shape;
+  d->shape = sh;
+  return Complexity(d->shape);
+}
+
+BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
+  auto dc = LookupDC(hdc);
+  auto rg = Lookup<RegionObj>(hrgn, Kind::Region);
+  auto br = LookupBrush(hbr);
+  if (!dc || !rg || !br) return FALSE;
+  return PaintShape(dc, *rg, *br, "FillRgn");
+}
+
+BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn) {
+  auto dc = LookupDC(hdc);
+  auto rg = Lookup<RegionObj>(hrgn, Kind::Region);
+  if (!dc || !rg) return FALSE;
+  std::shared_ptr<BrushObj> br = dc->st.brush;
+  if (!br) return FALSE;
+  return PaintShape(dc, *rg, *br, "PaintRgn");
+}
+
+BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y) {
+  auto rg = Lookup<RegionObj>(hrgn, Kind::Region);
+  if (!rg || !rg->shape) return FALSE;
+  return ShapeContains(*rg->shape, x, y) ? TRUE : FALSE;
+}
+
+int WINAPI GetRgnBox(HRGN hrgn, LPRECT rc) {
+  auto rg = Lookup<RegionObj>(hrgn, Kind::Region);
+  if (!rg || rc == nullptr) return ERROR;
+  *rc = rg->shape ? ShapeBox(*rg->shape) : RECT{0, 0, 0, 0};
+  return Complexity(rg->shape);
+}
+
+int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
+  auto rg = Lookup<RegionObj>(hrgn, Kind::Region);
+  if (!rg) return ERROR;
+  if (rg->shape)
+    rg->shape = MapShape(*rg->shape, [&](POINT p) {
+      return POINT{Sat(int64_t(p.x) + x), Sat(int64_t(p.y) + y)};
+    });
+  return Complexity(rg->shape);
+}

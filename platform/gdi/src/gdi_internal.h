@@ -1,0 +1,212 @@
+// Internal structures of the device-context layer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/gdi_bits.h"
+
+namespace plat::font {
+class Font;
+}
+
+namespace gdi {
+
+enum class Kind : uint8_t { Pen = 1, Brush = 2, DC = 3, Font = 6, Bitmap = 7, Region = 8 };
+
+struct DCObj;
+
+struct Object {
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+  Kind kind;
+  bool stock = false;
+  uintptr_t handle = 0;
+  int selectCount = 0;  // DCs that have it selected now (guarded by the table lock)
+};
+
+struct PenObj : Object {
+  PenObj() : Object(Kind::Pen) {}
+  int style = PS_SOLID;
+  int width = 0;  // logical
+  COLORREF color = 0;
+};
+
+struct BrushObj : Object {
+  BrushObj() : Object(Kind::Brush) {}
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  int hatch = 0;
+};
+
+struct FontObj : Object {
+  FontObj() : Object(Kind::Font) {}
+  LOGFONTW lf{};
+  std::mutex mutex;  // guards the cache below
+  int cachedHeight = 0, cachedWidth = 0;
+  std::shared_ptr<const plat::font::Font> cached;
+};
+
+struct BitmapObj : Object {
+  BitmapObj() : Object(Kind::Bitmap) {}
+  int width = 1, height = 1;
+  int bpp = 1;  // 1 or 32
+  std::vector<uint32_t> pixels;
+  DCObj* owner = nullptr;  // DC it is selected into (guarded by the table lock)
+};
+
+// A region: an immutable tree of shapes and combinations; its pixels are
+// computed one row at a time, so huge coordinates cost nothing up front.
+struct Shape;
+using ShapePtr = std::shared_ptr<const Shape>;
+struct Shape {
+  enum Type { Rect, Poly, Ellipse, Combine } type = Rect;
+  RECT rect{0, 0, 0, 0};         // Rect, Ellipse: bounds; others: bounding box
+  std::vector<POINT> points;     // Poly (device == logical for regions)
+  int fillMode = ALTERNATE;
+  int op = RGN_OR;
+  ShapePtr a, b;
+};
+
+struct RegionObj : Object {
+  RegionObj() : Object(Kind::Region) {}
+  ShapePtr shape;  // null: empty region
+};
+
+struct Span {
+  int64_t x0, x1;  // [x0, x1)
+};
+// Pixels of a shape on row y, sorted and disjoint.
+void ShapeRow(const Shape& s, int64_t y, std::vector<Span>& out);
+bool ShapeContains(const Shape& s, int64_t x, int64_t y);
+// Bounding box of the shape's pixels (may be loose for combinations).
+RECT ShapeBox(const Shape& s);
+bool BoxEmpty(const RECT& r);
+
+struct DCState {
+  std::shared_ptr<PenObj> pen;
+  std::shared_ptr<BrushObj> brush;
+  std::shared_ptr<FontObj> font;
+  std::shared_ptr<BitmapObj> bitmap;
+  COLORREF text = 0;
+  COLORREF bk = 0xFFFFFF;
+  int bkMode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int polyFill = ALTERNATE;
+  int stretch = BLACKONWHITE;
+  UINT align = TA_LEFT | TA_TOP;
+  int mapMode = MM_TEXT;
+  int wox = 0, woy = 0, wex = 1, wey = 1;
+  int vox = 0, voy = 0, vex = 1, vey = 1;
+  bool hasClip = false;
+  RECT clip{0, 0, 0, 0};  // device coordinates
+  POINT cp{0, 0};         // logical
+};
+
+struct DCObj : Object {
+  DCObj() : Object(Kind::DC) {}
+  DCState st;
+  std::vector<DCState> saved;
+  std::atomic<GdiRecorder*> recorder{nullptr};
+  std::shared_ptr<BitmapObj> ownedBitmap;  // GdiCreateMemoryDC
+};
+
+// ---------------------------------------------------------------------------
+// Handle table
+std::mutex& TableLock();
+std::shared_ptr<Object> LookupAny(const void* h);
+template <class T>
+std::shared_ptr<T> Lookup(const void* h, Kind k) {
+  std::shared_ptr<Object> o = LookupAny(h);
+  if (!o || o->kind != k) return nullptr;
+  return std::static_pointer_cast<T>(o);
+}
+inline std::shared_ptr<DCObj> LookupDC(HDC h) { return Lookup<DCObj>(h, Kind::DC); }
+uintptr_t Register(std::shared_ptr<Object> o);
+uintptr_t RegisterLocked(std::shared_ptr<Object> o);
+bool UnregisterLocked(const Object& o);
+std::shared_ptr<Object> LookupLocked(const void* h);
+size_t LiveCount();
+std::shared_ptr<PenObj> StockPen(int index);
+std::shared_ptr<BrushObj> StockBrush(int index);
+std::shared_ptr<FontObj> StockFont(int index);
+std::shared_ptr<BitmapObj> StockBitmap();
+
+template <class H>
+inline H ToHandle(const Object& o) {
+  return reinterpret_cast<H>(o.handle);
+}
+
+// ---------------------------------------------------------------------------
+// Coordinates
+int64_t MapX(const DCState& s, int64_t x);
+int64_t MapY(const DCState& s, int64_t y);
+int64_t ScaleW(const DCState& s, int64_t w);  // a logical width in device units (magnitude)
+int64_t ScaleH(const DCState& s, int64_t h);
+
+// ---------------------------------------------------------------------------
+// Raster surface: the selected bitmap, clipped.
+struct Surface {
+  uint32_t* px = nullptr;
+  int width = 0, height = 0;
+  bool mono = false;
+  int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;  // clip, exclusive right/bottom
+  bool Empty() const { return cx0 >= cx1 || cy0 >= cy1; }
+};
+Surface MakeSurface(const DCObj& dc);
+uint32_t DevColor(const Surface& s, COLORREF c);
+uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t dst);
+
+inline void Plot(const Surface& s, int64_t x, int64_t y, uint32_t c, int rop2) {
+  if (x < s.cx0 || x >= s.cx1 || y < s.cy0 || y >= s.cy1) return;
+  uint32_t& d = s.px[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
+  d = rop2 == R2_COPYPEN ? c : ApplyRop2(rop2, c, d);
+}
+void HSpan(const Surface& s, int64_t y, int64_t x0, int64_t x1, uint32_t c, int rop2);  // [x0, x1)
+
+// Fills a horizontal run with a brush (solid or hatched); no ROP2 (PATCOPY).
+struct BrushPaint {
+  bool null = true;
+  bool hatched = false;
+  int hatch = 0;
+  uint32_t color = 0;
+  uint32_t bk = 0;
+  bool opaque = true;
+};
+BrushPaint MakeBrushPaint(const Surface& s, const DCState& st, const BrushObj* b);
+void BrushSpan(const Surface& s, int64_t y, int64_t x0, int64_t x1, const BrushPaint& bp, int rop2);
+
+// Cosmetic and wide lines, device coordinates.
+struct LinePen {
+  bool null = false;
+  int width = 1;  // device pixels
+  const uint8_t* pattern = nullptr;  // on/off run lengths, pixels
+  int patternLen = 0;
+  int period = 0;
+  uint32_t color = 0;
+  uint32_t bk = 0;
+  bool opaque = true;
+  int rop2 = R2_COPYPEN;
+};
+LinePen MakeLinePen(const Surface& s, const DCState& st);
+// Draws from a to b excluding b; phase is the pattern position, advanced.
+void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                 int64_t& phase);
+// A connected path with the pen (wide pens: round joins and caps).
+void DrawPath(const Surface& s, const LinePen& pen, const std::vector<std::pair<int64_t, int64_t>>& pts,
+              bool carryPattern);
+
+// Polygon scan conversion (device coordinates): the pixels of row y.
+void PolygonRow(const std::vector<std::pair<int64_t, int64_t>>& pts, int mode, int64_t y, std::vector<Span>& out);
+
+// Recording
+bool Recording(const DCObj& dc);
+GdiRecord MakeRecord(const DCObj& dc, const char* fn);
+void Emit(const DCObj& dc, const GdiRecord& r);
+
+}  // namespace gdi
