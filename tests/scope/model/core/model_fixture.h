@@ -1,0 +1,91 @@
+// Shared set-up for the model tests: a screen with its grids, a horizontal
+// with the instrument's 33 timebases, and bitmap helpers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <platform/cdc.h>
+#include <platform/gdi_bits.h>
+
+#include "scope/horizontal.h"
+#include "scope/screen.h"
+
+namespace model_test {
+
+// 2 ns .. 100 s per division in 1-2-5 steps (index 8 = 1 us, 17 = 1 ms).
+inline void FillTimebases(CHorizontal& h) {
+  static const char* const kTexts[] = {"2.00ns", "5.00ns", "10.0ns", "20.0ns", "50.0ns", "100ns", "200ns",
+                                       "500ns",  "1.00us", "2.00us", "5.00us", "10.0us", "20.0us", "50.0us",
+                                       "100us",  "200us",  "500us",  "1.00ms", "2.00ms", "5.00ms", "10.0ms",
+                                       "20.0ms", "50.0ms", "100ms",  "200ms",  "500ms",  "1.00s",  "2.00s",
+                                       "5.00s",  "10.0s",  "20.0s",  "50.0s",  "100s"};
+  static const int64_t kMantissa[] = {2, 5, 10};
+  int64_t decade = 1;
+  for (int i = 0; i < 33; ++i) {
+    h.AddTimebase(kMantissa[i % 3] * decade, kTexts[i]);
+    if (i % 3 == 2) decade *= 10;
+  }
+}
+
+// A screen whose main grid is exactly `grid` (which must already be a
+// multiple of 50 x 40 pixels) and a horizontal bound to it.
+struct Model {
+  CScreen screen;
+  CHorizontal horizontal;
+
+  explicit Model(RECT grid = RECT{15, 15, 515, 415}) {
+    screen.CreateGrids();
+    // The grid is inset 15/15/15/25 from the screen rectangle.
+    screen.SetRect(RECT{grid.left - 15, grid.top - 15, grid.right + 15, grid.bottom + 25});
+    horizontal.SetScreen(&screen);
+    FillTimebases(horizontal);
+  }
+};
+
+// A memory DC with a w x h bitmap filled with one colour, deleted at the end.
+class Bitmap {
+ public:
+  Bitmap(int w, int h, COLORREF fill = 0) : m_hdc(GdiCreateMemoryDC(w, h)) {
+    m_dc.Attach(m_hdc);
+    RECT r{0, 0, w, h};
+    HBRUSH b = CreateSolidBrush(fill);
+    FillRect(m_hdc, &r, b);
+    DeleteObject(b);
+  }
+  ~Bitmap() {
+    m_dc.Detach();
+    DeleteDC(m_hdc);
+  }
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  CDC* dc() { return &m_dc; }
+  HDC hdc() const { return m_hdc; }
+  COLORREF At(int x, int y) const {
+    GdiPixels px{};
+    if (!GdiGetDCPixels(m_hdc, &px) || x < 0 || y < 0 || x >= px.width || y >= px.height) return CLR_INVALID;
+    return PixelToColorref(px.bits[y * (px.stride / 4) + x]);
+  }
+  // Every pixel of the colour.
+  std::set<std::pair<int, int>> PixelsOf(COLORREF color) const {
+    std::set<std::pair<int, int>> out;
+    GdiPixels px{};
+    if (!GdiGetDCPixels(m_hdc, &px)) return out;
+    const uint32_t want = ColorrefToPixel(color);
+    for (int y = 0; y < px.height; ++y)
+      for (int x = 0; x < px.width; ++x)
+        if (px.bits[y * (px.stride / 4) + x] == want) out.insert({x, y});
+    return out;
+  }
+
+ private:
+  HDC m_hdc;
+  CDC m_dc;
+};
+
+}  // namespace model_test

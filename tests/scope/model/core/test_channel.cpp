@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <thread>
+
+#include <platform/gdi_bits.h>
+#include <scope/format.h>
+
+#include "model_fixture.h"
+#include "scope/channel_klx300.h"
+#include "scope/display_type.h"
+
+using model_test::Bitmap;
+using model_test::Model;
+
+namespace {
+
+constexpr COLORREF kYellow = 0x00FFFF;
+
+// A channel filled the way the product registers the instrument's channels.
+void Register(CChannel& c, int index, int position, const char* name, COLORREF color, CHorizontal* h) {
+  c.Init(index, position);
+  c.SetName(name);
+  c.SetBrushColor(color);
+  c.SetPenColor(color);
+  c.SetHorizontal(h);
+  for (double mv : {0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0})
+    c.AddVoltScale(mv);
+  c.AddProbe("x 1", 1.0);
+  c.AddProbe("x 10", 10.0);
+  c.AddProbe("x 100", 100.0);
+  c.AddProbe("x 1000", 1000.0);
+  c.SetCouplingText(0, "DC");
+  c.SetCouplingText(1, "AC");
+  c.SetCouplingText(2, "GND");
+  c.SetBandwidthText(0, "OFF");
+  c.SetBandwidthText(1, "20M");
+  c.SetFineCoarseText(0, "Coarse");
+  c.SetFineCoarseText(1, "Fine");
+}
+
+// Restores the process-wide display type after a test.
+struct DisplayTypeScope {
+  explicit DisplayTypeScope(int type) : old(GetDisplayType()) { SetDisplayType(type); }
+  ~DisplayTypeScope() { SetDisplayType(old); }
+  int old;
+};
+
+// A screen record of 3 samples, 1 us apart, ending at the right edge of a
+// 1 us/div screen: x = 400, 450, 500 on a 500-pixel grid.
+std::unique_ptr<CDataDSO> ThreePoints(CHorizontal* h, std::vector<int16_t> samples, double scale = 500.0) {
+  auto r = CDataDSO::Create(h, 2, std::move(samples), 3, 1e6, scale, 0, CDataDSO::Snapshot{}, 1.0, 0);
+  if (r) r->UpdateView();
+  return r;
+}
+
+}  // namespace
+
+TEST(Channel, InitGivesTheStartSettings) {
+  CChannelDSO analog, logic;
+  analog.Init(2, -25);
+  logic.Init(5, 25);
+  EXPECT_FALSE(analog.IsLogic());
+  EXPECT_TRUE(logic.IsLogic());
+  EXPECT_EQ(analog.GetEnabled(), 1);
+  EXPECT_EQ(analog.GetVoltIndex(), 6);
+  EXPECT_EQ(analog.GetPosition(), -25);
+  EXPECT_EQ(analog.GetBrushColor(), 0xC0C0C0u);
+  EXPECT_EQ(analog.GetMarkerState(), CChannel::kMarkerInside);
+  EXPECT_EQ(analog.GetSampleRecord(), nullptr);
+  analog.SetState(CChannelDSO::kDefaultState);
+  EXPECT_FALSE(analog.IsAcquirable());
+}
+
+TEST(Channel, MarkerStatesAtTheGridEdges) {
+  const RECT grid{15, 15, 515, 415};
+  struct Case {
+    int position;
+    int y;
+    int state;
+  };
+  const Case cases[] = {
+      {100, 15, CChannel::kMarkerInside},  {101, 15, CChannel::kMarkerTop},
+      {-100, 415, CChannel::kMarkerInside}, {-101, 415, CChannel::kMarkerBottom},
+      {0, 215, CChannel::kMarkerInside},   {1, 213, CChannel::kMarkerInside},
+      {std::numeric_limits<int>::max(), 15, CChannel::kMarkerTop},
+      {std::numeric_limits<int>::min(), 415, CChannel::kMarkerBottom},
+  };
+  CChannelDSO c;
+  c.Init(0, 0);
+  for (const Case& k : cases) {
+    c.SetPosition(k.position, grid);
+    EXPECT_EQ(c.GetPosition(), k.position);
+    EXPECT_EQ(c.GetMarkerPoint().x, 5) << k.position;
+    EXPECT_EQ(c.GetMarkerPoint().y, k.y) << k.position;
+    EXPECT_EQ(c.GetMarkerState(), k.state) << k.position;
+  }
+  // Rounding half away from zero on an odd height; a zero-height grid.
+  c.SetPosition(50, RECT{0, 0, 10, 3});
+  EXPECT_EQ(c.GetMarkerPoint().y, 1);
+  c.SetPosition(100, RECT{0, 7, 0, 7});
+  EXPECT_EQ(c.GetMarkerPoint().y, 7);
+  EXPECT_EQ(c.GetMarkerState(), CChannel::kMarkerInside);
+}
+
+TEST(Channel, ProbeChangeRebuildsTheVoltsPerDivTexts) {
+  CChannelKLX300 c;
+  Register(c, 0, 75, "CH1", kYellow, nullptr);
+  EXPECT_EQ(c.GetVoltText(9), FormatVoltsPerDiv(500.0));
+  c.SetProbe(2);
+  EXPECT_EQ(c.GetVoltText(9), FormatVoltsPerDiv(50000.0));
+  EXPECT_EQ(c.GetVoltText(0), FormatVoltsPerDiv(50.0));
+  EXPECT_EQ(c.GetVoltsPerDiv(9), 50000.0);
+  // The values stay at probe x 1.
+  EXPECT_EQ(c.FindVoltIndex(500.0), 9);
+  // An unknown probe counts as factor 0.
+  c.SetProbe(7);
+  EXPECT_EQ(c.GetVoltText(9), FormatVoltsPerDiv(0.0));
+  EXPECT_EQ(c.GetVoltsPerDiv(9), 0.0);
+  c.SetProbe(0);
+  EXPECT_EQ(c.GetVoltText(13), FormatVoltsPerDiv(10000.0));
+}
+
+TEST(Channel, LookupsOfAbsentKeys) {
+  CChannelKLX300 c;
+  Register(c, 0, 75, "CH1", kYellow, nullptr);
+  EXPECT_EQ(c.FindVoltIndex(0.5), 0);
+  EXPECT_EQ(c.FindVoltIndex(0.4999), -1);
+  EXPECT_EQ(c.GetVoltsPerDiv(14), 0.0);
+  EXPECT_EQ(c.GetVoltsPerDiv(-1), 0.0);
+  EXPECT_EQ(c.GetProbeText(3), "x 1000");
+  EXPECT_EQ(c.GetProbeText(4), "");
+  EXPECT_EQ(c.GetProbeFactor(9), 0.0);
+  EXPECT_EQ(c.GetCouplingText(2), "GND");
+  EXPECT_EQ(c.GetBandwidthText(-5), "");
+  EXPECT_EQ(c.GetFineCoarseText(1), "Fine");
+
+  // The base table starts at 1 mV.
+  CChannelDSO base;
+  base.Init(0, 0);
+  for (double mv : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0})
+    base.AddVoltScale(mv);
+  EXPECT_EQ(base.FindVoltIndex(0.5), -1);
+  EXPECT_EQ(base.FindVoltIndex(1.0), 0);
+}
+
+TEST(Channel, TablesStayConsistentWhileAnotherThreadRebuildsThem) {
+  CChannelKLX300 c;
+  Register(c, 0, 75, "CH1", kYellow, nullptr);
+  c.SetVoltIndex(9);
+  std::set<std::string> texts;
+  std::set<double> values;
+  for (double f : {1.0, 10.0, 100.0, 1000.0}) {
+    texts.insert(FormatVoltsPerDiv(500.0 * f));
+    values.insert(500.0 * f);
+  }
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) {
+      c.SetProbe(i % 4);
+      c.SetPosition(i % 200 - 100, RECT{0, 0, 500, 400});
+    }
+    done = true;
+  });
+  int reads = 0;
+  bool consistent = true;
+  while (!done || reads < 100) {
+    auto tables = c.GetTables();
+    consistent = consistent && tables->voltTexts.size() == 14 && texts.count(tables->voltTexts.at(9)) == 1;
+    consistent = consistent && texts.count(c.GetVoltText(9)) == 1;
+    consistent = consistent && values.count(c.GetVoltsPerDiv(9)) == 1;
+    consistent = consistent && c.GetMarkerPoint().y >= 0 && c.GetMarkerPoint().y <= 400;
+    ++reads;
+  }
+  writer.join();
+  EXPECT_TRUE(consistent);
+}
+
+namespace {
+
+// Pixels of a colour as a set of (x, y).
+using PixelSet = std::set<std::pair<int, int>>;
+
+}  // namespace
+
+TEST(ChannelTrace, ThreePointsAsVectors) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  CChannelKLX300 c;
+  Register(c, 0, 0, "CH1", kYellow, &m.horizontal);
+  c.SetVoltIndex(9);
+  c.SetSampleRecord(ThreePoints(&m.horizontal, {0, 50, -50}));
+  DisplayTypeScope vectors(kDisplayVectors);
+  Bitmap bmp(600, 500, 0x202020);
+  const RECT grid = m.screen.GetGridRect();
+  c.DrawWave(bmp.dc(), grid, &m.horizontal);
+
+  // Vertices at (415, 215), (465, 115), (515, 315); the line excludes its
+  // last pixel. Every lit pixel lies on one of the two segments, one per row.
+  const PixelSet lit = bmp.PixelsOf(kYellow);
+  EXPECT_EQ(lit.size(), 100u + 200u);
+  EXPECT_EQ(lit.count({415, 215}), 1u);
+  EXPECT_EQ(lit.count({465, 115}), 1u);
+  EXPECT_EQ(lit.count({515, 315}), 0u);
+  for (const auto& [x, y] : lit) {
+    const bool onFirst = y > 115 && y <= 215 && std::fabs(x - (415 + (215 - y) / 2.0)) <= 0.5;
+    const bool onSecond = y >= 115 && y < 315 && std::fabs(x - (465 + (y - 115) / 4.0)) <= 0.5;
+    EXPECT_TRUE(onFirst || onSecond) << x << "," << y;
+  }
+  // Black in the scratch bitmap is transparent: the rest is untouched.
+  EXPECT_EQ(bmp.PixelsOf(0x202020).size(), 600u * 500u - lit.size());
+}
+
+TEST(ChannelTrace, ThreePointsAsDotsAtTheCaptureScale) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  CChannelKLX300 c;
+  Register(c, 0, 0, "CH1", kYellow, &m.horizontal);
+  c.SetVoltIndex(9);  // 500 mV/div now
+  DisplayTypeScope dots(kDisplayDots);
+  struct Case {
+    double captureScale;
+    int y1, y2;
+  };
+  // A record captured at 250 mV/div shows at half height; at 1 V/div double.
+  const Case cases[] = {{500.0, 115, 315}, {250.0, 165, 265}, {1000.0, 15, 415}};
+  for (const Case& k : cases) {
+    c.SetSampleRecord(ThreePoints(&m.horizontal, {0, 50, -50}, k.captureScale));
+    Bitmap bmp(600, 500, 0x202020);
+    c.DrawWave(bmp.dc(), m.screen.GetGridRect(), &m.horizontal);
+    EXPECT_EQ(bmp.PixelsOf(kYellow), (PixelSet{{415, 215}, {465, k.y1}, {515, k.y2}})) << k.captureScale;
+  }
+}
+
+TEST(ChannelTrace, NothingWithoutARecordOrAScale) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  CChannelKLX300 c;
+  Register(c, 0, 0, "CH1", kYellow, &m.horizontal);
+  Bitmap bmp(600, 500, 0x202020);
+  c.DrawWave(bmp.dc(), m.screen.GetGridRect(), &m.horizontal);
+  c.SetSampleRecord(ThreePoints(&m.horizontal, {0, 50, -50}));
+  c.SetVoltIndex(99);  // no such volts/div entry
+  c.DrawWave(bmp.dc(), m.screen.GetGridRect(), &m.horizontal);
+  c.SetVoltIndex(9);
+  c.DrawWave(nullptr, m.screen.GetGridRect(), &m.horizontal);
+  c.DrawWave(bmp.dc(), m.screen.GetGridRect(), nullptr);
+  EXPECT_TRUE(bmp.PixelsOf(kYellow).empty());
+}
+
+TEST(ChannelTrace, LogicPodDrawsOneLanePerShownLine) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  CChannelKLX300 pod;
+  Register(pod, 5, 25, "L2", 0x0080FF, &m.horizontal);
+  pod.SetLineMask(15);
+  pod.SetFirstRow(4);
+  pod.SetSampleRecord(ThreePoints(&m.horizontal, {0x5, 0xA, 0xF}));
+  DisplayTypeScope dots(kDisplayDots);
+  Bitmap bmp(600, 500, 0x202020);
+  pod.DrawWave(bmp.dc(), m.screen.GetGridRect(), &m.horizontal);
+  // Rows of 25 pixels; line b in row 4 + b: high at row top + 3, low at + 22.
+  PixelSet want;
+  const int xs[3] = {415, 465, 515};
+  const int values[3] = {0x5, 0xA, 0xF};
+  for (int b = 0; b < 4; ++b)
+    for (int j = 0; j < 3; ++j)
+      want.insert({xs[j], 15 + (4 + b) * 25 + (((values[j] >> b) & 1) != 0 ? 3 : 22)});
+  PixelSet trace;
+  for (const auto& p : bmp.PixelsOf(0x0080FF))
+    if (p.first > 15 + 30) trace.insert(p);  // leave out the lane labels
+  EXPECT_EQ(trace, want);
+}
+
+TEST(ChannelDraw, MarkerNumberAndLabelText) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  CChannelKLX300 c;
+  Register(c, 0, 0, "CH1", kYellow, &m.horizontal);
+  c.SetVoltIndex(9);
+  const RECT grid = m.screen.GetGridRect();
+  c.SetPosition(0, grid);  // marker at (5, 215)
+  Bitmap bmp(600, 500, 0);
+  GdiRecordLog log;
+  GdiSetRecorder(bmp.hdc(), &log);
+  const COLORREF textBefore = bmp.dc()->GetTextColor();
+  const int modeBefore = bmp.dc()->GetBkMode();
+  c.Draw(bmp.dc());
+  GdiSetRecorder(bmp.hdc(), nullptr);
+  bool number = false, label = false;
+  for (const GdiRecord& r : log.records) {
+    if (r.function != "TextOutW") continue;
+    if (r.text == L"1" && r.x == 0 && r.y == 209) number = true;
+    if (r.text == L"CH1: 500mV/div" && r.x == 15 && r.y == 423 && r.textColor == kYellow && r.bkMode == TRANSPARENT)
+      label = true;
+  }
+  EXPECT_TRUE(number);
+  EXPECT_TRUE(label);
+  EXPECT_EQ(bmp.dc()->GetTextColor(), textBefore);
+  EXPECT_EQ(bmp.dc()->GetBkMode(), modeBefore);
+
+  // Clipped at the top the number moves 2 pixels right.
+  c.SetPosition(150, grid);
+  log.records.clear();
+  GdiSetRecorder(bmp.hdc(), &log);
+  c.DrawMarker(bmp.dc());
+  GdiSetRecorder(bmp.hdc(), nullptr);
+  bool clipped = false;
+  for (const GdiRecord& r : log.records)
+    if (r.function == "TextOutW" && r.text == L"1" && r.x == 2 && r.y == 9) clipped = true;
+  EXPECT_TRUE(clipped);
+}
