@@ -4,7 +4,9 @@
 // iteration the input times a precomputed window, the transform and the
 // n/2 magnitudes normalised like dsoVXFFT. dsoVXFFT builds its window and
 // twiddles on every call, as it must (it keeps no state).
-// After the run a line per size and window prints the time ratio.
+// BM_FFTW_OwnWindow also builds its window on every call, with the same
+// cosine evaluations, for the comparison at equal work.
+// After the run a line per size and window prints the time ratios.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -49,19 +51,25 @@ void BM_Spectrel(benchmark::State& state) {
   }
 }
 
-void BM_FFTW(benchmark::State& state) {
+void FFTW(benchmark::State& state, bool own_window) {
   const uint32_t n = static_cast<uint32_t>(state.range(0));
   const int window = static_cast<int>(state.range(1));
   const std::vector<double> x = Input(n);
-  const std::vector<double> w = Window(n, window);
+  std::vector<double> w = Window(n, window);
   double sum = 0.0;
   for (double v : w) sum += v;
-  const double g = sum / 2.0;
+  double g = sum / 2.0;
   double* in = fftw_alloc_real(n);
   fftw_complex* spec = fftw_alloc_complex(n / 2 + 1);
   fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, spec, FFTW_MEASURE);
   std::vector<double> out(n / 2);
   for (auto _ : state) {
+    if (own_window) {
+      w = Window(n, window);
+      sum = 0.0;
+      for (double v : w) sum += v;
+      g = sum / 2.0;
+    }
     for (uint32_t i = 0; i < n; ++i) in[i] = x[i] * w[i];
     fftw_execute(plan);
     for (uint32_t k = 0; k < n / 2; ++k) out[k] = std::sqrt(spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1]) / g;
@@ -73,6 +81,9 @@ void BM_FFTW(benchmark::State& state) {
   fftw_free(in);
 }
 
+void BM_FFTW(benchmark::State& state) { FFTW(state, false); }
+void BM_FFTW_OwnWindow(benchmark::State& state) { FFTW(state, true); }
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t n : {2048, 8192, 65536}) {
     for (int64_t window : {0, 1}) b->Args({n, window});
@@ -81,13 +92,22 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Spectrel)->Apply(Sizes);
 BENCHMARK(BM_FFTW)->Apply(Sizes);
+BENCHMARK(BM_FFTW_OwnWindow)->Apply(Sizes);
 
 // Console output as usual, plus the per-run times for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times_[name] = r.GetAdjustedRealTime();
+        medians_[name] = true;
+      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_[name]) {
+        times_[name] = r.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -96,13 +116,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (name.rfind("BM_Spectrel/", 0) != 0) continue;
       const std::string args = name.substr(std::string("BM_Spectrel/").size());
       const auto ref = times_.find("BM_FFTW/" + args);
+      const auto own = times_.find("BM_FFTW_OwnWindow/" + args);
       if (ref == times_.end() || ref->second <= 0.0) continue;
-      std::printf("ratio dsoVXFFT / FFTW  n/window %-10s %6.2fx\n", args.c_str(), t / ref->second);
+      std::printf("ratio dsoVXFFT / FFTW  n/window %-10s %6.2fx", args.c_str(), t / ref->second);
+      if (own != times_.end() && own->second > 0.0) {
+        std::printf("   (FFTW building its window per call: %.2fx)", t / own->second);
+      }
+      std::printf("\n");
     }
   }
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, bool> medians_;
 };
 
 }  // namespace
@@ -110,7 +136,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;  // colours follow the console defaults
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   benchmark::Shutdown();
