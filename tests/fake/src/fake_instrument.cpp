@@ -180,11 +180,12 @@ void FakeInstrument::SendRaw(const std::string& bytes) {
 }
 
 void FakeInstrument::DisconnectClients() {
-  {
-    std::lock_guard<std::mutex> lock(peersMutex_);
-    disconnectRequested_ = true;
-  }
+  std::unique_lock<std::mutex> lock(peersMutex_);
+  disconnectRequested_ = true;
+  if (!running_) return;
   Wake();
+  // Done when the worker has closed them, so no command slips in between.
+  disconnectDone_.wait_for(lock, std::chrono::seconds(2), [this] { return !disconnectRequested_; });
 }
 
 std::vector<std::string> FakeInstrument::Commands() const {
@@ -284,10 +285,10 @@ void FakeInstrument::Run() {
       for (auto& raw : pendingRaw_)
         for (auto& p : peers_) WriteAll(p->fd, !p->pty, raw.data(), raw.size());
       pendingRaw_.clear();
-      if (disconnectRequested_) {
+      bool disconnect = disconnectRequested_;
+      if (disconnect) {
         for (auto& p : peers_)
           if (!p->pty) p->closed = true;
-        disconnectRequested_ = false;
       }
       for (auto it = peers_.begin(); it != peers_.end();) {
         if ((*it)->closed && !(*it)->pty) {
@@ -296,6 +297,10 @@ void FakeInstrument::Run() {
         } else {
           ++it;
         }
+      }
+      if (disconnect) {
+        disconnectRequested_ = false;
+        disconnectDone_.notify_all();
       }
       fds.clear();
       fds.push_back({wakePipe_[0], POLLIN, 0});

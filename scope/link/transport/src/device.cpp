@@ -295,14 +295,22 @@ int CVisaSession::WriteRaw(const char* data, int length, int type) {
 
 // Reads and drops the rest of a block that does not fit the reply buffer, so
 // that the next reply starts where the instrument's next reply starts.
-bool CVisaSession::DrainBlock(char* buffer, int64_t remaining) {
+// On COM the line end after a block is not part of its announced length, so
+// it is taken as well.
+bool CVisaSession::DrainBlock(char* buffer, int64_t remaining, char last, int type) {
   constexpr int64_t kMaxDrain = 1 << 20;  // beyond this the reply is not a packet
   if (remaining > kMaxDrain) return false;
   while (remaining > 0) {
     ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(remaining, kReplyBufferSize));
     ViUInt32 got = 0;
     if (viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), ask, &got) < 0) return false;
+    if (got == 0) return false;
     remaining -= got;
+    last = buffer[std::min(got, ask) - 1];
+  }
+  if (type == kConnectCom && last != '\n') {
+    ViUInt32 got = 0;
+    viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got);
   }
   return true;
 }
@@ -317,7 +325,7 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
         BlockExpectedTotal(buffer, static_cast<size_t>(count), type == kConnectLan);
     if (expected >= kReplyBufferSize) {
       // Too long for the buffer: the read fails, and the block is dropped.
-      DrainBlock(buffer, expected - count);
+      DrainBlock(buffer, expected - count, count > 0 ? buffer[count - 1] : 0, type);
       return 0;
     }
     while (count < expected) {

@@ -78,7 +78,7 @@ class FakeInstrument {
   void SetReplyDelayMs(int ms);
   // Sends raw bytes to every connected client now.
   void SendRaw(const std::string& bytes);
-  // Drops every TCP connection now.
+  // Drops every TCP connection; returns when they are closed.
   void DisconnectClients();
 
   // Every command line received so far, in order, from all clients.
@@ -124,6 +124,7 @@ class FakeInstrument {
   std::vector<std::unique_ptr<Peer>> peers_;
   std::vector<std::string> pendingRaw_;
   bool disconnectRequested_ = false;
+  std::condition_variable disconnectDone_;
 };
 
 }  // namespace brisolt::fake

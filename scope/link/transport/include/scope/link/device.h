@@ -86,7 +86,7 @@ class CVisaSession {
   std::string m_manufacturer, m_model, m_serialNumber, m_firmwareVersion;
 
  private:
-  bool DrainBlock(char* buffer, int64_t remaining);
+  bool DrainBlock(char* buffer, int64_t remaining, char last, int type);
   const TransportVariant& variant_;
   LinkClock& clock_;
 };
