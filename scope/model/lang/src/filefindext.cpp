@@ -74,7 +74,8 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
   const bool all = extension == "*.*";
   const std::string_view ext_tail = LastChars(extension, 3);
 
-  const int root_fd = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root.empty()) return true;  // no folder named: nothing to list
+  const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd < 0) return true;  // nothing to list
 
   std::vector<std::string> queue(kQueueSlots);

@@ -1,9 +1,10 @@
 // The language table.
 #include "scope/langtable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <limits>
+#include <optional>
 
 #include "platform/profile.h"
 #include "scope/inireader.h"
@@ -24,7 +25,7 @@ std::string Decimal(std::int64_t v) {
 std::optional<std::int64_t> LeadingInteger(std::string_view key) {
   const char* first = key.data();
   const char* last = key.data() + key.size();
-  if (first != last && *first == '+') ++first;
+  if (last - first >= 2 && first[0] == '+' && first[1] >= '0' && first[1] <= '9') ++first;
   if (first == last) return std::nullopt;
   std::int64_t v = 0;
   const auto r = std::from_chars(first, last, v);
