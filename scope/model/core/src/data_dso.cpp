@@ -1,5 +1,6 @@
 #include "scope/data_dso.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -22,6 +23,56 @@ int64_t HalfScreen(const CHorizontal& h) {
   const int64_t t = Clamp<int64_t>(h.GetTimebase(), 0, int64_t{1} << 40);
   const int64_t d = Clamp<int64_t>(h.GetXDivisions(), 0, 1000);
   return d * t * 500;
+}
+
+// Minimum and maximum of src[begin, end) with the index of the first
+// occurrence of each. The scan runs over fixed blocks (which the compiler
+// can vectorise) and only looks for the index inside the block that first
+// reached the extreme.
+void BucketExtremes(const int16_t* src, int64_t begin, int64_t end, int16_t* loOut, int64_t* loAtOut,
+                    int16_t* hiOut, int64_t* hiAtOut) {
+  constexpr int64_t kBlock = 16;
+  int lo = INT_MAX, hi = INT_MIN;  // any sample replaces these
+  int64_t loBlock = -1, hiBlock = -1;
+  int64_t loAt = begin, hiAt = begin;
+  int64_t i = begin;
+  for (; i + kBlock <= end; i += kBlock) {
+    int16_t bl = src[i], bh = src[i];
+    for (int64_t k = 1; k < kBlock; ++k) {
+      bl = src[i + k] < bl ? src[i + k] : bl;
+      bh = src[i + k] > bh ? src[i + k] : bh;
+    }
+    if (bl < lo) {
+      lo = bl;
+      loBlock = i;
+    }
+    if (bh > hi) {
+      hi = bh;
+      hiBlock = i;
+    }
+  }
+  if (loBlock >= 0) {
+    loAt = loBlock;
+    while (src[loAt] != lo) ++loAt;
+  }
+  if (hiBlock >= 0) {
+    hiAt = hiBlock;
+    while (src[hiAt] != hi) ++hiAt;
+  }
+  for (; i < end; ++i) {
+    if (src[i] < lo) {
+      lo = src[i];
+      loAt = i;
+    }
+    if (src[i] > hi) {
+      hi = src[i];
+      hiAt = i;
+    }
+  }
+  *loOut = static_cast<int16_t>(lo);
+  *loAtOut = loAt;
+  *hiOut = static_cast<int16_t>(hi);
+  *hiAtOut = hiAt;
 }
 
 }  // namespace
@@ -184,19 +235,9 @@ void CDataDSO::DecimateMinMax() {
   int64_t written = 0;
 
   auto bucket = [&](int64_t begin, int64_t end) {
-    int16_t lo = src[begin], hi = src[begin];
-    int64_t loAt = begin, hiAt = begin;
-    for (int64_t i = begin + 1; i < end; ++i) {
-      const int16_t v = src[i];
-      if (v < lo) {
-        lo = v;
-        loAt = i;
-      }
-      if (v > hi) {
-        hi = v;
-        hiAt = i;
-      }
-    }
+    int16_t lo, hi;
+    int64_t loAt, hiAt;
+    BucketExtremes(src, begin, end, &lo, &loAt, &hi, &hiAt);
     if (hiAt > loAt) {
       out[written++] = lo;
       out[written++] = hi;
