@@ -1,0 +1,66 @@
+// Pentagon markers, marker text and the rounding rule.
+#include "draw_common.h"
+
+namespace dravelin {
+
+BOOL FillPolygonRegion(HDC hdc, const POINT* points, int n, COLORREF color) {
+  Owned region(CreatePolygonRgn(points, n, ALTERNATE));
+  Owned brush(CreateSolidBrush(color));
+  BOOL filled = FillRgn(hdc, static_cast<HRGN>(region.get()), static_cast<HBRUSH>(brush.get()));
+  brush.Release();
+  BOOL deleted = region.Release();
+  return filled ? deleted : FALSE;
+}
+
+namespace {
+
+BOOL Pentagon(HDC hdc, const POINT (&points)[5], COLORREF color) {
+  if (!DcIsValid(hdc)) return FALSE;
+  return FillPolygonRegion(hdc, points, 5, color);
+}
+
+}  // namespace
+}  // namespace dravelin
+
+using namespace dravelin;
+
+// The shapes are not mirror images of one another: callers place their labels
+// inside them at fixed offsets, so every vertex stays as it is.
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawLeftPentagon(HDC hdc, int32_t x, int32_t y, COLORREF color) {
+  const POINT p[5] = {{x - 8, y}, {x - 3, y - 5}, {x + 9, y - 5}, {x + 9, y + 6}, {x - 3, y + 6}};
+  return Pentagon(hdc, p, color);
+}
+
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawRightPentagon(HDC hdc, int32_t x, int32_t y, COLORREF color) {
+  const POINT p[5] = {{x + 8, y}, {x + 1, y + 6}, {x - 9, y + 6}, {x - 9, y - 5}, {x + 1, y - 6}};
+  return Pentagon(hdc, p, color);
+}
+
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawTopPentagon(HDC hdc, int32_t x, int32_t y, COLORREF color) {
+  const POINT p[5] = {{x, y - 9}, {x + 6, y - 3}, {x + 6, y + 8}, {x - 5, y + 8}, {x - 5, y - 3}};
+  return Pentagon(hdc, p, color);
+}
+
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawBottomPentagon(HDC hdc, int32_t x, int32_t y, COLORREF color) {
+  const POINT p[5] = {{x, y + 9}, {x - 5, y + 3}, {x - 5, y - 6}, {x + 6, y - 6}, {x + 6, y + 3}};
+  return Pentagon(hdc, p, color);
+}
+
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawDefineText(HDC hdc, int16_t height, const wchar_t* face, int32_t bkMode,
+                                                     const wchar_t* text, int32_t length, int32_t x, int32_t y) {
+  if (!DcIsValid(hdc)) return FALSE;
+  HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, face);
+  Selected selected(hdc, font);
+  int oldMode = SetBkMode(hdc, bkMode);
+  // Never read past the string's terminator, whatever length the caller gives.
+  if (text != nullptr && length > 0) {
+    int n = 0;
+    while (n < length && text[n] != L'\0') ++n;
+    if (n > 0) TextOutW(hdc, x, y, text, n);
+  }
+  if (oldMode != 0) SetBkMode(hdc, oldMode);
+  return selected.Release();
+}
+
+extern "C" DRAVELIN_API int32_t WINAPI UserRound(double x) { return RoundHalfAway(x); }

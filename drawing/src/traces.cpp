@@ -1,0 +1,509 @@
+// Time-domain, held, XY and logic traces.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "draw_common.h"
+
+namespace dravelin {
+namespace {
+
+// Divisors that would make every level infinite or undefined draw nothing.
+bool UsableDivisor(double v) { return v != 0.0 && std::isfinite(v); }
+
+int32_t LevelOf(int16_t sample, double volts, unsigned zero) {
+  const double v = std::trunc(sample / volts + (255.0 - zero));
+  if (!(v > 0.0)) return 0;  // NaN too
+  if (v >= 255.0) return 255;
+  return static_cast<int32_t>(v);
+}
+
+// Rows of the 256 levels in a rectangle: top + (255 - level) * H / 255,
+// limited to top..bottom.
+struct RowTable {
+  std::array<int32_t, 256> row{};
+  // The smallest level sharing a level's row: points on one pixel compare equal.
+  std::array<uint8_t, 256> canonical{};
+  RowTable(int32_t top, int32_t bottom) {
+    const double h = static_cast<double>(bottom) - top + 1;
+    for (int level = 0; level < 256; ++level) {
+      const double y = top + (255 - level) * h / 255.0;
+      int32_t r = TruncSat(y);
+      row[level] = Limit(r, top, bottom);
+    }
+    for (int level = 0; level < 256; ++level)
+      canonical[level] = static_cast<uint8_t>(level > 0 && row[level] == row[level - 1] ? canonical[level - 1] : level);
+  }
+};
+
+int64_t WidthOf(int32_t left, int32_t right) {
+  const int64_t w = static_cast<int64_t>(right) - left + 1;
+  return w < 0 ? 0 : w;
+}
+
+// Sets one pixel per distinct (column, row) while the trace stays in a column.
+class PixelPlotter {
+ public:
+  PixelPlotter(HDC hdc, COLORREF color) : hdc_(hdc), color_(color) {}
+  void Plot(int32_t x, int32_t y, int key) {
+    if (!started_ || x != column_) {
+      started_ = true;
+      column_ = x;
+      ++stamp_;
+    }
+    if (seen_[key] == stamp_) return;
+    seen_[key] = stamp_;
+    SetPixel(hdc_, x, y, color_);
+  }
+
+ private:
+  HDC hdc_;
+  COLORREF color_;
+  bool started_ = false;
+  int32_t column_ = 0;
+  uint32_t stamp_ = 0;
+  std::array<uint32_t, 256> seen_{};
+};
+
+void PolylineRun(HDC hdc, const std::vector<POINT>& pts, size_t from, size_t to) {
+  if (to > from + 1) Polyline(hdc, pts.data() + from, static_cast<int>(to - from));
+}
+
+// Draws n levels spread over the rectangle.  Points with an index from
+// gapIndex to gapIndex + 200 (pixel style) or in the eleven columns from the
+// gap index's column (reduced line style) are left out.
+void PointTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, const std::vector<uint8_t>& levels,
+                COLORREF color, bool lineStyle, int64_t gapIndex) {
+  const size_t n = levels.size();
+  if (n == 0) return;
+  const int64_t w = WidthOf(left, right);
+  const double step = n > 1 ? static_cast<double>(w) / static_cast<double>(n - 1) : 0.0;
+  const RowTable rows(top, bottom);
+  if (n < 2) lineStyle = false;
+
+  auto columnOf = [&](double run) { return Limit(TruncSat(run), left, right); };
+
+  if (!lineStyle) {
+    PixelPlotter plot(hdc, color);
+    double run = left;
+    for (size_t k = 0; k < n; ++k, run += step) {
+      const auto ki = static_cast<int64_t>(k);
+      if (ki >= gapIndex && ki <= gapIndex + 200) continue;
+      const uint8_t level = levels[k];
+      plot.Plot(columnOf(run), rows.row[level], rows.canonical[level]);
+    }
+    return;
+  }
+
+  ScopedPen pen(hdc, PS_SOLID, color);
+  std::vector<POINT> pts;
+  if (step >= 1.0) {
+    pts.reserve(n);
+    double run = left;
+    for (size_t k = 0; k < n; ++k, run += step) pts.push_back({columnOf(run), rows.row[levels[k]]});
+    PolylineRun(hdc, pts, 0, pts.size());
+    pen.Release();
+    return;
+  }
+
+  // More points than pixels: per column the smallest and the largest row,
+  // in sample order.
+  pts.reserve(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
+  std::vector<int32_t> ptColumn;
+  ptColumn.reserve(pts.capacity());
+  int32_t gapColumn = 0;
+  bool haveGap = false;
+  double run = left;
+  size_t k = 0;
+  while (k < n) {
+    const int32_t x = columnOf(run);
+    size_t minK = k, maxK = k;
+    int32_t minRow = rows.row[levels[k]], maxRow = minRow;
+    bool gapHere = static_cast<int64_t>(k) == gapIndex;
+    size_t j = k + 1;
+    double next = run + step;
+    for (; j < n && columnOf(next) == x; ++j, next += step) {
+      const int32_t r = rows.row[levels[j]];
+      if (r < minRow) minRow = r, minK = j;
+      if (r > maxRow) maxRow = r, maxK = j;
+      if (static_cast<int64_t>(j) == gapIndex) gapHere = true;
+    }
+    if (gapHere) {
+      haveGap = true;
+      gapColumn = x;
+    }
+    if (minK == maxK) {
+      pts.push_back({x, minRow});
+      ptColumn.push_back(x);
+    } else {
+      const bool minFirst = minK < maxK;
+      pts.push_back({x, minFirst ? minRow : maxRow});
+      pts.push_back({x, minFirst ? maxRow : minRow});
+      ptColumn.push_back(x);
+      ptColumn.push_back(x);
+    }
+    k = j;
+    run = next;
+  }
+  if (!haveGap) {
+    PolylineRun(hdc, pts, 0, pts.size());
+  } else {
+    // Points in the gap's columns are moved to without drawing.
+    const int64_t gapEnd = static_cast<int64_t>(gapColumn) + 10;
+    size_t a = 0;
+    while (a < pts.size() && ptColumn[a] < gapColumn) ++a;
+    size_t b = a;
+    while (b < pts.size() && ptColumn[b] <= gapEnd) ++b;
+    PolylineRun(hdc, pts, 0, a);
+    // The pen rests on the last point of the gap; the trace resumes from it.
+    PolylineRun(hdc, pts, b > a ? b - 1 : b, pts.size());
+  }
+  pen.Release();
+}
+
+std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, double volts, unsigned zero) {
+  std::vector<uint8_t> levels(n);
+  for (size_t i = 0; i < n; ++i) levels[i] = static_cast<uint8_t>(LevelOf(samples[first + i], volts, zero));
+  return levels;
+}
+
+// Sample count of window x time, 0 for anything not a positive finite value.
+int64_t WindowSamples(uint32_t window, double time) {
+  const double v = static_cast<double>(window) * time;
+  if (!(v >= 1.0)) return 0;
+  if (v >= 4294967295.0) return 4294967295LL;
+  return static_cast<int64_t>(v);
+}
+
+int32_t TraceYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF color, int16_t style,
+                const int16_t* samples, uint32_t count, uint32_t window, uint32_t index, uint16_t zero, double time,
+                double volts, int16_t type, int32_t gap) {
+  if (!DcIsValid(hdc) || samples == nullptr || count == 0 || !UsableDivisor(volts)) return 0;
+  const int64_t n = WindowSamples(window, time);
+  const int64_t w = WidthOf(left, right);
+  const int64_t cnt = count;
+  const int64_t idx = index;
+  const bool lineStyle = style == 0;
+  int64_t first = 0, last = -1;  // samples first..last
+  int32_t l = left, r = right;
+
+  if (type == 2) {
+    if (n == 0) return 0;
+    const double d = static_cast<double>(w) / static_cast<double>(n);
+    if (idx < n) {
+      first = 0;
+      last = idx - 1;
+      l = Sat32(static_cast<int64_t>(right) - TruncSat(idx * d));
+    } else {
+      first = idx - n;
+      last = idx - 1;
+    }
+    // The newest samples may lie past the data: the trace ends at the last one.
+    if (last >= cnt) {
+      r = Sat32(static_cast<int64_t>(r) - TruncSat((last - (cnt - 1)) * d));
+      last = cnt - 1;
+    }
+  } else if (n == 0) {
+    if (idx >= cnt) return 0;
+    const int32_t level = LevelOf(samples[idx], volts, zero);
+    const int32_t x = TruncSat(left + (static_cast<double>(right) - left) / 2.0);
+    const int32_t y = TruncSat(top + (255 - level) * (static_cast<double>(bottom) - top) / 255.0);
+    return static_cast<int32_t>(SetPixel(hdc, x, y, color));
+  } else {
+    const int64_t half = n / 2;
+    const int64_t rest = n - half;
+    const double d = static_cast<double>(w) / static_cast<double>(n);
+    const int32_t middle = Sat32(static_cast<int64_t>(left) + (static_cast<int64_t>(right) - left) / 2);
+    if (idx - half >= 0 && idx + rest <= cnt) {
+      first = idx - half;
+      last = idx + rest - 1;
+    } else if (idx < half && idx + rest < cnt) {
+      first = 0;
+      last = idx + rest - 1;
+      l = idx == 0 ? middle : Sat32(left + static_cast<int64_t>(TruncSat(d * (half - idx))));
+    } else if (idx >= half) {
+      const int64_t e = idx + rest - cnt;
+      first = cnt - (n - e);
+      last = cnt - 1;
+      r = idx == cnt - 1 ? middle : Sat32(right - static_cast<int64_t>(TruncSat(e * d)));
+    } else {
+      first = 0;
+      last = cnt - 1;
+      l = idx == 0 ? middle : Sat32(left + static_cast<int64_t>(TruncSat(d * (half - idx))));
+      r = Sat32(right - static_cast<int64_t>(TruncSat((idx + rest - cnt) * d)));
+    }
+  }
+  first = std::max<int64_t>(first, 0);
+  last = std::min<int64_t>(last, cnt - 1);
+  if (last < first) return 0;
+  const std::vector<uint8_t> levels =
+      Levels(samples, static_cast<size_t>(first), static_cast<size_t>(last - first + 1), volts, zero);
+  const int64_t gapIndex = (type == 1 && gap != 0) ? static_cast<int64_t>(gap) - first
+                                                    : static_cast<int64_t>(levels.size()) + 1000;
+  PointTrace(hdc, l, top, r, bottom, levels, color, lineStyle, gapIndex);
+  return 0;
+}
+
+// Roll placement of the newest samples: the newest at the right edge, the
+// trace spread over the shrunk rectangle.
+constexpr double kRollFraction = 1.0;
+
+std::vector<uint8_t> BackupLevels(const int16_t* samples, uint32_t count, uint32_t n, uint32_t index,
+                                  uint16_t zero, float volts) {
+  std::vector<uint8_t> levels;
+  if (samples == nullptr || index >= count || volts == 0.0f || !std::isfinite(volts)) return levels;
+  const uint64_t available = static_cast<uint64_t>(count) - index;
+  const uint64_t m = std::min<uint64_t>(std::max<uint32_t>(n, 1), available);
+  levels.resize(static_cast<size_t>(m));
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const float q = std::trunc(static_cast<float>(samples[index + i]) / volts);
+    double v = static_cast<double>(q) + 255.0 - zero;
+    levels[i] = static_cast<uint8_t>(!(v > 0.0) ? 0 : (v >= 255.0 ? 255 : static_cast<int>(v)));
+  }
+  return levels;
+}
+
+}  // namespace
+}  // namespace dravelin
+
+using namespace dravelin;
+
+extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right,
+                                                      int32_t bottom, COLORREF color, int16_t style,
+                                                      const int16_t* samples, uint32_t count, uint32_t window,
+                                                      uint32_t index, uint16_t zero, double time, double volts,
+                                                      int16_t type, int32_t gap) {
+  return TraceYT(hdc, left, top, right, bottom, color, style, samples, count, window, index, zero, time, volts, type,
+                 gap);
+}
+
+extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYTVB(HDC hdc, int32_t left, int32_t top, int32_t right,
+                                                        int32_t bottom, int32_t red, int32_t green, int32_t blue,
+                                                        int16_t style, const int16_t* samples, uint32_t count,
+                                                        uint32_t window, uint32_t index, uint16_t zero,
+                                                        double time, double volts, int16_t type, int32_t gap) {
+  const COLORREF color = RGB(static_cast<BYTE>(red & 0xFF), static_cast<BYTE>(green & 0xFF),
+                             static_cast<BYTE>(blue & 0xFF));
+  return TraceYT(hdc, left, top, right, bottom, color, style, samples, count, window, index, zero, time, volts, type,
+                 gap);
+}
+
+extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYTNew(HDC hdc, int32_t left, int32_t top, int32_t right,
+                                                         int32_t bottom, COLORREF color, int32_t /*reserved*/,
+                                                         const int16_t* samples, uint32_t count, uint32_t window,
+                                                         int64_t position, uint16_t zero, double time,
+                                                         double volts, int32_t, int32_t) {
+  if (!DcIsValid(hdc) || samples == nullptr || window == 0) return 0;
+  const double w = static_cast<double>(WidthOf(left, right));
+  const double h = static_cast<double>(bottom) - top + 1;
+  const double dx = (w / window) / time;
+  const double dy = (h / 255.0) / volts;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return 0;
+  const double cx = left + w / 2.0;
+  const int64_t half = window / 2;
+  const int64_t rest = static_cast<int64_t>(window) - half;
+  const int64_t cnt = count;
+  // Positions far outside the data cannot overflow below: anything beyond
+  // the 64-bit range minus a window lies outside.
+  if (position >= INT64_MAX - rest || position <= INT64_MIN + half) return 0;
+  if (position >= cnt + half || position + rest <= 0) return 0;
+  const int64_t first = std::max<int64_t>(0, position - half + 1);
+  const int64_t last = std::min<int64_t>(cnt - 1, position + rest - 1);
+  ScopedPen pen(hdc, PS_SOLID, color);
+  if (last > first) {
+    std::vector<POINT> pts;
+    pts.reserve(static_cast<size_t>(last - first + 1));
+    for (int64_t k = first; k <= last; ++k) {
+      const int32_t x = RoundHalfAway(cx + static_cast<double>(k - position) * dx);
+      const int32_t y = RoundHalfAway(top + (static_cast<double>(zero) - samples[k]) * dy);
+      pts.push_back({x, y});
+    }
+    Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
+  }
+  return pen.Release();
+}
+
+extern "C" DRAVELIN_API void WINAPI VXDrawSquareWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right,
+                                                         int32_t bottom, COLORREF color, int16_t style,
+                                                         const int16_t* samples, uint32_t count, uint32_t window,
+                                                         uint32_t /*index*/, uint16_t zero, double time,
+                                                         double volts, int16_t /*type*/, int32_t /*gap*/) {
+  if (!DcIsValid(hdc) || samples == nullptr || !UsableDivisor(volts)) return;
+  const int64_t n = WindowSamples(window, time);
+  if (n == 0) return;
+  // The held trace takes the first n samples, never more than there are.
+  const size_t m = static_cast<size_t>(std::min<int64_t>(n, count));
+  if (m == 0) return;
+  const std::vector<uint8_t> levels = Levels(samples, 0, m, volts, zero);
+  const RowTable rows(top, bottom);
+  const double w = static_cast<double>(WidthOf(left, right));
+  auto X = [&](size_t k) { return Limit(TruncSat(left + static_cast<double>(k) * w / static_cast<double>(n)), left, right); };
+
+  if (style != 0) {
+    PixelPlotter plot(hdc, color);
+    for (size_t k = 0; k < m; ++k) plot.Plot(X(k), rows.row[levels[k]], rows.canonical[levels[k]]);
+    return;
+  }
+  std::vector<POINT> pts;
+  pts.reserve(2 * m + 1);
+  pts.push_back({X(0), rows.row[levels[0]]});
+  for (size_t k = 1; k < m; ++k) {
+    const int32_t x = X(k);
+    pts.push_back({x, pts.back().y});
+    pts.push_back({x, rows.row[levels[k]]});
+  }
+  pts.push_back({right, pts.back().y});
+  ScopedPen pen(hdc, PS_SOLID, color);
+  Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
+}
+
+namespace {
+
+void PlotXY(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, const int16_t* xs, const int16_t* ys,
+            uint16_t xoffset, uint16_t yoffset, uint32_t count, COLORREF color, bool inset) {
+  if (!DcIsValid(hdc) || xs == nullptr || ys == nullptr) return;
+  const int64_t span = (static_cast<int64_t>(right) - left) / 10;
+  const int32_t l = inset ? Sat32(left + span) : left;
+  const int32_t r = inset ? Sat32(right - span) : right;
+  const float sx = static_cast<float>(static_cast<double>(r) - l) / 255.0f;
+  const float sy = static_cast<float>(static_cast<double>(bottom) - top) / 255.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t xv = inset ? xs[i] - xoffset + 255 : xoffset + xs[i];
+    const float fx = static_cast<float>(xv) * sx;
+    const float fy = static_cast<float>(yoffset + ys[i]) * sy;
+    const int32_t x = Limit(Sat32(static_cast<int64_t>(TruncSat(fx)) + l), l, r);
+    const int32_t y = Limit(Sat32(static_cast<int64_t>(TruncSat(fy)) + top), top, bottom);
+    SetPixel(hdc, x, y, color);
+  }
+}
+
+}  // namespace
+
+extern "C" DRAVELIN_API void WINAPI VXDrawWaveInXY(HDC hdc, int32_t left, int32_t top, int32_t right,
+                                                   int32_t bottom, const int16_t* xs, const int16_t* ys,
+                                                   uint16_t xoffset, uint16_t yoffset, uint32_t count,
+                                                   COLORREF color) {
+  PlotXY(hdc, left, top, right, bottom, xs, ys, xoffset, yoffset, count, color, true);
+}
+
+extern "C" DRAVELIN_API void WINAPI VXDrawWaveInXYNew(HDC hdc, int32_t left, int32_t top, int32_t right,
+                                                      int32_t bottom, const int16_t* xs, const int16_t* ys,
+                                                      uint16_t xoffset, uint16_t yoffset, uint32_t count,
+                                                      COLORREF color) {
+  PlotXY(hdc, left, top, right, bottom, xs, ys, xoffset, yoffset, count, color, false);
+}
+
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawLASquareSignal(HDC hdc, const RECT* rect, COLORREF color,
+                                                         const uint32_t* samples, uint32_t count, uint32_t index,
+                                                         double step, uint32_t mask) {
+  if (!DcIsValid(hdc) || rect == nullptr || !std::isfinite(step)) return FALSE;
+  if (samples == nullptr && count > 0) return FALSE;
+  const int32_t left = rect->left, right = rect->right;
+  const int32_t cx = Sat32(static_cast<int64_t>(left) + (static_cast<int64_t>(right) - left) / 2);
+  const int32_t high = Sat32(static_cast<int64_t>(rect->top) + 2);
+  const int32_t low = Sat32(static_cast<int64_t>(rect->bottom) - 3);
+  auto row = [&](uint32_t i) { return (samples[i] & mask) != 0 ? high : low; };
+
+  ScopedPen pen(hdc, PS_SOLID, color);
+  if (samples != nullptr && index < count) {
+    int32_t prevRow = row(index);
+    MoveToEx(hdc, cx, prevRow, nullptr);
+    double run = cx;
+    for (uint32_t i = index + 1; i < count; ++i) {
+      run += step;
+      const int32_t x = TruncSat(run);
+      if (x > right) {
+        LineTo(hdc, right, prevRow);
+        break;
+      }
+      LineTo(hdc, x, prevRow);
+      prevRow = row(i);
+      LineTo(hdc, x, prevRow);
+    }
+  }
+  if (samples != nullptr && index > 0 && count > 0) {
+    // A centre beyond the data: the trace starts at the last sample, where
+    // it would lie had the samples up to the centre existed.
+    uint32_t start = index;
+    double run = cx;
+    if (start >= count) {
+      run = cx - static_cast<double>(start - (count - 1)) * step;
+      start = count - 1;
+    }
+    int32_t prevX = TruncSat(run);
+    if (prevX >= left || start == index) {
+      int32_t prevRow = row(start);
+      MoveToEx(hdc, prevX, prevRow, nullptr);
+      for (uint32_t i = start; i-- > 0;) {
+        run -= step;
+        const int32_t x = TruncSat(run);
+        prevRow = row(i);
+        LineTo(hdc, prevX, prevRow);
+        if (x < left) {
+          LineTo(hdc, left, prevRow);
+          break;
+        }
+        LineTo(hdc, x, prevRow);
+        prevX = x;
+      }
+    }
+  }
+  return pen.Release();
+}
+
+extern "C" DRAVELIN_API void WINAPI Backup1_VXDrawWaveInYT(HDC hdc, int32_t, int32_t, int32_t, int32_t,
+                                                           const int16_t* samples, uint32_t count, uint32_t n,
+                                                           uint32_t index, uint16_t zero, int32_t, float volts,
+                                                           COLORREF, int16_t) {
+  // Kept for callers that bind it: the levels are computed, nothing is drawn.
+  (void)hdc;
+  const std::vector<uint8_t> levels = BackupLevels(samples, count, n, index, zero, volts);
+  (void)levels;
+}
+
+extern "C" DRAVELIN_API void WINAPI Backup_VXDrawWaveInRoll(HDC hdc, int32_t left, int32_t top, int32_t right,
+                                                            int32_t bottom, const int16_t* samples, uint32_t count,
+                                                            uint32_t n, uint32_t index, uint16_t zero, int32_t,
+                                                            float volts, COLORREF color, int16_t style) {
+  if (!DcIsValid(hdc)) return;
+  if (n < 1) n = 1;
+  const std::vector<uint8_t> levels = BackupLevels(samples, count, n, index, zero, volts);
+  if (levels.empty()) return;
+  const bool lineStyle = style == 0 && n >= 50 && levels.size() >= 2;
+  const int32_t shrunk =
+      Sat32(static_cast<int64_t>(right) -
+            TruncSat(static_cast<double>(n) * (static_cast<double>(right) - left) / 2500.0));
+  const int32_t l = std::max(shrunk, left);
+  const double wShrunk = static_cast<double>(WidthOf(shrunk, right));
+  const int64_t anchor = std::min<int64_t>(TruncSat(n * kRollFraction), static_cast<int64_t>(n) - 1);
+  const double anchorX = shrunk + wShrunk * kRollFraction;
+  const double perSample = n > 1 ? wShrunk / static_cast<double>(n - 1) : 0.0;
+  const RowTable rows(top, bottom);
+  auto X = [&](size_t k) {
+    return Limit(TruncSat(anchorX + (static_cast<double>(k) - static_cast<double>(anchor)) * perSample), l, right);
+  };
+
+  if (!lineStyle) {
+    PixelPlotter plot(hdc, color);
+    for (size_t k = 0; k < levels.size(); ++k) plot.Plot(X(k), rows.row[levels[k]], rows.canonical[levels[k]]);
+    return;
+  }
+  // Reduced per pixel column: smallest and largest row in sample order.
+  std::vector<POINT> pts;
+  size_t k = 0;
+  while (k < levels.size()) {
+    const int32_t x = X(k);
+    size_t minK = k, maxK = k;
+    size_t j = k + 1;
+    for (; j < levels.size() && X(j) == x; ++j) {
+      if (rows.row[levels[j]] < rows.row[levels[minK]]) minK = j;
+      if (rows.row[levels[j]] > rows.row[levels[maxK]]) maxK = j;
+    }
+    const size_t a = std::min(minK, maxK), b = std::max(minK, maxK);
+    pts.push_back({x, rows.row[levels[a]]});
+    if (b != a) pts.push_back({x, rows.row[levels[b]]});
+    k = j;
+  }
+  ScopedPen pen(hdc, PS_SOLID, color);
+  if (pts.size() > 1) Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
+}

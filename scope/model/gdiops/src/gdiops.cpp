@@ -1,0 +1,119 @@
+#include "model/gdiops.h"
+
+#include "dravelin/dravelin.h"
+
+void DrawPentagonMarker(CDC* dc, COLORREF color, int x, int y, int16_t direction) {
+  HDC hdc = dc != nullptr ? dc->m_hDC : nullptr;
+  switch (direction) {
+    case 0: VXDrawLeftPentagon(hdc, x, y, color); break;
+    case 1: VXDrawRightPentagon(hdc, x, y, color); break;
+    case 2: VXDrawTopPentagon(hdc, x, y, color); break;
+    default: VXDrawBottomPentagon(hdc, x, y, color); break;
+  }
+}
+
+namespace {
+
+// A memory DC with a bitmap of its own selected; both go when it does.
+class MemoryBitmap {
+ public:
+  explicit MemoryBitmap(HDC compatibleWith) : dc_(CreateCompatibleDC(compatibleWith)) {}
+  ~MemoryBitmap() { Release(); }
+  MemoryBitmap(const MemoryBitmap&) = delete;
+  MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+
+  HDC dc() const { return dc_; }
+  int BitsPerPixel() const { return GetDeviceCaps(dc_, BITSPIXEL); }
+
+  // Creates and selects a bitmap; false when either step fails.
+  bool Select(int width, int height, UINT bitsPerPixel) {
+    if (dc_ == nullptr) return false;
+    bitmap_ = CreateBitmap(width, height, 1, bitsPerPixel, nullptr);
+    if (bitmap_ == nullptr) return false;
+    old_ = SelectObject(dc_, bitmap_);
+    return old_ != nullptr;
+  }
+
+  void Release() {
+    if (dc_ != nullptr && old_ != nullptr) SelectObject(dc_, old_);
+    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    if (dc_ != nullptr) DeleteDC(dc_);
+    dc_ = nullptr;
+    bitmap_ = nullptr;
+    old_ = nullptr;
+  }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+}  // namespace
+
+int TransparentStretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceWidth,
+                          int sourceHeight) {
+  if (width < 1 || height < 1 || sourceWidth < 1 || sourceHeight < 1) return 0;
+
+  // Colour copy of the source.
+  MemoryBitmap copy(dest);
+  if (!copy.Select(sourceWidth, sourceHeight, static_cast<UINT>(copy.BitsPerPixel()))) return 0;
+  if (!BitBlt(copy.dc(), 0, 0, sourceWidth, sourceHeight, source, 0, 0, SRCCOPY)) return 0;
+
+  // Monochrome mask: 1 exactly where the source is black.
+  MemoryBitmap mask(dest);
+  if (!mask.Select(sourceWidth, sourceHeight, 1)) return 0;
+  SetBkColor(mask.dc(), RGB(0, 0, 0));
+  SetTextColor(mask.dc(), RGB(255, 255, 255));
+  if (!BitBlt(mask.dc(), 0, 0, sourceWidth, sourceHeight, nullptr, 0, 0, BLACKNESS)) return 0;
+  SetBkColor(copy.dc(), RGB(0, 0, 0));
+  BitBlt(mask.dc(), 0, 0, sourceWidth, sourceHeight, copy.dc(), 0, 0, SRCINVERT);
+
+  // Every transparent pixel of the copy black.
+  SetBkColor(copy.dc(), RGB(0, 0, 0));
+  SetTextColor(copy.dc(), RGB(255, 255, 255));
+  BitBlt(copy.dc(), 0, 0, sourceWidth, sourceHeight, mask.dc(), 0, 0, SRCAND);
+
+  // Stretched mask: with the default colours (black text, white background)
+  // the transparent area turns white and the image area black.
+  MemoryBitmap stretchedMask(dest);
+  if (!stretchedMask.Select(width, height, static_cast<UINT>(stretchedMask.BitsPerPixel()))) return 0;
+  SetStretchBltMode(stretchedMask.dc(), COLORONCOLOR);
+  StretchBlt(stretchedMask.dc(), 0, 0, width, height, mask.dc(), 0, 0, sourceWidth, sourceHeight, SRCCOPY);
+  mask.Release();
+
+  // Stretched image, in the default stretch mode.
+  MemoryBitmap stretchedImage(dest);
+  if (!stretchedImage.Select(width, height, static_cast<UINT>(stretchedMask.BitsPerPixel()))) return 0;
+  StretchBlt(stretchedImage.dc(), 0, 0, width, height, copy.dc(), 0, 0, sourceWidth, sourceHeight, SRCCOPY);
+  copy.Release();
+
+  // The destination shows through wherever the source was black.
+  BOOL masked = BitBlt(dest, x, y, width, height, stretchedMask.dc(), 0, 0, SRCAND);
+  BOOL painted = BitBlt(dest, x, y, width, height, stretchedImage.dc(), 0, 0, SRCPAINT);
+  // A destination that took neither blit (a null context) is a failure.
+  return masked && painted ? 1 : 0;
+}
+
+void DrawTranslucentRect(CDC* dc, int left, int top, int right, int bottom) {
+  HDC target = dc != nullptr ? dc->m_hDC : nullptr;
+  if (target == nullptr) return;
+  int w = right - left;
+  int h = bottom - top;
+  if (w < 1 || h < 1) return;
+  HDC memory = CreateCompatibleDC(target);
+  if (memory == nullptr) return;
+  HBITMAP bitmap = CreateCompatibleBitmap(target, w, h);
+  HGDIOBJ old = bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
+  if (old != nullptr) {
+    HBRUSH grey = CreateSolidBrush(RGB(0x96, 0x96, 0x96));
+    RECT all{0, 0, w, h};
+    FillRect(memory, &all, grey);
+    DeleteObject(grey);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 128, 0};
+    AlphaBlend(target, left + 1, top + 1, w - 1, h - 1, memory, 0, 0, w, h, blend);
+    SelectObject(memory, old);
+  }
+  DeleteDC(memory);
+  if (bitmap != nullptr) DeleteObject(bitmap);
+}
