@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -43,6 +44,30 @@ const char* const kCjk = "WenQuanYi Micro Hei";
 std::mutex& LibraryMutex() {
     static std::mutex m;
     return m;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATFORM_FONT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATFORM_FONT_LEAK_CHECKED 1
+#endif
+#endif
+
+// Starts fontconfig once; caller holds the library mutex. fontconfig keeps
+// part of its parsed configuration unreachable until FcFini, so leak-checked
+// builds release it at exit to keep the leak report to our own memory.
+void EnsureFontconfig() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    FcInit();
+#ifdef PLATFORM_FONT_LEAK_CHECKED
+    std::atexit([] {
+        std::lock_guard<std::mutex> lock(LibraryMutex());
+        FcFini();
+    });
+#endif
 }
 
 // The shared FreeType library; null when FreeType cannot start.
@@ -156,6 +181,7 @@ void AddStyle(FcPattern* p, bool bold, bool italic) {
 // family itself (not a generic default) was found. Caller holds the library
 // mutex.
 FaceRef MatchFamily(const std::string& family, bool bold, bool italic) {
+    EnsureFontconfig();
     FaceRef ref;
     FcPattern* p = FcPatternCreate();
     if (!p) return ref;
@@ -183,6 +209,7 @@ FaceRef MatchFamily(const std::string& family, bool bold, bool italic) {
 // A face that has the character, found by fontconfig's charset coverage.
 // Caller holds the library mutex.
 FaceRef MatchCharacter(char32_t c, const std::string& preferFamily, bool bold, bool italic) {
+    EnsureFontconfig();
     FaceRef ref;
     FcPattern* p = FcPatternCreate();
     FcCharSet* cs = FcCharSetCreate();
