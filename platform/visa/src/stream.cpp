@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ class FdChannel : public Channel {
     const int64_t deadline = DeadlineAfter(timeoutMs);
     size_t done = 0;
     while (done < length) {
-      ssize_t n = socket_ ? ::send(fd_, data + done, length - done, MSG_NOSIGNAL)
+      ssize_t n = socket_ ? ::send(fd_, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT)
                           : ::write(fd_, data + done, length - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
@@ -91,14 +92,27 @@ class FdChannel : public Channel {
         if (got == count) return VI_SUCCESS_MAX_CNT;
       }
       begin_ = end_ = 0;
-      ssize_t n = socket_ ? ::recv(fd_, buffer_.data(), buffer_.size(), 0)
-                          : ::read(fd_, buffer_.data(), buffer_.size());
+      if (socket_) {
+        // A blocking receive bounded by the socket's time-out: one system
+        // call per chunk on the common path.
+        int left = PollTimeout(deadline);
+        if (left == 0) return VI_ERROR_TMO;
+        if (!SetReceiveTimeout(left)) return VI_ERROR_IO;
+        ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+        if (n > 0) {
+          end_ = static_cast<size_t>(n);
+          continue;
+        }
+        if (n == 0) return VI_ERROR_CONN_LOST;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return LostOrIo(errno);
+      }
+      ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
       if (n > 0) {
         end_ = static_cast<size_t>(n);
         continue;
       }
       if (n == 0) {
-        if (socket_) return VI_ERROR_CONN_LOST;
         // A terminal without data: wait for some.
       } else if (errno == EINTR) {
         continue;
@@ -136,6 +150,22 @@ class FdChannel : public Channel {
   }
 
  private:
+  // Sets SO_RCVTIMEO when it differs from what is set (-1: no bound).
+  bool SetReceiveTimeout(int ms) {
+    // Rounded to 10 ms steps so that a read loop does not set it every time;
+    // the deadline check above keeps the bound exact.
+    int want = ms < 0 ? -1 : (ms + 9) / 10 * 10;
+    if (want == receiveTimeoutMs_) return true;
+    timeval tv{};
+    if (want > 0) {
+      tv.tv_sec = want / 1000;
+      tv.tv_usec = (want % 1000) * 1000;
+    }
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return false;
+    receiveTimeoutMs_ = want;
+    return true;
+  }
+
   static ViStatus LostOrIo(int err) {
     if (err == EPIPE || err == ECONNRESET || err == EIO || err == ENOTCONN || err == ENXIO)
       return VI_ERROR_CONN_LOST;
@@ -163,6 +193,7 @@ class FdChannel : public Channel {
   bool socket_;
   std::vector<uint8_t> buffer_;
   size_t begin_ = 0, end_ = 0;
+  int receiveTimeoutMs_ = -2;  // nothing set yet
 };
 
 }  // namespace
@@ -204,6 +235,8 @@ ViStatus OpenTcp(const std::string& host, uint16_t port, uint32_t connectTimeout
     if (r == 0) {
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      // Reads block under SO_RCVTIMEO; writes use MSG_DONTWAIT under poll.
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       freeaddrinfo(list);
       *out = std::make_unique<FdChannel>(fd, true);
       return VI_SUCCESS;

@@ -1,0 +1,205 @@
+// Query/reply round trip and a 10 KB "#9" block read through the instrument
+// I/O library (and the transport's block read), next to the same exchange
+// over a plain socket, against the fake instrument on 127.0.9.1:5025.
+// Prints the ratios at the end (goal: round trip <= 1.2x raw, block
+// throughput >= 90 % of raw). The transport's fixed pauses are left out
+// through a fake clock.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake/fake_instrument.h"
+#include "platform/visa.h"
+#include "scope/link/device.h"
+
+namespace {
+
+constexpr const char* kAddress = "127.0.9.1";
+constexpr size_t kBlockSize = 10000;  // bytes from "#9" to the end of the data
+
+std::string gBlockReply;  // block plus line end
+
+brisolt::fake::FakeInstrument& Fake() {
+  static brisolt::fake::FakeInstrument* fake = [] {
+    auto* f = new brisolt::fake::FakeInstrument;
+    if (!f->ListenTcp(kAddress)) {
+      std::perror("listen");
+      std::exit(1);
+    }
+    std::mt19937 rng(7);
+    std::string data(kBlockSize - 11, '\0');
+    for (auto& c : data) c = static_cast<char>(rng());  // binary, line feeds included
+    gBlockReply = brisolt::fake::Block9(data) + "\n";
+    f->Reply("Q?", "1");
+    f->On("BLOCK?", [](const std::string&) {
+      brisolt::fake::FakeReply r;
+      r.bytes = gBlockReply;
+      return std::optional<brisolt::fake::FakeReply>(r);
+    });
+    f->Start();
+    return f;
+  }();
+  return *fake;
+}
+
+int RawConnect() {
+  Fake();
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(5025);
+  inet_pton(AF_INET, kAddress, &a.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    std::perror("connect");
+    std::exit(1);
+  }
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+// Reads until `total` bytes (or a line end when total is 0).
+size_t RawReceive(int fd, char* buf, size_t cap, size_t total) {
+  size_t got = 0;
+  while (got < cap) {
+    ssize_t n = recv(fd, buf + got, cap - got, 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+    if (total ? got >= total : buf[got - 1] == '\n') break;
+  }
+  return got;
+}
+
+void BM_RawRoundTrip(benchmark::State& state) {
+  int fd = RawConnect();
+  char buf[64];
+  for (auto _ : state) {
+    send(fd, "Q?\n", 3, MSG_NOSIGNAL);
+    benchmark::DoNotOptimize(RawReceive(fd, buf, sizeof buf, 0));
+  }
+  close(fd);
+}
+
+void BM_VisaRoundTrip(benchmark::State& state) {
+  Fake();
+  ViSession rm = 0, vi = 0;
+  viOpenDefaultRM(&rm);
+  std::string rsrc = std::string("TCPIP0::") + kAddress + "::5025::SOCKET";
+  if (viOpen(rm, rsrc.c_str(), VI_NULL, VI_NULL, &vi) < 0) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+  char buf[64];
+  for (auto _ : state) {
+    ViUInt32 n = 0;
+    viWrite(vi, reinterpret_cast<ViConstBuf>("Q?\n"), 3, &n);
+    viRead(vi, reinterpret_cast<ViPBuf>(buf), sizeof buf, &n);
+    benchmark::DoNotOptimize(n);
+  }
+  viClose(rm);
+}
+
+void BM_RawBlock(benchmark::State& state) {
+  int fd = RawConnect();
+  std::vector<char> buf(20000);
+  for (auto _ : state) {
+    send(fd, "BLOCK?\n", 7, MSG_NOSIGNAL);
+    benchmark::DoNotOptimize(RawReceive(fd, buf.data(), buf.size(), kBlockSize + 1));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (kBlockSize + 1));
+  close(fd);
+}
+
+void BM_TransportBlock(benchmark::State& state) {
+  Fake();
+  brisolt::link::FakeLinkClock clock;  // no fixed pauses in the measure
+  brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
+  v.trace = [](const std::string&) {};
+  brisolt::link::CDeviceVisaDSO dev(v, &clock);
+  dev.m_connectionType = brisolt::link::kConnectLan;
+  dev.m_lanAddress = kAddress;
+  if (dev.Find() != 1 || dev.Open() != 1) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  std::vector<char> buf(brisolt::link::kReplyBufferSize + 1);
+  for (auto _ : state) {
+    int length = 0;
+    dev.Write("BLOCK?");
+    dev.Read(buf.data(), &length);
+    if (length != static_cast<int>(kBlockSize + 1)) {
+      state.SkipWithError("short block");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (kBlockSize + 1));
+}
+
+BENCHMARK(BM_RawRoundTrip)->UseRealTime();
+BENCHMARK(BM_VisaRoundTrip)->UseRealTime();
+BENCHMARK(BM_RawBlock)->UseRealTime();
+BENCHMARK(BM_TransportBlock)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // Per benchmark: the median of the repetitions when there is one, else the
+  // mean of the runs.
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") medians[name] = r.GetAdjustedRealTime();
+      } else {
+        sums[name] += r.GetAdjustedRealTime();
+        counts[name] += 1;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    auto m = medians.find(name);
+    if (m != medians.end()) return m->second;
+    auto s = sums.find(name);
+    return s == sums.end() ? -1.0 : s->second / counts.at(name);
+  }
+  std::map<std::string, double> medians, sums;
+  std::map<std::string, int> counts;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Loopback timings are noisy on a shared machine: by default, repeat with
+  // the runs interleaved and compare medians.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true";
+  if (argc == 1) {
+    args.push_back(reps.data());
+    args.push_back(inter.data());
+  }
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ratio = [&](const char* a, const char* b) {
+    double ta = reporter.Time(a), tb = reporter.Time(b);
+    return ta <= 0 || tb <= 0 ? -1.0 : ta / tb;
+  };
+  double rt = ratio("BM_VisaRoundTrip", "BM_RawRoundTrip");
+  double bl = ratio("BM_TransportBlock", "BM_RawBlock");
+  if (rt > 0) std::printf("round trip: I/O library / raw socket = %.2fx (goal <= 1.20x)\n", rt);
+  if (bl > 0) std::printf("10 KB block: throughput = %.0f %% of raw socket (goal >= 90 %%)\n", 100.0 / bl);
+  benchmark::Shutdown();
+  return 0;
+}
