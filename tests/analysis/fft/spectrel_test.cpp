@@ -183,7 +183,8 @@ TEST(Spectrel, MatchesDirectDftForEveryWindowAndSize) {
 }
 
 TEST(Spectrel, BitExactWithTheStepByStepAlgorithm) {
-  for (uint32_t n : {2u, 3u, 16u, 1000u, 2047u, 2048u, 8192u}) {
+  // Every transform length from 2 to 8192, so each way through the stages runs.
+  for (uint32_t n : {2u, 3u, 4u, 5u, 8u, 16u, 32u, 64u, 128u, 256u, 1000u, 1024u, 2047u, 2048u, 4096u, 8192u}) {
     const std::vector<double> x = RandomInput(n, 7 * n);
     for (uint16_t window : kWindows) {
       for (int16_t dB : {int16_t{0}, int16_t{1}}) {

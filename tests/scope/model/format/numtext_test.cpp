@@ -24,8 +24,8 @@ TEST(NumTextPrintf, FormatsLikeCLocale) {
   EXPECT_EQ(numtext::Printf("%s%.1f", long_text.c_str(), 2.5), long_text + "2.5");
 }
 
-// Finds an installed locale whose decimal point is a comma.
-locale_t CommaLocale() {
+// Finds an installed locale whose decimal point is a comma; its name in *name.
+locale_t CommaLocale(const char** name_out) {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
                            "nl_NL.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8"}) {
     locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
@@ -34,18 +34,23 @@ locale_t CommaLocale() {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
     uselocale(old);
-    if (std::string(buf) == "1,5") return loc;
+    if (std::string(buf) == "1,5") {
+      *name_out = name;
+      return loc;
+    }
     freelocale(loc);
   }
   return static_cast<locale_t>(nullptr);
 }
 
 TEST(NumTextLocale, CommaLocaleDoesNotLeakIn) {
-  const locale_t comma = CommaLocale();
+  const char* name = nullptr;
+  const locale_t comma = CommaLocale(&name);
   if (comma == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "no comma-decimal locale installed";
-  // Both the process-wide and the thread's own locale are switched.
+  // Both the process-wide and the thread's own locale are switched (all
+  // categories: glibc leaks a little on mixed ones).
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  std::setlocale(LC_ALL, name);
   const locale_t old = uselocale(comma);
   EXPECT_EQ(numtext::Printf("%e", 200.0), "2.000000e+02");
   EXPECT_EQ(numtext::Printf("%.3f", 1.5), "1.500");
