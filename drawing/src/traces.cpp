@@ -11,9 +11,10 @@ namespace {
 // Divisors that would make every level infinite or undefined draw nothing.
 bool UsableDivisor(double v) { return v != 0.0 && std::isfinite(v); }
 
-int32_t LevelOf(int16_t sample, double volts, unsigned zero) {
-  const double v = std::trunc(sample / volts + (255.0 - zero));
-  if (!(v > 0.0)) return 0;  // NaN too
+// trunc(sample / volts + (255 - zero)) limited to 0..255 (NaN gives 0).
+inline int32_t LevelOf(int16_t sample, double volts, unsigned zero) {
+  const double v = sample / volts + (255.0 - zero);
+  if (!(v >= 1.0)) return 0;
   if (v >= 255.0) return 255;
   return static_cast<int32_t>(v);
 }
@@ -81,7 +82,10 @@ void PointTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
   const RowTable rows(top, bottom);
   if (n < 2) lineStyle = false;
 
-  auto columnOf = [&](double run) { return Limit(TruncSat(run), left, right); };
+  // Runs stay within left .. left + w, far inside the 64-bit range.
+  auto columnOf = [&](double run) {
+    return static_cast<int32_t>(Clamp64(static_cast<int64_t>(run), left, right < left ? left : right));
+  };
 
   if (!lineStyle) {
     PixelPlotter plot(hdc, color);
