@@ -2,11 +2,14 @@
 //
 // Every arithmetic step follows a fixed order in double precision, so the
 // result is the same to the last bit on every build (no FMA contraction, no
-// fast-math). The work array is kept as separate real and imaginary arrays
-// and each stage's butterflies run block by block; both leave every single
-// operation and its operands unchanged, they only let the compiler use
-// vector registers. The bit reversal is applied while reading the
-// magnitudes (entry k after the reversal is entry BitReverse(k) before it).
+// fast-math). For speed the work array is kept as separate real and
+// imaginary arrays, the first stage runs while the twiddle recurrence is
+// built, pairs of stages share one pass, and the bit reversal is applied
+// while reading the magnitudes (entry k after the reversal is entry
+// BitReverse(k) before it). None of this changes a single operation or its
+// operands: within a stage the butterflies are independent, so only their
+// order in time differs. The tests hold the result to a plain step-by-step
+// version of the algorithm, bit for bit.
 #include "spectrel/spectrel.h"
 
 #include <cmath>

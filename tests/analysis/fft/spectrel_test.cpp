@@ -144,7 +144,8 @@ std::vector<double> LiteralSpectrum(const std::vector<double>& x, uint16_t windo
   std::vector<double> out(n / 2);
   for (uint32_t k = 0; k < n / 2; ++k) {
     // A zero window sum (n = 2 under a window zero at both ends) gives 0.
-    out[k] = g != 0 ? std::sqrt(std::pow(e[k].first, 2.0) + std::pow(e[k].second, 2.0)) / g : 0.0;
+    // Squares as pow(v, 2.0) forms them, exactly v * v.
+    out[k] = g != 0 ? std::sqrt(e[k].first * e[k].first + e[k].second * e[k].second) / g : 0.0;
   }
   if (dB == 1) {
     for (uint32_t k = 0; k < n / 2; ++k) {
