@@ -197,7 +197,9 @@ TEST(DataDSO, InterpolationFollowsTheSignalBetweenSamples) {
   for (int64_t k = 0; k < 2 * visible - 8; ++k) {
     const double sampleIndex = static_cast<double>(first) + k / 2.0;
     const double want = kAmp * std::sin(2 * M_PI * sampleIndex / kPeriodSamples);
-    if (k % 2 == 0) ASSERT_EQ(d[k], s[static_cast<size_t>(first + k / 2)]) << k;  // on the samples: exact
+    if (k % 2 == 0) {
+      ASSERT_EQ(d[k], s[static_cast<size_t>(first + k / 2)]) << k;  // on the samples: exact
+    }
     worst = std::max(worst, std::fabs(d[k] - want));
   }
   EXPECT_LT(worst, 0.01 * kAmp);

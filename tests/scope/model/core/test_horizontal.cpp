@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -183,4 +184,81 @@ TEST(Horizontal, TriggerSubStepOnARamp) {
   // Huge factors: the step is 0, every point is the trigger sample.
   EXPECT_EQ(h.FindTriggerOffset(1e9, rising), 1);
   EXPECT_EQ(h.FindTriggerOffset(std::numeric_limits<double>::infinity(), rising), 1);
+}
+
+namespace {
+
+std::vector<GdiRecord> Recorded(model_test::Bitmap& bmp, const std::function<void()>& draw) {
+  GdiRecordLog log;
+  GdiSetRecorder(bmp.hdc(), &log);
+  draw();
+  GdiSetRecorder(bmp.hdc(), nullptr);
+  return log.records;
+}
+
+const GdiRecord* FindText(const std::vector<GdiRecord>& records, const char* function, const std::wstring& text) {
+  for (const GdiRecord& r : records)
+    if (r.function == function && r.text == text) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(HorizontalDraw, MarkerLetterAndTimebaseLabel) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  model_test::Bitmap bmp(600, 500, 0);
+  const COLORREF colorBefore = bmp.dc()->GetTextColor();
+  const int modeBefore = bmp.dc()->GetBkMode();
+  struct Case {
+    int64_t position;
+    int textX;
+  };
+  // Inside: x - 3; clamped left: x - 1; clamped right: x - 5.
+  const Case cases[] = {{0, 262}, {9000000, 14}, {-9000000, 510}};
+  for (const Case& c : cases) {
+    m.horizontal.SetPosition(c.position);
+    auto records = Recorded(bmp, [&] { m.horizontal.DrawMarker(bmp.dc()); });
+    const GdiRecord* t = FindText(records, "TextOutW", L"T");
+    ASSERT_NE(t, nullptr) << c.position;
+    EXPECT_EQ(t->x, c.textX) << c.position;
+    EXPECT_EQ(t->y, -2) << c.position;
+  }
+  auto records = Recorded(bmp, [&] { m.horizontal.DrawTimebaseLabel(bmp.dc()); });
+  const GdiRecord* label = FindText(records, "TextOutW", L"Time: 1.00us/div");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->x, 415);
+  EXPECT_EQ(label->y, 423);
+  EXPECT_EQ(label->textColor, CHorizontal::kMarkerColor);
+  EXPECT_EQ(label->bkMode, TRANSPARENT);
+  EXPECT_EQ(bmp.dc()->GetTextColor(), colorBefore);
+  EXPECT_EQ(bmp.dc()->GetBkMode(), modeBefore);
+}
+
+TEST(HorizontalDraw, PositionLabelStaysInsideTheGrid) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  model_test::Bitmap bmp(600, 500, 0);
+  struct Case {
+    int64_t position;
+    const wchar_t* text;
+    int edge;  // the box's left (> 0) or right (< 0) edge, or 0 for centred
+  };
+  const Case cases[] = {{-5000000, L"-5 us", -515}, {5000000, L"5 us", 15}, {0, L"0 s", 0}};
+  for (const Case& c : cases) {
+    m.horizontal.SetPosition(c.position);
+    auto records = Recorded(bmp, [&] { m.horizontal.DrawPositionLabel(bmp.dc()); });
+    const GdiRecord* t = FindText(records, "DrawTextW", c.text);
+    ASSERT_NE(t, nullptr) << c.position;
+    EXPECT_EQ(t->rect.top, 17);
+    EXPECT_EQ(t->rect.bottom, 33);
+    if (c.edge > 0) {
+      EXPECT_EQ(t->rect.left, c.edge);
+    } else if (c.edge < 0) {
+      EXPECT_EQ(t->rect.right, -c.edge);
+    } else {
+      EXPECT_EQ(t->rect.left + t->rect.right, 2 * 265);
+    }
+    EXPECT_EQ(t->textColor, CHorizontal::kMarkerColor);
+  }
 }
