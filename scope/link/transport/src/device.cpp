@@ -55,6 +55,7 @@ void TransportTrace(const std::string& line) {
 }
 
 int64_t BlockExpectedTotal(const char* data, size_t count, bool lan) {
+  if (!data || count == 0) return -1;
   // As a zero-terminated search, but never past the bytes received.
   const char* end = static_cast<const char*>(std::memchr(data, 0, count));
   size_t limit = end ? static_cast<size_t>(end - data) : count;
