@@ -1,4 +1,6 @@
 // Graticules, their frames and the logic-lane rasters.
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "draw_common.h"
@@ -221,6 +223,36 @@ void LevelAlignedLines(HDC hdc, int32_t left, int32_t top, int32_t right, int32_
   pen.Release();
 }
 
+// The logical span (x or y) that can reach the bitmap, widened by a few
+// device pixels so that rounding in the mapping never drops a visible line.
+// Loops over an area's extent start and stop inside it, so an enormous
+// rectangle costs no more than the visible part.
+struct Span {
+  int64_t lo = INT64_MIN / 4, hi = INT64_MAX / 4;
+};
+
+Span VisibleSpan(HDC hdc, bool horizontal) {
+  Span span;
+  RECT box{};
+  if (GetClipBox(hdc, &box) == ERROR) return span;
+  POINT unit[2] = {{0, 0}, {1, 1}};
+  DPtoLP(hdc, unit, 2);
+  const int64_t perPixel = horizontal ? std::abs(static_cast<int64_t>(unit[1].x) - unit[0].x)
+                                      : std::abs(static_cast<int64_t>(unit[1].y) - unit[0].y);
+  const int64_t margin = 4 * perPixel + 4;
+  const int64_t a = horizontal ? box.left : box.top;
+  const int64_t b = horizontal ? box.right : box.bottom;
+  span.lo = std::min(a, b) - margin;
+  span.hi = std::max(a, b) + margin;
+  return span;
+}
+
+// The first k >= k0 with start + step * k >= bound (step > 0).
+int64_t FirstStepFrom(int64_t start, int64_t step, int64_t bound, int64_t k0) {
+  if (start + step * k0 >= bound) return k0;
+  return (bound - start + step - 1) / step;
+}
+
 }  // namespace
 }  // namespace dravelin
 
@@ -284,25 +316,26 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridLA(HDC hdc, int32_t left, int32_t 
   const int oldMode = SetBkMode(hdc, TRANSPARENT);
   const int64_t c = static_cast<int64_t>(left) + (static_cast<int64_t>(right) - left) / 2;
 
+  const Span visible = VisibleSpan(hdc, true);
+  // Rightward loops stop at the right edge, leftward ones at the left edge.
+  const int64_t hi = std::min<int64_t>(right, visible.hi);
+  const int64_t lo = std::max<int64_t>(left, visible.lo);
+
   // Dotted time lines every 100 pixels from the centre outward.
   HGDIOBJ previous = SelectObject(hdc, dotted);
-  for (int64_t x = c; x <= right; x += 100) Line(hdc, Sat32(x), top + 15, Sat32(x), bottom);
-  for (int64_t x = c - 100; x >= left; x -= 100) Line(hdc, Sat32(x), top + 15, Sat32(x), bottom);
+  for (int64_t x = c + 100 * FirstStepFrom(c, 100, visible.lo, 0); x <= hi; x += 100)
+    Line(hdc, Sat32(x), top + 15, Sat32(x), bottom);
+  for (int64_t x = c - 100 * FirstStepFrom(-c, 100, -visible.hi, 1); x >= lo; x -= 100)
+    Line(hdc, Sat32(x), top + 15, Sat32(x), bottom);
   if (previous != nullptr) SelectObject(hdc, previous);
   DeleteObject(dotted);
 
   // Ticks every 20 pixels along the top, long every fifth; the centre tick is
   // drawn even on an area narrower than one step.
-  int64_t k = 0;
-  do {
-    const int32_t x = Sat32(c + 20 * k);
-    Line(hdc, x, top + 10, x, k % 5 == 0 ? top : top + 7);
-    ++k;
-  } while (c + 20 * k <= right);
-  for (int64_t n = 1; c - 20 * n >= left; ++n) {
-    const int32_t x = Sat32(c - 20 * n);
-    Line(hdc, x, top + 10, x, n % 5 == 0 ? top : top + 7);
-  }
+  auto tick = [&](int64_t x, int64_t k) { Line(hdc, Sat32(x), top + 10, Sat32(x), k % 5 == 0 ? top : top + 7); };
+  tick(c, 0);
+  for (int64_t k = FirstStepFrom(c, 20, visible.lo, 1); c + 20 * k <= hi; ++k) tick(c + 20 * k, k);
+  for (int64_t n = FirstStepFrom(-c, 20, -visible.hi, 1); c - 20 * n >= lo; ++n) tick(c - 20 * n, n);
   if (oldMode != 0) SetBkMode(hdc, oldMode);
   return solid.Release();
 }
@@ -312,6 +345,9 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGroupGridLA(HDC hdc, int32_t left, int
                                                       uint16_t) {
   if (!DcIsValid(hdc)) return FALSE;
   ScopedPen pen(hdc, PS_SOLID, Grey(grey));
-  for (int64_t y = top; y <= bottom; y += 20) Line(hdc, left, Sat32(y), right, Sat32(y));
+  const Span visible = VisibleSpan(hdc, false);
+  const int64_t last = std::min<int64_t>(bottom, visible.hi);
+  for (int64_t y = top + 20 * FirstStepFrom(top, 20, visible.lo, 0); y <= last; y += 20)
+    Line(hdc, left, Sat32(y), right, Sat32(y));
   return pen.Release();
 }

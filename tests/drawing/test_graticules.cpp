@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "dravelin/dravelin.h"
 #include "draw_fixture.h"
@@ -232,6 +233,24 @@ TEST(LogicRaster, NarrowAreaStillGetsTheCentreTick) {
     const int c = right / 2;
     EXPECT_TRUE(HasSegment(dc.Segments(), {c, 20}, {c, 10})) << right;
   }
+}
+
+// An enormous area costs what its visible part costs, and draws the same
+// pixels there as a small one.
+TEST(LogicRaster, HugeAreasOnlyWalkTheVisiblePart) {
+  DrawDC huge(300, 200), small(300, 200);
+  VXDrawGridLA(huge.hdc(), INT_MIN + 5, 10, INT_MAX - 5, 190, 0, 0, 128, 0);
+  VXDrawGroupGridLA(huge.hdc(), 0, INT_MIN + 13, 300, INT_MAX - 1, 0, 0, 128, 0);
+  EXPECT_LT(huge.records().size(), 500u);
+  // Same raster phase: the centre of the huge area is -1, rows start at a
+  // multiple of 20 from INT_MIN + 13.
+  VXDrawGridLA(small.hdc(), -1001, 10, 999, 190, 0, 0, 128, 0);
+  const int64_t firstRow = INT_MIN + 13 + 20 * ((-static_cast<int64_t>(INT_MIN + 13) + 19) / 20) - 20 * 2;
+  VXDrawGroupGridLA(small.hdc(), 0, static_cast<int>(firstRow), 300, 400, 0, 0, 128, 0);
+  GdiPixels a{}, b{};
+  ASSERT_TRUE(GdiGetDCPixels(huge.hdc(), &a));
+  ASSERT_TRUE(GdiGetDCPixels(small.hdc(), &b));
+  EXPECT_TRUE(std::equal(a.bits, a.bits + 300 * 200, b.bits));
 }
 
 TEST(LogicRaster, GroupRowsEveryTwentyPixels) {
