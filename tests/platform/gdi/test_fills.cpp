@@ -1,0 +1,292 @@
+// Fills: rectangles, polygons, regions, ellipses, pies, 3-D edges, pixels
+// and clipping.
+#include "canvas.h"
+
+namespace {
+
+using Fills = NoLeaks;
+using Pic = std::vector<std::string>;
+
+const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+const std::vector<std::pair<char, COLORREF>> kKey = {{'R', kRed}, {'B', kBlue}};
+
+// Selects a pen and a brush for the life of the object.
+struct Tools {
+  Tools(HDC dc, HPEN p, HBRUSH b) : dc(dc), pen(p), brush(b) {
+    oldPen = SelectObject(dc, p);
+    oldBrush = SelectObject(dc, b);
+  }
+  ~Tools() {
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+  HDC dc;
+  HPEN pen;
+  HBRUSH brush;
+  HGDIOBJ oldPen, oldBrush;
+};
+
+TEST_F(Fills, FillRectExcludesRightAndBottom) {
+  Canvas c(7, 5);
+  HBRUSH b = CreateSolidBrush(kRed);
+  RECT rc{2, 1, 5, 3};
+  EXPECT_NE(FillRect(c.dc, &rc, b), 0);
+  RECT inverted{5, 3, 2, 1};
+  EXPECT_NE(FillRect(c.dc, &inverted, b), 0);  // nothing to fill, not an error
+  EXPECT_EQ(c.Picture(0, 0, 7, 5, kKey), (Pic{".......", "..RRR..", "..RRR..", ".......", "......."}));
+  DeleteObject(b);
+}
+
+TEST_F(Fills, RectangleOutlineInsideAndInterior) {
+  Canvas c(8, 7);
+  {
+    Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+    Rectangle(c.dc, 1, 1, 7, 6);
+  }
+  EXPECT_EQ(c.Picture(0, 0, 8, 7, kKey),
+            (Pic{"........", ".RRRRRR.", ".RBBBBR.", ".RBBBBR.", ".RBBBBR.", ".RRRRRR.", "........"}));
+  // A null brush leaves the interior; a null pen fills [l, r-1) x [t, b-1).
+  c.Clear();
+  HGDIOBJ old = SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+  Rectangle(c.dc, 1, 1, 7, 6);
+  EXPECT_EQ(c.Picture(0, 0, 8, 7, kKey),
+            (Pic{"........", ".######.", ".#....#.", ".#....#.", ".#....#.", ".######.", "........"}));
+  c.Clear();
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  HGDIOBJ oldPen = SelectObject(c.dc, GetStockObject(NULL_PEN));
+  Rectangle(c.dc, 1, 1, 7, 6);
+  EXPECT_EQ(c.Picture(0, 0, 8, 7, kKey),
+            (Pic{"........", ".#####..", ".#####..", ".#####..", ".#####..", "........", "........"}));
+  SelectObject(c.dc, old);
+  SelectObject(c.dc, oldPen);
+}
+
+TEST_F(Fills, PolygonFillModes) {
+  // An outer square and an inner one wound the same way.
+  const POINT pts[] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}, {0, 0}, {2, 2}, {6, 2}, {6, 6}, {2, 6}, {2, 2}};
+  for (int mode : {ALTERNATE, WINDING}) {
+    Canvas c(10, 10);
+    HGDIOBJ oldPen = SelectObject(c.dc, GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    SetPolyFillMode(c.dc, mode);
+    ASSERT_TRUE(Polygon(c.dc, pts, 10));
+    Pic expect = mode == ALTERNATE
+                     ? Pic{"########..", "########..", "##....##..", "##....##..", "##....##..", "##....##..",
+                           "########..", "########..", "..........", ".........."}
+                     : Pic{"########..", "########..", "########..", "########..", "########..", "########..",
+                           "########..", "########..", "..........", ".........."};
+    EXPECT_EQ(c.Picture(), expect) << mode;
+    SelectObject(c.dc, oldPen);
+    SelectObject(c.dc, oldBrush);
+  }
+}
+
+TEST_F(Fills, PolygonOutlineClosesThePath) {
+  Canvas c(8, 8);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  const POINT tri[] = {{1, 1}, {6, 1}, {1, 6}};
+  Polygon(c.dc, tri, 3);
+  EXPECT_EQ(c.Picture(0, 0, 8, 8, kKey),
+            (Pic{"........", ".RRRRRR.", ".RBBBR..", ".RBBR...", ".RBR....", ".RR.....", ".R......", "........"}));
+}
+
+// The left pentagon marker's region: vertices (x-8,y) (x-3,y-5) (x+9,y-5)
+// (x+9,y+6) (x-3,y+6).  Row y+k spans x-8+|k| .. x+8 for k = -5..5 (the
+// slanted lower edge rounds up at the half rows), 157 pixels in all.
+TEST_F(Fills, PentagonRegionPixels) {
+  auto pentagon = [](int x, int y) {
+    const POINT v[] = {{x - 8, y}, {x - 3, y - 5}, {x + 9, y - 5}, {x + 9, y + 6}, {x - 3, y + 6}};
+    return CreatePolygonRgn(v, 5, ALTERNATE);
+  };
+  Canvas c(40, 40);
+  HRGN rgn = pentagon(20, 20);
+  HBRUSH b = CreateSolidBrush(0);
+  ASSERT_TRUE(FillRgn(c.dc, rgn, b));
+  const int starts[] = {-3, -4, -5, -6, -7, -8, -7, -6, -5, -4, -3};
+  int total = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      int k = y - 20;
+      bool expected = k >= -5 && k <= 5 && x - 20 >= starts[k + 5] && x - 20 <= 8;
+      EXPECT_EQ(c.At(x, y) == 0, expected) << x << "," << y;
+      total += c.At(x, y) == 0;
+    }
+  EXPECT_EQ(total, 157);
+  RECT box{};
+  EXPECT_EQ(GetRgnBox(rgn, &box), COMPLEXREGION);
+  EXPECT_EQ(box.left, 12);
+  EXPECT_EQ(box.top, 15);
+  EXPECT_EQ(box.right, 29);
+  EXPECT_EQ(box.bottom, 26);
+  EXPECT_TRUE(PtInRegion(rgn, 12, 20));
+  EXPECT_FALSE(PtInRegion(rgn, 29, 20));
+  EXPECT_FALSE(PtInRegion(rgn, 20, 26));
+  DeleteObject(rgn);
+  // At (0, 0) the region has negative coordinates; only the bitmap clips it.
+  Canvas d(20, 20);
+  rgn = pentagon(0, 0);
+  FillRgn(d.dc, rgn, b);
+  EXPECT_EQ(d.Lit().size(), 6u * 9u);
+  // Moved into view through the window origin, the whole marker shows.
+  d.Clear();
+  SetWindowOrgEx(d.dc, -10, -10, nullptr);
+  FillRgn(d.dc, rgn, b);
+  EXPECT_EQ(d.Lit().size(), 157u);
+  DeleteObject(rgn);
+  DeleteObject(b);
+}
+
+TEST_F(Fills, RegionCombinations) {
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), r = CreateRectRgn(0, 0, 0, 0);
+  struct Case {
+    int mode;
+    POINT in, out;
+    RECT box;
+  };
+  const Case cases[] = {{RGN_AND, {7, 7}, {2, 2}, {5, 5, 10, 10}},
+                        {RGN_OR, {2, 12 - 10}, {2, 12}, {0, 0, 15, 15}},
+                        {RGN_XOR, {12, 12}, {7, 7}, {0, 0, 15, 15}},
+                        {RGN_DIFF, {2, 2}, {7, 7}, {0, 0, 10, 10}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    EXPECT_NE(CombineRgn(r, a, b, k.mode), ERROR);
+    EXPECT_TRUE(PtInRegion(r, k.in.x, k.in.y));
+    EXPECT_FALSE(PtInRegion(r, k.out.x, k.out.y));
+    RECT box{};
+    GetRgnBox(r, &box);
+    EXPECT_EQ(box.left, k.box.left);
+    EXPECT_EQ(box.top, k.box.top);
+    EXPECT_EQ(box.right, k.box.right);
+    EXPECT_EQ(box.bottom, k.box.bottom);
+  }
+  EXPECT_EQ(CombineRgn(r, a, nullptr, RGN_AND), ERROR);
+  EXPECT_EQ(CombineRgn(r, a, b, 99), ERROR);
+  EXPECT_EQ(CombineRgn(r, a, nullptr, RGN_COPY), SIMPLEREGION);
+  for (HRGN h : {a, b, r}) DeleteObject(h);
+}
+
+TEST_F(Fills, EllipseIsSymmetricAndFitsItsBox) {
+  for (int size : {5, 10, 11, 24}) {
+    SCOPED_TRACE(size);
+    Canvas c(size + 4, size + 4);
+    Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+    Ellipse(c.dc, 2, 2, 2 + size, 2 + size);
+    int lo = 2, hi = 2 + size - 1;
+    bool top = false, left = false, bottom = false, right = false;
+    for (int y = 0; y < size + 4; ++y)
+      for (int x = 0; x < size + 4; ++x) {
+        COLORREF v = c.At(x, y);
+        if (v == 0xFFFFFF) continue;
+        EXPECT_TRUE(x >= lo && x <= hi && y >= lo && y <= hi) << x << "," << y;
+        EXPECT_EQ(c.At(lo + hi - x, y), v) << x << "," << y;
+        EXPECT_EQ(c.At(x, lo + hi - y), v) << x << "," << y;
+        EXPECT_EQ(c.At(y, x), v) << x << "," << y;
+        top |= y == lo, bottom |= y == hi, left |= x == lo, right |= x == hi;
+        // Every outline pixel touches the outside; interior pixels do not.
+        bool edge = c.At(x - 1, y) == 0xFFFFFF || c.At(x + 1, y) == 0xFFFFFF || c.At(x, y - 1) == 0xFFFFFF ||
+                    c.At(x, y + 1) == 0xFFFFFF;
+        EXPECT_EQ(v == kRed, edge) << x << "," << y;
+      }
+    EXPECT_TRUE(top && bottom && left && right);
+    EXPECT_EQ(c.At(2 + size / 2, 2 + size / 2), size > 2 ? kBlue : kRed);
+  }
+}
+
+// Pie: counter-clockwise from the start radial (east) to the end radial
+// (north) gives the upper right quarter.
+TEST_F(Fills, PieSweepsCounterClockwise) {
+  Canvas c(21, 21);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Pie(c.dc, 0, 0, 21, 21, 21, 10, 10, 0));
+  EXPECT_EQ(c.At(15, 5), kBlue);
+  EXPECT_EQ(c.At(5, 5), 0xFFFFFFu);
+  EXPECT_EQ(c.At(5, 15), 0xFFFFFFu);
+  EXPECT_EQ(c.At(15, 15), 0xFFFFFFu);
+  EXPECT_EQ(c.At(10, 10), kRed);  // the centre lies on both radials
+  c.Clear();
+  // Swapped radials: the other three quarters.
+  Pie(c.dc, 0, 0, 21, 21, 10, 0, 21, 10);
+  EXPECT_EQ(c.At(15, 5), 0xFFFFFFu);
+  EXPECT_EQ(c.At(5, 5), kBlue);
+  EXPECT_EQ(c.At(5, 15), kBlue);
+  EXPECT_EQ(c.At(15, 15), kBlue);
+}
+
+TEST_F(Fills, DrawEdgeGeometry) {
+  const std::vector<std::pair<char, COLORREF>> key = {{'H', 0xFFFFFF}, {'L', 0xE3E3E3}, {'S', 0xA0A0A0},
+                                                      {'D', 0x696969}, {'.', RGB(0, 128, 0)}};
+  struct Case {
+    UINT edge, flags;
+    Pic pic;
+  };
+  const std::vector<Case> cases = {
+      {EDGE_RAISED, BF_RECT, {"LLLLLD", "LHHHSD", "LH..SD", "LSSSSD", "DDDDDD"}},
+      {EDGE_SUNKEN, BF_RECT, {"SSSSSH", "SDDDLH", "SD..LH", "SLLLLH", "HHHHHH"}},
+      {EDGE_ETCHED, BF_RECT, {"SSSSSH", "SHHHSH", "SH..SH", "SSSSSH", "HHHHHH"}},
+      {EDGE_BUMP, BF_RECT, {"LLLLLD", "LDDDLD", "LD..LD", "LLLLLD", "DDDDDD"}},
+      {EDGE_RAISED, BF_BOTTOM, {"......", "......", "......", "SSSSSS", "DDDDDD"}},
+      {EDGE_SUNKEN, BF_LEFT | BF_TOP, {"SSSSS.", "SDDDD.", "SD....", "SD....", "......"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.edge << " " << k.flags);
+    Canvas c(6, 5);
+    c.Clear(RGB(0, 128, 0));
+    RECT rc{0, 0, 6, 5};
+    EXPECT_TRUE(DrawEdge(c.dc, &rc, k.edge, k.flags));
+    EXPECT_EQ(c.Picture(0, 0, 6, 5, key), k.pic);
+  }
+  Canvas c(6, 5);
+  RECT rc{0, 0, 6, 5};
+  DrawEdge(c.dc, &rc, EDGE_BUMP, BF_RECT | BF_ADJUST);
+  EXPECT_EQ(rc.left, 2);
+  EXPECT_EQ(rc.bottom, 3);
+}
+
+TEST_F(Fills, PixelsClipAndMonochrome) {
+  Canvas c(4, 4);
+  EXPECT_EQ(SetPixel(c.dc, 1, 2, RGB(10, 20, 30)), RGB(10, 20, 30));
+  EXPECT_EQ(GetPixel(c.dc, 1, 2), RGB(10, 20, 30));
+  for (POINT p : {POINT{-1, 0}, POINT{4, 0}, POINT{0, 4}, POINT{0, -1}}) {
+    EXPECT_EQ(SetPixel(c.dc, p.x, p.y, 0), CLR_INVALID);
+    EXPECT_EQ(GetPixel(c.dc, p.x, p.y), CLR_INVALID);
+  }
+  EXPECT_EQ(IntersectClipRect(c.dc, 1, 1, 3, 3), SIMPLEREGION);
+  HBRUSH b = CreateSolidBrush(0);
+  RECT all{-100, -100, 100, 100};
+  FillRect(c.dc, &all, b);
+  EXPECT_EQ(c.Picture(), (Pic{"....", ".##.", ".##.", "...."}));
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), CLR_INVALID);  // outside the clip
+  SelectClipRgn(c.dc, nullptr);
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), 0xFFFFFFu);
+  // On a monochrome bitmap a colour becomes the nearer of black and white.
+  HDC mono = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateBitmap(4, 1, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(mono, bm);
+  EXPECT_EQ(SetPixel(mono, 0, 0, RGB(200, 200, 200)), 0xFFFFFFu);
+  EXPECT_EQ(SetPixel(mono, 1, 0, RGB(255, 0, 0)), 0u);
+  SelectObject(mono, old);
+  DeleteObject(bm);
+  DeleteDC(mono);
+  DeleteObject(b);
+}
+
+TEST_F(Fills, HugeShapesAreClippedQuickly) {
+  Canvas c(50, 50);
+  Tools t(c.dc, CreatePen(PS_SOLID, 3, kRed), CreateSolidBrush(kBlue));
+  EXPECT_TRUE(Rectangle(c.dc, -2000000000, -2000000000, 2000000000, 2000000000));
+  EXPECT_EQ(c.At(25, 25), kBlue);
+  EXPECT_TRUE(Ellipse(c.dc, -100000000, -100000000, 100000000, 100000000));
+  const POINT tri[] = {{-100000000, -100000000}, {100000000, 0}, {-100000000, 100000000}};
+  EXPECT_TRUE(Polygon(c.dc, tri, 3));
+  HRGN r = CreatePolygonRgn(tri, 3, WINDING);
+  EXPECT_TRUE(FillRgn(c.dc, r, t.brush));
+  RECT box{};
+  GetRgnBox(r, &box);
+  EXPECT_EQ(box.left, -100000000);
+  DeleteObject(r);
+  EXPECT_EQ(c.At(25, 25), kBlue);
+}
+
+}  // namespace

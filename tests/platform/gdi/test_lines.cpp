@@ -1,0 +1,292 @@
+// Cosmetic lines: rasterisation, last-pixel exclusion, patterns, clipping of
+// huge coordinates, wide pens and mapping.
+#include <cmath>
+#include <cstdlib>
+
+#include "canvas.h"
+
+namespace {
+
+using Lines = NoLeaks;
+
+std::vector<POINT> Line(int x0, int y0, int x1, int y1) {
+  Canvas c(32, 32);
+  MoveToEx(c.dc, x0, y0, nullptr);
+  LineTo(c.dc, x1, y1);
+  return c.Lit();
+}
+
+std::vector<POINT> Sorted(std::vector<POINT> v) {
+  std::sort(v.begin(), v.end(), [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  return v;
+}
+
+// Every octant, the end pixel excluded.  A tie (the ideal line exactly
+// between two pixels) takes the upper row for x-major lines and the left
+// column for y-major lines, whichever way the line is drawn.
+TEST_F(Lines, OctantsExcludeTheLastPixel) {
+  struct Case {
+    POINT a, b;
+    std::vector<POINT> pixels;
+  };
+  const std::vector<Case> cases = {
+      {{10, 10}, {15, 12}, {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 12}}},
+      {{10, 10}, {12, 15}, {{10, 10}, {10, 11}, {11, 12}, {11, 13}, {12, 14}}},
+      {{10, 10}, {8, 15}, {{10, 10}, {10, 11}, {9, 12}, {9, 13}, {8, 14}}},
+      {{10, 10}, {5, 12}, {{10, 10}, {9, 10}, {8, 11}, {7, 11}, {6, 12}}},
+      {{10, 10}, {5, 8}, {{10, 10}, {9, 10}, {8, 9}, {7, 9}, {6, 8}}},
+      {{10, 10}, {8, 5}, {{10, 10}, {10, 9}, {9, 8}, {9, 7}, {8, 6}}},
+      {{10, 10}, {12, 5}, {{10, 10}, {10, 9}, {11, 8}, {11, 7}, {12, 6}}},
+      {{10, 10}, {15, 8}, {{10, 10}, {11, 10}, {12, 9}, {13, 9}, {14, 8}}},
+      // axes and diagonals
+      {{3, 3}, {7, 3}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}}},
+      {{7, 3}, {3, 3}, {{4, 3}, {5, 3}, {6, 3}, {7, 3}}},
+      {{3, 3}, {3, 6}, {{3, 3}, {3, 4}, {3, 5}}},
+      {{3, 6}, {3, 3}, {{3, 4}, {3, 5}, {3, 6}}},
+      {{3, 3}, {6, 6}, {{3, 3}, {4, 4}, {5, 5}}},
+      {{6, 3}, {3, 6}, {{6, 3}, {5, 4}, {4, 5}}},
+      // ties, both directions: the shared interior pixels are the same
+      {{10, 10}, {14, 11}, {{10, 10}, {11, 10}, {12, 10}, {13, 11}}},
+      {{14, 11}, {10, 10}, {{11, 10}, {12, 10}, {13, 11}, {14, 11}}},
+      {{10, 10}, {11, 14}, {{10, 10}, {10, 11}, {10, 12}, {11, 13}}},
+      {{11, 14}, {10, 10}, {{10, 11}, {10, 12}, {11, 13}, {11, 14}}},
+      // zero length draws nothing
+      {{5, 5}, {5, 5}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.a << "->" << k.b);
+    EXPECT_EQ(Line(k.a.x, k.a.y, k.b.x, k.b.y), Sorted(k.pixels));
+  }
+}
+
+TEST_F(Lines, MoveToAndLineToUpdateTheCurrentPosition) {
+  Canvas c(10, 10);
+  POINT old{};
+  MoveToEx(c.dc, 2, 3, &old);
+  EXPECT_EQ(old, (POINT{0, 0}));
+  LineTo(c.dc, 6, 3);
+  LineTo(c.dc, 6, 7);
+  POINT cp{};
+  GetCurrentPositionEx(c.dc, &cp);
+  EXPECT_EQ(cp, (POINT{6, 7}));
+  // The corner is drawn by the second line; (6,7) is not drawn.
+  EXPECT_EQ(c.At(6, 3), 0u);
+  EXPECT_EQ(c.At(6, 6), 0u);
+  EXPECT_EQ(c.At(6, 7), 0xFFFFFFu);
+}
+
+TEST_F(Lines, PolylineExcludesOnlyTheFinalPixel) {
+  Canvas c(10, 10);
+  POINT pts[] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}};
+  ASSERT_TRUE(Polyline(c.dc, pts, 4));
+  EXPECT_EQ(c.Picture(0, 0, 7, 7), (std::vector<std::string>{
+                                        ".......",
+                                        ".#####.",
+                                        ".....#.",
+                                        ".....#.",
+                                        ".....#.",
+                                        "..####.",
+                                        ".......",
+                                    }));
+  POINT cp{};
+  GetCurrentPositionEx(c.dc, &cp);
+  EXPECT_EQ(cp, (POINT{0, 0}));  // Polyline leaves the current position alone
+}
+
+std::string Row(const Canvas& c, int y, int w) { return c.Picture(0, y, w, 1, {{'r', RGB(255, 0, 0)}})[0]; }
+
+TEST_F(Lines, CosmeticPatternsAndBackgroundMode) {
+  struct Case {
+    int style;
+    int bkMode;
+    std::string row;
+  };
+  // r = the red background colour filling the gaps under OPAQUE.
+  const std::vector<Case> cases = {
+      {PS_DOT, OPAQUE, "###rrr###rrr###rrr###rrr###rrr."},
+      {PS_DOT, TRANSPARENT, "###...###...###...###...###...."},
+      {PS_DASH, OPAQUE, "##################rrrrrr######."},
+      {PS_DASHDOT, TRANSPARENT, "#########......###......######."},
+      {PS_DASHDOTDOT, OPAQUE, "#########rrr###rrr###rrr######."},
+      {PS_SOLID, OPAQUE, "##############################."},
+      {PS_NULL, OPAQUE, "..............................."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.style);
+    Canvas c(31, 1);
+    HPEN pen = CreatePen(k.style, 1, 0);
+    HGDIOBJ old = SelectObject(c.dc, pen);
+    SetBkColor(c.dc, RGB(255, 0, 0));
+    SetBkMode(c.dc, k.bkMode);
+    MoveToEx(c.dc, 0, 0, nullptr);
+    LineTo(c.dc, 30, 0);
+    EXPECT_EQ(Row(c, 0, 31), k.row);
+    SelectObject(c.dc, old);
+    DeleteObject(pen);
+  }
+}
+
+// Each LineTo restarts the pattern; a Polyline carries it across vertices.
+TEST_F(Lines, PatternPhaseAcrossVertices) {
+  auto draw = [](bool polyline) {
+    Canvas c(12, 1);
+    HPEN pen = CreatePen(PS_DOT, 1, 0);
+    HGDIOBJ old = SelectObject(c.dc, pen);
+    SetBkMode(c.dc, TRANSPARENT);
+    POINT pts[] = {{0, 0}, {4, 0}, {11, 0}};
+    if (polyline) {
+      Polyline(c.dc, pts, 3);
+    } else {
+      MoveToEx(c.dc, 0, 0, nullptr);
+      LineTo(c.dc, 4, 0);
+      LineTo(c.dc, 11, 0);
+    }
+    std::string r = Row(c, 0, 12);
+    SelectObject(c.dc, old);
+    DeleteObject(pen);
+    return r;
+  };
+  EXPECT_EQ(draw(true), "###...###...");
+  EXPECT_EQ(draw(false), "###.###...#.");
+}
+
+// The pixels inside the bitmap are exactly those of the unclipped line,
+// pattern phase included, whether the line starts inside or far outside.
+TEST_F(Lines, ClippingKeepsTheUnclippedPixels) {
+  const int W = 700, H = 300;
+  struct Seg {
+    int x0, y0, x1, y1;
+  };
+  const std::vector<Seg> segs = {{-300, -100, 1000, 390}, {650, -40, 20, 333}, {-5, 150, 705, 149},
+                                 {333, -77, 301, 400}, {1000, 850, -300, -200}};
+  for (int style : {PS_SOLID, PS_DASHDOT}) {
+    for (const Seg& s : segs) {
+      SCOPED_TRACE(testing::Message() << s.x0 << "," << s.y0 << " " << s.x1 << "," << s.y1 << " style " << style);
+      // Reference: a bitmap big enough to hold the whole line.
+      Canvas big(1400, 1400);
+      Canvas small(W, H);
+      for (Canvas* c : {&big, &small}) {
+        HPEN pen = CreatePen(style, 1, 0);
+        HGDIOBJ old = SelectObject(c->dc, pen);
+        SetBkMode(c->dc, TRANSPARENT);
+        if (c == &big) SetViewportOrgEx(c->dc, 350, 500, nullptr);
+        MoveToEx(c->dc, s.x0, s.y0, nullptr);
+        LineTo(c->dc, s.x1, s.y1);
+        SelectObject(c->dc, old);
+        DeleteObject(pen);
+      }
+      int diffs = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) diffs += big.At(x + 350, y + 500) != small.At(x, y);
+      EXPECT_EQ(diffs, 0);
+    }
+  }
+}
+
+// A line across +-1e8 lights, in each column it crosses, the pixel nearest
+// to the ideal line, and nothing else.
+TEST_F(Lines, HugeCoordinatesAreClippedExactly) {
+  Canvas c(200, 100);
+  const int64_t x0 = -100000000, y0 = -29999980, x1 = 100000000, y1 = 30000027;
+  MoveToEx(c.dc, static_cast<int>(x0), static_cast<int>(y0), nullptr);
+  ASSERT_TRUE(LineTo(c.dc, static_cast<int>(x1), static_cast<int>(y1)));
+  int lit = 0;
+  for (int x = 0; x < 200; ++x) {
+    long double ideal = y0 + static_cast<long double>(x - x0) * (y1 - y0) / (x1 - x0);
+    for (int y = 0; y < 100; ++y) {
+      bool on = c.At(x, y) == 0;
+      lit += on;
+      if (on) { EXPECT_LE(std::fabs(static_cast<double>(y - ideal)), 0.5) << x << "," << y; }
+    }
+  }
+  EXPECT_EQ(lit, 200);
+  // Entirely outside: nothing, and no failure.
+  MoveToEx(c.dc, -2000000000, -5, nullptr);
+  EXPECT_TRUE(LineTo(c.dc, 2000000000, -5));
+  EXPECT_EQ(static_cast<int>(c.Lit().size()), 200);
+}
+
+TEST_F(Lines, WidePensAreSolidWithRoundEnds) {
+  Canvas c(16, 9);
+  HPEN pen = CreatePen(PS_DOT, 3, 0);  // styles are ignored for wide pens
+  HGDIOBJ old = SelectObject(c.dc, pen);
+  MoveToEx(c.dc, 3, 4, nullptr);
+  LineTo(c.dc, 12, 4);
+  EXPECT_EQ(c.Picture(), (std::vector<std::string>{
+                             "................",
+                             "................",
+                             "................",
+                             "..############..",
+                             "..############..",
+                             "..############..",
+                             "................",
+                             "................",
+                             "................",
+                         }));
+  SelectObject(c.dc, old);
+  DeleteObject(pen);
+  // An even width covers exactly that many rows.
+  Canvas d(16, 9);
+  pen = CreatePen(PS_SOLID, 2, 0);
+  old = SelectObject(d.dc, pen);
+  MoveToEx(d.dc, 3, 4, nullptr);
+  LineTo(d.dc, 12, 4);
+  int rows = 0;
+  for (int y = 0; y < 9; ++y) rows += d.At(7, y) == 0;
+  EXPECT_EQ(rows, 2);
+  SelectObject(d.dc, old);
+  DeleteObject(pen);
+}
+
+TEST_F(Lines, RasterOperations) {
+  Canvas c(8, 1);
+  c.Clear(RGB(0x0F, 0xF0, 0x33));
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0xFF, 0x00, 0x11));
+  HGDIOBJ old = SelectObject(c.dc, pen);
+  EXPECT_EQ(SetROP2(c.dc, R2_XORPEN), R2_COPYPEN);
+  MoveToEx(c.dc, 0, 0, nullptr);
+  LineTo(c.dc, 2, 0);
+  SetROP2(c.dc, R2_NOT);
+  LineTo(c.dc, 4, 0);
+  EXPECT_EQ(c.At(0, 0), RGB(0xF0, 0xF0, 0x22));
+  EXPECT_EQ(c.At(2, 0), RGB(0xF0, 0x0F, 0xCC));
+  EXPECT_EQ(c.At(4, 0), RGB(0x0F, 0xF0, 0x33));
+  EXPECT_EQ(SetROP2(c.dc, 0), 0);  // out of range
+  SelectObject(c.dc, old);
+  DeleteObject(pen);
+}
+
+TEST_F(Lines, AnisotropicMappingScalesCoordinatesAndWidePens) {
+  Canvas c(200, 160);
+  SetMapMode(c.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(c.dc, 1000, 800, nullptr);
+  SetViewportExtEx(c.dc, 200, 160, nullptr);
+  POINT p{500, 400};
+  LPtoDP(c.dc, &p, 1);
+  EXPECT_EQ(p, (POINT{100, 80}));
+  DPtoLP(c.dc, &p, 1);
+  EXPECT_EQ(p, (POINT{500, 400}));
+  // Width 1 stays one pixel; width 10 (logical) becomes 2 pixels.
+  HPEN thin = CreatePen(PS_SOLID, 1, 0), wide = CreatePen(PS_SOLID, 10, 0);
+  HGDIOBJ old = SelectObject(c.dc, thin);
+  MoveToEx(c.dc, 0, 100, nullptr);
+  LineTo(c.dc, 1000, 100);
+  SelectObject(c.dc, wide);
+  MoveToEx(c.dc, 0, 500, nullptr);
+  LineTo(c.dc, 1000, 500);
+  int thinRows = 0, wideRows = 0;
+  for (int y = 0; y < 160; ++y) {
+    thinRows += c.At(50, y) == 0 && y < 50;
+    wideRows += c.At(50, y) == 0 && y >= 50;
+  }
+  EXPECT_EQ(thinRows, 1);
+  EXPECT_EQ(c.At(50, 20), 0u);
+  EXPECT_EQ(wideRows, 2);
+  SelectObject(c.dc, old);
+  DeleteObject(thin);
+  DeleteObject(wide);
+  // Zero extents are refused.
+  EXPECT_FALSE(SetWindowExtEx(c.dc, 0, 5, nullptr));
+}
+
+}  // namespace
