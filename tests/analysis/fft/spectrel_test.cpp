@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -270,6 +272,13 @@ TEST(Spectrel, NonFiniteInputStaysInsideTheArrays) {
   EXPECT_EQ(dsoVXFFT(x.data(), 64, 5, out.data(), 1), 1);
   EXPECT_TRUE(std::isnan(out[0]));
   EXPECT_EQ(out[32], 99.0);
+}
+
+// Callers bind the export by its plain, undecorated name.
+TEST(Spectrel, ExportedUnderItsPlainName) {
+  void* const symbol = dlsym(RTLD_DEFAULT, "dsoVXFFT");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(symbol, reinterpret_cast<void*>(&dsoVXFFT));
 }
 
 }  // namespace
