@@ -188,8 +188,13 @@ BOOL Blit(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int y
       if (cv.mode == 0) {
         RopRow(code, P, srow, drow + a, static_cast<size_t>(b - a));
       } else {
-        for (int64_t x = a; x < b; ++x) row[static_cast<size_t>(x - a)] = cv(srow[x - a]);
-        RopRow(code, P, row.data(), drow + a, static_cast<size_t>(b - a));
+        size_t n = static_cast<size_t>(b - a);
+        if (cv.mode == 1) {
+          for (size_t i = 0; i < n; ++i) row[i] = (srow[i] & 0xFFFFFF) == cv.srcBk ? 0xFFFFFFFFu : 0xFF000000u;
+        } else {
+          for (size_t i = 0; i < n; ++i) row[i] = (srow[i] & 0xFFFFFF) ? cv.bg : cv.fg;
+        }
+        RopRow(code, P, row.data(), drow + a, n);
       }
       continue;
     }

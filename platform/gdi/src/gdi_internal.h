@@ -52,8 +52,15 @@ struct FontObj : Object {
   std::shared_ptr<const plat::font::Font> cached;
 };
 
+// Pixel stores of deleted bitmaps are kept for reuse (bounded), so the
+// short-lived full-frame bitmaps of a composition do not fault in fresh
+// pages on every call.
+std::vector<uint32_t> TakePixelStore(size_t n, uint32_t fill);
+void GivePixelStore(std::vector<uint32_t>&& store);
+
 struct BitmapObj : Object {
   BitmapObj() : Object(Kind::Bitmap) {}
+  ~BitmapObj() override { GivePixelStore(std::move(pixels)); }
   int width = 1, height = 1;
   int bpp = 1;  // 1 or 32
   std::vector<uint32_t> pixels;

@@ -89,6 +89,53 @@ Table& T() {
 
 std::mutex& TableLock() { return T().lock; }
 
+namespace {
+struct StorePool {
+  std::mutex lock;
+  std::vector<std::vector<uint32_t>> stores;
+  size_t bytes = 0;
+};
+StorePool& Pool() {
+  static StorePool* p = new StorePool();
+  return *p;
+}
+constexpr size_t kPoolBytes = size_t(96) << 20;
+constexpr size_t kPoolMinBytes = size_t(256) << 10;  // small stores are cheap anyway
+}  // namespace
+
+std::vector<uint32_t> TakePixelStore(size_t n, uint32_t fill) {
+  std::vector<uint32_t> v;
+  if (n * 4 >= kPoolMinBytes) {
+    StorePool& p = Pool();
+    std::lock_guard<std::mutex> g(p.lock);
+    size_t best = p.stores.size();
+    for (size_t i = 0; i < p.stores.size(); ++i) {
+      size_t cap = p.stores[i].capacity();
+      if (cap >= n && cap <= 2 * n && (best == p.stores.size() || cap < p.stores[best].capacity())) best = i;
+    }
+    if (best < p.stores.size()) {
+      v = std::move(p.stores[best]);
+      p.stores.erase(p.stores.begin() + static_cast<std::ptrdiff_t>(best));
+      p.bytes -= v.capacity() * 4;
+    }
+  }
+  v.assign(n, fill);
+  return v;
+}
+
+void GivePixelStore(std::vector<uint32_t>&& store) {
+  size_t b = store.capacity() * 4;
+  if (b < kPoolMinBytes || b > kPoolBytes) return;
+  StorePool& p = Pool();
+  std::lock_guard<std::mutex> g(p.lock);
+  while (!p.stores.empty() && (p.bytes + b > kPoolBytes || p.stores.size() >= 8)) {
+    p.bytes -= p.stores.front().capacity() * 4;
+    p.stores.erase(p.stores.begin());
+  }
+  p.bytes += b;
+  p.stores.push_back(std::move(store));
+}
+
 std::shared_ptr<Object> LookupAny(const void* h) {
   if (h == nullptr) return nullptr;
   Table& t = T();
@@ -298,7 +345,7 @@ std::shared_ptr<BitmapObj> NewBitmap(int w, int h, int bpp) {
     b->width = w;
     b->height = h;
     b->bpp = bpp;
-    b->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), bpp == 1 ? 0xFF000000u : 0xFF000000u);
+    b->pixels = TakePixelStore(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
     return b;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -343,7 +390,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 HDC GdiCreateMemoryDC(int width, int height) {
   auto bmp = NewBitmap(width, height, 32);
   if (!bmp) return nullptr;
-  std::fill(bmp->pixels.begin(), bmp->pixels.end(), 0xFFFFFFFFu);
+  std::fill(bmp->pixels.begin(), bmp->pixels.end(), 0xFFFFFFFFu);  // a white page
   HDC hdc = CreateCompatibleDC(nullptr);
   if (hdc == nullptr) return nullptr;
   auto dc = LookupDC(hdc);
