@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -15,7 +16,7 @@ template <typename T>
 class Exact {
  public:
   explicit Exact(const std::vector<T>& v) : n_(v.size()), p_(new T[v.size()]) {
-    for (size_t i = 0; i < v.size(); ++i) p_[i] = v[i];
+    if (n_ != 0) std::memcpy(p_.get(), v.data(), n_ * sizeof(T));
   }
   Exact(std::initializer_list<T> v) : Exact(std::vector<T>(v)) {}
   const T* data() const { return p_.get(); }
