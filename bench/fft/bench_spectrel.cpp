@@ -84,15 +84,17 @@ void FFTW(benchmark::State& state, bool own_window) {
 void BM_FFTW(benchmark::State& state) { FFTW(state, false); }
 void BM_FFTW_OwnWindow(benchmark::State& state) { FFTW(state, true); }
 
-void Sizes(benchmark::internal::Benchmark* b) {
+// Each case runs right after its references, so a change in machine load
+// during the run skews the ratios as little as possible.
+void RegisterAll() {
   for (int64_t n : {2048, 8192, 65536}) {
-    for (int64_t window : {0, 1}) b->Args({n, window});
+    for (int64_t window : {0, 1}) {
+      benchmark::RegisterBenchmark("BM_FFTW", BM_FFTW)->Args({n, window});
+      benchmark::RegisterBenchmark("BM_FFTW_OwnWindow", BM_FFTW_OwnWindow)->Args({n, window});
+      benchmark::RegisterBenchmark("BM_Spectrel", BM_Spectrel)->Args({n, window});
+    }
   }
 }
-
-BENCHMARK(BM_Spectrel)->Apply(Sizes);
-BENCHMARK(BM_FFTW)->Apply(Sizes);
-BENCHMARK(BM_FFTW_OwnWindow)->Apply(Sizes);
 
 // Console output as usual, plus the per-run times for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -103,17 +105,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       const std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        if (!times_.count(name)) order_.push_back(name);
         times_[name] = r.GetAdjustedRealTime();
         medians_[name] = true;
       } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_[name]) {
+        if (!times_.count(name)) order_.push_back(name);
         times_[name] = r.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
-    for (const auto& [name, t] : times_) {
+    for (const std::string& name : order_) {
       if (name.rfind("BM_Spectrel/", 0) != 0) continue;
+      const double t = times_.at(name);
       const std::string args = name.substr(std::string("BM_Spectrel/").size());
       const auto ref = times_.find("BM_FFTW/" + args);
       const auto own = times_.find("BM_FFTW_OwnWindow/" + args);
@@ -129,11 +134,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> times_;
   std::map<std::string, bool> medians_;
+  std::vector<std::string> order_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
