@@ -24,7 +24,11 @@
 // All other exports keep their names unchanged.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstdint>
+#else
+#include <stdint.h>
+#endif
 
 #ifdef __cplusplus
 #define TOLVARIN_API extern "C" __attribute__((visibility("default")))
