@@ -1,0 +1,61 @@
+#include "scope/trigger.h"
+
+CTrigger::~CTrigger() { DeleteModes(); }
+
+void CTrigger::CreateModes() {}
+
+void CTrigger::DeleteModes() { m_modes.clear(); }
+
+void CTrigger::BuildModes() {
+  DeleteModes();
+  m_modes.reserve(kModeCount);
+  m_modes.push_back(std::make_unique<CTriggerModeEdge>("Edge"));
+  m_modes.push_back(std::make_unique<CTriggerModePulse>("Pulse"));
+  m_modes.push_back(std::make_unique<CTriggerModeVideo>("Video"));
+  m_modes.push_back(std::make_unique<CTriggerModeSlope>("Slope"));
+  m_modes.push_back(std::make_unique<CTriggerModeOvertime>("Overtime"));
+  m_modes.push_back(std::make_unique<CTriggerModeWindow>("Window"));
+  m_modes.push_back(std::make_unique<CTriggerModePattern>("Pattern"));
+  m_modes.push_back(std::make_unique<CTriggerModeInterval>("Interval"));
+  m_modes.push_back(std::make_unique<CTriggerModeUnderAmplitude>("Under Amp"));
+  m_modes.push_back(std::make_unique<CTriggerModeUART>("UART"));
+  m_modes.push_back(std::make_unique<CTriggerModeLIN>("LIN"));
+  m_modes.push_back(std::make_unique<CTriggerModeCAN>("CAN"));
+  m_modes.push_back(std::make_unique<CTriggerModeSPI>("SPI"));
+  m_modes.push_back(std::make_unique<CTriggerModeIIC>("IIC"));
+}
+
+CTriggerMode* CTrigger::GetMode(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_modes.size()) return nullptr;
+  return m_modes[static_cast<size_t>(index)].get();
+}
+
+void CTrigger::AttachModes(const CChannelList* channels, CScreen* screen) {
+  for (auto& mode : m_modes)
+    if (mode) mode->Attach(channels, screen);
+}
+
+bool CTrigger::SetCurrentMode(int index) {
+  if (index < 0 || index >= GetModeCount()) return false;
+  m_nCurrentMode.store(index);
+  return true;
+}
+
+void CTrigger::SetPulseWidth(int64_t ns) {
+  if (auto* m = ModeAs<CTriggerModePulse>(kPulse)) m->SetWidth(ns);
+}
+void CTrigger::SetSlopeTime(int64_t ns) {
+  if (auto* m = ModeAs<CTriggerModeSlope>(kSlope)) m->SetTime(ns);
+}
+void CTrigger::SetOvertimeTime(int64_t ns) {
+  if (auto* m = ModeAs<CTriggerModeOvertime>(kOvertime)) m->SetTime(ns);
+}
+void CTrigger::SetIntervalTime(int64_t ns) {
+  if (auto* m = ModeAs<CTriggerModeInterval>(kInterval)) m->SetTime(ns);
+}
+void CTrigger::SetUnderAmplitudeTime(int64_t ns) {
+  if (auto* m = ModeAs<CTriggerModeUnderAmplitude>(kUnderAmplitude)) m->SetTime(ns);
+}
+void CTrigger::SetSPITimeout(int64_t ns) {
+  if (auto* m = ModeAs<CTriggerModeSPI>(kSPI)) m->SetTimeout(ns);
+}
