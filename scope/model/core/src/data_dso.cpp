@@ -31,16 +31,17 @@ int64_t HalfScreen(const CHorizontal& h) {
 // reached the extreme.
 void BucketExtremes(const int16_t* src, int64_t begin, int64_t end, int16_t* loOut, int64_t* loAtOut,
                     int16_t* hiOut, int64_t* hiAtOut) {
-  constexpr int64_t kBlock = 16;
+  constexpr int kBlock = 16;
   int lo = INT_MAX, hi = INT_MIN;  // any sample replaces these
   int64_t loBlock = -1, hiBlock = -1;
   int64_t loAt = begin, hiAt = begin;
   int64_t i = begin;
   for (; i + kBlock <= end; i += kBlock) {
-    int16_t bl = src[i], bh = src[i];
-    for (int64_t k = 1; k < kBlock; ++k) {
-      bl = src[i + k] < bl ? src[i + k] : bl;
-      bh = src[i + k] > bh ? src[i + k] : bh;
+    const int16_t* block = src + i;
+    int16_t bl = block[0], bh = block[0];
+    for (int k = 0; k < kBlock; ++k) {
+      bl = block[k] < bl ? block[k] : bl;
+      bh = block[k] > bh ? block[k] : bh;
     }
     if (bl < lo) {
       lo = bl;
