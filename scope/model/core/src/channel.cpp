@@ -32,6 +32,8 @@ void CChannel::Init(int index, int position) {
   m_nInvert.store(0);
   m_nBandwidthLimit.store(0);
   m_bPenPresent.store(1);
+  m_penStyle.store(PS_SOLID);
+  m_penWidth.store(0);
   m_penColor.store(0);
   m_bBrushPresent.store(1);
   m_brushStyle.store(BS_SOLID);
@@ -136,10 +138,30 @@ void CChannel::SetName(const std::string& name) {
 
 LOGPEN CChannel::GetLogPen() const {
   LOGPEN p{};
-  p.lopnStyle = PS_SOLID;
-  p.lopnWidth = POINT{0, 0};
+  p.lopnStyle = m_penStyle.load();
+  p.lopnWidth = POINT{m_penWidth.load(), 0};
   p.lopnColor = m_penColor.load();
   return p;
+}
+
+void CChannel::SetLogPen(int present, const LOGPEN& pen) {
+  m_bPenPresent.store(present);
+  m_penStyle.store(pen.lopnStyle);
+  m_penWidth.store(pen.lopnWidth.x);
+  m_penColor.store(pen.lopnColor);
+}
+
+void CChannel::SetLogBrush(int present, const LOGBRUSH& brush) {
+  m_bBrushPresent.store(present);
+  m_brushStyle.store(brush.lbStyle);
+  m_brushColor.store(brush.lbColor);
+}
+
+void CChannel::SetVoltTables(const std::map<int32_t, double>& values, const std::map<int32_t, std::string>& texts) {
+  EditTables([&](ChannelTables& t) {
+    t.voltValues = values;
+    t.voltTexts = texts;
+  });
 }
 
 LOGBRUSH CChannel::GetLogBrush() const {

@@ -313,3 +313,17 @@ TEST(ChannelDraw, MarkerNumberAndLabelText) {
     if (r.function == "TextOutW" && r.text == L"1" && r.x == 2 && r.y == 9) clipped = true;
   EXPECT_TRUE(clipped);
 }
+
+TEST(ChannelDraw, LogicPodDrawsNoMarkerOrLabel) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  CChannelKLX300 pod;
+  Register(pod, 4, 75, "L1", 0x0080FF, &m.horizontal);
+  pod.SetPosition(75, m.screen.GetGridRect());
+  Bitmap bmp(600, 500, 0);
+  GdiRecordLog log;
+  GdiSetRecorder(bmp.hdc(), &log);
+  pod.Draw(bmp.dc());  // no record: nothing at all
+  GdiSetRecorder(bmp.hdc(), nullptr);
+  EXPECT_TRUE(log.records.empty());
+}

@@ -22,6 +22,10 @@ std::unique_ptr<CDataDSO> Make(CHorizontal* h, int16_t format, std::vector<int16
   return CDataDSO::Create(h, format, std::move(samples), n, rate, 500.0, centre, kNoSnapshot, factor, 0);
 }
 
+// Keeps a value alive so the reads above cannot be optimised away.
+volatile int64_t g_sink = 0;
+void Sink(int64_t v) { g_sink = g_sink + v; }
+
 std::vector<int16_t> Ramp(int n) {
   std::vector<int16_t> v(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<int16_t>(i % 20000 - 10000);
@@ -304,4 +308,44 @@ TEST(DataDSO, TriggerShiftUsesTheInterpolationFactor) {
   auto r = CDataDSO::Create(&m.horizontal, 2, std::vector<int16_t>(10, 0), 10, 125e6, 500, 0, kNoSnapshot, 4.0, 3);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->GetTriggerShift(), 3 * 8000 / 4);
+}
+
+// Random header values and random screens: a record is either refused or
+// gives a view that stays inside its samples and the display buffer (the
+// sanitizer builds check every read).
+TEST(DataDSO, RandomHeadersNeverReadOutsideTheRecord) {
+  Model m;
+  std::mt19937_64 rng(12345);
+  auto pick = [&rng](std::initializer_list<double> v) { return *(v.begin() + rng() % v.size()); };
+  int made = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const int16_t format = static_cast<int16_t>(rng() % 2 == 0 ? 2 : static_cast<int>(rng() % 5));
+    const size_t buffer = static_cast<size_t>(rng() % 3000);
+    const int64_t count = static_cast<int64_t>(rng() % 3100) - 50;
+    const double rate = pick({1e3, 1e6, 125e6, 1e9, 4e9, 1e12, 3e12, 0.0, -5.0, 0.01, 7.3e7, 2.5e9});
+    const int64_t centre = static_cast<int64_t>(rng() % 2000000001) - 1000000000;
+    const double factor = pick({0.0, 0.5, 1.0, 2.0, 10.0, 250.0, -3.0, 1e6});
+    const int32_t subStep = static_cast<int32_t>(rng() % 2001) - 1000;
+    std::vector<int16_t> samples(buffer);
+    for (auto& s : samples) s = static_cast<int16_t>(rng());
+    auto r = CDataDSO::Create(&m.horizontal, format, std::move(samples), count, rate, 500.0, centre,
+                              CDataDSO::Snapshot{}, factor, subStep);
+    if (!r) continue;
+    ++made;
+    for (int view = 0; view < 4; ++view) {
+      m.horizontal.SetTimebaseIndex(static_cast<int>(rng() % 36) - 1);
+      m.horizontal.SetPosition(static_cast<int64_t>(rng() % 4000000001) - 2000000000);
+      r->UpdateView();
+      for (int type : {0, 1}) {
+        const int64_t n = r->GetDisplayCount(type);
+        ASSERT_GE(n, 0);
+        ASSERT_LE(n, CDataDSO::kDisplaySize);
+        const int16_t* d = r->GetDisplayData(type);
+        int64_t sum = 0;
+        for (int64_t i = 0; i < n; ++i) sum += d[i];
+        Sink(sum);
+      }
+    }
+  }
+  EXPECT_GT(made, 100);
 }

@@ -113,8 +113,15 @@ class CChannel {
   void SetFirstRow(int row) { m_nFirstRow.store(row); }
   COLORREF GetPenColor() const { return m_penColor.load(); }
   COLORREF GetBrushColor() const { return m_brushColor.load(); }
+  // The pen and brush records as the document file keeps them.
+  int GetPenPresent() const { return m_bPenPresent.load(); }
+  int GetBrushPresent() const { return m_bBrushPresent.load(); }
   LOGPEN GetLogPen() const;
   LOGBRUSH GetLogBrush() const;
+  void SetLogPen(int present, const LOGPEN& pen);
+  void SetLogBrush(int present, const LOGBRUSH& brush);
+  // Replaces the volts/div values and texts (a channel read from a document).
+  void SetVoltTables(const std::map<int32_t, double>& values, const std::map<int32_t, std::string>& texts);
 
   // Marker.
   POINT GetMarkerPoint() const { return POINT{m_markerX.load(), m_markerY.load()}; }
@@ -167,6 +174,8 @@ class CChannel {
   std::unique_ptr<CDataDSO> m_pData;
   std::atomic<CHorizontal*> m_pHorizontal{nullptr};
   std::atomic<int32_t> m_bPenPresent{0};
+  std::atomic<UINT> m_penStyle{PS_SOLID};
+  std::atomic<LONG> m_penWidth{0};
   std::atomic<COLORREF> m_penColor{0};
   std::atomic<int32_t> m_bBrushPresent{0};
   std::atomic<UINT> m_brushStyle{0};
