@@ -30,14 +30,14 @@ std::optional<ExtraResources> gExtra;  // set through brisoltVisaSetTestResource
 
 // A tty is listed when a device stands behind it; a legacy 8250 port is
 // listed only when the kernel found a UART there (its "type" is not 0).
-std::vector<std::string> ListSerialPorts() {
+std::vector<std::string> ListSerialPorts(const std::string& ttyClassDir, const std::string& devDir) {
   std::vector<std::string> ports;
-  DIR* dir = ::opendir("/sys/class/tty");
+  DIR* dir = ::opendir(ttyClassDir.c_str());
   if (!dir) return ports;
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;
-    std::string base = "/sys/class/tty/" + name;
+    std::string base = ttyClassDir + "/" + name;
     struct stat st;
     if (::stat((base + "/device").c_str(), &st) != 0) continue;
     std::string driver = ReadLink(base + "/device/driver");
@@ -49,9 +49,9 @@ std::vector<std::string> ListSerialPorts() {
     } else if (driverName == "serial8250") {
       continue;
     }
-    std::string dev = "/dev/" + name;
+    std::string dev = devDir + "/" + name;
     if (::stat(dev.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
-    ports.push_back("ASRL" + dev + "::INSTR");
+    ports.push_back("ASRL/dev/" + name + "::INSTR");
   }
   ::closedir(dir);
   std::sort(ports.begin(), ports.end());

@@ -34,8 +34,11 @@ ViStatus OpenTcp(const std::string& host, uint16_t port, uint32_t connectTimeout
 ViStatus OpenSerial(const std::string& path, std::unique_ptr<Channel>* out);
 ViStatus OpenUsb(const ResourceName& name, std::unique_ptr<Channel>* out);
 
-// Resources present on the system.
-std::vector<std::string> ListSerialPorts();
+// Resources present on the system. The serial ports are those of the tty
+// class directory that have a device behind them, named by their node in
+// devDir.
+std::vector<std::string> ListSerialPorts(const std::string& ttyClassDir = "/sys/class/tty",
+                                         const std::string& devDir = "/dev");
 std::vector<std::string> ListUsbInstruments();
 
 // Test and trial resources: names listed and the target each opens.

@@ -96,15 +96,19 @@ class FdChannel : public Channel {
         // A blocking receive bounded by the socket's time-out: one system
         // call per chunk on the common path.
         int left = PollTimeout(deadline);
-        if (left == 0) return VI_ERROR_TMO;
-        if (!SetReceiveTimeout(left)) return VI_ERROR_IO;
-        ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+        if (left != 0 && !SetReceiveTimeout(left)) return VI_ERROR_IO;
+        // With no time left, only what has already arrived is taken.
+        ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), left == 0 ? MSG_DONTWAIT : 0);
         if (n > 0) {
           end_ = static_cast<size_t>(n);
           continue;
         }
         if (n == 0) return VI_ERROR_CONN_LOST;
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          if (left == 0) return VI_ERROR_TMO;
+          continue;
+        }
+        if (errno == EINTR) continue;
         return LostOrIo(errno);
       }
       ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());

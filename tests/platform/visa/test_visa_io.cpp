@@ -2,8 +2,18 @@
 // (addresses 127.0.1.<n>) and on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "../../../platform/visa/src/internal.h"
 #include "fake/fake_instrument.h"
@@ -97,6 +107,54 @@ TEST(VisaTcp, ReadAndOpenAreBoundedByTheirTimeOuts) {
   Session none;
   EXPECT_LT(none.Open(Tcp("127.0.1.99")), 0);
   EXPECT_EQ(none.vi, 0u);
+}
+
+TEST(VisaTcp, AWriteToAPeerThatDoesNotReadEndsAtTheTimeOut) {
+  // A listening socket that never accepts nor reads: the handshake completes
+  // in the backlog, then the buffers fill.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(5025);
+  inet_pton(AF_INET, "127.0.1.10", &a.sin_addr);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.1.10")), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+  std::string big(64 << 20, 'x');
+  ViUInt32 written = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(viWrite(s.vi, reinterpret_cast<ViConstBuf>(big.data()), static_cast<ViUInt32>(big.size()), &written),
+            VI_ERROR_TMO);
+  int64_t ms = ElapsedMs(t0);
+  EXPECT_GE(ms, 290);
+  EXPECT_LT(ms, 5000);
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, big.size());
+  close(fd);
+}
+
+TEST(VisaTcp, ImmediateTimeOutTakesOnlyWhatHasArrived) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.1.11"));
+  fake.Reply("Q?", "now");
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.1.11")), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, VI_TMO_IMMEDIATE), VI_SUCCESS);
+  std::string r;
+  EXPECT_EQ(s.Receive(&r), VI_ERROR_TMO);
+  ASSERT_EQ(s.Send("Q?\n"), VI_SUCCESS);
+  ASSERT_TRUE(fake.WaitForCommands(1, 2000));
+  ViStatus st = VI_ERROR_TMO;
+  for (int i = 0; i < 200 && st == VI_ERROR_TMO; ++i) {
+    st = s.Receive(&r);
+    if (st == VI_ERROR_TMO) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(st, VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, "now\n");
 }
 
 TEST(VisaTcp, APeerThatHangsUpIsReportedAsLostConnection) {
@@ -231,6 +289,60 @@ TEST(VisaDiscovery, ListsTestResourcesThatMatchTheExpression) {
   EXPECT_EQ(std::string(reply, n), std::string(brisolt::fake::kDefaultIdentity) + "\n");
   viClose(rm);
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
+// A tty class directory like the kernel's: which ports have hardware behind them.
+TEST(VisaDiscovery, SerialPortsWithoutHardwareAreNotListed) {
+  char tmpl[] = "/tmp/visa-sysfs-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string root = tmpl, cls = root + "/class", dev = root + "/dev", drivers = root + "/drivers";
+  for (const auto& d : {cls, dev, drivers, drivers + "/serial8250", drivers + "/ftdi_sio", root + "/hw"})
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+  struct Port {
+    const char* name;
+    bool device;
+    const char* driver;
+    const char* type;  // content of "type", nullptr: none
+    bool listed;
+  };
+  const Port ports[] = {
+      {"ttyS0", true, "serial8250", "0\n", false},  // legacy address, no UART found
+      {"ttyS1", true, "serial8250", "4\n", true},   // a 16550A
+      {"ttyS2", true, "serial8250", nullptr, false},
+      {"ttyUSB0", true, "ftdi_sio", nullptr, true},
+      {"ttyACM0", true, nullptr, nullptr, true},
+      {"tty1", false, nullptr, nullptr, false},  // a virtual console
+      {"ttyS3", true, "serial8250", "4\n", false},  // no device node
+  };
+  for (const auto& p : ports) {
+    std::string d = cls + "/" + p.name;
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    if (p.device) {
+      std::string hw = root + "/hw/" + p.name;
+      ASSERT_EQ(mkdir(hw.c_str(), 0700), 0);
+      ASSERT_EQ(symlink(hw.c_str(), (d + "/device").c_str()), 0);
+      if (p.driver) {
+        ASSERT_EQ(symlink((drivers + "/" + p.driver).c_str(), (hw + "/driver").c_str()), 0);
+      }
+    }
+    if (p.type) {
+      FILE* f = std::fopen((d + "/type").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(p.type, f);
+      std::fclose(f);
+    }
+    if (std::string(p.name) != "ttyS3") {
+      ASSERT_EQ(symlink("/dev/null", (dev + "/" + p.name).c_str()), 0);
+    }
+  }
+  std::vector<std::string> want;
+  for (const auto& p : ports)
+    if (p.listed) want.push_back(std::string("ASRL/dev/") + p.name + "::INSTR");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(brisolt::visa::ListSerialPorts(cls, dev), want);
+  EXPECT_TRUE(brisolt::visa::ListSerialPorts(root + "/missing", dev).empty());
+  std::string cleanup = "rm -rf '" + root + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
 
 TEST(VisaDiscovery, SystemSerialPortsAreWellFormed) {
