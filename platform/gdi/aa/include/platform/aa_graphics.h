@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/gdi_bits.h"
@@ -192,6 +193,7 @@ private:
 
     GdiPixels px_;
     SmoothingMode mode_ = SmoothingModeNone;
+    std::vector<float> cells_;  // rasteriser scratch, reused between calls
 };
 
 }  // namespace plat::aa
