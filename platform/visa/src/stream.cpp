@@ -71,7 +71,9 @@ class FdChannel : public Channel {
                 uint32_t timeoutMs, size_t* received) override {
     *received = 0;
     if (count == 0) return VI_SUCCESS_MAX_CNT;
-    const int64_t deadline = DeadlineAfter(timeoutMs);
+    // The clock is read only once the read has to wait: a read served from
+    // the read-ahead buffer costs no system time.
+    int64_t deadline = -1;
     size_t got = 0;
     for (;;) {
       if (begin_ < end_) {
@@ -92,6 +94,7 @@ class FdChannel : public Channel {
         if (got == count) return VI_SUCCESS_MAX_CNT;
       }
       begin_ = end_ = 0;
+      if (deadline < 0) deadline = DeadlineAfter(timeoutMs);
       if (socket_) {
         // A blocking receive bounded by the socket's time-out: one system
         // call per chunk on the common path.
