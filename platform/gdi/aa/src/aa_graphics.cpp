@@ -515,8 +515,18 @@ Color LinearGradientBrush::ColorAt(double x, double y) const {
 // ---------------------------------------------------------------------------
 // Graphics
 
+Status Startup(uintptr_t* token) {
+    if (!token) return InvalidParameter;
+    *token = 1;
+    return Ok;
+}
+
+void Shutdown(uintptr_t) {}
+
 Graphics::Graphics(const GdiPixels& pixels) : px_(pixels) {
-    if (!px_.bits || px_.width <= 0 || px_.height <= 0 || px_.stride < px_.width * 4) px_ = GdiPixels{nullptr, 0, 0, 0};
+    if (!px_.bits || px_.width <= 0 || px_.height <= 0 || px_.stride % 4 != 0 ||
+        int64_t(px_.stride) < int64_t(px_.width) * 4)
+        px_ = GdiPixels{nullptr, 0, 0, 0};
 }
 
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {

@@ -284,6 +284,14 @@ TEST(AaGraphics, BadBuffersAndContexts) {
     Graphics none(GdiPixels{nullptr, 10, 10, 40});
     EXPECT_EQ(none.DrawLine(Pen(kWhiteColor, 1), 0, 0, 9, 9), Ok);
     EXPECT_EQ(none.Width(), 0);
+    std::vector<uint32_t> store(100, kWhite);
+    for (const GdiPixels& bad : {GdiPixels{store.data(), 10, 10, 39}, GdiPixels{store.data(), 10, 10, 38},
+                                 GdiPixels{store.data(), -10, 10, 40}, GdiPixels{store.data(), 10, 0, 40}}) {
+        Graphics g(bad);
+        EXPECT_EQ(g.FillRectangle(SolidBrush(Color(255, 0, 0, 0)), 0, 0, 10, 10), Ok);
+        EXPECT_EQ(g.Width(), 0);
+    }
+    for (uint32_t p : store) ASSERT_EQ(p, kWhite);
     EXPECT_EQ(Graphics::FromHDC(nullptr), nullptr);
     // A fresh compatible DC holds the 1x1 monochrome stock bitmap.
     HDC mono = CreateCompatibleDC(nullptr);

@@ -8,8 +8,8 @@
 //    and y. A 1-pixel line from (0, 5) to (10, 5) therefore covers row 5
 //    exactly, and a filled rectangle (0, 0, 10, 10) has half-covered edges.
 //  - The smoothing mode starts as SmoothingModeNone. AntiAlias (and
-//    HighQuality) computes each pixel's area coverage (exact horizontally,
-//    16 sub-rows vertically); None fills the pixels whose centre is inside.
+//    HighQuality) computes each pixel's covered area; None fills the pixels
+//    whose centre is inside. Shapes fill with the non-zero rule.
 //  - Pens: width in pixels (0 draws 1 pixel wide), flat caps, mitred joins
 //    with miter limit 10 (bevelled beyond it).
 //  - Angles are degrees, clockwise from the positive x axis (y points down),
@@ -157,12 +157,20 @@ private:
     float width_;
 };
 
+// The application's start and stop of the drawing engine. Nothing needs
+// starting here; the pair exists so hosts keep their start-up sequence.
+// Startup fills a non-zero token (InvalidParameter for a null pointer).
+Status Startup(uintptr_t* token);
+void Shutdown(uintptr_t token);
+
 class Graphics {
 public:
     // Draws on the given pixels; they must stay valid while the object lives.
+    // Pixels with a null pointer, no area or a bad stride draw nothing.
     explicit Graphics(const GdiPixels& pixels);
     // The graphics of the bitmap selected into a memory DC; null for a null
-    // or dead DC, or one without a 32-bit bitmap.
+    // or dead DC, or one without a 32-bit bitmap. The bitmap must stay
+    // selected and alive while the object lives.
     static std::unique_ptr<Graphics> FromHDC(HDC hdc);
 
     Status SetSmoothingMode(SmoothingMode mode);
