@@ -33,6 +33,7 @@ constexpr int64_t kMaxEm = 32768;          // larger requests are clamped
 constexpr size_t kMaxFaceName = 31;        // LF_FACESIZE - 1
 constexpr int kCachedGlyphMaxArea = 512 * 512;
 constexpr size_t kGlyphCacheLimit = 8192;
+constexpr size_t kGlyphCacheBytes = size_t(4) << 20;  // per font
 constexpr size_t kFontCacheLimit = 256;
 constexpr int kDefaultClip = 4096;         // mask limit without a clip box
 
@@ -422,6 +423,7 @@ struct Font::Impl {
     };
     mutable std::unordered_map<char32_t, CharInfo> chars;
     mutable std::unordered_map<uint64_t, GlyphBitmap> bitmaps;  // key: char << 1 | aa
+    mutable size_t bitmapBytes = 0;
 
     // Caller holds mu.
     const CharInfo& Char(char32_t c) const;
@@ -749,7 +751,10 @@ TextMask Font::RenderMask(std::u32string_view text, bool antialias, const ClipBo
     if (clip.right <= clip.left || clip.bottom <= clip.top) return mask;
 
     std::lock_guard<std::mutex> lock(im.mu);
-    if (im.bitmaps.size() > kGlyphCacheLimit) im.bitmaps.clear();
+    if (im.bitmaps.size() > kGlyphCacheLimit || im.bitmapBytes > kGlyphCacheBytes) {
+        im.bitmaps.clear();
+        im.bitmapBytes = 0;
+    }
 
     struct Placed {
         int64_t x;
@@ -787,6 +792,7 @@ TextMask Font::RenderMask(std::u32string_view text, bool antialias, const ClipBo
         if (area <= kCachedGlyphMaxArea) {
             GlyphBitmap g;
             if (!RenderSlot(slot, antialias, nullptr, g)) continue;
+            im.bitmapBytes += g.coverage.size() + sizeof(GlyphBitmap);
             auto ins = im.bitmaps.emplace(key, std::move(g)).first;
             placed.push_back({x, &ins->second});
         } else {
