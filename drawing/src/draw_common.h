@@ -33,6 +33,12 @@ inline int32_t Sat32(int64_t v) {
   return static_cast<int32_t>(Clamp64(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// a + d, saturating at the 32-bit range (offsets from caller coordinates).
+inline int32_t Add(int64_t a, int64_t d) { return Sat32(a + d); }
+
+// The point (x + dx, y + dy), saturating.
+inline POINT P(int64_t x, int64_t y, int64_t dx = 0, int64_t dy = 0) { return POINT{Add(x, dx), Add(y, dy)}; }
+
 // Clamps to lo..hi, lo winning when the range is empty (as min(max()) does).
 inline int32_t Limit(int32_t v, int32_t lo, int32_t hi) {
   if (v > hi) v = hi;
@@ -99,9 +105,10 @@ class Owned {
   HGDIOBJ object_;
 };
 
-inline void Line(HDC hdc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  MoveToEx(hdc, x1, y1, nullptr);
-  LineTo(hdc, x2, y2);
+// A line from (x1, y1) to (x2, y2); coordinates beyond 32 bits saturate.
+inline void Line(HDC hdc, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  MoveToEx(hdc, Sat32(x1), Sat32(y1), nullptr);
+  LineTo(hdc, Sat32(x2), Sat32(y2));
 }
 
 // Fills a polygon region of n points (alternate fill) in the colour, without

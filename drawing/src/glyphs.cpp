@@ -38,11 +38,11 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawCursorLine(HDC hdc, int32_t left, int3
   const bool vertical = type == 1 || type == 3;
   if (horizontal || vertical) {
     HGDIOBJ previous = SelectObject(hdc, dotted);
-    if (horizontal) Line(hdc, left + 1, y2, right, y2);
-    if (vertical) Line(hdc, x2, top + 1, x2, bottom);
+    if (horizontal) Line(hdc, int64_t{left} + 1, y2, right, y2);
+    if (vertical) Line(hdc, x2, int64_t{top} + 1, x2, bottom);
     if (previous != nullptr) SelectObject(hdc, previous);
-    if (horizontal) Line(hdc, left + 1, y1, right, y1);
-    if (vertical) Line(hdc, x1, top + 1, x1, bottom);
+    if (horizontal) Line(hdc, int64_t{left} + 1, y1, right, y1);
+    if (vertical) Line(hdc, x1, int64_t{top} + 1, x1, bottom);
   }
   solid.Release();
   return DeleteObject(dotted);
@@ -78,8 +78,8 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawMeasLine(HDC hdc, int32_t left, int32_
     ScopedPen pen(hdc, PS_DASHDOTDOT, color);
     Line(hdc, x, y, x, bottom);
   }
-  const POINT above[3] = {{x - 7, top - 8}, {x + 8, top - 8}, {x, top}};
-  const POINT below[3] = {{std::max(x - 4, left), bottom}, {std::min(x + 5, right), bottom}, {x, bottom - 5}};
+  const POINT above[3] = {P(x, top, -7, -8), P(x, top, 8, -8), P(x, top)};
+  const POINT below[3] = {{std::max(Add(x, -4), left), bottom}, {std::min(Add(x, 5), right), bottom}, P(x, bottom, 0, -5)};
   Owned brush(CreateSolidBrush(color));
   Owned first(CreatePolygonRgn(above, 3, ALTERNATE));
   FillRgn(hdc, static_cast<HRGN>(first.get()), static_cast<HBRUSH>(brush.get()));
@@ -92,20 +92,20 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawMeasLine(HDC hdc, int32_t left, int32_
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawLevel(HDC hdc, int32_t x, int32_t y, COLORREF color, int16_t up) {
   if (up == 1) {
-    const POINT p[6] = {{x - 10, y + 5}, {x - 5, y + 5}, {x - 5, y - 5}, {x + 5, y - 5}, {x + 5, y + 5}, {x + 11, y + 5}};
+    const POINT p[6] = {P(x, y, -10, 5), P(x, y, -5, 5), P(x, y, -5, -5), P(x, y, 5, -5), P(x, y, 5, 5), P(x, y, 11, 5)};
     return PolylineIcon(hdc, color, p);
   }
-  const POINT p[6] = {{x - 10, y - 5}, {x - 5, y - 5}, {x - 5, y + 5}, {x + 5, y + 5}, {x + 5, y - 5}, {x + 11, y - 5}};
+  const POINT p[6] = {P(x, y, -10, -5), P(x, y, -5, -5), P(x, y, -5, 5), P(x, y, 5, 5), P(x, y, 5, -5), P(x, y, 11, -5)};
   return PolylineIcon(hdc, color, p);
 }
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawPulseWidth(HDC hdc, int32_t x, int32_t y, COLORREF color,
                                                      int16_t positive) {
   if (positive == 1) {
-    const POINT p[6] = {{x - 7, y + 8}, {x - 3, y + 8}, {x - 3, y - 6}, {x + 3, y - 6}, {x + 3, y + 8}, {x + 8, y + 8}};
+    const POINT p[6] = {P(x, y, -7, 8), P(x, y, -3, 8), P(x, y, -3, -6), P(x, y, 3, -6), P(x, y, 3, 8), P(x, y, 8, 8)};
     return PolylineIcon(hdc, color, p);
   }
-  const POINT p[6] = {{x - 7, y - 6}, {x - 3, y - 6}, {x - 3, y + 8}, {x + 3, y + 8}, {x + 3, y - 6}, {x + 8, y - 6}};
+  const POINT p[6] = {P(x, y, -7, -6), P(x, y, -3, -6), P(x, y, -3, 8), P(x, y, 3, 8), P(x, y, 3, -6), P(x, y, 8, -6)};
   return PolylineIcon(hdc, color, p);
 }
 
@@ -115,18 +115,18 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawEdgeSlope(HDC hdc, int32_t x, int32_t 
   {
     ScopedPen pen(hdc, PS_SOLID, color);
     if (falling != 0) {
-      const POINT p[4] = {{x - 5, y - 8}, {x, y - 8}, {x, y + 8}, {x + 5, y + 8}};
+      const POINT p[4] = {P(x, y, -5, -8), P(x, y, 0, -8), P(x, y, 0, 8), P(x, y, 5, 8)};
       Polyline(hdc, p, 4);
     } else {
-      const POINT p[4] = {{x - 5, y + 8}, {x, y + 8}, {x, y - 8}, {x + 5, y - 8}};
+      const POINT p[4] = {P(x, y, -5, 8), P(x, y, 0, 8), P(x, y, 0, -8), P(x, y, 5, -8)};
       Polyline(hdc, p, 4);
     }
   }
   if (falling != 0) {
-    const POINT arrow[3] = {{x, y + 3}, {x - 3, y - 1}, {x + 4, y - 1}};
+    const POINT arrow[3] = {P(x, y, 0, 3), P(x, y, -3, -1), P(x, y, 4, -1)};
     return FillPolygonRegion(hdc, arrow, 3, color);
   }
-  const POINT arrow[3] = {{x, y - 3}, {x - 4, y + 2}, {x + 4, y + 2}};
+  const POINT arrow[3] = {P(x, y, 0, -3), P(x, y, -4, 2), P(x, y, 4, 2)};
   return FillPolygonRegion(hdc, arrow, 3, color);
 }
 
@@ -135,16 +135,17 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawCouplingImage(HDC hdc, int32_t x, int3
   if (!DcIsValid(hdc)) return FALSE;
   ScopedPen pen(hdc, PS_SOLID, color);
   if (kind == 0) {
-    for (int i = 0; i < 4; ++i) SetPixel(hdc, x + 3 * i, y, color);
-    Line(hdc, x, y + 4, x + 10, y + 4);
+    for (int i = 0; i < 4; ++i) SetPixel(hdc, Add(x, 3 * i), y, color);
+    Line(hdc, x, int64_t{y} + 4, int64_t{x} + 10, int64_t{y} + 4);
   } else if (kind == 1) {
-    const POINT p[8] = {{x, y + 2},     {x, y},         {x + 2, y - 2}, {x + 4, y},
-                        {x + 4, y + 2}, {x + 6, y + 4}, {x + 8, y + 2}, {x + 8, y - 1}};
+    const POINT p[8] = {P(x, y, 0, 2),     P(x, y),         P(x, y, 2, -2), P(x, y, 4),
+                        P(x, y, 4, 2), P(x, y, 6, 4), P(x, y, 8, 2), P(x, y, 8, -1)};
     Polyline(hdc, p, 8);
   } else {
-    Line(hdc, x, y + 1, x + 11, y + 1);
-    Line(hdc, x + 5, y + 1, x + 5, y - 4);
-    Line(hdc, x + 2, y + 4, x + 9, y + 4);
+    const int64_t X = x, Y = y;
+    Line(hdc, X, Y + 1, X + 11, Y + 1);
+    Line(hdc, X + 5, Y + 1, X + 5, Y - 4);
+    Line(hdc, X + 2, Y + 4, X + 9, Y + 4);
   }
   return pen.Release();
 }
@@ -153,30 +154,30 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawAcquireMode(HDC hdc, int32_t x, int32_
   if (!DcIsValid(hdc)) return FALSE;
   ScopedPen pen(hdc, PS_SOLID, color);
   if (mode == 3) {
-    const POINT p[6] = {{x, y}, {x + 8, y}, {x + 8, y - 15}, {x + 16, y - 15}, {x + 16, y}, {x + 30, y}};
+    const POINT p[6] = {P(x, y), P(x, y, 8), P(x, y, 8, -15), P(x, y, 16, -15), P(x, y, 16), P(x, y, 30)};
     Polyline(hdc, p, 6);
   } else if (mode == 0 || mode == 1) {
     // A pulse with one pixel of noise toggling on every column.
-    std::vector<POINT> p{{x, y}};
+    std::vector<POINT> p{P(x, y)};
     int t = 0;
     for (int i = 1; i <= 29; ++i) {
       t ^= 1;
       if (i < 9 || i > 16) {
-        p.push_back({x + i, y - t});
+        p.push_back(P(x, y, i, -t));
         if (i == 8) {
-          p.push_back({x + 8, y - 16});
+          p.push_back(P(x, y, 8, -16));
           t = 1;
         }
       } else {
-        p.push_back({x + i, y - t - 15});
+        p.push_back(P(x, y, i, -(t + 15)));
         if (i == 16) {
-          p.push_back({x + 16, y});
+          p.push_back(P(x, y, 16));
           t = 0;
         }
       }
     }
     Polyline(hdc, p.data(), static_cast<int>(p.size()));
-    if (mode == 1) Line(hdc, x + 23, y - 1, x + 23, y - 10);
+    if (mode == 1) Line(hdc, int64_t{x} + 23, int64_t{y} - 1, int64_t{x} + 23, int64_t{y} - 10);
   }
   return pen.Release();
 }
@@ -214,9 +215,9 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawDecode(HDC hdc, int32_t left, int32_t 
       const int32_t mid = Sat32((static_cast<int64_t>(x1) + x2) / 2);
       Line(hdc, mid, cellTop, mid, cellBottom);
     } else {
-      const POINT hex[7] = {{x1 + h / 4, cellTop}, {x1, cellTop + h / 2}, {x1 + h / 4, cellBottom},
-                            {x2 - h / 4, cellBottom}, {x2, cellTop + h / 2}, {x2 - h / 4, cellTop},
-                            {x1 + h / 4, cellTop}};
+      const POINT hex[7] = {P(x1, cellTop, h / 4), P(x1, cellTop, 0, h / 2), P(x1, cellBottom, h / 4),
+                            P(x2, cellBottom, -h / 4), P(x2, cellTop, 0, h / 2), P(x2, cellTop, -h / 4),
+                            P(x1, cellTop, h / 4)};
       Polyline(hdc, hex, 7);
       SetTextColor(hdc, (item.flags & 1) != 0 ? 0x0000FF : 0xFFFFFF);
       const wchar_t text[1] = {static_cast<wchar_t>(item.character & 0xFF)};

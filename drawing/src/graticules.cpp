@@ -26,8 +26,8 @@ BOOL Frame3D(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom) 
 // and bottom.
 BOOL PrintOutline(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF color) {
   ScopedPen pen(hdc, PS_SOLID, color);
-  const POINT p[5] = {{left - 1, top - 1}, {right + 2, top - 1}, {right + 2, bottom + 2}, {left - 1, bottom + 2},
-                      {left - 1, top - 1}};
+  const int32_t l = Add(left, -1), t = Add(top, -1), r = Add(right, 2), b = Add(bottom, 2);
+  const POINT p[5] = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
   Polyline(hdc, p, 5);
   return pen.Release();
 }
@@ -94,16 +94,16 @@ void DivisionLines(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bo
           Line(hdc, x, top, x, bottom);
         } else {
           const int32_t len = kind == kMajor ? major : minor;
-          Line(hdc, x, top, x, top + len);
-          Line(hdc, x, bottom, x, bottom - len);
+          Line(hdc, x, top, x, Add(top, len));
+          Line(hdc, x, bottom, x, Add(bottom, -len));
           if (kind == kMajor)
             for (int32_t row : dotRows) SetPixel(hdc, x, row, grey);
         }
       }
       if ((drawn & kCross) == 0) {
         drawn |= kCross;
-        Line(hdc, x, centreRow, x, centreRow + minor);
-        Line(hdc, x, centreRow, x, centreRow - minor);
+        Line(hdc, x, centreRow, x, Add(centreRow, minor));
+        Line(hdc, x, centreRow, x, Add(centreRow, -minor));
       }
     }
   }
@@ -126,16 +126,16 @@ void DivisionLines(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bo
           Line(hdc, left, y, right, y);
         } else {
           const int32_t len = kind == kMajor ? major : minor;
-          Line(hdc, left, y, left + len, y);
-          Line(hdc, right, y, right - len, y);
+          Line(hdc, left, y, Add(left, len), y);
+          Line(hdc, right, y, Add(right, -len), y);
           if (kind == kMajor)
             for (int32_t col : dotCols) SetPixel(hdc, col, y, grey);
         }
       }
       if ((drawn & kCross) == 0) {
         drawn |= kCross;
-        Line(hdc, centreCol, y, centreCol + minor, y);
-        Line(hdc, centreCol, y, centreCol - minor, y);
+        Line(hdc, centreCol, y, Add(centreCol, minor), y);
+        Line(hdc, centreCol, y, Add(centreCol, -minor), y);
       }
     }
   }
@@ -147,7 +147,7 @@ BOOL ScreenGrid(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
   if (!DcIsValid(hdc)) return FALSE;
   if (fill) FillSolid(hdc, left, top, right, bottom, RGB(0, 0, 0));
   DivisionLines(hdc, left, top, right, bottom, hdivs, vdivs, Grey(grey), dots == 1, true);
-  return Frame3D(hdc, left - 1, top - 1, right + 2, bottom + 2);
+  return Frame3D(hdc, Add(left, -1), Add(top, -1), Add(right, 2), Add(bottom, 2));
 }
 
 // The level-aligned graticule: 100 steps across (10 divisions of 10 steps,
@@ -179,23 +179,23 @@ void LevelAlignedLines(HDC hdc, int32_t left, int32_t top, int32_t right, int32_
         if (j == 50)
           Line(hdc, x, top, x, bottom);
         else if (j % 10 == 0)
-          Line(hdc, x, y, x, y + major);
+          Line(hdc, x, y, x, Add(y, major));
         else if (j % 2 == 0)
-          Line(hdc, x, y, x, y + minor);
+          Line(hdc, x, y, x, Add(y, minor));
       }
     } else if (i == 255) {
       for (int j = 0; j <= 100; ++j) {
         const int32_t x = X(j);
         if (j % 10 == 0)
-          Line(hdc, x, y, x, y - major);
+          Line(hdc, x, y, x, Add(y, -major));
         else if (j % 2 == 0)
-          Line(hdc, x, y, x, y - minor);
+          Line(hdc, x, y, x, Add(y, -minor));
       }
     } else if (i == centreRow) {
       Line(hdc, left, y, right, y);
       for (int j = 0; j <= 100; j += 2) {
         const int32_t x = X(j);
-        Line(hdc, x, y + minor, x, y - minor - 1);
+        Line(hdc, x, Add(y, minor), x, Add(y, -(minor + 1)));
       }
     } else if (dots && divisionRows && i % spacing == 0) {
       for (int j = 0; j <= 100; j += 2) SetPixel(hdc, X(j), y, dotColor);
@@ -209,11 +209,11 @@ void LevelAlignedLines(HDC hdc, int32_t left, int32_t top, int32_t right, int32_
       for (int k = 0; k < rows; ++k) {
         const int32_t y = RoundHalfAway(top + k * rowStep);
         if (j == 0) {
-          Line(hdc, x, y, x + (k % 5 == 0 ? major : minor), y);
+          Line(hdc, x, y, int64_t{x} + (k % 5 == 0 ? major : minor), y);
         } else if (j == 50) {
-          Line(hdc, x + minor, y, x - minor - 1, y);
+          Line(hdc, Add(x, minor), y, Add(x, -(minor + 1)), y);
         } else if (j == 100) {
-          Line(hdc, x, y, x - (k % 5 == 0 ? major : minor), y);
+          Line(hdc, x, y, int64_t{x} - (k % 5 == 0 ? major : minor), y);
         } else if (dots) {
           SetPixel(hdc, x, y, dotColor);
         }
@@ -285,13 +285,13 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridNew(HDC hdc, int32_t left, int32_t
   const unsigned percent = greyPercent > 100 ? 100u : greyPercent;
   FillSolid(hdc, left, top, right, bottom, RGB(0, 0, 0));
   LevelAlignedLines(hdc, left, top, right, bottom, vdivs, Grey(percent * 255 / 100), dots == 1);
-  return Frame3D(hdc, left - 1, top - 1, right + 2, bottom + 2);
+  return Frame3D(hdc, Add(left, -1), Add(top, -1), Add(right, 2), Add(bottom, 2));
 }
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridBorder(HDC hdc, int32_t left, int32_t top, int32_t right,
                                                      int32_t bottom) {
   if (!DcIsValid(hdc)) return FALSE;
-  return Frame3D(hdc, left, top, right + 1, bottom + 1);
+  return Frame3D(hdc, left, top, Add(right, 1), Add(bottom, 1));
 }
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawPrintGridBorder(HDC hdc, int32_t left, int32_t top, int32_t right,
@@ -304,7 +304,7 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGeneratorRect(HDC hdc, int32_t left, i
                                                         int32_t bottom) {
   if (!DcIsValid(hdc)) return FALSE;
   FillSolid(hdc, left, top, right, bottom, RGB(0, 0, 0));
-  return Frame3D(hdc, left - 1, top - 1, right + 2, bottom + 2);
+  return Frame3D(hdc, Add(left, -1), Add(top, -1), Add(right, 2), Add(bottom, 2));
 }
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridLA(HDC hdc, int32_t left, int32_t top, int32_t right,
@@ -324,15 +324,15 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridLA(HDC hdc, int32_t left, int32_t 
   // Dotted time lines every 100 pixels from the centre outward.
   HGDIOBJ previous = SelectObject(hdc, dotted);
   for (int64_t x = c + 100 * FirstStepFrom(c, 100, visible.lo, 0); x <= hi; x += 100)
-    Line(hdc, Sat32(x), top + 15, Sat32(x), bottom);
+    Line(hdc, Sat32(x), Add(top, 15), Sat32(x), bottom);
   for (int64_t x = c - 100 * FirstStepFrom(-c, 100, -visible.hi, 1); x >= lo; x -= 100)
-    Line(hdc, Sat32(x), top + 15, Sat32(x), bottom);
+    Line(hdc, Sat32(x), Add(top, 15), Sat32(x), bottom);
   if (previous != nullptr) SelectObject(hdc, previous);
   DeleteObject(dotted);
 
   // Ticks every 20 pixels along the top, long every fifth; the centre tick is
   // drawn even on an area narrower than one step.
-  auto tick = [&](int64_t x, int64_t k) { Line(hdc, Sat32(x), top + 10, Sat32(x), k % 5 == 0 ? top : top + 7); };
+  auto tick = [&](int64_t x, int64_t k) { Line(hdc, Sat32(x), Add(top, 10), Sat32(x), k % 5 == 0 ? top : Add(top, 7)); };
   tick(c, 0);
   for (int64_t k = FirstStepFrom(c, 20, visible.lo, 1); c + 20 * k <= hi; ++k) tick(c + 20 * k, k);
   for (int64_t n = FirstStepFrom(-c, 20, -visible.hi, 1); c - 20 * n >= lo; ++n) tick(c - 20 * n, n);

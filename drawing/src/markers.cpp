@@ -27,22 +27,22 @@ using namespace dravelin;
 // The shapes are not mirror images of one another: callers place their labels
 // inside them at fixed offsets, so every vertex stays as it is.
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawLeftPentagon(HDC hdc, int32_t x, int32_t y, COLORREF color) {
-  const POINT p[5] = {{x - 8, y}, {x - 3, y - 5}, {x + 9, y - 5}, {x + 9, y + 6}, {x - 3, y + 6}};
+  const POINT p[5] = {P(x, y, -8), P(x, y, -3, -5), P(x, y, 9, -5), P(x, y, 9, 6), P(x, y, -3, 6)};
   return Pentagon(hdc, p, color);
 }
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawRightPentagon(HDC hdc, int32_t x, int32_t y, COLORREF color) {
-  const POINT p[5] = {{x + 8, y}, {x + 1, y + 6}, {x - 9, y + 6}, {x - 9, y - 5}, {x + 1, y - 6}};
+  const POINT p[5] = {P(x, y, 8), P(x, y, 1, 6), P(x, y, -9, 6), P(x, y, -9, -5), P(x, y, 1, -6)};
   return Pentagon(hdc, p, color);
 }
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawTopPentagon(HDC hdc, int32_t x, int32_t y, COLORREF color) {
-  const POINT p[5] = {{x, y - 9}, {x + 6, y - 3}, {x + 6, y + 8}, {x - 5, y + 8}, {x - 5, y - 3}};
+  const POINT p[5] = {P(x, y, 0, -9), P(x, y, 6, -3), P(x, y, 6, 8), P(x, y, -5, 8), P(x, y, -5, -3)};
   return Pentagon(hdc, p, color);
 }
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawBottomPentagon(HDC hdc, int32_t x, int32_t y, COLORREF color) {
-  const POINT p[5] = {{x, y + 9}, {x - 5, y + 3}, {x - 5, y - 6}, {x + 6, y - 6}, {x + 6, y + 3}};
+  const POINT p[5] = {P(x, y, 0, 9), P(x, y, -5, 3), P(x, y, -5, -6), P(x, y, 6, -6), P(x, y, 6, 3)};
   return Pentagon(hdc, p, color);
 }
 

@@ -2,6 +2,7 @@
 // no object alive; a null or foreign context gives a failure, never a crash.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -184,5 +185,72 @@ INSTANTIATE_TEST_SUITE_P(Dravelin, EveryExport, ::testing::ValuesIn(AllExports()
                          [](const ::testing::TestParamInfo<Export>& info) { return std::string(info.param.name); });
 
 TEST(EveryExport, TableCoversAllThirtyFive) { EXPECT_EQ(AllExports().size(), 35u); }
+
+}  // namespace
+
+namespace {
+
+// Coordinates at the ends of the 32-bit range are drawn (and clipped) like
+// any others: no overflow, no crash, nothing left behind.
+TEST(ExtremeCoordinates, EveryExportCopes) {
+  HDC hdc = GdiCreateMemoryDC(64, 64);
+  const size_t live = GdiLiveObjectCount();
+  const int32_t lo = INT32_MIN, hi = INT32_MAX;
+  const int16_t* s = kSamples.data();
+  const uint32_t n = static_cast<uint32_t>(kSamples.size());
+  const struct {
+    int32_t a, b;
+  } pairs[] = {{lo, hi}, {hi, lo}, {lo, lo}, {hi, hi}, {0, hi}, {lo, 0}};
+  for (const auto& p : pairs) {
+    const int32_t x = p.a, y = p.b;
+    VXDrawLeftPentagon(hdc, x, y, 1);
+    VXDrawRightPentagon(hdc, x, y, 1);
+    VXDrawTopPentagon(hdc, x, y, 1);
+    VXDrawBottomPentagon(hdc, x, y, 1);
+    VXDrawDefineText(hdc, -12, L"Arial", OPAQUE, L"CH1", 3, x, y);
+    VXDrawGrid(hdc, x, y, y, x, 10, 8, 128, 1);
+    VXDrawGridNew(hdc, x, y, y, x, 10, 8, 50, 1);
+    VXDrawGridARB(hdc, x, x, y, y, 10, 8, 128, 1);
+    VXDrawPrintGrid(hdc, x, x, y, y, 10, 8, 128, 1);
+    VXDrawGridBorder(hdc, x, y, x, y);
+    VXDrawPrintGridBorder(hdc, x, y, x, y, 100);
+    VXDrawGeneratorRect(hdc, x, y, x, y);
+    VXDrawGridLA(hdc, x, y, y, x, 0, 0, 128, 0);
+    VXDrawGroupGridLA(hdc, x, x, y, y, 0, 0, 128, 0);
+    VXDrawWaveInYT(hdc, x, x, y, y, 0xFF, 0, s, n, 100, 500, 128, 10.0, 1.0, 0, 0);
+    VXDrawWaveInYT(hdc, x, y, y, x, 0xFF, 1, s, n, 100, 50, 128, 10.0, 1.0, 2, 0);
+    VXDrawWaveInYTVB(hdc, x, x, y, y, 1, 2, 3, 1, s, n, 100, 500, 128, 10.0, 1.0, 1, 520);
+    VXDrawWaveInYTNew(hdc, x, x, y, y, 0xFF, 0, s, n, 1000, 500, 128, 1.0, 1.0, 0, 0);
+    VXDrawWaveInYTNew(hdc, x, y, x, y, 0xFF, 0, s, n, 2, 500, 65535, 1e-300, 1e-300, 0, 0);
+    VXDrawSquareWaveInYT(hdc, x, x, y, y, 0xFF, 0, s, n, 10, 0, 128, 10.0, 1.0, 0, 0);
+    VXDrawWaveInXY(hdc, x, x, y, y, s, s, 0, 0, n, 0xFF);
+    VXDrawWaveInXYNew(hdc, x, y, y, x, s, s, 65535, 65535, n, 0xFF);
+    const RECT r{x, x, y, y};
+    VXDrawLASquareSignal(hdc, &r, 0xFF, kBits.data(), static_cast<uint32_t>(kBits.size()), 250, 1e9, 1);
+    Backup_VXDrawWaveInRoll(hdc, x, x, y, y, s, n, 600, 10, 128, 0, 1.0f, 0xFF, 0);
+    Backup1_VXDrawWaveInYT(hdc, x, x, y, y, s, n, 600, 10, 128, 0, 1.0f, 0xFF, 0);
+    VXDrawEllipse(hdc, x, y, x, y, 0x3080C0);
+    VXDrawEllipse(hdc, x, y, hi, hi, 0x3080C0);
+    for (int16_t type : {int16_t{1}, int16_t{3}, int16_t{4}})
+      VXDrawCursorLine(hdc, x, x, y, y, x, y, y, x, type);
+    VXDrawCursorTraceLine(hdc, x, x, y, y, x, y);
+    VXDrawCursorTraceLine(hdc, lo, lo, hi, hi, x, y);
+    VXDrawMeasLine(hdc, x, x, y, y, x, y, 1);
+    VXDrawMeasLine(hdc, lo, lo, hi, hi, x, y, 0);
+    VXDrawLevel(hdc, x, y, 0xFF, 1);
+    VXDrawEdgeSlope(hdc, x, y, 0xFF, 1);
+    VXDrawPulseWidth(hdc, x, y, 0xFF, 1);
+    for (int16_t kind : {int16_t{0}, int16_t{1}, int16_t{2}}) VXDrawCouplingImage(hdc, x, y, 0xFF, kind);
+    for (int16_t mode : {int16_t{0}, int16_t{1}, int16_t{3}}) VXDrawAcquireMode(hdc, x, y, 0xFF, mode);
+    VXDrawDecode(hdc, x, x, y, y, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 400, 200, 128,
+                 0);
+    VXDrawDecode(hdc, lo, lo, hi, hi, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 2, 150,
+                 65535, 0);
+    VXDrawDecode(hdc, lo, lo, hi, hi, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 300, 150,
+                 0, 0);
+  }
+  EXPECT_EQ(GdiLiveObjectCount(), live);
+  DeleteDC(hdc);
+}
 
 }  // namespace

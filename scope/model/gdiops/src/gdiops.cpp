@@ -1,5 +1,7 @@
 #include "model/gdiops.h"
 
+#include <cstdint>
+
 #include "dravelin/dravelin.h"
 
 void DrawPentagonMarker(CDC* dc, COLORREF color, int x, int y, int16_t direction) {
@@ -98,9 +100,12 @@ int TransparentStretchBlt(HDC dest, int x, int y, int width, int height, HDC sou
 void DrawTranslucentRect(CDC* dc, int left, int top, int right, int bottom) {
   HDC target = dc != nullptr ? dc->m_hDC : nullptr;
   if (target == nullptr) return;
-  int w = right - left;
-  int h = bottom - top;
-  if (w < 1 || h < 1) return;
+  const int64_t w64 = static_cast<int64_t>(right) - left;
+  const int64_t h64 = static_cast<int64_t>(bottom) - top;
+  // Nothing to shade, or more than a bitmap can hold.
+  if (w64 < 1 || h64 < 1 || w64 > INT32_MAX || h64 > INT32_MAX || left == INT32_MAX || top == INT32_MAX) return;
+  const int w = static_cast<int>(w64);
+  const int h = static_cast<int>(h64);
   HDC memory = CreateCompatibleDC(target);
   if (memory == nullptr) return;
   HBITMAP bitmap = CreateCompatibleBitmap(target, w, h);

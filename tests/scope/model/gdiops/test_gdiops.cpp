@@ -125,6 +125,7 @@ TEST_F(TransparentBlt, RefusesEmptySizesAndBadContextsWithoutTouching) {
   // Bitmaps too large to make.
   EXPECT_EQ(TransparentStretchBlt(dst.hdc, 0, 0, 10, 10, src.hdc, 1 << 30, 1 << 30), 0);
   EXPECT_EQ(TransparentStretchBlt(dst.hdc, 0, 0, 1 << 30, 1 << 30, src.hdc, 10, 10), 0);
+  EXPECT_EQ(TransparentStretchBlt(dst.hdc, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, src.hdc, 10, 10), 0);
   EXPECT_EQ(dst.Pixels(), before);
 }
 
@@ -161,6 +162,8 @@ TEST(DrawTranslucentRect, EmptyOrNullDrawsNothing) {
   DrawTranslucentRect(&cv.dc, 20, 20, 10, 10);
   DrawTranslucentRect(&cv.dc, 10, 10, 10, 20);
   DrawTranslucentRect(nullptr, 10, 10, 20, 20);
+  DrawTranslucentRect(&cv.dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  DrawTranslucentRect(&cv.dc, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
   CDC empty;
   DrawTranslucentRect(&empty, 10, 10, 20, 20);
   EXPECT_EQ(cv.Pixels(), before);
