@@ -77,7 +77,8 @@ POINT CTriggerMode::LevelToMarker(int channel, int level) const {
   if (const CChannel* ch = Channel(channel)) {
     const int64_t units = 100 - static_cast<int64_t>(ch->GetPosition()) - level;
     const int64_t product = units * (static_cast<int64_t>(g.bottom) - g.top);
-    p.y = ClampToInt(static_cast<int64_t>(g.top) + UserRound(static_cast<double>(product) / 200.0));
+    // Rounded in 64 bits so that a far-off level saturates the point, not the sum.
+    p.y = ClampToInt(static_cast<int64_t>(g.top) + numtext::RoundToNearestInt64(static_cast<double>(product) / 200.0));
   } else {
     p.y = ClampToInt((static_cast<int64_t>(g.top) + g.bottom) / 2);
   }
