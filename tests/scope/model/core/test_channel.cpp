@@ -59,7 +59,7 @@ std::unique_ptr<CDataDSO> ThreePoints(CHorizontal* h, std::vector<int16_t> sampl
 
 }  // namespace
 
-TEST(Channel, InitGivesTheStartSettings) {
+TEST(ModelChannel, InitGivesTheStartSettings) {
   CChannelDSO analog, logic;
   analog.Init(2, -25);
   logic.Init(5, 25);
@@ -75,7 +75,7 @@ TEST(Channel, InitGivesTheStartSettings) {
   EXPECT_FALSE(analog.IsAcquirable());
 }
 
-TEST(Channel, MarkerStatesAtTheGridEdges) {
+TEST(ModelChannel, MarkerStatesAtTheGridEdges) {
   const RECT grid{15, 15, 515, 415};
   struct Case {
     int position;
@@ -106,7 +106,7 @@ TEST(Channel, MarkerStatesAtTheGridEdges) {
   EXPECT_EQ(c.GetMarkerState(), CChannel::kMarkerInside);
 }
 
-TEST(Channel, ProbeChangeRebuildsTheVoltsPerDivTexts) {
+TEST(ModelChannel, ProbeChangeRebuildsTheVoltsPerDivTexts) {
   CChannelKLX300 c;
   Register(c, 0, 75, "CH1", kYellow, nullptr);
   EXPECT_EQ(c.GetVoltText(9), FormatVoltsPerDiv(500.0));
@@ -124,7 +124,7 @@ TEST(Channel, ProbeChangeRebuildsTheVoltsPerDivTexts) {
   EXPECT_EQ(c.GetVoltText(13), FormatVoltsPerDiv(10000.0));
 }
 
-TEST(Channel, LookupsOfAbsentKeys) {
+TEST(ModelChannel, LookupsOfAbsentKeys) {
   CChannelKLX300 c;
   Register(c, 0, 75, "CH1", kYellow, nullptr);
   EXPECT_EQ(c.FindVoltIndex(0.5), 0);
@@ -147,7 +147,7 @@ TEST(Channel, LookupsOfAbsentKeys) {
   EXPECT_EQ(base.FindVoltIndex(1.0), 0);
 }
 
-TEST(Channel, TablesStayConsistentWhileAnotherThreadRebuildsThem) {
+TEST(ModelChannel, TablesStayConsistentWhileAnotherThreadRebuildsThem) {
   CChannelKLX300 c;
   Register(c, 0, 75, "CH1", kYellow, nullptr);
   c.SetVoltIndex(9);
@@ -186,7 +186,7 @@ using PixelSet = std::set<std::pair<int, int>>;
 
 }  // namespace
 
-TEST(ChannelTrace, ThreePointsAsVectors) {
+TEST(ModelChannelTrace, ThreePointsAsVectors) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   CChannelKLX300 c;
@@ -214,7 +214,7 @@ TEST(ChannelTrace, ThreePointsAsVectors) {
   EXPECT_EQ(bmp.PixelsOf(0x202020).size(), 600u * 500u - lit.size());
 }
 
-TEST(ChannelTrace, ThreePointsAsDotsAtTheCaptureScale) {
+TEST(ModelChannelTrace, ThreePointsAsDotsAtTheCaptureScale) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   CChannelKLX300 c;
@@ -235,7 +235,7 @@ TEST(ChannelTrace, ThreePointsAsDotsAtTheCaptureScale) {
   }
 }
 
-TEST(ChannelTrace, NothingWithoutARecordOrAScale) {
+TEST(ModelChannelTrace, NothingWithoutARecordOrAScale) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   CChannelKLX300 c;
@@ -251,7 +251,7 @@ TEST(ChannelTrace, NothingWithoutARecordOrAScale) {
   EXPECT_TRUE(bmp.PixelsOf(kYellow).empty());
 }
 
-TEST(ChannelTrace, LogicPodDrawsOneLanePerShownLine) {
+TEST(ModelChannelTrace, LogicPodDrawsOneLanePerShownLine) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   CChannelKLX300 pod;
@@ -275,7 +275,7 @@ TEST(ChannelTrace, LogicPodDrawsOneLanePerShownLine) {
   EXPECT_EQ(trace, want);
 }
 
-TEST(ChannelDraw, MarkerNumberAndLabelText) {
+TEST(ModelChannelDraw, MarkerNumberAndLabelText) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   CChannelKLX300 c;
@@ -314,7 +314,7 @@ TEST(ChannelDraw, MarkerNumberAndLabelText) {
   EXPECT_TRUE(clipped);
 }
 
-TEST(ChannelDraw, LogicPodDrawsNoMarkerOrLabel) {
+TEST(ModelChannelDraw, LogicPodDrawsNoMarkerOrLabel) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   CChannelKLX300 pod;

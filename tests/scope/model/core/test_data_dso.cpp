@@ -34,7 +34,7 @@ std::vector<int16_t> Ramp(int n) {
 
 }  // namespace
 
-TEST(DataDSO, ScreenRecordEndsAtTheWindowsRightEdge) {
+TEST(ModelDataDSO, ScreenRecordEndsAtTheWindowsRightEdge) {
   Model m;
   m.horizontal.SetTimebaseIndex(9);  // 2 us per division
   auto r = Make(&m.horizontal, 2, Ramp(2500), 125e6);
@@ -53,7 +53,7 @@ TEST(DataDSO, ScreenRecordEndsAtTheWindowsRightEdge) {
   EXPECT_FALSE(r->IsInterpolated());
 }
 
-TEST(DataDSO, FramedRecordIsCentredAndSkipsItsFraming) {
+TEST(ModelDataDSO, FramedRecordIsCentredAndSkipsItsFraming) {
   Model m;
   m.horizontal.SetTimebaseIndex(9);
   std::vector<int16_t> s(1032, 7);
@@ -73,7 +73,7 @@ TEST(DataDSO, FramedRecordIsCentredAndSkipsItsFraming) {
   EXPECT_EQ(skipped->GetRecordData(), skipped->GetSamples() + 23);
 }
 
-TEST(DataDSO, VisibleRangeTable) {
+TEST(ModelDataDSO, VisibleRangeTable) {
   struct Case {
     int64_t n, period, rs, re, ws, we, first, last;
   };
@@ -94,7 +94,7 @@ TEST(DataDSO, VisibleRangeTable) {
   }
 }
 
-TEST(DataDSO, RecordOutsideTheWindowHasAnEmptyView) {
+TEST(ModelDataDSO, RecordOutsideTheWindowHasAnEmptyView) {
   Model m;
   m.horizontal.SetTimebaseIndex(9);  // window -10 us .. +10 us
   // Framed record centred far after the window, then far before it.
@@ -109,7 +109,7 @@ TEST(DataDSO, RecordOutsideTheWindowHasAnEmptyView) {
   }
 }
 
-TEST(DataDSO, CopyPathUpTo64000AndDecimationBeyond) {
+TEST(ModelDataDSO, CopyPathUpTo64000AndDecimationBeyond) {
   Model m;
   m.horizontal.SetTimebaseIndex(9);  // 20 us window; at 4 GS/s 80000 samples fit
   auto copy = Make(&m.horizontal, 2, Ramp(64000), 4e9);
@@ -130,7 +130,7 @@ TEST(DataDSO, CopyPathUpTo64000AndDecimationBeyond) {
   EXPECT_EQ(exact->GetDisplayCount(1), 4000);
 }
 
-TEST(DataDSO, DecimationKeepsEveryPeakInOrder) {
+TEST(ModelDataDSO, DecimationKeepsEveryPeakInOrder) {
   Model m;
   m.horizontal.SetTimebaseIndex(9);
   std::mt19937 rng(7);
@@ -179,7 +179,7 @@ TEST(DataDSO, DecimationKeepsEveryPeakInOrder) {
   EXPECT_EQ(*std::min_element(d, d + count), -32000);
 }
 
-TEST(DataDSO, InterpolationFollowsTheSignalBetweenSamples) {
+TEST(ModelDataDSO, InterpolationFollowsTheSignalBetweenSamples) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);  // 1 us/div: 250 points per 1 us at 125 MS/s -> x = 2
   const double kAmp = 10000.0;
@@ -214,7 +214,7 @@ TEST(DataDSO, InterpolationFollowsTheSignalBetweenSamples) {
   EXPECT_EQ(r->GetDisplayData(0), r->GetRecordData() + first);
 }
 
-TEST(DataDSO, NoInterpolationWhenTheCaptureWasNotInterpolated) {
+TEST(ModelDataDSO, NoInterpolationWhenTheCaptureWasNotInterpolated) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   auto r = Make(&m.horizontal, 2, Ramp(2500), 125e6, 0, 1.0);
@@ -224,7 +224,7 @@ TEST(DataDSO, NoInterpolationWhenTheCaptureWasNotInterpolated) {
   EXPECT_EQ(r->GetDisplayInterval(1), 8000);
 }
 
-TEST(DataDSO, InterpolationNeverExceedsTheDisplayBuffer) {
+TEST(ModelDataDSO, InterpolationNeverExceedsTheDisplayBuffer) {
   Model m;
   m.horizontal.SetTimebaseIndex(0);  // 2 ns/div at 1 MS/s: x = 125000
   auto r = Make(&m.horizontal, 2, Ramp(100), 1e6, 0, 5.0);
@@ -234,7 +234,7 @@ TEST(DataDSO, InterpolationNeverExceedsTheDisplayBuffer) {
   EXPECT_LE(r->GetDisplayCount(1), CDataDSO::kDisplaySize);
 }
 
-TEST(DataDSO, HostileHeadersAreRefused) {
+TEST(ModelDataDSO, HostileHeadersAreRefused) {
   Model m;
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const double kInf = std::numeric_limits<double>::infinity();
@@ -281,7 +281,7 @@ TEST(DataDSO, HostileHeadersAreRefused) {
             nullptr);
 }
 
-TEST(DataDSO, EmptyAndTinyRecordsHaveSafeViews) {
+TEST(ModelDataDSO, EmptyAndTinyRecordsHaveSafeViews) {
   Model m;
   m.horizontal.SetTimebaseIndex(9);
   // Framing only: no data samples.
@@ -303,7 +303,7 @@ TEST(DataDSO, EmptyAndTinyRecordsHaveSafeViews) {
   EXPECT_LE(one->GetDisplayCount(1), 1);
 }
 
-TEST(DataDSO, TriggerShiftUsesTheInterpolationFactor) {
+TEST(ModelDataDSO, TriggerShiftUsesTheInterpolationFactor) {
   Model m;
   auto r = CDataDSO::Create(&m.horizontal, 2, std::vector<int16_t>(10, 0), 10, 125e6, 500, 0, kNoSnapshot, 4.0, 3);
   ASSERT_NE(r, nullptr);
@@ -313,7 +313,7 @@ TEST(DataDSO, TriggerShiftUsesTheInterpolationFactor) {
 // Random header values and random screens: a record is either refused or
 // gives a view that stays inside its samples and the display buffer (the
 // sanitizer builds check every read).
-TEST(DataDSO, RandomHeadersNeverReadOutsideTheRecord) {
+TEST(ModelDataDSO, RandomHeadersNeverReadOutsideTheRecord) {
   Model m;
   std::mt19937_64 rng(12345);
   auto pick = [&rng](std::initializer_list<double> v) { return *(v.begin() + rng() % v.size()); };

@@ -5,7 +5,7 @@
 
 #include "scope/dds.h"
 
-TEST(DDS, FreshSettingsAreTheInstrumentDefaults) {
+TEST(ModelDDS, FreshSettingsAreTheInstrumentDefaults) {
   CDDS dds;
   EXPECT_EQ(dds.GetCurrentChannel(), 0);
   EXPECT_EQ(dds.GetChannelCount(), 0);
@@ -18,7 +18,7 @@ TEST(DDS, FreshSettingsAreTheInstrumentDefaults) {
   }
 }
 
-TEST(DDS, FlagBitSelectsTheCurrentChannelNotTheNamedOne) {
+TEST(ModelDDS, FlagBitSelectsTheCurrentChannelNotTheNamedOne) {
   CDDS dds;
   ASSERT_TRUE(dds.SetCurrentChannel(1));
   EXPECT_EQ(dds.SetOffsetFor(-0.5, 0x8002), 1);
@@ -33,7 +33,7 @@ TEST(DDS, FlagBitSelectsTheCurrentChannelNotTheNamedOne) {
   EXPECT_EQ(dds.GetAmplitude(0), 0.25);
 }
 
-TEST(DDS, OutOfRangeAndNonFiniteValuesAreRefused) {
+TEST(ModelDDS, OutOfRangeAndNonFiniteValuesAreRefused) {
   CDDS dds;
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const double kInf = std::numeric_limits<double>::infinity();
@@ -56,7 +56,7 @@ TEST(DDS, OutOfRangeAndNonFiniteValuesAreRefused) {
   EXPECT_EQ(dds.GetFrequency(99), 1000.0);
 }
 
-TEST(DDS, ReportedChannelCountIsLimitedToTheTables) {
+TEST(ModelDDS, ReportedChannelCountIsLimitedToTheTables) {
   CDDS dds;
   const int cases[][2] = {{-1, -1}, {0, 0}, {2, 2}, {3, 3}, {4, 3}, {32767, 3}, {-5, -1}};
   for (const auto& c : cases) {

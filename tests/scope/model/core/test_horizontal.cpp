@@ -11,7 +11,7 @@
 
 using model_test::Model;
 
-TEST(Horizontal, TimebaseTableLookups) {
+TEST(ModelHorizontal, TimebaseTableLookups) {
   Model m;
   CHorizontal& h = m.horizontal;
   EXPECT_EQ(h.GetTimebaseCount(), 33);
@@ -33,7 +33,7 @@ TEST(Horizontal, TimebaseTableLookups) {
 }
 
 // Grid (15, 15, 515, 415): W = 500, centre 265; T = 1 us, D = 10.
-TEST(Horizontal, MarkerClipsAtTheGridEdges) {
+TEST(ModelHorizontal, MarkerClipsAtTheGridEdges) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   struct Case {
@@ -61,7 +61,7 @@ TEST(Horizontal, MarkerClipsAtTheGridEdges) {
   EXPECT_EQ(m.horizontal.GetPosition(), -CHorizontal::kMaxPosition);
 }
 
-TEST(Horizontal, PositionFromXIsContinuousAcrossTheEdges) {
+TEST(ModelHorizontal, PositionFromXIsContinuousAcrossTheEdges) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   struct Case {
@@ -78,7 +78,7 @@ TEST(Horizontal, PositionFromXIsContinuousAcrossTheEdges) {
   EXPECT_EQ(m.horizontal.GetMarkerPoint().x, 100);
 }
 
-TEST(Horizontal, DragByOneDivisionAndBySubUnits) {
+TEST(ModelHorizontal, DragByOneDivisionAndBySubUnits) {
   Model m;
   CHorizontal& h = m.horizontal;
   h.SetTimebaseIndex(8);  // T = 1000 ns
@@ -102,7 +102,7 @@ TEST(Horizontal, DragByOneDivisionAndBySubUnits) {
   EXPECT_EQ(w.GetPosition(), 60000);                // the model itself is untouched
 }
 
-TEST(Horizontal, DegenerateGridKeepsEverythingDefined) {
+TEST(ModelHorizontal, DegenerateGridKeepsEverythingDefined) {
   CScreen screen;
   screen.CreateGrids();
   screen.SetRect(RECT{0, 0, 20, 20});  // main grid snaps to zero size
@@ -122,7 +122,7 @@ TEST(Horizontal, DegenerateGridKeepsEverythingDefined) {
   EXPECT_EQ(lone.DragPosition(POINT{50, 0}), 123);
 }
 
-TEST(Horizontal, InterpolationRowsSumToOneAndMirror) {
+TEST(ModelHorizontal, InterpolationRowsSumToOneAndMirror) {
   CHorizontal h;
   for (int row = 0; row < 999; ++row) {
     const auto& c = h.GetInterpolationRow(row);
@@ -142,7 +142,7 @@ TEST(Horizontal, InterpolationRowsSumToOneAndMirror) {
   for (double v : h.GetInterpolationRow(999)) EXPECT_EQ(v, 0.0);
 }
 
-TEST(Horizontal, ResampleKeepsConstantsAndStaysInsideTheBuffer) {
+TEST(ModelHorizontal, ResampleKeepsConstantsAndStaysInsideTheBuffer) {
   CHorizontal h;
   std::vector<int16_t> flat(10, 1234);
   std::vector<int16_t> out(40, 0);
@@ -165,7 +165,7 @@ TEST(Horizontal, ResampleKeepsConstantsAndStaysInsideTheBuffer) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(out[k], 0);
 }
 
-TEST(Horizontal, TriggerSubStepOnARamp) {
+TEST(ModelHorizontal, TriggerSubStepOnARamp) {
   CHorizontal h;
   // Level, then 8 samples with the trigger sample 4th.
   const int16_t rising[9] = {430, 100, 200, 300, 400, 500, 600, 700, 800};
@@ -204,7 +204,7 @@ const GdiRecord* FindText(const std::vector<GdiRecord>& records, const char* fun
 
 }  // namespace
 
-TEST(HorizontalDraw, MarkerLetterAndTimebaseLabel) {
+TEST(ModelHorizontalDraw, MarkerLetterAndTimebaseLabel) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   model_test::Bitmap bmp(600, 500, 0);
@@ -235,7 +235,7 @@ TEST(HorizontalDraw, MarkerLetterAndTimebaseLabel) {
   EXPECT_EQ(bmp.dc()->GetBkMode(), modeBefore);
 }
 
-TEST(HorizontalDraw, PositionLabelStaysInsideTheGrid) {
+TEST(ModelHorizontalDraw, PositionLabelStaysInsideTheGrid) {
   Model m;
   m.horizontal.SetTimebaseIndex(8);
   model_test::Bitmap bmp(600, 500, 0);

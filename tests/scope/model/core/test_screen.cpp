@@ -24,7 +24,7 @@ void ExpectRect(const RECT& got, const RECT& want, const char* what) {
 
 }  // namespace
 
-TEST(Screen, LayoutSnapsGridsToWholeMinorTicks) {
+TEST(ModelScreen, LayoutSnapsGridsToWholeMinorTicks) {
   const LayoutCase cases[] = {
       // 770 mod 50 = 20: 10 off each side; 560 is a multiple of 40.
       {{0, 0, 800, 600}, 0, {25, 15, 775, 575}, {300, 600, 500, 800}},
@@ -50,7 +50,7 @@ TEST(Screen, LayoutSnapsGridsToWholeMinorTicks) {
   }
 }
 
-TEST(Screen, XYChangeReLaysOutWithinTheStoredRectangle) {
+TEST(ModelScreen, XYChangeReLaysOutWithinTheStoredRectangle) {
   CScreen screen;
   screen.CreateGrids();
   screen.SetRect(RECT{0, 0, 800, 600});
@@ -59,7 +59,7 @@ TEST(Screen, XYChangeReLaysOutWithinTheStoredRectangle) {
   ExpectRect(screen.GetGridRect(), RECT{25, 25, 775, 345}, "main grid");
 }
 
-TEST(Screen, GridWithoutDivisionsKeepsItsRectangle) {
+TEST(ModelScreen, GridWithoutDivisionsKeepsItsRectangle) {
   CGridDSO grid(0x4F6F00, 0, 0);
   RECT r{3, 4, 77, 91};
   grid.SetRect(r);
@@ -93,7 +93,7 @@ void AddRange(std::set<int>& s, int from, int to) {
 
 // The main grid of 500 x 400 pixels at (10, 10): minor steps of 10 pixels,
 // centre lines at +250 and +200, dotted division lines.
-TEST(Screen, GraticuleColumnsAndRowsAreExact) {
+TEST(ModelScreen, GraticuleColumnsAndRowsAreExact) {
   model_test::Bitmap bmp(530, 430, RGB(0, 0, 0));
   const int l = 10, t = 10, r = 510, b = 410, xc = 260, yc = 210;
   DrawGraticule(bmp.hdc(), l, t, r, b, kLine, kLine, 10, 8);
@@ -142,7 +142,7 @@ TEST(Screen, GraticuleColumnsAndRowsAreExact) {
   EXPECT_TRUE(Row(bmp, b + 1, 0, 529).empty());
 }
 
-TEST(Screen, GraticuleOfAZeroSizeOrDivisionlessGridStaysDefined) {
+TEST(ModelScreen, GraticuleOfAZeroSizeOrDivisionlessGridStaysDefined) {
   model_test::Bitmap bmp(20, 20, RGB(0, 0, 0));
   DrawGraticule(bmp.hdc(), 5, 5, 5, 5, kLine, kLine, 10, 8);
   DrawGraticule(bmp.hdc(), 2, 2, 12, 12, kLine, kLine, 0, 0);
@@ -152,7 +152,7 @@ TEST(Screen, GraticuleOfAZeroSizeOrDivisionlessGridStaysDefined) {
   EXPECT_NE(bmp.At(7, 7), kLine);
 }
 
-TEST(Screen, DrawFillsBlackAndDrawsTheXYGridOnlyInXYMode) {
+TEST(ModelScreen, DrawFillsBlackAndDrawsTheXYGridOnlyInXYMode) {
   for (int xy : {0, 1}) {
     model_test::Bitmap bmp(800, 600, RGB(255, 255, 255));
     CScreen screen;
@@ -170,7 +170,7 @@ TEST(Screen, DrawFillsBlackAndDrawsTheXYGridOnlyInXYMode) {
   screen.Draw(nullptr);  // nothing, no crash
 }
 
-TEST(Screen, MemoryDCFollowsTheScreenSize) {
+TEST(ModelScreen, MemoryDCFollowsTheScreenSize) {
   const size_t before = GdiLiveObjectCount();
   {
     model_test::Bitmap window(10, 10);
