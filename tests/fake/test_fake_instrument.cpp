@@ -114,6 +114,23 @@ TEST(FakeInstrument, MisbehavesOnRequest) {
   EXPECT_EQ(c.Receive(&reply), VI_ERROR_CONN_LOST);
 }
 
+TEST(FakeInstrument, ABlockCommandEndsAfterItsDataWhateverTheBytes) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.3.5"));
+  fake.Start();
+  Client c(Tcp("127.0.3.5"));
+  std::string data("\n\x00#9\n", 5);
+  std::string block = "TRACe1:DATA:DAC16 CHANnel1,#15" + data;
+  c.Send(block);            // no line end after the data
+  c.Send("A#\nB#x\n");      // '#' without a length is an ordinary character
+  c.Send(block + "\n");     // a line end after the data belongs to the command
+  c.Send("C#3");            // incomplete: waits for the rest
+  ASSERT_TRUE(fake.WaitForCommands(4, 2000));
+  c.Send("00\nD\n");
+  ASSERT_TRUE(fake.WaitForCommands(6, 2000));
+  EXPECT_EQ(fake.Commands(), (std::vector<std::string>{block, "A#", "B#x", block, "C#300", "D"}));
+}
+
 TEST(FakeInstrument, RefusesAnAddressItCannotBind) {
   FakeInstrument a, b;
   ASSERT_TRUE(a.ListenTcp("127.0.3.4"));

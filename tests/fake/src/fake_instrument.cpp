@@ -259,12 +259,47 @@ void FakeInstrument::HandleInput(Peer& peer, const char* data, size_t n) {
     received_.append(data, n);
   }
   peer.pending.append(data, n);
+  const std::string& in = peer.pending;
   size_t start = 0;
   for (;;) {
-    size_t nl = peer.pending.find('\n', start);
-    if (nl == std::string::npos) break;
-    std::string line = peer.pending.substr(start, nl - start);
-    start = nl + 1;
+    // A command ends at a line feed, or after the data of a definite-length
+    // block ("#<d><d digits: length><data>"), whose bytes may hold anything.
+    size_t end = std::string::npos, next = 0;
+    bool incomplete = false;
+    for (size_t i = start; i < in.size(); ++i) {
+      if (in[i] == '\n') {
+        end = i;
+        next = i + 1;
+        break;
+      }
+      if (in[i] != '#' || i + 1 >= in.size()) continue;
+      char d = in[i + 1];
+      if (d < '1' || d > '9') continue;
+      size_t digits = static_cast<size_t>(d - '0');
+      if (i + 2 + digits > in.size()) {
+        incomplete = true;
+        break;
+      }
+      size_t len = 0;
+      bool ok = true;
+      for (size_t k = 0; k < digits; ++k) {
+        char c = in[i + 2 + k];
+        if (c < '0' || c > '9') ok = false;
+        len = len * 10 + static_cast<size_t>(c - '0');
+      }
+      if (!ok) continue;
+      size_t dataEnd = i + 2 + digits + len;
+      if (dataEnd > in.size()) {
+        incomplete = true;
+        break;
+      }
+      end = dataEnd;
+      next = dataEnd < in.size() && in[dataEnd] == '\n' ? dataEnd + 1 : dataEnd;
+      break;
+    }
+    if (incomplete || end == std::string::npos) break;
+    std::string line = in.substr(start, end - start);
+    start = next;
     {
       std::lock_guard<std::mutex> lock(recordMutex_);
       commands_.push_back(line);

@@ -10,6 +10,8 @@
 //   fake.Commands();                       // {"*IDN?", "CH1:DISP ON", ...}
 //
 // Commands are lines ending in "\n" (a "\r" before it is kept in the line).
+// A command carrying a definite-length block ("...#48192<8192 bytes>") ends
+// after the block's data, with or without a line feed after it.
 // A line is answered by the handler registered for exactly that text, else
 // by the handler of the longest matching prefix; a line nothing matches gets
 // no reply (set commands are silent).

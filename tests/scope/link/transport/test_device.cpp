@@ -302,13 +302,16 @@ TEST(Transport, EditorBlockWriteIsRawAndEditorReadLeavesTheBufferAsIs) {
   ASSERT_TRUE(b.Connect());
   EXPECT_EQ(b.dev->session().m_model, "KLX2000");
   b.fake.ClearRecord();
-  std::string block = std::string("TRACe1:DATA:DAC16 CHANnel1,#508192") + std::string("\x00\x7F\n\xFF", 4);
+  std::string samples(8192, '\0');  // every byte value, line feeds and zeros included
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i * 37);
+  std::string block = "TRACe1:DATA:DAC16 CHANnel1,#508192" + samples;
+  ASSERT_EQ(block.size(), 34u + 8192u);
   b.clock.ClearSleeps();
   EXPECT_EQ(b.dev->WriteBlock(block.data(), static_cast<int>(block.size())), 1);
   EXPECT_EQ(b.clock.Sleeps(), std::vector<int>{15});
-  b.dev->Write("");  // an empty line completes the fake's record
-  ASSERT_TRUE(b.fake.WaitForCommands(2, 2000));
-  EXPECT_EQ(b.fake.Received(), block + "\n");
+  ASSERT_TRUE(b.fake.WaitForCommands(1, 2000));
+  EXPECT_EQ(b.fake.Received(), block) << "raw: no line end added";
+  EXPECT_EQ(b.fake.Commands(), std::vector<std::string>{block});
 
   b.fake.Reply("Q?", "ab");
   std::vector<char> buf;
