@@ -244,6 +244,27 @@ TEST_F(Fills, DrawEdgeGeometry) {
   EXPECT_EQ(rc.bottom, 3);
 }
 
+// Hatch lines every eighth row/column from the device origin; the rest takes
+// the background colour under OPAQUE and stays under TRANSPARENT.
+TEST_F(Fills, HatchBrushes) {
+  Canvas c(16, 9);
+  HBRUSH h = CreateHatchBrush(HS_CROSS, 0);
+  ASSERT_NE(h, nullptr);
+  RECT rc{0, 0, 16, 9};
+  SetBkColor(c.dc, kRed);
+  FillRect(c.dc, &rc, h);
+  EXPECT_EQ(c.At(8, 3), 0u);
+  EXPECT_EQ(c.At(3, 8), 0u);
+  EXPECT_EQ(c.At(3, 3), kRed);
+  c.Clear();
+  SetBkMode(c.dc, TRANSPARENT);
+  FillRect(c.dc, &rc, h);
+  EXPECT_EQ(c.At(3, 3), 0xFFFFFFu);
+  EXPECT_EQ(c.At(0, 5), 0u);
+  EXPECT_EQ(CreateHatchBrush(17, 0), nullptr);
+  DeleteObject(h);
+}
+
 TEST_F(Fills, PixelsClipAndMonochrome) {
   Canvas c(4, 4);
   EXPECT_EQ(SetPixel(c.dc, 1, 2, RGB(10, 20, 30)), RGB(10, 20, 30));

@@ -93,6 +93,23 @@ TEST_F(Lines, PolylineExcludesOnlyTheFinalPixel) {
   EXPECT_EQ(cp, (POINT{0, 0}));  // Polyline leaves the current position alone
 }
 
+TEST_F(Lines, PolylineToAndPolyPolyline) {
+  Canvas c(10, 4);
+  MoveToEx(c.dc, 0, 0, nullptr);
+  const POINT to[] = {{3, 0}, {3, 3}};
+  ASSERT_TRUE(PolylineTo(c.dc, to, 2));
+  POINT cp{};
+  GetCurrentPositionEx(c.dc, &cp);
+  EXPECT_EQ(cp, (POINT{3, 3}));
+  const POINT pp[] = {{5, 0}, {9, 0}, {5, 2}, {9, 2}};
+  const DWORD counts[] = {2, 2};
+  ASSERT_TRUE(PolyPolyline(c.dc, pp, counts, 2));
+  EXPECT_EQ(c.Picture(), (std::vector<std::string>{"####.####.", "...#......", "...#.####.", ".........."}));
+  const DWORD bad[] = {2, 1};
+  EXPECT_FALSE(PolyPolyline(c.dc, pp, bad, 2));
+  EXPECT_FALSE(PolylineTo(c.dc, to, 0));
+}
+
 std::string Row(const Canvas& c, int y, int w) { return c.Picture(0, y, w, 1, {{'r', RGB(255, 0, 0)}})[0]; }
 
 TEST_F(Lines, CosmeticPatternsAndBackgroundMode) {

@@ -553,6 +553,22 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
 BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
 
+// The plain names resolve to the wide-character functions (as with UNICODE).
+inline BOOL WINAPI TextOut(HDC hdc, int x, int y, LPCWSTR s, int c) { return TextOutW(hdc, x, y, s, c); }
+inline BOOL WINAPI ExtTextOut(HDC hdc, int x, int y, UINT o, const RECT* r, LPCWSTR s, UINT c, const INT* dx) {
+  return ExtTextOutW(hdc, x, y, o, r, s, c, dx);
+}
+inline int WINAPI DrawText(HDC hdc, LPCWSTR s, int c, LPRECT r, UINT f) { return DrawTextW(hdc, s, c, r, f); }
+inline BOOL WINAPI GetTextExtentPoint32(HDC hdc, LPCWSTR s, int c, LPSIZE sz) {
+  return GetTextExtentPoint32W(hdc, s, c, sz);
+}
+inline BOOL WINAPI GetTextMetrics(HDC hdc, TEXTMETRICW* tm) { return GetTextMetricsW(hdc, tm); }
+inline int WINAPI GetTextFace(HDC hdc, int c, LPWSTR name) { return GetTextFaceW(hdc, c, name); }
+inline HFONT WINAPI CreateFont(int h, int w, int e, int o, int wt, DWORD i, DWORD u, DWORD so, DWORD cs, DWORD op,
+                               DWORD cp, DWORD q, DWORD pf, LPCWSTR face) {
+  return CreateFontW(h, w, e, o, wt, i, u, so, cs, op, cp, q, pf, face);
+}
+
 // UTF-8 conveniences (the program's own strings are UTF-8).
 BOOL TextOutUtf8(HDC hdc, int x, int y, const char* text, int bytes = -1);
 int DrawTextUtf8(HDC hdc, const char* text, int bytes, LPRECT lprc, UINT format);
