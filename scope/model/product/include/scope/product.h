@@ -1,0 +1,390 @@
+// CProduct: the root of the scope's in-memory model of the instrument. It
+// owns every part of the mirrored setup (device link, screen, channels,
+// horizontal, trigger with its modes, cursors, math channel, measurements,
+// generator settings), holds the mutex that guards the channels' sample
+// records, renders the oscilloscope screen, and offers the index-based
+// accessors that dialogs, toolbars, view and link engine use.
+//
+// Threads: the communication thread writes settings (atomics in the parts)
+// while the user-interface thread reads them and draws. The sample records,
+// and what is computed from them, change only under the sample-record mutex,
+// on the device-data thread (SetWaveforms, ClearWaveforms,
+// RefreshChannelData); Draw holds it while the channel traces and the XY plot
+// are drawn. The math channel and the measurements guard their own results.
+// The parts themselves (and the channel list) are built before the worker
+// threads start and stay until the product is destroyed.
+//
+// Indexes from outside (channels 0-7, trigger modes 0-13, generator channels)
+// are checked: an index the lists do not hold gives an empty text, 0 or -1,
+// and changes nothing.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <platform/archive.h>
+#include <platform/cdc.h>
+#include <platform/message.h>
+
+#include "scope/trigger.h"
+#include "scope/trigger_mode.h"
+
+class CChannel;
+class CCursorMeas;
+class CDataDSO;
+class CDDS;
+namespace brisolt::link {
+class CDevice;
+}
+class CHorizontal;
+class CMathCalculate;
+class CMeasure;
+class CScreen;
+
+// One acquisition as the waveform transfer hands it to the device-data thread
+// (message NewWaveformData): a record per channel (CH1-CH4, L1-L4; null where
+// none) and the mask of the channels carried (bit i = channel i). The product
+// takes the records it installs; every other one is freed with the set,
+// whether the message is handled or dropped.
+class WaveformSet final : public plat::MessagePayload {
+ public:
+  static constexpr int kChannels = 8;
+  uint32_t mask = 0;
+  std::array<std::unique_ptr<CDataDSO>, kChannels> records;
+  WaveformSet();
+  ~WaveformSet() override;
+};
+
+class CProduct {
+ public:
+  static constexpr int kTimebaseCount = 33;
+  static constexpr COLORREF kMathColor = 0xCCA0FF;
+  static constexpr int kAnalogChannels = 4;
+
+  CProduct();
+  virtual ~CProduct();
+  CProduct(const CProduct&) = delete;
+  CProduct& operator=(const CProduct&) = delete;
+
+  // Builds and attaches the parts in their fixed order, then ResetDefaults.
+  void Init();
+
+  // --- Virtual operations ------------------------------------------------------
+  // The document file: the channel list (nothing in the base). Loading
+  // returns false with a message in *error and leaves the model unchanged.
+  virtual void Serialize(plat::ArchiveWriter& ar);
+  virtual bool Serialize(plat::ArchiveReader& ar, std::string* error);
+  virtual void ResetDefaults() {}
+  // Deletes every owned part (missing ones are skipped).
+  virtual void ReleaseAll();
+  virtual void SetDevice(std::unique_ptr<brisolt::link::CDevice> device);
+  // Stores the screen and makes its grids.
+  virtual void SetScreen(std::unique_ptr<CScreen> screen);
+  // Stores the horizontal, gives it the screen and fills the 33 timebases.
+  virtual void SetHorizontal(std::unique_ptr<CHorizontal> horizontal);
+  virtual void CreateChannels();
+  virtual void CreateTrigger();
+  virtual void SetCursorMeas(std::unique_ptr<CCursorMeas> cursors);
+  virtual void AddChannel(int index, int position, const std::string& name, COLORREF color);
+  virtual void FillScaleList(CChannel* channel);
+  virtual void FillCouplingList(CChannel* channel);
+  virtual void FillProbeList(CChannel* channel);
+  virtual void FillBandwidthList(CChannel* channel);
+  virtual void FillFineCoarseList(CChannel* channel);
+  // The protocol operations; the instrument class's link engine provides them.
+  virtual void ReadWaveform() {}
+  virtual void Draw(CDC* dc);
+  // A new memory DC and bitmap of the screen's size, compatible with the
+  // window's DC. False when none could be made.
+  virtual bool CreateScreenDC(CDC* windowDC);
+  virtual void Layout(const RECT& rect);
+  virtual int ReadSetupNormal() { return 0; }
+  virtual void OnCommLoop() {}
+  virtual void ReadSetupAll() {}
+  virtual void ReadDDSSetup() {}
+  virtual void SendQueuedSettings() {}
+  // Appends the message at the back of the command queue (communication
+  // thread only).
+  virtual void QueueCommand(plat::Message message);
+  virtual void SaveWaveformText() {}
+  virtual void RefreshChannelData() {}
+
+  // --- Wiring --------------------------------------------------------------------
+  // Name, brush and pen colour, the horizontal, appended to the list, then
+  // the five option tables.
+  void RegisterChannel(std::unique_ptr<CChannel> channel, const std::string& name, COLORREF color);
+  void AttachTriggerModes();
+  void CreateMath();
+
+  // --- Drawing and layout (user-interface thread) -------------------------------
+  // 0 main, 1 XY, 2 roll: the screen shows the XY grid for 1.
+  void SetScreenMode(int mode);
+  void DrawChannels(CDC* dc);
+  void DrawXYPlot(CDC* dc);
+  void DrawXYLabels(CDC* dc);
+  // The XY points that DrawXYPlot would set, relative to the square grid's
+  // top left; empty when either channel is off, has no record or is absent.
+  std::vector<POINT> XYPoints() const;
+
+  // --- Sample records (device-data thread) ---------------------------------------
+  // Installs the records whose mask bit is set into their channels (under the
+  // mutex), frees the rest, then recomputes the math channel (when on) and the
+  // measurements. Returns 1 when a record was installed, else 0.
+  int SetWaveforms(std::unique_ptr<WaveformSet> set);
+  int SetWaveforms(uint32_t mask, std::array<std::unique_ptr<CDataDSO>, WaveformSet::kChannels> records);
+  // Deletes the records of CH1-CH4, then recomputes math and measurements.
+  void ClearWaveforms();
+
+  // --- Parts ---------------------------------------------------------------------
+  brisolt::link::CDevice* GetDevice() const { return m_pDevice.get(); }
+  CScreen* GetScreen() const { return m_pScreen.get(); }
+  CHorizontal* GetHorizontal() const { return m_pHorizontal.get(); }
+  CTrigger* GetTrigger() const { return m_pTrigger.get(); }
+  CCursorMeas* GetCursorMeas() const { return m_pCursors.get(); }
+  CMathCalculate* GetMath() const { return m_pMath.get(); }
+  CMeasure* GetMeasure() const { return m_pMeasure.get(); }
+  CDDS* GetDDS() const { return m_pDDS.get(); }
+  const CChannelList& GetChannelList() const { return m_channels; }
+  int GetChannelCount() const { return static_cast<int>(m_channels.size()); }
+  // The channel at the index, or null.
+  CChannel* GetChannel(int index) const;
+  std::mutex& GetMutex() { return m_mutex; }
+  std::deque<plat::Message>& GetCommandQueue() { return m_commandQueue; }
+
+  // --- State fields ----------------------------------------------------------------
+  std::atomic<int16_t> m_nChannelsPresent{0};
+  std::atomic<uint8_t> m_nExportState{0};
+  std::array<std::atomic<int16_t>, 8> m_channelPresent{};
+  std::atomic<int16_t> m_nSinglePending{0};
+  std::atomic<int32_t> m_bConnected{0};
+  std::atomic<int16_t> m_nRunState{1};
+  std::atomic<plat::WindowId> m_notifyWindow{0};
+  std::string GetExportPath() const;
+  void SetExportPath(const std::string& path);
+
+  // --- Accessors ---------------------------------------------------------------------
+  std::string GetDeviceIPAddress() const;
+  std::string GetChannelName(int index) const;
+  std::string GetChannelScaleText(int index, int voltIndex) const;
+  int GetChannelScaleIndex(int index) const;  // -1 for an absent channel
+  std::string GetChannelProbeText(int index, int probeIndex) const;
+  std::string GetChannelCouplingText(int index, int coupling) const;
+  std::string GetChannelBandwidthText(int index, int limit) const;
+  void SetChannelBandwidthOffText(int index, const std::string& text);
+  std::string GetChannelFineCoarseText(int index, int k) const;
+  void SetChannelFineCoarseText(int index, int k, const std::string& text);
+  std::string GetTimebaseText(int index) const;
+  // The channel's position and marker; with the Edge mode current, that
+  // channel's Edge level follows.
+  void SetChannelPosition(int index, int position);
+  // Channel position for a mouse point: 100 above the grid, -100 below.
+  int ScreenYToPosition(int index, POINT point) const;
+  void SetHorizontalPosition(int64_t position);
+  void SetHorizontalAuxText(const std::string& text);
+  // which 0/1: math source 1/2, 2: the FFT source. When the math channel is
+  // on it is recomputed, and the FFT picks the span nearest the Nyquist
+  // frequency. Channels the list does not hold are refused.
+  void SetMathSource(int which, int channel);
+  // Math offset for a mouse point: 127 above the grid, -128 below.
+  int ScreenYToLevel(POINT point) const;
+  std::string GetMathScaleText(int index) const;
+  std::string GetFFTSpanText(int index) const;
+  // Generator channel `index` (0x8000 set: the current one). Returns the
+  // channel written, or -1 when nothing was written.
+  int16_t SetDDSFrequency(double hertz, int index);
+  int16_t SetDDSAmplitude(double volts, int index);
+  int16_t SetDDSOffset(double volts, int index);
+  // Formats, stores and returns the cursors' readout.
+  std::string GetCursorReadout();
+
+  // --- Trigger-parameter accessors ---------------------------------------------------
+  // Getters give -1 for an absent mode; setters then change nothing. Level
+  // setters: single-level modes take the channel, the others 2 x channel +
+  // level (or line), 0-7.
+  // 0 Edge
+  void SetEdgeSource(int value);
+  void SetEdgeSlope(int value);
+  void SetEdgeLevel(double millivolts, int channel);
+  // 1 Pulse
+  int GetPulseSource() const;
+  void SetPulseSource(int value);
+  int GetPulsePolarity() const;
+  void SetPulsePolarity(int value);
+  void SetPulseCondition(int value);
+  int64_t GetPulseWidth() const;
+  void SetPulseWidth(int64_t ns);
+  void SetPulseLevel(double millivolts, int channel);
+  // 2 Video
+  int GetVideoSource() const;
+  void SetVideoSource(int value);
+  int GetVideoPolarity() const;
+  void SetVideoPolarity(int value);
+  int GetVideoStandard() const;
+  void SetVideoStandard(int value);
+  void SetVideoSync(int value);
+  int GetVideoLineNumber() const;
+  void SetVideoLineNumber(int value);
+  void SetVideoLevel(double millivolts, int channel);
+  void SetVideoScreenLevel(int channel, int screenLevel);
+  // 3 Slope
+  int GetSlopeSource() const;
+  void SetSlopeSource(int value);
+  int GetSlopePolarity() const;
+  void SetSlopePolarity(int value);
+  int GetSlopeCondition() const;
+  void SetSlopeCondition(int value);
+  int64_t GetSlopeTime() const;
+  void SetSlopeTime(int64_t ns);
+  void SetSlopeLevel(double millivolts, int index);
+  // 4 Overtime
+  int GetOvertimeSource() const;
+  void SetOvertimeSource(int value);
+  int GetOvertimePolarity() const;
+  void SetOvertimePolarity(int value);
+  int64_t GetOvertimeTime() const;
+  void SetOvertimeTime(int64_t ns);
+  void SetOvertimeLevel(double millivolts, int channel);
+  // 5 Window
+  int GetWindowSource() const;
+  void SetWindowSource(int value);
+  void SetWindowLevel(double millivolts, int index);
+  // 6 Pattern
+  int GetPatternLevelSource() const;
+  void SetPatternLevelSource(int value);
+  int GetPatternLogic() const;
+  void SetPatternLogic(int value);
+  int GetPatternCode(int index) const;
+  void SetPatternLevel(double millivolts, int channel);
+  // 7 Interval
+  int GetIntervalSource() const;
+  void SetIntervalSource(int value);
+  int GetIntervalSlope() const;
+  void SetIntervalSlope(int value);
+  int GetIntervalCondition() const;
+  void SetIntervalCondition(int value);
+  int64_t GetIntervalTime() const;
+  void SetIntervalTime(int64_t ns);
+  void SetIntervalLevel(double millivolts, int channel);
+  // 8 UnderAmplitude
+  int GetUnderAmplitudeSource() const;
+  void SetUnderAmplitudeSource(int value);
+  int GetUnderAmplitudePolarity() const;
+  void SetUnderAmplitudePolarity(int value);
+  int GetUnderAmplitudeCondition() const;
+  void SetUnderAmplitudeCondition(int value);
+  int64_t GetUnderAmplitudeTime() const;
+  void SetUnderAmplitudeTime(int64_t ns);
+  void SetUnderAmplitudeLevel(double millivolts, int index);
+  // 9 UART
+  int GetUARTSource() const;
+  void SetUARTSource(int value);
+  int GetUARTIdleLevel() const;
+  void SetUARTIdleLevel(int value);
+  int GetUARTCondition() const;
+  void SetUARTCondition(int value);
+  int64_t GetUARTBaudRate() const;
+  void SetUARTBaudRate(int64_t value);
+  int GetUARTParity() const;
+  void SetUARTParity(int value);
+  int GetUARTDataBits() const;
+  void SetUARTDataBits(int value);
+  int GetUARTData() const;
+  void SetUARTData(int value);
+  int GetUARTWhen() const;
+  void SetUARTWhen(int value);
+  void SetUARTAuxValue(int value);
+  void SetUARTLevel(double millivolts, int channel);
+  // 10 LIN
+  int GetLINSource() const;
+  void SetLINSource(int value);
+  int GetLINIdleLevel() const;
+  void SetLINIdleLevel(int value);
+  int GetLINCondition() const;
+  void SetLINCondition(int value);
+  int64_t GetLINBaudRate() const;
+  void SetLINBaudRate(int64_t value);
+  int GetLINID() const;
+  void SetLINID(int value);
+  int GetLINData(int index) const;
+  int GetLINDataMask(int index) const;
+  void SetLINLevel(double millivolts, int channel);
+  // 11 CAN
+  int GetCANSource() const;
+  void SetCANSource(int value);
+  int GetCANIdleLevel() const;
+  void SetCANIdleLevel(int value);
+  int GetCANCondition() const;
+  void SetCANCondition(int value);
+  int64_t GetCANBaudRate() const;
+  void SetCANBaudRate(int64_t value);
+  int64_t GetCANID() const;
+  void SetCANID(int64_t value);
+  int GetCANData(int index) const;
+  int GetCANDataMask(int index) const;
+  void SetCANAuxValue(int value);
+  void SetCANLevel(double millivolts, int channel);
+  // 12 SPI
+  int GetSPISclSource() const;
+  void SetSPISclSource(int value);
+  int GetSPISdaSource() const;
+  void SetSPISdaSource(int value);
+  int GetSPISlope() const;
+  void SetSPISlope(int value);
+  int GetSPIActiveLine() const;
+  void SetSPIActiveLine(int value);
+  int GetSPIDataWidth() const;
+  void SetSPIDataWidth(int value);
+  int64_t GetSPIDataMask() const;
+  void SetSPIDataMask(int64_t value);
+  int64_t GetSPIData() const;
+  void SetSPIData(int64_t value);
+  int64_t GetSPITimeout() const;
+  void SetSPITimeout(int64_t ns);
+  void SetSPILevel(double millivolts, int index);
+  // 13 IIC
+  int GetIICSclSource() const;
+  void SetIICSclSource(int value);
+  int GetIICSdaSource() const;
+  void SetIICSdaSource(int value);
+  int GetIICAddress() const;
+  void SetIICAddress(int value);
+  int GetIICData(int index) const;
+  int GetIICDataMask(int index) const;
+  int GetIICCondition() const;
+  void SetIICCondition(int value);
+  int GetIICActiveLine() const;
+  void SetIICActiveLine(int value);
+  void SetIICLevel(double millivolts, int index);
+
+ protected:
+  template <class T>
+  T* TriggerModeAs(int index) const {
+    return m_pTrigger ? m_pTrigger->ModeAs<T>(index) : nullptr;
+  }
+  CChannelList& MutableChannels() { return m_channels; }
+  void SetTrigger(std::unique_ptr<CTrigger> trigger) { m_pTrigger = std::move(trigger); }
+
+ private:
+  // The grid rectangle of the screen (empty without one).
+  RECT MainGridRect() const;
+
+  mutable std::mutex m_pathLock;
+  std::string m_exportPath;
+  std::unique_ptr<CDDS> m_pDDS;
+  std::deque<plat::Message> m_commandQueue;
+  std::mutex m_mutex;
+  std::unique_ptr<brisolt::link::CDevice> m_pDevice;
+  std::unique_ptr<CScreen> m_pScreen;
+  CChannelList m_channels;
+  std::unique_ptr<CHorizontal> m_pHorizontal;
+  std::unique_ptr<CTrigger> m_pTrigger;
+  std::unique_ptr<CCursorMeas> m_pCursors;
+  std::unique_ptr<CMathCalculate> m_pMath;
+  std::unique_ptr<CMeasure> m_pMeasure;
+};

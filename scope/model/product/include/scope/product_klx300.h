@@ -1,0 +1,46 @@
+// CProductKLX300: the product class the scope application builds: eight
+// channels (CH1-CH4, L1-L4), the fourteen trigger modes, the instrument's
+// option tables and default setup, and the document file (".spj") that holds
+// the channel list. The protocol operations are added by the link engine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "scope/product.h"
+
+class CProductKLX300 : public CProduct {
+ public:
+  static constexpr const char* kChannelClass = "CChannelKLX300";
+  static constexpr uint16_t kChannelSchema = 0;
+  static constexpr COLORREF kLogicColor = 0x0080FF;
+
+  // Construction, Init and single pending 0.
+  static std::unique_ptr<CProductKLX300> Create();
+
+  CProductKLX300() = default;
+  ~CProductKLX300() override = default;
+
+  // The document file: the channel list as the class library's object list.
+  void Serialize(plat::ArchiveWriter& ar) override;
+  // Reads a whole channel list into a temporary first; only a file that is
+  // complete and valid is copied into the product's own channels (matched by
+  // index), so a failed read changes nothing.
+  bool Serialize(plat::ArchiveReader& ar, std::string* error) override;
+  void ResetDefaults() override;
+  void CreateChannels() override;
+  void CreateTrigger() override;
+  void AddChannel(int index, int position, const std::string& name, COLORREF color) override;
+  void FillScaleList(CChannel* channel) override;
+  void FillProbeList(CChannel* channel) override;
+  // Recomputes the views of the analog channels that are on (and the math
+  // channel when on) under the sample-record mutex.
+  void RefreshChannelData() override;
+
+  // System information from the instrument: -1 until reported.
+  std::atomic<int16_t> m_nBandwidth{-1};
+  std::atomic<int16_t> m_nHD{-1};
+  std::atomic<int16_t> m_nHasGenerator{-1};
+  std::atomic<int16_t> m_nHasLogicAnalyzer{-1};
+};

@@ -1,0 +1,104 @@
+#include "draw_util.h"
+
+#include <cmath>
+
+#include <model/gdiops.h>
+
+namespace product_draw {
+
+namespace {
+constexpr int64_t kLimit = 100000000;
+}
+
+std::wstring Widen(const std::string& s) {
+  std::wstring out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      len = 1;
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1Fu;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0Fu;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07u;
+    }
+    bool good = len != 0 && i + len <= s.size();
+    for (size_t k = 1; good && k < len; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) good = false;
+      cp = (cp << 6) | (d & 0x3Fu);
+    }
+    if (!good) {
+      out.push_back(static_cast<wchar_t>(0xFFFD));
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<wchar_t>(cp));
+    i += len;
+  }
+  return out;
+}
+
+bool CreateArial(CFont& font, int height) {
+  return font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial") != FALSE;
+}
+
+TextState::TextState(CDC* dc)
+    : m_dc(dc), m_color(dc->GetTextColor()), m_mode(dc->GetBkMode()), m_font(::GetCurrentObject(*dc, OBJ_FONT)) {}
+
+TextState::~TextState() {
+  m_dc->SelectObject(m_font);
+  m_dc->SetBkMode(m_mode);
+  m_dc->SetTextColor(m_color);
+}
+
+Scratch::Scratch(CDC* compatible, int width, int height) : m_width(width), m_height(height) {
+  if (width < 1 || height < 1 || width > kMaxScratchSide || height > kMaxScratchSide) return;
+  if (!m_dc.CreateCompatibleDC(compatible)) return;
+  if (!m_bitmap.CreateCompatibleBitmap(compatible, width, height)) return;
+  m_old = m_dc.SelectObject(m_bitmap.GetSafeHandle());
+  if (m_old == nullptr) return;
+  ::BitBlt(m_dc, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
+  m_ok = true;
+}
+
+Scratch::~Scratch() {
+  if (m_old != nullptr) m_dc.SelectObject(m_old);
+}
+
+void Scratch::Points(const std::vector<POINT>& points, COLORREF color, bool vectors) {
+  if (!m_ok || points.empty()) return;
+  if (vectors) {
+    CPen pen(PS_SOLID, 1, color);
+    HGDIOBJ old = m_dc.SelectObject(pen.GetSafeHandle());
+    m_dc.Polyline(points.data(), static_cast<int>(points.size()));
+    m_dc.SelectObject(old);
+  } else {
+    for (const POINT& p : points) m_dc.SetPixelV(p.x, p.y, color);
+  }
+}
+
+void Scratch::ComposeOnto(CDC* dest, int x, int y) {
+  if (!m_ok || dest == nullptr) return;
+  TransparentStretchBlt(dest->GetSafeHdc(), x, y, m_width, m_height, m_dc.GetSafeHdc(), m_width, m_height);
+}
+
+int64_t ClampCoordinate(double v) {
+  if (std::isnan(v)) return 0;
+  if (v < -static_cast<double>(kLimit)) return -kLimit;
+  if (v > static_cast<double>(kLimit)) return kLimit;
+  return static_cast<int64_t>(v);
+}
+
+int64_t ClampCoordinate(int64_t v) { return v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v); }
+
+}  // namespace product_draw

@@ -1,0 +1,103 @@
+// Rendering of the whole oscilloscope screen.
+#include <dravelin/dravelin.h>
+#include <model/gdiops.h>
+#include <scope/channel.h>
+#include <scope/cursor_meas.h>
+#include <scope/data_dso.h>
+#include <scope/horizontal.h>
+#include <scope/numtext.h>
+#include <scope/screen.h>
+
+#include "draw_util.h"
+#include "scope/math_calculate.h"
+#include "scope/measure.h"
+#include "scope/product.h"
+
+void CProduct::Draw(CDC* dc) {
+  if (!m_pScreen || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  m_pScreen->Draw(dc);
+  if (m_pHorizontal) m_pHorizontal->Draw(dc);
+  if (m_pTrigger)
+    if (CTriggerMode* mode = m_pTrigger->GetCurrentModeObject()) mode->DrawMarkers(dc);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    DrawChannels(dc);
+    if (m_pHorizontal && m_pHorizontal->GetTimeMode() == 1) {
+      DrawXYPlot(dc);
+      DrawXYLabels(dc);
+    }
+  }
+  if (m_pMath && m_pMath->IsOn()) m_pMath->Draw(dc);
+  if (m_pCursors) m_pCursors->Draw(dc);
+  if (m_pMeasure) m_pMeasure->Draw(dc, m_pScreen->GetGridRect());
+}
+
+void CProduct::DrawChannels(CDC* dc) {
+  for (auto& c : m_channels)
+    if (c->GetEnabled() != 0) c->Draw(dc);
+}
+
+std::vector<POINT> CProduct::XYPoints() const {
+  std::vector<POINT> points;
+  if (!m_pHorizontal || !m_pScreen || m_pScreen->GetSecondGrid() == nullptr) return points;
+  // The sources come from the instrument: check them before use.
+  const CChannel* cx = GetChannel(m_pHorizontal->GetXYSourceX());
+  const CChannel* cy = GetChannel(m_pHorizontal->GetXYSourceY());
+  if (cx == nullptr || cy == nullptr || cx->GetEnabled() == 0 || cy->GetEnabled() == 0) return points;
+  const CDataDSO* rx = cx->GetSampleRecord();
+  const CDataDSO* ry = cy->GetSampleRecord();
+  if (rx == nullptr || ry == nullptr) return points;
+  const RECT g = m_pScreen->GetSecondGrid()->GetRect();
+  const LONG centreX = (g.left + g.right) / 2 - g.left;
+  const LONG centreY = (g.top + g.bottom) / 2 - g.top;
+  const int64_t n = std::min(rx->GetDataCount(), ry->GetDataCount());
+  const int16_t* x = rx->GetRecordData();
+  const int16_t* y = ry->GetRecordData();
+  points.reserve(static_cast<size_t>(std::max<int64_t>(n, 0)));
+  for (int64_t j = 0; j < n; ++j) points.push_back(POINT{centreX + x[j], centreY - y[j]});
+  return points;
+}
+
+void CProduct::DrawXYPlot(CDC* dc) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  const std::vector<POINT> points = XYPoints();
+  if (points.empty()) return;
+  const RECT g = m_pScreen->GetSecondGrid()->GetRect();
+  const int w = g.right - g.left + 1;
+  const int h = g.bottom - g.top + 1;
+  product_draw::Scratch scratch(dc, w, h);
+  if (!scratch.ok()) return;
+  scratch.Points(points, kMathColor, false);
+  scratch.ComposeOnto(dc, g.left, g.top);
+}
+
+void CProduct::DrawXYLabels(CDC* dc) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr || !m_pHorizontal || !m_pScreen ||
+      m_pScreen->GetSecondGrid() == nullptr)
+    return;
+  const RECT g = m_pScreen->GetSecondGrid()->GetRect();
+  const int xs = m_pHorizontal->GetXYSourceX();
+  const int ys = m_pHorizontal->GetXYSourceY();
+  const CChannel* cx = GetChannel(xs);
+  const CChannel* cy = GetChannel(ys);
+  CFont small;
+  CFont large;
+  product_draw::CreateArial(small, 14);
+  product_draw::CreateArial(large, 16);
+  product_draw::TextState state(dc);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SelectObject(&small);
+  const std::wstring xText = product_draw::Widen(numtext::Printf("CH%ld", static_cast<long>(xs) + 1));
+  const std::wstring yText = product_draw::Widen(numtext::Printf("CH%ld", static_cast<long>(ys) + 1));
+  SIZE size = dc->GetTextExtent(xText);
+  if (cx) dc->SetTextColor(cx->GetPenColor());
+  dc->TextOut((g.left + g.right) / 2 - size.cx / 2, g.top - size.cy, xText);
+  size = dc->GetTextExtent(yText);
+  if (cy) dc->SetTextColor(cy->GetPenColor());
+  dc->TextOut(g.left - size.cx - 3, (g.top + g.bottom) / 2 - size.cy / 2, yText);
+  dc->SelectObject(&large);
+  const std::wstring title = L"X-Y Plot";
+  size = dc->GetTextExtent(title);
+  dc->SetTextColor(kMathColor);
+  dc->TextOut((g.left + g.right) / 2 - size.cx / 2, g.bottom + 2, title);
+}
