@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "model_fixture.h"
 #include "scope/grid.h"
@@ -140,6 +141,43 @@ TEST(ModelScreen, GraticuleColumnsAndRowsAreExact) {
   // Nothing outside the frame.
   EXPECT_TRUE(Column(bmp, r + 1, 0, 429).empty());
   EXPECT_TRUE(Row(bmp, b + 1, 0, 529).empty());
+}
+
+// A 2 x 2 division grid of 20 x 20 pixels at (1, 1): minor steps of 2
+// pixels, every pixel of the result.
+TEST(ModelScreen, SmallGraticuleEveryPixel) {
+  static const char* const kWant[] = {
+      ".......................",
+      ".#####################.",
+      ".#.#.#.#.#.#.#.#.#.#.#.",
+      ".###.#.#.#####.#.#.###.",
+      ".#.........#.........#.",
+      ".###.....#####.....###.",
+      ".#.........#.........#.",
+      ".###.....#####.....###.",
+      ".#.........#.........#.",
+      ".###.#.#.#####.#.#.###.",
+      ".#.#.#.#.#.#.#.#.#.#.#.",
+      ".#####################.",
+      ".#.#.#.#.#.#.#.#.#.#.#.",
+      ".###.#.#.#####.#.#.###.",
+      ".#.........#.........#.",
+      ".###.....#####.....###.",
+      ".#.........#.........#.",
+      ".###.....#####.....###.",
+      ".#.........#.........#.",
+      ".###.#.#.#####.#.#.###.",
+      ".#.#.#.#.#.#.#.#.#.#.#.",
+      ".#####################.",
+      ".......................",
+  };
+  model_test::Bitmap bmp(23, 23, RGB(0, 0, 0));
+  DrawGraticule(bmp.hdc(), 1, 1, 21, 21, kLine, kLine, 2, 2);
+  for (int y = 0; y < 23; ++y) {
+    std::string got;
+    for (int x = 0; x < 23; ++x) got += bmp.At(x, y) == kLine ? '#' : '.';
+    EXPECT_EQ(got, kWant[y]) << "row " << y;
+  }
 }
 
 TEST(ModelScreen, GraticuleOfAZeroSizeOrDivisionlessGridStaysDefined) {
