@@ -11,12 +11,27 @@ namespace {
 
 using i128 = __int128;
 
+// 128-bit division is slow; most operands fit in 64 bits.
+inline bool Fits(i128 v) { return v >= INT64_MIN && v <= INT64_MAX; }
+
 int64_t FloorDiv(i128 a, i128 b) {  // b > 0
+  if (Fits(a) && Fits(b)) {
+    int64_t x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
+    int64_t q = x / y;
+    if ((x % y) != 0 && x < 0) --q;
+    return q;
+  }
   i128 q = a / b;
   if ((a % b) != 0 && a < 0) --q;
   return static_cast<int64_t>(q);
 }
 int64_t CeilDiv(i128 a, i128 b) {  // b > 0
+  if (Fits(a) && Fits(b)) {
+    int64_t x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
+    int64_t q = x / y;
+    if ((x % y) != 0 && x > 0) ++q;
+    return q;
+  }
   i128 q = a / b;
   if ((a % b) != 0 && a > 0) ++q;
   return static_cast<int64_t>(q);
