@@ -1,0 +1,99 @@
+// Command identifiers of the scope application and the command registry.
+//
+// Every menu item, toolbar button and toolbar combo keeps its numeric
+// identifier: the language table keys its tooltips and labels by it and the
+// update rules are written against it. The registry maps an identifier to its
+// handler and to its enable and check rules; Refresh() applies the rules to
+// the identifier's action and bound widgets (menus call it when they open,
+// the frame after every state change).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QWidget;
+
+namespace scope::ui {
+
+namespace cmd {
+// Channels.
+inline constexpr int kCh1Menu = 32771;  // .. 32774
+inline constexpr int kCh1On = 32795, kCh1Off = 32796, kCh2On = 32797, kCh2Off = 32798;
+inline constexpr int kCh3On = 32799, kCh3Off = 32800, kCh4On = 32801, kCh4Off = 32802;
+inline constexpr int kCh1Setup = 32803, kCh2Setup = 32804, kCh3Setup = 32805, kCh4Setup = 32807;
+inline constexpr int kVoltDiv[4] = {32777, 32779, 32780, 32781};
+inline constexpr int kCoupling[4] = {32789, 32792, 32793, 32794};
+inline constexpr int kProbe[4] = {32782, 32783, 32784, 32785};
+inline constexpr int kChannelMenu[4] = {32771, 32772, 32773, 32774};
+inline constexpr int kChannelOn[4] = {32795, 32797, 32799, 32801};
+inline constexpr int kChannelOff[4] = {32796, 32798, 32800, 32802};
+inline constexpr int kChannelSetup[4] = {32803, 32804, 32805, 32807};
+inline constexpr int kMath = 32861, kMathOperator = 32862, kVerticalSpare = 32872;
+// Trigger toolbar.
+inline constexpr int kRunStateLabel = 32815, kRun = 32816, kStop = 32817, kAutoScale = 32860;
+inline constexpr int kTimeLabel = 32786, kTimebase = 32787;
+inline constexpr int kTrigger = 32808, kTriggerSweep = 32809, kSingle = 32863, kTriggerSetup = 32814;
+inline constexpr int kEdgeSource = 32810, kRise = 32811, kFall = 32812, kEither = 32813;
+inline constexpr int kCursors = 32790, kCursorSource = 32791, kMeasure = 32864;
+inline constexpr int kVector = 32826, kDot = 32827, kDDS = 32870, kLA = 32874;
+// Menus.
+inline constexpr int kConnect = 32871, kExportData = 32825, kExit = 57665;
+inline constexpr int kFullScreen = 32819, kSaveImageNormal = 32821, kSaveImageInverse = 32822;
+inline constexpr int kCopyImageNormal = 32823, kCopyImageInverse = 32824;
+inline constexpr int kTimeModeYT = 32834, kTimeModeXY = 32835;
+inline constexpr int kAcquireMode0 = 32829;     // .. 32832
+inline constexpr int kXSource0 = 32839;         // .. 32842
+inline constexpr int kYSource0 = 32844;         // .. 32847
+inline constexpr int kAverageCount0 = 32849;    // .. 32854
+inline constexpr int kMemoryDepth = 32875;
+inline constexpr int kHelpContents = 32865, kAbout = 57664;
+inline constexpr int kSave = 57603, kPrint = 57607;
+inline constexpr int kLookFirst = 205, kLookLast = 219, kLookDefault = 210;
+inline constexpr int kLanguageDefault = 32867, kLanguageFirst = 9001, kLanguageLast = 9101;
+}  // namespace cmd
+
+class CommandRegistry : public QObject {
+  Q_OBJECT
+ public:
+  using Handler = std::function<void()>;
+  using EnableRule = std::function<bool()>;
+  // nullopt: the command carries no check mark.
+  using CheckRule = std::function<std::optional<bool>()>;
+
+  explicit CommandRegistry(QObject* parent = nullptr);
+
+  // Registers (or replaces) a command; returns its action, whose data() is
+  // the identifier. No rule: always enabled, never checked.
+  QAction* Add(int id, Handler handler, EnableRule enabled = {}, CheckRule checked = {});
+  QAction* Action(int id) const;
+  bool Has(int id) const { return entries_.count(id) != 0; }
+  // A widget (a toolbar combo or button) that follows the command's enable rule.
+  void Bind(int id, QWidget* widget);
+
+  bool IsEnabled(int id) const;
+  std::optional<bool> IsChecked(int id) const;
+  // Runs the handler when the command exists and is enabled; false otherwise.
+  bool Execute(int id);
+
+  // Applies every rule to its action and bound widgets.
+  void Refresh();
+  void Refresh(int id);
+
+ private:
+  struct Entry {
+    QAction* action = nullptr;
+    Handler handler;
+    EnableRule enabled;
+    CheckRule checked;
+    std::vector<QPointer<QWidget>> widgets;
+  };
+  std::map<int, Entry> entries_;
+};
+
+}  // namespace scope::ui

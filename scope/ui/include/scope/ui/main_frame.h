@@ -1,0 +1,167 @@
+// The scope application's main window: menu bar, the vertical and trigger
+// toolbars, the five-pane status bar, the connection-state (100 ms) and clock
+// (500 ms) timers, the language table and language menu, the command handlers
+// and the notifications from the worker threads.
+//
+// The frame is the application's IFrameLink. Requests to the worker threads
+// go through the worker link that StartDeviceThreads installs (the link
+// engine's hook); without one they are dropped and their payloads freed.
+// Notifications posted from any thread are handled on the frame's thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <scope/frame_link.h>
+#include <scope/langtable.h>
+
+#include "scope/ui/commands.h"
+
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace scope::ui {
+
+class CMyToolBar;
+class IScopeModel;
+class CBrisoltView;
+
+// The clock pane's text: "dd-mm-yyyy  hh:mm".
+QString FormatClockText(const QDateTime& t);
+
+struct FrameOptions {
+  // Folder of the "*.lug" files; empty: "language" beside the program.
+  std::string language_folder;
+  // The built-in file's path; empty: the file the table writes at start.
+  std::string default_language_file;
+  // Local time for the clock pane.
+  std::function<QDateTime()> clock;
+  // Message boxes: text and whether a Yes/No answer is asked; returns Yes.
+  // Empty: a real message box.
+  std::function<bool(const QString& text, bool ask)> message;
+  // Starts no timers (tests drive them).
+  bool start_timers = true;
+};
+
+class CMainFrame : public QMainWindow, public IFrameLink {
+  Q_OBJECT
+ public:
+  static constexpr int kMinWidth = 1258;
+  static constexpr int kMinHeight = 700;
+  static constexpr const char* kTitle = "KLX300 Ver1.0.2";
+
+  explicit CMainFrame(FrameOptions options = {}, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Start-up after the window is shown: bind the model (may be null), build
+  // the language menu, apply the saved language, start the worker threads,
+  // fill the combos.
+  void InitAfterShow(IScopeModel* model);
+  IScopeModel* Model() const { return model_; }
+
+  // The link engine's hook: starts the two worker threads and installs the
+  // link through which requests reach them. Until the engine provides it the
+  // threads are not started and nothing is posted.
+  void StartDeviceThreads();
+  void SetWorkerLink(IFrameLink* workers) { workers_ = workers; }
+
+  // IFrameLink.
+  bool PostToCommThread(plat::Message msg) override;
+  bool PostToDataThread(plat::Message msg) override;
+  bool PostToFrame(plat::Message msg) override;
+  void SendToFrame(plat::Message msg) override;
+  bool PostToWindow(plat::WindowId window, plat::Message msg) override;
+
+  // Notification handlers (frame thread).
+  void HandleFrameMessage(const plat::Message& msg);
+
+  // Language.
+  CLanguageTable& LanguageTable() { return table_; }
+  std::string GetLanguageString(int id) const { return table_.GetText(id); }
+  void BuildLanguageMenu();
+  void SetLanguage(int index);
+  void RelabelToolbars();
+  void TranslateChannelMenu(QMenu* menu);
+
+  // Combos.
+  void FillVoltDivCombo(int ch, bool rebuild);
+  void FillCouplingCombo(int ch, bool rebuild);
+  void FillProbeCombo(int ch, bool rebuild);
+  void FillChannelCombos();
+  void FillTimebaseCombo();
+  void FillSweepCombo();
+  void FillMathOperatorCombo();
+  void FillEdgeSourceCombo();
+  void FillCursorSourceCombo();
+
+  // Status bar and timers.
+  void UpdateConnectionStatus();
+  void UpdateClock();
+  QString PaneText(int pane) const;
+  QColor PaneTextColor(int pane) const;
+  bool ShowsConnectedIcon() const { return connected_icon_; }
+
+  // Looks 205-219.
+  void OnApplicationLook(int id);
+  int Look() const { return look_; }
+
+  CommandRegistry& Commands() { return registry_; }
+  CMyToolBar* VerticalToolBar() const { return vertical_; }
+  CMyToolBar* TriggerToolBar() const { return trigger_; }
+  QMenu* LanguageMenu() const { return language_menu_; }
+  QMenu* ChannelPopup(int ch) const;
+  CBrisoltView* View() const { return view_; }
+  int LastMemoryDepth() const { return memory_depth_; }
+
+  // A combo choice as the toolbar reports it.
+  void OnComboChosen(int command, int index);
+  // The memory-depth result text as the dialog returns it.
+  void ApplyMemoryDepthText(const std::string& text);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolbars();
+  void BuildStatusBar();
+  void RegisterCommands();
+  bool Message(const QString& text, bool ask);
+  void Post(bool comm, ScopeMessageId id, std::uint64_t w, std::int64_t l);
+  void ToggleFullScreen();
+  void OnConnect();
+  void OnExportData();
+  void OnMemoryDepth();
+  void OnTimeMode(int mode);
+  void RelabelView();
+
+  FrameOptions options_;
+  CommandRegistry registry_;
+  CLanguageTable table_;
+  IScopeModel* model_ = nullptr;
+  IFrameLink* workers_ = nullptr;
+  CMyToolBar* vertical_ = nullptr;
+  CMyToolBar* trigger_ = nullptr;
+  QMenu* language_menu_ = nullptr;
+  QMenu* channel_popups_[4] = {};
+  QMenu* trigger_popup_ = nullptr;
+  QLabel* panes_[5] = {};
+  QPixmap icon_connected_, icon_disconnected_;
+  bool connected_icon_ = false;
+  QTimer* status_timer_ = nullptr;
+  QTimer* clock_timer_ = nullptr;
+  CBrisoltView* view_ = nullptr;
+  int look_ = cmd::kLookDefault;
+  int memory_depth_ = 0;
+};
+
+}  // namespace scope::ui

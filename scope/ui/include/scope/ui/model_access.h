@@ -1,0 +1,81 @@
+// What the scope application's windows read from and do to the instrument
+// model. The frame, the dialogs and the view reach the model only through
+// this, so the update rules and combo fills can be checked against any model
+// state; ProductModel (product_model.h) implements it over the product.
+//
+// Reads run on the user-interface thread while the worker threads write the
+// model; every value is read as a whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <platform/gdi_bits.h>
+
+namespace scope::ui {
+
+class IScopeModel {
+ public:
+  virtual ~IScopeModel() = default;
+
+  // Channels 0 .. AnalogChannelCount() - 1 are the analog ones.
+  virtual int AnalogChannelCount() const = 0;
+  virtual bool ChannelOn(int ch) const = 0;
+  virtual std::string ChannelName(int ch) const = 0;
+  virtual std::vector<std::string> VoltDivTexts(int ch) const = 0;  // probe applied
+  virtual int VoltDivIndex(int ch) const = 0;
+  virtual std::vector<std::string> CouplingTexts(int ch) const = 0;
+  virtual int CouplingIndex(int ch) const = 0;
+  virtual std::vector<std::string> ProbeTexts(int ch) const = 0;
+  virtual int ProbeIndex(int ch) const = 0;
+  virtual std::vector<std::string> BandwidthTexts(int ch) const = 0;
+  virtual int BandwidthIndex(int ch) const = 0;
+  virtual std::vector<std::string> FineCoarseTexts(int ch) const = 0;
+  virtual int FineCoarseIndex(int ch) const = 0;
+  virtual bool ChannelInverted(int ch) const = 0;
+  // The language-dependent option texts the document relabels.
+  virtual void SetChannelBandwidthOffText(int ch, const std::string& text) = 0;
+  virtual void SetChannelFineCoarseText(int ch, int index, const std::string& text) = 0;
+
+  virtual bool MathOn() const = 0;
+  virtual int RunState() const = 0;
+  virtual std::vector<std::string> TimebaseTexts() const = 0;
+  virtual int TimebaseIndex() const = 0;
+
+  // Trigger: sweep, the mode list's size, the current mode, the Edge mode's
+  // source and slope (-1 when the trigger has no modes).
+  virtual int TriggerSweep() const = 0;
+  virtual int TriggerModeCount() const = 0;
+  virtual int TriggerMode() const = 0;
+  virtual int EdgeSource() const = 0;
+  virtual int EdgeSlope() const = 0;
+
+  virtual bool CursorsOn() const = 0;
+  virtual void SetCursorsOn(bool on) = 0;
+  virtual void SetCursorSource(int ch) = 0;
+
+  virtual int DisplayType() const = 0;  // 1 vectors, 0 dots
+  virtual int TimeMode() const = 0;     // 0 YT, 1 XY
+  // Sets the screen's time mode and lays the screen and the model out again
+  // (user-interface thread, before the request goes to the instrument).
+  virtual void ApplyScreenTimeMode(int mode) = 0;
+  virtual int AcquireType() const = 0;
+  virtual int XYSourceX() const = 0;
+  virtual int XYSourceY() const = 0;
+  virtual int AveragesIndex() const = 0;
+
+  virtual bool Connected() const = 0;
+  virtual int ConnectionType() const = 0;  // 0 USB, 1 LAN, 2 COM
+  virtual std::string DeviceIPAddress() const = 0;
+  // Channels present in the last waveform transfer (0 before the first).
+  virtual int TransferChannelCount() const = 0;
+
+  // Applies the product defaults (start-up, after a document was loaded).
+  virtual void ResetDefaults() = 0;
+
+  // Renders the screen for a view of the given size into the screen's memory
+  // bitmap and returns its pixels; false when nothing could be drawn.
+  virtual bool RenderScreen(int width, int height, GdiPixels* out) = 0;
+};
+
+}  // namespace scope::ui

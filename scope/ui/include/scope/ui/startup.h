@@ -1,0 +1,38 @@
+// The application's start-up: the document and its model, the main frame,
+// a ".spj" named on the command line, the frame's start after it is shown.
+#pragma once
+
+#include <memory>
+
+#include <QStringList>
+
+class QApplication;
+
+namespace scope::ui {
+
+class CMainFrame;
+class IScopeModel;
+
+// The document: owns the application's instrument model for the whole run.
+class CBrisoltDoc {
+ public:
+  CBrisoltDoc();
+  ~CBrisoltDoc();
+  IScopeModel* Model() const { return model_.get(); }
+  // Loads a ".spj" file into the model; false (with a reason) when it fails.
+  bool Open(const QString& path, QString* error);
+
+ private:
+  std::unique_ptr<IScopeModel> model_;
+};
+
+// The first ".spj" file among the arguments (after the program name), or
+// an empty text.
+QString DocumentFromArguments(const QStringList& arguments);
+
+// Builds the document and the frame, loads a named document (a failure is
+// reported and the program goes on), shows the frame, starts it and runs
+// the event loop.
+int RunBrisolt(QApplication& app);
+
+}  // namespace scope::ui

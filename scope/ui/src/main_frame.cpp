@@ -1,0 +1,722 @@
+#include "scope/ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <scope/numtext.h>
+
+#include "scope/ui/app_settings.h"
+#include "scope/ui/dialogs.h"
+#include "scope/ui/main_view.h"
+#include "scope/ui/model_access.h"
+#include "scope/ui/qt_lang.h"
+#include "scope/ui/toolbars.h"
+
+namespace scope::ui {
+namespace {
+
+QPixmap LinkIcon(bool connected) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::white);
+  QPainter p(&pm);
+  p.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+  p.drawRoundedRect(QRect(2, 5, 6, 6), 2, 2);
+  p.drawRoundedRect(QRect(8, 5, 6, 6), 2, 2);
+  if (!connected) {
+    p.setPen(QPen(Qt::red, 2));
+    p.drawLine(3, 13, 13, 3);
+  }
+  return pm;
+}
+
+std::optional<bool> Check(bool v) { return v; }
+
+}  // namespace
+
+QString FormatClockText(const QDateTime& t) {
+  const QDate d = t.date();
+  const QTime tm = t.time();
+  return ToQ(numtext::Printf("%02d-%02d-%4d  %02d:%02d", d.day(), d.month(), d.year(), tm.hour(), tm.minute()));
+}
+
+CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)), table_(LanguageProgram::Scope) {
+  setWindowTitle(QString::fromLatin1(kTitle));
+  setMinimumSize(kMinWidth, kMinHeight);
+  setAcceptDrops(false);
+  setContextMenuPolicy(Qt::NoContextMenu);  // no pane menu, no customisation
+  look_ = ReadApplicationLook();
+
+  RegisterCommands();
+  BuildMenus();
+  BuildToolbars();
+  BuildStatusBar();
+
+  view_ = new CBrisoltView(this);
+  setCentralWidget(view_);
+  connect(view_, &CBrisoltView::contextCommand, this, [this](int id) { registry_.Execute(id); });
+
+  OnApplicationLook(look_);
+
+  // Language table: the built-in file, the language files, the saved index.
+  RegisterBuiltInLanguage(LanguageProgram::Scope);
+  table_.ExtractDefaultLanguage();
+  if (!options_.default_language_file.empty()) table_.SetDefaultFilePath(options_.default_language_file);
+  if (options_.language_folder.empty()) table_.FindLanguageFiles();
+  else table_.FindLanguageFiles(options_.language_folder);
+  table_.SetCurrentIndex(ReadLanguageIndex());
+  SetMainLanguageTable(&table_);
+  SetAppFrameLink(this);
+
+  status_timer_ = new QTimer(this);
+  status_timer_->setInterval(100);
+  connect(status_timer_, &QTimer::timeout, this, [this] {
+    UpdateConnectionStatus();
+    registry_.Refresh();  // toolbar buttons follow the model as in an idle loop
+  });
+  clock_timer_ = new QTimer(this);
+  clock_timer_->setInterval(500);
+  connect(clock_timer_, &QTimer::timeout, this, &CMainFrame::UpdateClock);
+  if (options_.start_timers) {
+    status_timer_->start();
+    clock_timer_->start();
+  }
+
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), this, [this] { registry_.Execute(cmd::kConnect); });
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, [this] { registry_.Execute(cmd::kSave); });
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this, [this] { registry_.Execute(cmd::kPrint); });
+
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect avail = s->availableGeometry();
+    resize(std::max(kMinWidth, std::min(avail.width(), 1400)), std::max(kMinHeight, std::min(avail.height(), 860)));
+    move(avail.center() - rect().center());
+  }
+}
+
+CMainFrame::~CMainFrame() {
+  if (AppFrameLink() == this) SetAppFrameLink(nullptr);
+  SetMainLanguageTable(nullptr);
+}
+
+// ------------------------------------------------------------------ start-up
+
+void CMainFrame::InitAfterShow(IScopeModel* model) {
+  model_ = model;
+  view_->SetModel(model);
+  if (model_ != nullptr) model_->ResetDefaults();
+  BuildLanguageMenu();
+  SetLanguage(table_.GetCurrentIndex());
+  StartDeviceThreads();
+  FillChannelCombos();
+  if (model_ != nullptr) {
+    FillSweepCombo();
+    FillEdgeSourceCombo();
+    FillCursorSourceCombo();
+  }
+  UpdateConnectionStatus();
+  UpdateClock();
+  registry_.Refresh();
+}
+
+void CMainFrame::StartDeviceThreads() {
+  // The link engine starts the communication and data threads here and
+  // installs their link with SetWorkerLink; the product's notify window is
+  // this frame (AppFrameLink) from construction on.
+}
+
+// ------------------------------------------------------------------ IFrameLink
+
+bool CMainFrame::PostToCommThread(plat::Message msg) {
+  return workers_ != nullptr && workers_->PostToCommThread(std::move(msg));
+}
+
+bool CMainFrame::PostToDataThread(plat::Message msg) {
+  return workers_ != nullptr && workers_->PostToDataThread(std::move(msg));
+}
+
+bool CMainFrame::PostToFrame(plat::Message msg) {
+  auto held = std::make_shared<plat::Message>(std::move(msg));
+  return QMetaObject::invokeMethod(
+      this, [this, held] { HandleFrameMessage(*held); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::SendToFrame(plat::Message msg) {
+  if (QThread::currentThread() == thread()) {
+    HandleFrameMessage(msg);
+    return;
+  }
+  auto held = std::make_shared<plat::Message>(std::move(msg));
+  QMetaObject::invokeMethod(
+      this, [this, held] { HandleFrameMessage(*held); }, Qt::BlockingQueuedConnection);
+}
+
+bool CMainFrame::PostToWindow(plat::WindowId, plat::Message) {
+  return false;  // no panel windows yet
+}
+
+void CMainFrame::Post(bool comm, ScopeMessageId id, std::uint64_t w, std::int64_t l) {
+  plat::Message m(ToUint(id), w, l);
+  if (comm) PostToCommThread(std::move(m));
+  else PostToDataThread(std::move(m));
+}
+
+// ------------------------------------------------------------------ notifications
+
+void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
+  const int ch = static_cast<int>(msg.wParam);
+  switch (static_cast<ScopeMessageId>(msg.id)) {
+    case ScopeMessageId::SetVoltDiv: FillVoltDivCombo(ch, msg.lParam != 0); break;
+    case ScopeMessageId::SetCoupling: FillCouplingCombo(ch, false); break;
+    case ScopeMessageId::SetProbe:
+      FillProbeCombo(ch, false);
+      FillVoltDivCombo(ch, true);  // the volts/div texts carry the probe factor
+      break;
+    case ScopeMessageId::SetTimebase:
+      if (model_) SelectComboIndex(trigger_->Combo(cmd::kTimebase), model_->TimebaseIndex());
+      break;
+    case ScopeMessageId::SetTrigSweep:
+      if (model_) SelectComboIndex(trigger_->Combo(cmd::kTriggerSweep), model_->TriggerSweep());
+      break;
+    case ScopeMessageId::SetTrigEdgeSource:
+      if (model_)
+        SelectComboIndex(trigger_->Combo(cmd::kEdgeSource), model_->TriggerModeCount() > 0 ? model_->EdgeSource() : -1);
+      break;
+    case ScopeMessageId::SetRunState:
+      trigger_->SetButtonText(cmd::kRunStateLabel, ToQ(GetLanguageString(msg.wParam == 1 ? cmd::kRun : cmd::kStop)));
+      break;
+    case ScopeMessageId::DeviceNotConnected: Message(ToQ(GetLanguageString(10096)), false); break;
+    case ScopeMessageId::ShowMessageText:
+      if (const std::string* text = msg.PayloadAs<std::string>()) Message(ToQ(*text), false);
+      break;
+    default: break;
+  }
+  registry_.Refresh();
+}
+
+bool CMainFrame::Message(const QString& text, bool ask) {
+  if (options_.message) return options_.message(text, ask);
+  if (ask) return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
+  QMessageBox::information(this, windowTitle(), text);
+  return true;
+}
+
+// ------------------------------------------------------------------ combos
+
+namespace {
+int Clamp(int ch, const IScopeModel* m) { return m && ch >= 0 && ch < m->AnalogChannelCount() && ch < 4 ? ch : -1; }
+}  // namespace
+
+void CMainFrame::FillVoltDivCombo(int ch, bool rebuild) {
+  if (Clamp(ch, model_) < 0) return;
+  QComboBox* c = vertical_->Combo(cmd::kVoltDiv[ch]);
+  if (c == nullptr) return;
+  if (rebuild) FillCombo(c, model_->VoltDivTexts(ch));
+  SelectComboIndex(c, model_->VoltDivIndex(ch));
+}
+
+void CMainFrame::FillCouplingCombo(int ch, bool rebuild) {
+  if (Clamp(ch, model_) < 0) return;
+  QComboBox* c = vertical_->Combo(cmd::kCoupling[ch]);
+  if (c == nullptr) return;
+  if (rebuild) FillCombo(c, model_->CouplingTexts(ch));
+  SelectComboIndex(c, model_->CouplingIndex(ch));
+}
+
+void CMainFrame::FillProbeCombo(int ch, bool rebuild) {
+  if (Clamp(ch, model_) < 0) return;
+  QComboBox* c = vertical_->Combo(cmd::kProbe[ch]);
+  if (c == nullptr) return;
+  if (rebuild) FillCombo(c, model_->ProbeTexts(ch));
+  SelectComboIndex(c, model_->ProbeIndex(ch));
+}
+
+void CMainFrame::FillChannelCombos() {
+  if (model_ == nullptr) return;
+  for (int ch = 0; ch < model_->AnalogChannelCount() && ch < 4; ++ch) {
+    FillVoltDivCombo(ch, true);
+    FillCouplingCombo(ch, true);
+    FillProbeCombo(ch, true);
+  }
+  FillTimebaseCombo();
+  FillMathOperatorCombo();
+}
+
+void CMainFrame::FillTimebaseCombo() {
+  QComboBox* c = trigger_->Combo(cmd::kTimebase);
+  if (c == nullptr || model_ == nullptr) return;
+  FillCombo(c, model_->TimebaseTexts());
+  SelectComboIndex(c, model_->TimebaseIndex());
+}
+
+void CMainFrame::FillSweepCombo() {
+  QComboBox* c = trigger_->Combo(cmd::kTriggerSweep);
+  if (c == nullptr || model_ == nullptr) return;
+  FillCombo(c, {"Auto", "Normal"});
+  SelectComboIndex(c, model_->TriggerSweep());
+}
+
+void CMainFrame::FillMathOperatorCombo() {
+  QComboBox* c = vertical_->Combo(cmd::kMathOperator);
+  if (c == nullptr) return;
+  FillCombo(c, {"OFF", "+", "-", "x", "/", "FFT"});
+  SelectComboIndex(c, 0);
+}
+
+void CMainFrame::FillEdgeSourceCombo() {
+  QComboBox* c = trigger_->Combo(cmd::kEdgeSource);
+  if (c == nullptr || model_ == nullptr) return;
+  std::vector<std::string> names;
+  for (int ch = 0; ch < model_->AnalogChannelCount(); ++ch) names.push_back(model_->ChannelName(ch));
+  names.emplace_back("EXT");
+  FillCombo(c, names);
+  SelectComboIndex(c, model_->TriggerModeCount() > 0 ? model_->EdgeSource() : -1);
+}
+
+void CMainFrame::FillCursorSourceCombo() {
+  QComboBox* c = trigger_->Combo(cmd::kCursorSource);
+  if (c == nullptr || model_ == nullptr) return;
+  std::vector<std::string> names;
+  for (int ch = 0; ch < model_->AnalogChannelCount(); ++ch) names.push_back(model_->ChannelName(ch));
+  FillCombo(c, names);
+  SelectComboIndex(c, 0);
+}
+
+void CMainFrame::OnComboChosen(int command, int index) {
+  if (!registry_.IsEnabled(command) || index < 0) return;
+  for (int ch = 0; ch < 4; ++ch) {
+    if (command == cmd::kVoltDiv[ch]) return Post(true, ScopeMessageId::SetVoltDiv, ch, index);
+    if (command == cmd::kCoupling[ch]) return Post(true, ScopeMessageId::SetCoupling, ch, index);
+    if (command == cmd::kProbe[ch]) return Post(true, ScopeMessageId::SetProbe, ch, index);
+  }
+  switch (command) {
+    case cmd::kMathOperator: Post(false, ScopeMessageId::SetMathOperator, index, 0); break;
+    case cmd::kTimebase: Post(true, ScopeMessageId::SetTimebase, 0, index); break;
+    case cmd::kTriggerSweep: Post(true, ScopeMessageId::SetTrigSweep, index, 0); break;
+    case cmd::kEdgeSource: Post(true, ScopeMessageId::SetTrigEdgeSource, index, 0); break;
+    case cmd::kCursorSource:
+      if (model_) model_->SetCursorSource(index);
+      if (view_) view_->update();
+      break;
+    default: break;
+  }
+}
+
+// ------------------------------------------------------------------ status and clock
+
+void CMainFrame::UpdateConnectionStatus() {
+  if (model_ == nullptr) return;
+  const bool on = model_->Connected();
+  panes_[1]->setText(ToQ(GetLanguageString(on ? 10003 : 10005)));
+  QPalette p = panes_[1]->palette();
+  p.setColor(QPalette::WindowText, on ? QColor(0x00, 0x00, 0xC8) : QColor(0xFF, 0x00, 0x00));
+  panes_[1]->setPalette(p);
+  panes_[0]->setPixmap(on ? icon_connected_ : icon_disconnected_);
+  connected_icon_ = on;
+}
+
+void CMainFrame::UpdateClock() {
+  panes_[4]->setText(FormatClockText(options_.clock ? options_.clock() : QDateTime::currentDateTime()));
+}
+
+QString CMainFrame::PaneText(int pane) const { return pane >= 0 && pane < 5 ? panes_[pane]->text() : QString(); }
+
+QColor CMainFrame::PaneTextColor(int pane) const {
+  return pane >= 0 && pane < 5 ? panes_[pane]->palette().color(QPalette::WindowText) : QColor();
+}
+
+// ------------------------------------------------------------------ looks
+
+void CMainFrame::OnApplicationLook(int id) {
+  look_ = ApplyApplicationLook(id, look_);
+  update();
+  WriteApplicationLook(id);
+}
+
+// ------------------------------------------------------------------ language
+
+QMenu* CMainFrame::ChannelPopup(int ch) const { return ch >= 0 && ch < 4 ? channel_popups_[ch] : nullptr; }
+
+void CMainFrame::BuildLanguageMenu() {
+  if (language_menu_ == nullptr) return;
+  const QList<QAction*> actions = language_menu_->actions();
+  for (int i = 2; i < actions.size(); ++i) language_menu_->removeAction(actions[i]);
+  const int n = std::min(table_.GetLanguageFileCount(), cmd::kLanguageLast - cmd::kLanguageFirst + 1);
+  for (int i = 0; i < n; ++i) {
+    const int id = cmd::kLanguageFirst + i;
+    QAction* a = registry_.Add(
+        id, [this, i] { SetLanguage(i); }, {}, [this, i] { return Check(table_.GetCurrentIndex() == i); });
+    a->setText(ToQ(table_.GetLanguageName(i)));
+    language_menu_->addAction(a);
+  }
+}
+
+void CMainFrame::SetLanguage(int index) {
+  table_.SetCurrentIndex(index);
+  WriteLanguageIndex(table_.GetCurrentIndex());
+  table_.Load();
+  QtMenuAdapter bar(menuBar());
+  table_.TranslateMenu(bar);
+  RelabelToolbars();
+  RelabelView();
+  registry_.Refresh();
+}
+
+void CMainFrame::TranslateChannelMenu(QMenu* menu) {
+  if (menu == nullptr) return;
+  const QList<QAction*> actions = menu->actions();
+  static constexpr int kKeys[3] = {10000, 10001, 10002};
+  for (int i = 0; i < 3 && i < actions.size(); ++i) actions[i]->setText(ToQ(GetLanguageString(kKeys[i])));
+}
+
+void CMainFrame::RelabelToolbars() {
+  static const char* kNames[4] = {"CH1", "CH2", "CH3", "CH4"};
+  for (int ch = 0; ch < 4; ++ch) {
+    TranslateChannelMenu(channel_popups_[ch]);
+    vertical_->SetButtonMenu(cmd::kChannelMenu[ch], channel_popups_[ch]);
+    vertical_->SetButtonText(cmd::kChannelMenu[ch], QString::fromLatin1(kNames[ch]));
+  }
+  vertical_->SetButtonText(cmd::kMath, ToQ(GetLanguageString(cmd::kMath)));
+  const bool running = model_ != nullptr && model_->RunState() == 1;
+  trigger_->SetButtonText(cmd::kRunStateLabel, ToQ(GetLanguageString(running ? cmd::kRun : cmd::kStop)));
+  for (int id : {cmd::kTimeLabel, cmd::kTrigger, cmd::kMeasure}) trigger_->SetButtonText(id, ToQ(GetLanguageString(id)));
+}
+
+void CMainFrame::RelabelView() {
+  if (model_ == nullptr) return;
+  for (int ch = 0; ch < model_->AnalogChannelCount(); ++ch) {
+    model_->SetChannelBandwidthOffText(ch, GetLanguageString(10001));
+    const int n = static_cast<int>(model_->FineCoarseTexts(ch).size());
+    for (int i = 0; i < n; ++i) model_->SetChannelFineCoarseText(ch, i, GetLanguageString(10006 + i));
+  }
+}
+
+// ------------------------------------------------------------------ window
+
+void CMainFrame::ToggleFullScreen() {
+  if (isFullScreen()) {
+    showNormal();
+    menuBar()->setVisible(true);
+  } else {
+    menuBar()->setVisible(false);
+    showFullScreen();
+  }
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && isFullScreen()) {
+    ToggleFullScreen();  // the way back from full screen
+    return;
+  }
+  QMainWindow::keyPressEvent(e);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  // The link engine stops its two worker threads here, before the model goes.
+  status_timer_->stop();
+  clock_timer_->stop();
+  QMainWindow::closeEvent(e);
+}
+
+// ------------------------------------------------------------------ commands
+
+void CMainFrame::RegisterCommands() {
+  auto& r = registry_;
+  auto m = [this] { return model_; };
+  auto on = [m](int ch) { return [m, ch] { return m() != nullptr && ch < m()->AnalogChannelCount() && m()->ChannelOn(ch); }; };
+  auto never = [] { return false; };
+
+  for (int ch = 0; ch < 4; ++ch) {
+    r.Add(cmd::kChannelOn[ch], [this, ch] { Post(true, ScopeMessageId::SetChannelEnable, ch, 1); }, {},
+          [m, ch] { return Check(m() != nullptr && ch < m()->AnalogChannelCount() && m()->ChannelOn(ch)); });
+    r.Add(cmd::kChannelOff[ch], [this, ch] { Post(true, ScopeMessageId::SetChannelEnable, ch, 0); }, {},
+          [m, ch] { return Check(m() != nullptr && ch < m()->AnalogChannelCount() && !m()->ChannelOn(ch)); });
+    auto setup = [this, ch] {
+      CDlgCHSetup dlg(ch, model_, &table_, this);
+      dlg.exec();
+    };
+    r.Add(cmd::kChannelMenu[ch], setup);
+    r.Add(cmd::kChannelSetup[ch], setup, on(ch));
+    // Combos act through OnComboChosen; their commands carry the rules.
+    r.Add(cmd::kVoltDiv[ch], {}, on(ch));
+    r.Add(cmd::kCoupling[ch], {}, on(ch));
+    r.Add(cmd::kProbe[ch], {}, on(ch));
+  }
+  r.Add(cmd::kMathOperator, {});
+  // The pop-up panels and the trigger sheet arrive later: present, disabled.
+  for (int id : {cmd::kMath, cmd::kMeasure, cmd::kDDS, cmd::kLA, cmd::kTrigger, cmd::kTriggerSetup}) r.Add(id, {}, never);
+
+  r.Add(cmd::kRun, [this] { Post(true, ScopeMessageId::SetRunState, 1, 0); }, {},
+        [m] { return Check(m() && m()->RunState() == 1); });
+  r.Add(cmd::kStop, [this] { Post(true, ScopeMessageId::SetRunState, 0, 0); }, {},
+        [m] { return Check(m() && m()->RunState() == 0); });
+  r.Add(cmd::kAutoScale, [this] { Post(true, ScopeMessageId::AutoScale, 0, 0); });
+  r.Add(cmd::kTimebase, {});
+  r.Add(cmd::kTriggerSweep, {});
+  r.Add(cmd::kSingle, [this] { Post(true, ScopeMessageId::SetTrigSweepSingle, 0, 0); });
+  auto edge = [m] { return m() != nullptr && m()->TriggerModeCount() > 0 && m()->TriggerMode() == 0; };
+  r.Add(cmd::kEdgeSource, {}, edge);
+  for (int k = 0; k < 3; ++k)
+    r.Add(cmd::kRise + k, [this, k] { Post(true, ScopeMessageId::SetTrigEdgeSlope, k, 0); }, edge,
+          [m, edge, k] { return Check(edge() && m()->EdgeSlope() == k); });
+  r.Add(cmd::kCursors, [this] {
+      if (model_ == nullptr) return;
+      model_->SetCursorsOn(!model_->CursorsOn());
+      Post(false, ScopeMessageId::UpdateCursor, 0, 0);
+    }, {}, [m] { return Check(m() && m()->CursorsOn()); });
+  r.Add(cmd::kCursorSource, {}, [m] { return m() && m()->CursorsOn(); });
+  r.Add(cmd::kVector, [this] { Post(false, ScopeMessageId::SetDisplayType, 1, 0); }, {},
+        [m] { return Check(m() && m()->DisplayType() == 1); });
+  r.Add(cmd::kDot, [this] { Post(false, ScopeMessageId::SetDisplayType, 0, 0); }, {},
+        [m] { return Check(m() && m()->DisplayType() == 0); });
+
+  r.Add(cmd::kTimeModeYT, [this] { OnTimeMode(0); }, {}, [m] { return Check(m() && m()->TimeMode() == 0); });
+  r.Add(cmd::kTimeModeXY, [this] { OnTimeMode(1); }, {}, [m] { return Check(m() && m()->TimeMode() == 1); });
+  for (int k = 0; k < 4; ++k) {
+    r.Add(cmd::kAcquireMode0 + k, [this, k] { Post(true, ScopeMessageId::SetAcquireType, k, 0); }, {},
+          [m, k] { return Check(m() && m()->AcquireType() == k); });
+    auto xy = [m] { return m() && m()->TimeMode() == 1; };
+    r.Add(cmd::kXSource0 + k, [this, k] { Post(true, ScopeMessageId::SetXYSource, 0, k); }, xy,
+          [m, k] { return Check(m() && m()->XYSourceX() == k); });
+    r.Add(cmd::kYSource0 + k, [this, k] { Post(true, ScopeMessageId::SetXYSource, 1, k); }, xy,
+          [m, k] { return Check(m() && m()->XYSourceY() == k); });
+  }
+  for (int k = 0; k < 6; ++k)
+    r.Add(cmd::kAverageCount0 + k, [this, k] { Post(true, ScopeMessageId::SetAverages, k, 0); },
+          [m] { return m() && m()->AcquireType() == 1; }, [m, k] { return Check(m() && m()->AveragesIndex() == k); });
+  r.Add(cmd::kMemoryDepth, [this] { OnMemoryDepth(); });
+  r.Add(cmd::kConnect, [this] { OnConnect(); });
+  r.Add(cmd::kExportData, [this] { OnExportData(); });
+  r.Add(cmd::kExit, [this] { close(); });
+  r.Add(cmd::kFullScreen, [this] { ToggleFullScreen(); });
+
+  auto save = [this](bool inverse) {
+    return [this, inverse] {
+      const QString path = QFileDialog::getSaveFileName(
+          this, QStringLiteral("Save Image..."), QString(),
+          QStringLiteral("Bmp File(*.bmp);;Jpeg File(*.jpg);;PNG File(*.png)"));
+      if (path.isEmpty()) return;
+      QString full = path;
+      if (QFileInfo(full).suffix().isEmpty()) full += QStringLiteral(".bmp");
+      // The dialog is gone by now: the picture is the last one painted.
+      const bool ok = view_->SaveImage(full, inverse);
+      Message(ToQ(GetLanguageString(ok ? 10093 : 10094)), false);
+    };
+  };
+  r.Add(cmd::kSaveImageNormal, save(false));
+  r.Add(cmd::kSaveImageInverse, save(true));
+  auto copy = [this](bool inverse) {
+    return [this, inverse] {
+      if (view_->CopyImage(inverse)) Message(ToQ(GetLanguageString(10095)), false);
+    };
+  };
+  r.Add(cmd::kCopyImageNormal, copy(false));
+  r.Add(cmd::kCopyImageInverse, copy(true));
+
+  r.Add(cmd::kHelpContents, [this] {
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Help-English.chm");
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+      Message(QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(path)), false);
+  });
+  r.Add(cmd::kAbout, [this] {
+    CAboutDlg dlg(&table_, this);
+    dlg.exec();
+  });
+
+  for (int id = cmd::kLookFirst; id <= cmd::kLookLast; ++id)
+    r.Add(id, [this, id] { OnApplicationLook(id); }, {}, [this, id] { return Check(look_ == id); });
+  r.Add(cmd::kLanguageDefault, [this] { SetLanguage(-1); }, {}, [this] { return Check(table_.GetCurrentIndex() == -1); });
+}
+
+void CMainFrame::OnTimeMode(int mode) {
+  if (model_ == nullptr || model_->TimeMode() == mode) return;
+  model_->ApplyScreenTimeMode(mode);
+  view_->update();
+  Post(true, ScopeMessageId::SetTimeMode, mode, 0);
+}
+
+void CMainFrame::OnConnect() {
+  if (model_ == nullptr) return;
+  if (model_->Connected() && !Message(ToQ(GetLanguageString(10097)), true)) return;
+  int type = model_->ConnectionType();
+  std::string address = model_->DeviceIPAddress();
+  CDlgCommunicationType dlg(&type, &address, &table_, this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  PostToCommThread(plat::Message(ToUint(ScopeMessageId::ConnectDevice), static_cast<std::uint64_t>(type),
+                                 plat::MakePayload(address)));
+}
+
+void CMainFrame::OnExportData() {
+  QFileDialog dlg(this, QStringLiteral("Save Data..."));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix(QStringLiteral("txt"));
+  dlg.setNameFilters({QStringLiteral("Text File(*.txt)"), QStringLiteral("CSV File(*.csv)"),
+                      QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")});
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  // The path travels with the request to the thread that writes the file.
+  PostToDataThread(plat::Message(ToUint(ScopeMessageId::RequestExport), 1,
+                                 plat::MakePayload(FromQ(dlg.selectedFiles().first()))));
+}
+
+void CMainFrame::OnMemoryDepth() {
+  std::string text;
+  CDLGMemoryDepth dlg(memory_depth_, model_ ? model_->TransferChannelCount() : 0, &text, this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  ApplyMemoryDepthText(text);
+}
+
+void CMainFrame::ApplyMemoryDepthText(const std::string& text) {
+  int depth = 0;
+  if (!ParseMemoryDepthText(text, &depth)) return;
+  memory_depth_ = depth;
+  Post(true, ScopeMessageId::SetMemoryDepthValue, static_cast<std::uint64_t>(depth), 0);
+}
+
+// ------------------------------------------------------------------ construction
+
+namespace {
+
+QAction* Item(QMenu* menu, CommandRegistry& r, int id, const char* text) {
+  QAction* a = r.Action(id);
+  if (a == nullptr) a = new QAction(menu);
+  a->setText(QString::fromUtf8(text));
+  menu->addAction(a);
+  return a;
+}
+
+}  // namespace
+
+void CMainFrame::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  auto& r = registry_;
+  auto popup = [this, bar](const char* text) {
+    QMenu* menu = bar->addMenu(QString::fromUtf8(text));
+    connect(menu, &QMenu::aboutToShow, this, [this] { registry_.Refresh(); });
+    return menu;
+  };
+  auto sub = [this](QMenu* parent, const char* text) {
+    QMenu* menu = parent->addMenu(QString::fromUtf8(text));
+    connect(menu, &QMenu::aboutToShow, this, [this] { registry_.Refresh(); });
+    return menu;
+  };
+
+  QMenu* file = popup("&File");
+  Item(file, r, cmd::kConnect, "&Connect\tCtrl+C");
+  Item(file, r, cmd::kExportData, "&Export Data");
+  file->addSeparator();
+  Item(file, r, cmd::kExit, "E&xit");
+
+  QMenu* view = popup("&View");
+  Item(view, r, cmd::kFullScreen, "Full Screen");
+  view->addSeparator();
+  QMenu* save = sub(view, "Save as Image");
+  Item(save, r, cmd::kSaveImageNormal, "Normal");
+  Item(save, r, cmd::kSaveImageInverse, "Inverse");
+  Item(view, r, cmd::kCopyImageNormal, "Copy Image to Clipboard (Normal)");
+  Item(view, r, cmd::kCopyImageInverse, "Copy Image to Clipboard (Inverse)");
+
+  QMenu* acquire = popup("&Acquire");
+  QMenu* time = sub(acquire, "Time Mode");
+  Item(time, r, cmd::kTimeModeYT, "YT");
+  Item(time, r, cmd::kTimeModeXY, "XY");
+  QMenu* mode = sub(acquire, "Acquire Mode");
+  static const char* kModes[4] = {"Normal", "Average", "Peak Detect", "High Resolution"};
+  for (int k = 0; k < 4; ++k) Item(mode, r, cmd::kAcquireMode0 + k, kModes[k]);
+  QMenu* xy = sub(acquire, "XY Setting");
+  QMenu* xs = sub(xy, "X Source");
+  QMenu* ys = sub(xy, "Y Source");
+  static const char* kCh[4] = {"CH1", "CH2", "CH3", "CH4"};
+  for (int k = 0; k < 4; ++k) {
+    Item(xs, r, cmd::kXSource0 + k, kCh[k]);
+    Item(ys, r, cmd::kYSource0 + k, kCh[k]);
+  }
+  QMenu* avg = sub(acquire, "Average Count");
+  static const char* kAvg[6] = {"4", "8", "16", "32", "64", "128"};
+  for (int k = 0; k < 6; ++k) Item(avg, r, cmd::kAverageCount0 + k, kAvg[k]);
+  Item(acquire, r, cmd::kMemoryDepth, "Memory Depth");
+
+  QMenu* about = popup("A&bout");
+  Item(about, r, cmd::kHelpContents, "&Content");
+  Item(about, r, cmd::kAbout, "About...");
+  about->addSeparator();
+  QMenu* look = sub(about, "&Application Look");
+  Item(look, r, 210, "&Default Style");
+  Item(look, r, 209, "&Gray Style");
+  Item(look, r, 215, "&Blue Style");
+  Item(look, r, 216, "B&lack Style");
+  Item(look, r, 217, "&Silver Style");
+  Item(look, r, 218, "&Aqua Style");
+  language_menu_ = sub(about, "Lanuage");
+  Item(language_menu_, r, cmd::kLanguageDefault, "Default(English)");
+  language_menu_->addSeparator();
+
+  // The toolbar's drop-downs: CH1-CH4 with ON, OFF, Setup; Trigger with Setup.
+  for (int ch = 0; ch < 4; ++ch) {
+    channel_popups_[ch] = new QMenu(QString::fromLatin1(kCh[ch]), this);
+    connect(channel_popups_[ch], &QMenu::aboutToShow, this, [this] { registry_.Refresh(); });
+    Item(channel_popups_[ch], r, cmd::kChannelOn[ch], "ON");
+    Item(channel_popups_[ch], r, cmd::kChannelOff[ch], "OFF");
+    Item(channel_popups_[ch], r, cmd::kChannelSetup[ch], "Setup");
+  }
+  trigger_popup_ = new QMenu(QStringLiteral("Trigger"), this);
+  Item(trigger_popup_, r, cmd::kTriggerSetup, "Setup");
+}
+
+void CMainFrame::BuildToolbars() {
+  std::map<int, QMenu*> popups;
+  for (int ch = 0; ch < 4; ++ch) popups[ch + 1] = channel_popups_[ch];
+  popups[5] = trigger_popup_;
+  auto on_combo = [this](int command, int index) {
+    OnComboChosen(command, index);
+    registry_.Refresh();
+  };
+  trigger_ = new CMyToolBar(kTriggerToolbarId, QStringLiteral("Trigger ToolBar"), this);
+  trigger_->Build(TriggerToolbarLayout(), registry_, popups, on_combo);
+  vertical_ = new CMyToolBar(kVerticalToolbarId, QStringLiteral("Vertical ToolBar"), this);
+  vertical_->Build(VerticalToolbarLayout(), registry_, popups, on_combo);
+  auto lookup = [this](int command) { return ToQ(GetLanguageString(command)); };
+  trigger_->SetToolTipLookup(lookup);
+  vertical_->SetToolTipLookup(lookup);
+  addToolBar(Qt::TopToolBarArea, trigger_);
+  addToolBarBreak(Qt::TopToolBarArea);
+  addToolBar(Qt::TopToolBarArea, vertical_);
+  // The cursor-source combo on its dark background.
+  if (auto* c = qobject_cast<CMyToolBarComboBoxButton*>(trigger_->Combo(cmd::kCursorSource)))
+    c->SetColors(0x1E1E1E, 0xFFFFFF);
+}
+
+void CMainFrame::BuildStatusBar() {
+  icon_connected_ = LinkIcon(true);
+  icon_disconnected_ = LinkIcon(false);
+  QStatusBar* sb = statusBar();
+  sb->setSizeGripEnabled(false);
+  static constexpr int kWidths[5] = {0, 150, 200, -1, 100};
+  for (int i = 0; i < 5; ++i) {
+    panes_[i] = new QLabel(QStringLiteral(" "), sb);
+    panes_[i]->setObjectName(QStringLiteral("pane%1").arg(101 + i));
+    if (kWidths[i] > 0) panes_[i]->setFixedWidth(kWidths[i]);
+    sb->addWidget(panes_[i], kWidths[i] < 0 ? 1 : 0);
+  }
+  panes_[0]->setPixmap(icon_disconnected_);
+}
+
+}  // namespace scope::ui

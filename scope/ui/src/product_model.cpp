@@ -1,0 +1,181 @@
+// IScopeModel over the application's instrument product.
+#include "scope/ui/product_model.h"
+
+#include <QFile>
+
+#include <platform/cdc.h>
+#include <platform/gdi_bits.h>
+#include <scope/channel.h>
+#include <scope/cursor_meas.h>
+#include <scope/display_type.h>
+#include <scope/document_file.h>
+#include <scope/horizontal.h>
+#include <scope/link/device.h>
+#include <scope/math_calculate.h>
+#include <scope/product_klx300.h>
+#include <scope/screen.h>
+#include <scope/trigger.h>
+#include <scope/trigger_modes_analog.h>
+
+#include "scope/ui/model_access.h"
+#include "scope/ui/qt_lang.h"
+
+namespace scope::ui {
+namespace {
+
+class ProductModel final : public IScopeModel {
+ public:
+  explicit ProductModel(std::unique_ptr<CProductKLX300> product) : p_(std::move(product)) {
+    window_hdc_ = GdiCreateMemoryDC(1, 1);
+    window_dc_.Attach(window_hdc_);
+  }
+  ~ProductModel() override {
+    window_dc_.Detach();
+    if (window_hdc_ != nullptr) ::DeleteDC(window_hdc_);
+  }
+
+  CProductKLX300* Product() const { return p_.get(); }
+
+  int AnalogChannelCount() const override {
+    const int n = p_->GetChannelCount() - 4;
+    return n > 0 ? n : 0;
+  }
+  CChannel* Ch(int ch) const { return ch >= 0 && ch < AnalogChannelCount() ? p_->GetChannel(ch) : nullptr; }
+  template <class Map>
+  static std::vector<std::string> Texts(const Map& m) {
+    std::vector<std::string> out;
+    for (const auto& [key, text] : m) {
+      if (key < 0) continue;
+      if (static_cast<std::size_t>(key) >= out.size()) out.resize(static_cast<std::size_t>(key) + 1);
+      out[static_cast<std::size_t>(key)] = text;
+    }
+    return out;
+  }
+
+  bool ChannelOn(int ch) const override { return Ch(ch) && Ch(ch)->GetEnabled() != 0; }
+  std::string ChannelName(int ch) const override { return p_->GetChannelName(ch); }
+  std::vector<std::string> VoltDivTexts(int ch) const override {
+    std::vector<std::string> out;
+    if (CChannel* c = Ch(ch))
+      for (int i = 0; i < c->GetVoltScaleCount(); ++i) out.push_back(p_->GetChannelScaleText(ch, i));
+    return out;
+  }
+  int VoltDivIndex(int ch) const override { return Ch(ch) ? Ch(ch)->GetVoltIndex() : -1; }
+  std::vector<std::string> CouplingTexts(int ch) const override {
+    return Ch(ch) ? Texts(Ch(ch)->GetTables()->couplingTexts) : std::vector<std::string>{};
+  }
+  int CouplingIndex(int ch) const override { return Ch(ch) ? Ch(ch)->GetCoupling() : -1; }
+  std::vector<std::string> ProbeTexts(int ch) const override {
+    return Ch(ch) ? Texts(Ch(ch)->GetTables()->probeTexts) : std::vector<std::string>{};
+  }
+  int ProbeIndex(int ch) const override { return Ch(ch) ? Ch(ch)->GetProbe() : -1; }
+  std::vector<std::string> BandwidthTexts(int ch) const override {
+    return Ch(ch) ? Texts(Ch(ch)->GetTables()->bandwidthTexts) : std::vector<std::string>{};
+  }
+  int BandwidthIndex(int ch) const override { return Ch(ch) ? Ch(ch)->GetBandwidthLimit() : -1; }
+  std::vector<std::string> FineCoarseTexts(int ch) const override {
+    return Ch(ch) ? Texts(Ch(ch)->GetTables()->fineCoarseTexts) : std::vector<std::string>{};
+  }
+  int FineCoarseIndex(int ch) const override { return Ch(ch) ? Ch(ch)->GetFineCoarse() : -1; }
+  bool ChannelInverted(int ch) const override { return Ch(ch) && Ch(ch)->GetInvert() != 0; }
+  void SetChannelBandwidthOffText(int ch, const std::string& text) override { p_->SetChannelBandwidthOffText(ch, text); }
+  void SetChannelFineCoarseText(int ch, int index, const std::string& text) override {
+    p_->SetChannelFineCoarseText(ch, index, text);
+  }
+
+  bool MathOn() const override { return p_->GetMath() && p_->GetMath()->IsOn(); }
+  int RunState() const override { return p_->m_nRunState.load(); }
+  std::vector<std::string> TimebaseTexts() const override {
+    std::vector<std::string> out;
+    if (CHorizontal* h = p_->GetHorizontal())
+      for (int i = 0; i < h->GetTimebaseCount(); ++i) out.push_back(p_->GetTimebaseText(i));
+    return out;
+  }
+  int TimebaseIndex() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetTimebaseIndex() : -1; }
+
+  int TriggerSweep() const override { return p_->GetTrigger() ? p_->GetTrigger()->GetSweep() : -1; }
+  int TriggerModeCount() const override { return p_->GetTrigger() ? p_->GetTrigger()->GetModeCount() : 0; }
+  int TriggerMode() const override { return p_->GetTrigger() ? p_->GetTrigger()->GetCurrentMode() : -1; }
+  CTriggerModeEdge* Edge() const { return p_->GetTrigger() ? p_->GetTrigger()->ModeAs<CTriggerModeEdge>(0) : nullptr; }
+  int EdgeSource() const override { return Edge() ? Edge()->GetSource() : -1; }
+  int EdgeSlope() const override { return Edge() ? Edge()->GetSlope() : -1; }
+
+  bool CursorsOn() const override { return p_->GetCursorMeas() && p_->GetCursorMeas()->GetMode() != 0; }
+  void SetCursorsOn(bool on) override {
+    if (p_->GetCursorMeas()) p_->GetCursorMeas()->SetMode(on ? 1 : 0);
+  }
+  void SetCursorSource(int ch) override {
+    if (p_->GetCursorMeas()) p_->GetCursorMeas()->SetSource(ch);
+  }
+
+  int DisplayType() const override { return GetDisplayType(); }
+  int TimeMode() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetTimeMode() : 0; }
+  void ApplyScreenTimeMode(int mode) override { p_->SetScreenMode(mode); }
+  int AcquireType() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetAcquireType() : 0; }
+  int XYSourceX() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetXYSourceX() : 0; }
+  int XYSourceY() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetXYSourceY() : 0; }
+  int AveragesIndex() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetAverages() : 0; }
+
+  bool Connected() const override { return p_->m_bConnected.load() != 0; }
+  int ConnectionType() const override { return p_->GetDevice() ? p_->GetDevice()->m_connectionType : 0; }
+  std::string DeviceIPAddress() const override { return p_->GetDeviceIPAddress(); }
+  int TransferChannelCount() const override { return p_->m_nChannelsPresent.load(); }
+  void ResetDefaults() override { p_->ResetDefaults(); }
+
+  bool RenderScreen(int width, int height, GdiPixels* out) override {
+    CScreen* screen = p_->GetScreen();
+    if (screen == nullptr || width < 1 || height < 1 || window_hdc_ == nullptr) return false;
+    const RECT want{0, 0, width, height};
+    const RECT have = screen->GetRect();
+    if (have.left != want.left || have.top != want.top || have.right != want.right || have.bottom != want.bottom ||
+        screen->GetMemoryDC() == nullptr) {
+      p_->Layout(want);
+      p_->CreateScreenDC(&window_dc_);
+    }
+    CDC* mem = screen->GetMemoryDC();
+    if (mem == nullptr) return false;
+    p_->Draw(mem);
+    return GdiGetDCPixels(mem->GetSafeHdc(), out);
+  }
+
+ private:
+  std::unique_ptr<CProductKLX300> p_;
+  HDC window_hdc_ = nullptr;
+  CDC window_dc_;  // stands for the view window's device context
+};
+
+}  // namespace
+
+std::unique_ptr<IScopeModel> CreateProductModel() {
+  auto product = CProductKLX300::Create();
+  if (!product) return nullptr;
+  return std::make_unique<ProductModel>(std::move(product));
+}
+
+bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error) {
+  auto* pm = dynamic_cast<ProductModel*>(model);
+  if (pm == nullptr) {
+    if (error) *error = QStringLiteral("There is no instrument model.");
+    return false;
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  constexpr qint64 kMaxDocument = 16 * 1024 * 1024;  // a channel list is a few kilobytes
+  if (f.size() > kMaxDocument) {
+    if (error) *error = QStringLiteral("The file is too large to be a document.");
+    return false;
+  }
+  const QByteArray bytes = f.readAll();
+  std::string why;
+  if (!document_file::Load(*pm->Product(), reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                           static_cast<std::size_t>(bytes.size()), &why)) {
+    if (error) *error = ToQ(why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace scope::ui

@@ -1,0 +1,14 @@
+// The build without the instrument product: the frame runs unbound.
+#include "scope/ui/model_access.h"
+#include "scope/ui/product_model.h"
+
+namespace scope::ui {
+
+std::unique_ptr<IScopeModel> CreateProductModel() { return nullptr; }
+
+bool LoadDocumentFile(IScopeModel*, const QString&, QString* error) {
+  if (error) *error = QStringLiteral("This build holds no instrument model.");
+  return false;
+}
+
+}  // namespace scope::ui

@@ -1,0 +1,41 @@
+#include "scope/ui/startup.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "scope/ui/main_frame.h"
+#include "scope/ui/model_access.h"
+#include "scope/ui/product_model.h"
+
+namespace scope::ui {
+
+CBrisoltDoc::CBrisoltDoc() : model_(CreateProductModel()) {}
+CBrisoltDoc::~CBrisoltDoc() = default;
+
+bool CBrisoltDoc::Open(const QString& path, QString* error) {
+  return LoadDocumentFile(model_.get(), path, error);
+}
+
+QString DocumentFromArguments(const QStringList& arguments) {
+  for (int i = 1; i < arguments.size(); ++i)
+    if (arguments[i].endsWith(QStringLiteral(".spj"), Qt::CaseInsensitive)) return arguments[i];
+  return QString();
+}
+
+int RunBrisolt(QApplication& app) {
+  CBrisoltDoc doc;
+  CMainFrame frame;
+  const QString file = DocumentFromArguments(app.arguments());
+  if (!file.isEmpty()) {
+    QString error;
+    if (!doc.Open(file, &error))
+      QMessageBox::warning(&frame, frame.windowTitle(),
+                           QStringLiteral("The document %1 could not be opened.\n%2").arg(file, error));
+  }
+  frame.show();
+  frame.InitAfterShow(doc.Model());
+  return app.exec();
+}
+
+}  // namespace scope::ui
