@@ -53,7 +53,11 @@ double ShapeValue(int type, int i, int n, int cycles, int duty) {
   }
 }
 
-CProduct::CProduct() : samples_(kMaxSamples, 0.0) { Generate(kWaveSine); }
+CProduct::CProduct()
+    : device_(std::make_unique<brisolt::link::CDeviceVisaDSO>(brisolt::link::TransportVariant::Editor())),
+      samples_(kMaxSamples, 0.0) {
+  Generate(kWaveSine);
+}
 
 CProduct::~CProduct() = default;
 

@@ -9,8 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "scope/link/device.h"
+#include "scope/link/link_clock.h"
 
 namespace quennet {
 
@@ -96,6 +100,28 @@ class CProduct {
   // Called after a sample-count change so the view resets its scroll range.
   std::function<void()> onSampleCountChanged;
 
+  // ---- instrument link (opened only for a download) ----
+  // Deletes the device; afterwards the product holds none.
+  void ReleaseAll();
+  // Takes the device (the editor's transport variant by default).
+  void SetDevice(std::unique_ptr<brisolt::link::CDevice> device);
+  brisolt::link::CDevice* Device() const { return device_.get(); }
+  // Discovery for the device's connection type: the number of instruments
+  // found, 0 without a device (or, on LAN, without a dotted IPv4 address).
+  int DiscoverDevices();
+  // 1 when the link is open, 0 without a device.
+  int OpenDevice();
+  void CloseDevice();
+  std::string GetDeviceIPAddress() const;
+  // Writes the waveform as two block commands into the generator memory
+  // downloadPosition + 1 of channel downloadChannel + 1. True only when both
+  // writes succeeded; the second is made even when the first failed.
+  bool DownloadToDevice();
+  // The two command buffers of a download (header + 8192 sample bytes each).
+  std::array<std::string, 2> DownloadBlocks() const;
+  // Pauses of the download go through this clock (the real one by default).
+  void SetClock(brisolt::link::LinkClock* clock) { clock_ = clock; }
+
   // ---- files ----
   // Writes samples 0..count-1 as CSV ("%.8lf" per line, CR LF). False when the
   // file cannot be created or a write or the close fails.
@@ -107,6 +133,8 @@ class CProduct {
   bool SaveArb(std::string* error) const { return WriteArb(filePath, error); }
 
  private:
+  std::unique_ptr<brisolt::link::CDevice> device_;
+  brisolt::link::LinkClock* clock_ = nullptr;
   std::vector<double> samples_;
   int count_ = kMaxSamples;
   int cycles_ = 2;
@@ -149,6 +177,9 @@ ImportResult ImportCsv(CProduct& product, const std::string& path);
 // Reads an ARB file: count 8192, every code converted. The product is
 // unchanged unless the result is Ok.
 ImportResult ImportArb(CProduct& product, const std::string& path);
+
+// True for a dotted IPv4 address: four decimal numbers 0..255, nothing else.
+bool IsDottedIPv4(const std::string& text);
 
 // True when the last four characters of path are ext (".csv"), ignoring case.
 bool HasExtension(const std::string& path, const char* ext);

@@ -1,0 +1,94 @@
+// The waveform download into one of the generator's arbitrary-waveform
+// memories, over a link opened only for it.
+#include <cstdio>
+#include <cstdlib>
+
+#include "quennet/product.h"
+#include "scope/numtext.h"
+
+namespace quennet {
+namespace {
+
+constexpr int kHalfSamples = kMaxSamples / 2;
+constexpr int kBlockDataBytes = kHalfSamples * 2;
+
+void Trace(const char* text) {
+  if (std::getenv("BRISOLT_DEBUG_TRACE")) std::fputs(text, stderr);
+}
+
+}  // namespace
+
+bool IsDottedIPv4(const std::string& text) {
+  int parts = 0;
+  std::size_t i = 0;
+  while (parts < 4) {
+    std::size_t start = i;
+    int value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3) {
+      value = value * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (i == start || value > 255) return false;
+    if (i < text.size() && text[i] >= '0' && text[i] <= '9') return false;  // four digits
+    ++parts;
+    if (parts < 4) {
+      if (i >= text.size() || text[i] != '.') return false;
+      ++i;
+    }
+  }
+  return i == text.size();
+}
+
+void CProduct::ReleaseAll() { device_.reset(); }
+
+void CProduct::SetDevice(std::unique_ptr<brisolt::link::CDevice> device) { device_ = std::move(device); }
+
+int CProduct::DiscoverDevices() {
+  if (!device_) return 0;
+  // The address becomes part of a resource string: only four numbers pass.
+  if (device_->m_connectionType == brisolt::link::kConnectLan && !IsDottedIPv4(device_->GetIPAddress())) return 0;
+  return device_->Find();
+}
+
+int CProduct::OpenDevice() {
+  if (!device_) return 0;
+  return device_->Open() ? 1 : 0;
+}
+
+void CProduct::CloseDevice() {
+  if (device_) device_->Close();
+  linked = false;
+}
+
+std::string CProduct::GetDeviceIPAddress() const { return device_ ? device_->GetIPAddress() : std::string(); }
+
+std::array<std::string, 2> CProduct::DownloadBlocks() const {
+  std::vector<std::int16_t> block(kMaxSamples, 0);
+  for (int i = 0; i < count_; ++i) block[static_cast<std::size_t>(i)] = DownloadSampleFromValue(samples_[static_cast<std::size_t>(i)]);
+  std::string header = numtext::Printf("TRACe%d:DATA:DAC16 CHANnel%d,#508192", downloadPosition + 1, downloadChannel + 1);
+  std::array<std::string, 2> out;
+  for (int half = 0; half < 2; ++half) {
+    std::string& b = out[static_cast<std::size_t>(half)];
+    b.reserve(header.size() + kBlockDataBytes);
+    b = header;
+    for (int i = 0; i < kHalfSamples; ++i) {
+      auto v = static_cast<std::uint16_t>(block[static_cast<std::size_t>(half * kHalfSamples + i)]);
+      b.push_back(static_cast<char>(v & 0xFF));
+      b.push_back(static_cast<char>(v >> 8));
+    }
+  }
+  return out;
+}
+
+bool CProduct::DownloadToDevice() {
+  if (!device_ || !linked) return false;
+  Trace("Download waveform data!\n");
+  auto blocks = DownloadBlocks();
+  brisolt::link::LinkClock& clock = clock_ ? *clock_ : brisolt::link::DefaultLinkClock();
+  int first = device_->WriteBlock(blocks[0].data(), static_cast<int>(blocks[0].size()));
+  clock.SleepMs(200);
+  int second = device_->WriteBlock(blocks[1].data(), static_cast<int>(blocks[1].size()));
+  return first != 0 && second != 0;
+}
+
+}  // namespace quennet
