@@ -113,6 +113,8 @@ TEST(VisaTcp, AWriteToAPeerThatDoesNotReadEndsAtTheTimeOut) {
   // A listening socket that never accepts nor reads: the handshake completes
   // in the backlog, then the buffers fill.
   int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(5025);
