@@ -171,7 +171,10 @@ std::string CMathCalculate::GetSpanText(int index) const {
 
 int CMathCalculate::FindNearestSpanIndex(int64_t hertz) const {
   if (m_spanValues.empty()) return 0;
-  uint64_t best = static_cast<uint64_t>(m_spanValues.rbegin()->second);
+  // Starting from the largest distance there is, the nearest span always
+  // wins; starting from the last span's value would give the 1 Hz span to
+  // any frequency more than that value above it.
+  uint64_t best = UINT64_MAX;
   int bestIndex = 0;
   for (const auto& [i, v] : m_spanValues) {
     // |h - v| without overflow.

@@ -1,0 +1,92 @@
+// Shared set-up for the product tests: the instrument product laid out on a
+// known screen, sample records and bitmap helpers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <platform/cdc.h>
+#include <platform/gdi_bits.h>
+#include <scope/channel.h>
+#include <scope/channel_klx300.h>
+#include <scope/data_dso.h>
+#include <scope/horizontal.h>
+#include <scope/product_klx300.h>
+#include <scope/screen.h>
+
+namespace product_test {
+
+// The screen rectangle: its main grid is 20..520 x 15..415 (500 x 400).
+inline constexpr RECT kScreen{0, 0, 540, 440};
+
+inline std::unique_ptr<CProductKLX300> MakeProduct(RECT screen = kScreen) {
+  auto p = CProductKLX300::Create();
+  p->Layout(screen);
+  return p;
+}
+
+// A record of the samples (format 2: every sample is data) centred on the
+// trigger.
+inline std::unique_ptr<CDataDSO> Record(CHorizontal* h, std::vector<int16_t> samples, double rate = 1e6,
+                                        double captureScale = 500.0) {
+  const int64_t n = static_cast<int64_t>(samples.size());
+  return CDataDSO::Create(h, 2, std::move(samples), n, rate, captureScale, 0, CDataDSO::Snapshot{}, 1.0, 0);
+}
+
+inline std::unique_ptr<CDataDSO> Constant(CHorizontal* h, int16_t value, int64_t n = 4000, double rate = 1e6) {
+  return Record(h, std::vector<int16_t>(static_cast<size_t>(n), value), rate);
+}
+
+// Installs one record in channel i.
+inline int Install(CProduct& p, int i, std::unique_ptr<CDataDSO> rec) {
+  std::array<std::unique_ptr<CDataDSO>, WaveformSet::kChannels> records;
+  records[static_cast<size_t>(i)] = std::move(rec);
+  return p.SetWaveforms(1u << i, std::move(records));
+}
+
+// A memory DC with a w x h bitmap, filled with one colour.
+class Bitmap {
+ public:
+  Bitmap(int w, int h, COLORREF fill = 0) : m_hdc(GdiCreateMemoryDC(w, h)) {
+    m_dc.Attach(m_hdc);
+    RECT r{0, 0, w, h};
+    HBRUSH b = CreateSolidBrush(fill);
+    FillRect(m_hdc, &r, b);
+    DeleteObject(b);
+  }
+  ~Bitmap() {
+    m_dc.Detach();
+    DeleteDC(m_hdc);
+  }
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  CDC* dc() { return &m_dc; }
+  COLORREF At(int x, int y) const {
+    GdiPixels px{};
+    if (!GdiGetDCPixels(m_hdc, &px) || x < 0 || y < 0 || x >= px.width || y >= px.height) return CLR_INVALID;
+    return PixelToColorref(px.bits[y * (px.stride / 4) + x]);
+  }
+  // Pixels of the colour inside [l, r) x [t, b).
+  std::set<std::pair<int, int>> PixelsOf(COLORREF color, RECT area = RECT{0, 0, 1 << 20, 1 << 20}) const {
+    std::set<std::pair<int, int>> out;
+    GdiPixels px{};
+    if (!GdiGetDCPixels(m_hdc, &px)) return out;
+    const uint32_t want = ColorrefToPixel(color);
+    for (int y = std::max<int>(0, area.top); y < std::min<int>(px.height, area.bottom); ++y)
+      for (int x = std::max<int>(0, area.left); x < std::min<int>(px.width, area.right); ++x)
+        if (px.bits[y * (px.stride / 4) + x] == want) out.insert({x, y});
+    return out;
+  }
+
+ private:
+  HDC m_hdc;
+  CDC m_dc;
+};
+
+}  // namespace product_test
