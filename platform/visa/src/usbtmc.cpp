@@ -124,24 +124,53 @@ ViStatus Link::Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t
     size_t room = wholePackets(kHeaderSize + PaddedLength(ask));
     // After a short packet the next transfer again takes whole packets.
     if (inBuffer_.size() < room + packet) inBuffer_.resize(room + packet);
-    size_t have = 0;
+    // A reply left over from an earlier read that timed out (another tag)
+    // is dropped whole; only this request's reply is taken.
+    size_t have = 0;  // bytes of the expected transfer so far
+    size_t skip = 0;  // bytes of a stale transfer still to drop
     std::optional<InHeader> header;
     size_t need = kHeaderSize;
-    while (have < need) {
+    while (!header || have < need) {
       left = Remaining(deadline);
       if (left == 0) return VI_ERROR_TMO;
-      int n = endpoints_.In(inBuffer_.data() + have, wholePackets(room - have), left);
+      size_t want = wholePackets(room - have);
+      int n = endpoints_.In(inBuffer_.data() + have, want, left);
       if (n < 0) return EndpointError(n);
-      if (n == 0) return VI_ERROR_IO;  // a zero-length packet before the message ended
-      have += static_cast<size_t>(n);
-      if (!header && have >= kHeaderSize) {
-        header = ParseDevDepMsgIn(inBuffer_.data(), have, tag);
-        if (!header) return VI_ERROR_IO;
-        // The device may never send more than was asked for.
-        if (header->transferSize > ask) return VI_ERROR_IO;
-        need = kHeaderSize + header->transferSize;
+      if (n == 0) {
+        // A zero-length packet ends a transfer: harmless before this reply starts.
+        if (have == 0 && !header) continue;
+        return VI_ERROR_IO;
       }
-      if (have >= room) break;
+      size_t fresh = static_cast<size_t>(n);
+      const bool shortEnd = fresh % packet != 0;  // this chunk ends its transfer
+      uint8_t* chunk = inBuffer_.data() + have;
+      if (skip) {
+        size_t drop = std::min(skip, fresh);
+        skip -= drop;
+        if (skip == 0 && shortEnd) drop = fresh;  // alignment bytes of the stale transfer
+        std::memmove(chunk, chunk + drop, fresh - drop);
+        fresh -= drop;
+      }
+      have += fresh;
+      while (!header && have >= kHeaderSize) {
+        const uint8_t* h = inBuffer_.data();
+        header = ParseDevDepMsgIn(h, have, tag);
+        if (header) {
+          // The device may never send more than was asked for.
+          if (header->transferSize > ask) return VI_ERROR_IO;
+          need = kHeaderSize + header->transferSize;
+          break;
+        }
+        if (h[0] != kDevDepMsgIn || h[2] != static_cast<uint8_t>(~h[1])) return VI_ERROR_IO;
+        uint32_t staleSize = GetLe32(h + 4);
+        if (staleSize > kMaxTransferSize) return VI_ERROR_IO;
+        size_t staleLength = kHeaderSize + staleSize;
+        size_t drop = std::min(staleLength, have);
+        if (staleLength <= have && shortEnd) drop = have;  // with its alignment bytes
+        skip = staleLength > have ? staleLength - have : 0;
+        std::memmove(inBuffer_.data(), inBuffer_.data() + drop, have - drop);
+        have -= drop;
+      }
     }
     if (!header || have < need) return VI_ERROR_IO;
     std::memcpy(buffer + got, inBuffer_.data() + kHeaderSize, header->transferSize);

@@ -28,7 +28,13 @@ class FakeDevice : public BulkEndpoints {
   std::string reply;            // what the device has to say
   size_t maxPerRequest = 1u << 30;  // the device answers at most this many bytes per request
   size_t splitAfter = 0;        // > 0: the response's first transfer ends after this many bytes
-  bool wrongTag = false, oversize = false, zeroNoEom = false, silent = false;
+  bool wrongTag = false, oversize = false, zeroNoEom = false, silent = false, garbage = false;
+  // A reply to an earlier request that timed out, sent before the first
+  // answer: its payload, whether its last packet is short (else it fills
+  // whole packets and runs on into the next reply), and a zero-length
+  // packet after it.
+  std::string stale;
+  bool staleRunsOn = false, staleZlp = false;
 
   std::vector<uint8_t> tagsSeen;
   std::vector<Bytes> outTransfers;
@@ -61,13 +67,36 @@ class FakeDevice : public BulkEndpoints {
       Bytes t(kHeaderSize + n, 0);
       t[0] = kDevDepMsgIn;
       t[1] = wrongTag ? static_cast<uint8_t>(data[1] + 1) : data[1];
-      t[2] = static_cast<uint8_t>(~t[1]);
+      t[2] = static_cast<uint8_t>(garbage ? t[1] : ~t[1]);
       t[4] = static_cast<uint8_t>(n);
       t[5] = static_cast<uint8_t>(n >> 8);
       t[6] = static_cast<uint8_t>(n >> 16);
       t[8] = (eom ? 1 : 0) | (termEn && !part.empty() && static_cast<uint8_t>(part.back()) == term ? 2 : 0);
       if (n) std::memcpy(t.data() + kHeaderSize, part.data(), n);
       t.resize(PaddedLength(t.size()), 0);
+      if (!stale.empty()) {
+        Bytes o(kHeaderSize + stale.size(), 0);
+        o[0] = kDevDepMsgIn;
+        o[1] = static_cast<uint8_t>(data[1] == 1 ? 255 : data[1] - 1);
+        o[2] = static_cast<uint8_t>(~o[1]);
+        o[4] = static_cast<uint8_t>(stale.size());
+        o[5] = static_cast<uint8_t>(stale.size() >> 8);
+        o[8] = 1;
+        std::memcpy(o.data() + kHeaderSize, stale.data(), stale.size());
+        o.resize(PaddedLength(o.size()), 0);
+        stale.clear();
+        if (staleRunsOn) {
+          EXPECT_EQ(o.size() % maxPacket, 0u) << "fixture: a run-on reply fills whole packets";
+          o.insert(o.end(), t.begin(), t.end());
+          t.swap(o);
+        } else {
+          // Delivered in pieces of whole packets, the last one short.
+          for (size_t off = 0; off < o.size(); off += 2 * maxPacket)
+            transfers.emplace_back(o.begin() + static_cast<long>(off),
+                                   o.begin() + static_cast<long>(std::min(o.size(), off + 2 * maxPacket)));
+          if (staleZlp) transfers.emplace_back();
+        }
+      }
       if (splitAfter && splitAfter < t.size()) {
         transfers.emplace_back(t.begin(), t.begin() + static_cast<long>(splitAfter));
         transfers.emplace_back(t.begin() + static_cast<long>(splitAfter), t.end());
@@ -82,6 +111,10 @@ class FakeDevice : public BulkEndpoints {
     EXPECT_EQ(maxLength % maxPacket, 0u) << "bulk-in buffers hold whole packets";
     if (transfers.empty()) return kTimeout;
     Bytes& t = transfers.front();
+    if (t.empty()) {  // a zero-length packet
+      transfers.pop_front();
+      return 0;
+    }
     size_t n = std::min(maxLength, t.size());
     std::memcpy(data, t.data(), n);
     t.erase(t.begin(), t.begin() + static_cast<long>(n));
@@ -223,6 +256,32 @@ TEST(UsbtmcLink, ReadStopsAtCountOrTermChar) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), got), "ab\n");
 }
 
+TEST(UsbtmcLink, AReplyLeftFromATimedOutReadIsDroppedWhole) {
+  struct Case {
+    const char* name;
+    size_t staleLength;
+    bool runsOn, zlp;
+  };
+  const Case cases[] = {
+      {"short, padded", 7, false, false},
+      {"longer than one chunk", 300, false, false},
+      {"ends on a packet boundary with a zero-length packet", 116, false, true},
+      {"fills whole packets and runs on into the reply", 116, true, false},
+  };
+  for (const auto& c : cases) {
+    FakeDevice dev;
+    dev.reply = "fresh\n";
+    dev.stale = std::string(c.staleLength, 's');
+    dev.staleRunsOn = c.runsOn;
+    dev.staleZlp = c.zlp;
+    Link link(dev);
+    uint8_t buf[64];
+    size_t got = 0;
+    EXPECT_EQ(link.Read(buf, sizeof buf, false, '\n', 1000, &got), VI_SUCCESS) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), got), "fresh\n") << c.name;
+  }
+}
+
 TEST(UsbtmcLink, MisbehavingDeviceFailsTheReadCleanly) {
   struct Bad {
     const char* name;
@@ -230,7 +289,8 @@ TEST(UsbtmcLink, MisbehavingDeviceFailsTheReadCleanly) {
     ViStatus want;
   };
   const Bad cases[] = {
-      {"wrong tag", [](FakeDevice& d) { d.wrongTag = true; }, VI_ERROR_IO},
+      {"only replies to other requests", [](FakeDevice& d) { d.wrongTag = true; }, VI_ERROR_TMO},
+      {"a header that is no header", [](FakeDevice& d) { d.garbage = true; }, VI_ERROR_IO},
       {"more than asked", [](FakeDevice& d) { d.oversize = true; }, VI_ERROR_IO},
       {"empty answers without end", [](FakeDevice& d) { d.zeroNoEom = true; }, VI_ERROR_IO},
       {"no answer", [](FakeDevice& d) { d.silent = true; }, VI_ERROR_TMO},
