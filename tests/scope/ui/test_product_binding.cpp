@@ -1,0 +1,117 @@
+// The frame and the view bound to the application's real product.
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "frame_fixture.h"
+#include "scope/ui/main_view.h"
+#include "scope/ui/model_access.h"
+#include "scope/ui/product_model.h"
+#include "scope/ui/startup.h"
+#include "scope/ui/toolbars.h"
+
+namespace scope::ui::testing {
+namespace {
+
+class ProductTest : public FrameTest {
+ protected:
+  void MakeWithProduct() {
+    product = CreateProductModel();
+    ASSERT_NE(product, nullptr);
+    FrameOptions o;
+    o.language_folder = langDir.path().toStdString() + "/";
+    o.message = [this](const QString& t, bool) {
+      messages.push_back(t.toStdString());
+      return true;
+    };
+    o.start_timers = false;
+    frame = std::make_unique<CMainFrame>(o);
+    frame->SetWorkerLink(&workers);
+    frame->InitAfterShow(product.get());
+  }
+  std::unique_ptr<IScopeModel> product;
+};
+
+TEST_F(ProductTest, TheProductFillsTheToolbars) {
+  MakeWithProduct();
+  EXPECT_EQ(product->AnalogChannelCount(), 4);
+  auto* v = frame->VerticalToolBar();
+  for (int ch = 0; ch < 4; ++ch) {
+    QComboBox* volts = v->Combo(std::array{32777, 32779, 32780, 32781}[ch]);
+    EXPECT_GT(volts->count(), 0);
+    EXPECT_EQ(volts->currentIndex(), product->VoltDivIndex(ch));
+  }
+  auto* t = frame->TriggerToolBar();
+  EXPECT_EQ(t->Combo(32787)->count(), 33);
+  EXPECT_EQ(t->Combo(32787)->currentIndex(), product->TimebaseIndex());
+  EXPECT_EQ(t->Combo(32810)->count(), 5);
+  EXPECT_EQ(t->Combo(32810)->itemText(0).toStdString(), product->ChannelName(0));
+  EXPECT_EQ(t->Combo(32810)->itemText(4).toStdString(), "EXT");
+  EXPECT_TRUE(frame->Commands().IsEnabled(32810));  // Edge after the defaults
+}
+
+TEST_F(ProductTest, LanguageChangeRelabelsTheChannelTexts) {
+  WriteFile(langDir.path() + "/de.lug", "[App]\r\n10001=AUS\r\n10006=Grob\r\n10007=Fein\r\n");
+  MakeWithProduct();
+  for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(product->BandwidthTexts(ch).at(0), "OFF");
+  frame->Commands().Execute(9001);
+  for (int ch = 0; ch < 4; ++ch) {
+    EXPECT_EQ(product->BandwidthTexts(ch).at(0), "AUS") << ch;
+    const auto fine = product->FineCoarseTexts(ch);
+    ASSERT_EQ(fine.size(), 2u);
+    EXPECT_EQ(fine[0], "Grob");
+    EXPECT_EQ(fine[1], "Fein");
+  }
+}
+
+TEST_F(ProductTest, TheViewShowsTheScreenBitmapAndSavesIt) {
+  MakeWithProduct();
+  CBrisoltView* view = frame->View();
+  view->resize(500, 400);
+  view->RenderNow();
+  const QImage frame_image = view->LastFrame();
+  ASSERT_FALSE(frame_image.isNull());
+  EXPECT_EQ(frame_image.size(), QSize(500, 400));
+  EXPECT_EQ(frame_image.format(), QImage::Format_RGB32);
+  EXPECT_EQ(frame_image.pixel(1, 1), qRgb(0, 0, 0));  // black screen background
+
+  QTemporaryDir dir;
+  const QString png = dir.path() + "/a.png", bmp = dir.path() + "/b.BMP", inv = dir.path() + "/c.png";
+  ASSERT_TRUE(view->SaveImage(png, false));
+  ASSERT_TRUE(view->SaveImage(bmp, false));
+  ASSERT_TRUE(view->SaveImage(inv, true));
+  EXPECT_FALSE(view->SaveImage(dir.path() + "/d.gif", false));
+  EXPECT_FALSE(view->SaveImage(dir.path() + "/e", false));
+  EXPECT_FALSE(view->SaveImage(dir.path() + "/missing/f.png", false));
+  const QImage a(png), b(bmp), c(inv);
+  ASSERT_EQ(a.size(), frame_image.size());
+  ASSERT_EQ(c.size(), frame_image.size());
+  for (int y = 0; y < a.height(); y += 7)
+    for (int x = 0; x < a.width(); x += 5) {
+      const QRgb p = frame_image.pixel(x, y);
+      ASSERT_EQ(a.pixel(x, y), p);
+      ASSERT_EQ(b.pixel(x, y), p);
+      ASSERT_EQ(c.pixel(x, y), qRgb(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p)));
+    }
+}
+
+TEST_F(ProductTest, DocumentsThatFailToLoadAreReported) {
+  CBrisoltDoc doc;
+  ASSERT_NE(doc.Model(), nullptr);
+  QTemporaryDir dir;
+  QString error;
+  EXPECT_FALSE(doc.Open(dir.path() + "/none.spj", &error));
+  EXPECT_FALSE(error.isEmpty());
+  const QString junk = dir.path() + "/junk.spj";
+  WriteFile(junk, std::string("\x05\x00garbage", 9));
+  error.clear();
+  EXPECT_FALSE(doc.Open(junk, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(DocumentFromArguments({"Brisolt", "-x", "setup.SPJ", "b.spj"}).toStdString(), "setup.SPJ");
+  EXPECT_TRUE(DocumentFromArguments({"Brisolt", "a.txt"}).isEmpty());
+  EXPECT_TRUE(DocumentFromArguments({"setup.spj"}).isEmpty());
+}
+
+}  // namespace
+}  // namespace scope::ui::testing
