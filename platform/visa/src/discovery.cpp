@@ -95,7 +95,10 @@ ExtraResources CurrentExtraResources() {
 
 extern "C" void brisoltVisaSetTestResources(const char* list, ViBoolean includeSystem) {
   using namespace brisolt::visa;
-  ExtraResources r = ParseExtraResources(list, includeSystem != VI_FALSE);
   std::lock_guard<std::mutex> lock(gExtraMutex);
-  gExtra = std::move(r);
+  if (!list && includeSystem != VI_FALSE) {
+    gExtra.reset();  // back to what the environment gives
+    return;
+  }
+  gExtra = ParseExtraResources(list, includeSystem != VI_FALSE);
 }

@@ -347,6 +347,29 @@ TEST(VisaDiscovery, SerialPortsWithoutHardwareAreNotListed) {
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
 
+TEST(VisaDiscovery, TheEnvironmentCanListResources) {
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+  setenv("BRISOLT_VISA_RESOURCES", "ASRL/dev/ttyENV0::INSTR;USB0::1::2::E::INSTR=ASRL/dev/ttyENV0::INSTR", 1);
+  setenv("BRISOLT_VISA_ONLY_LISTED", "1", 1);
+  ViSession rm = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ViFindList list = 0;
+  ViUInt32 count = 0;
+  char desc[VI_FIND_BUFLEN];
+  EXPECT_EQ(viFindRsrc(rm, "?*INSTR", &list, &count, desc), VI_SUCCESS);
+  EXPECT_EQ(count, 2u);
+  EXPECT_STREQ(desc, "ASRL/dev/ttyENV0::INSTR");
+  // An explicit list replaces the environment's.
+  brisoltVisaSetTestResources("ASRL/dev/ttyAPI::INSTR", VI_FALSE);
+  EXPECT_EQ(viFindRsrc(rm, "?*INSTR", &list, &count, desc), VI_SUCCESS);
+  EXPECT_EQ(count, 1u);
+  EXPECT_STREQ(desc, "ASRL/dev/ttyAPI::INSTR");
+  viClose(rm);
+  unsetenv("BRISOLT_VISA_RESOURCES");
+  unsetenv("BRISOLT_VISA_ONLY_LISTED");
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
 TEST(VisaDiscovery, SystemSerialPortsAreWellFormed) {
   for (const auto& port : brisolt::visa::ListSerialPorts()) {
     auto r = brisolt::visa::ParseResourceName(port);

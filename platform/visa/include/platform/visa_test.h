@@ -9,7 +9,8 @@
  * The same can be given without code through the environment:
  *   BRISOLT_VISA_RESOURCES="ASRL/dev/pts/7::INSTR;TCPIP0::127.0.0.2::5025::SOCKET"
  *   BRISOLT_VISA_ONLY_LISTED=1   (hide the system's own ports and devices)
- * A call of brisoltVisaSetTestResources replaces what the environment gave.
+ * A call of brisoltVisaSetTestResources replaces what the environment gives;
+ * brisoltVisaSetTestResources(NULL, VI_TRUE) returns to the environment.
  */
 #ifndef BRISOLT_PLATFORM_VISA_TEST_H
 #define BRISOLT_PLATFORM_VISA_TEST_H
