@@ -696,6 +696,11 @@ bool GdiSetRecorder(HDC hdc, GdiRecorder* rec) {
   return true;
 }
 
+GdiRecorder* GdiGetRecorder(HDC hdc) {
+  auto dc = LookupDC(hdc);
+  return dc ? dc->recorder.load(std::memory_order_acquire) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Attributes
 #define DC_OR(fail)          \

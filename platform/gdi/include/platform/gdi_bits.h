@@ -87,3 +87,5 @@ class GdiRecordLog : public GdiRecorder {
 // Sets (or with null clears) the recorder of a live DC; the DC does not own
 // it.  The recorder is called on the drawing thread, with no lock held.
 bool GdiSetRecorder(HDC hdc, GdiRecorder* recorder);
+// The recorder set on a live DC, or null.
+GdiRecorder* GdiGetRecorder(HDC hdc);

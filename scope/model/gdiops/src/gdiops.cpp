@@ -1,8 +1,10 @@
 #include "model/gdiops.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "dravelin/dravelin.h"
+#include "platform/gdi_bits.h"
 
 void DrawPentagonMarker(CDC* dc, COLORREF color, int x, int y, int16_t direction) {
   HDC hdc = dc != nullptr ? dc->m_hDC : nullptr;
@@ -51,11 +53,56 @@ class MemoryBitmap {
   HGDIOBJ old_ = nullptr;
 };
 
+// The 32-bit colour pixels of the bitmap selected into a DC, or false.
+bool ColourPixels(HDC dc, GdiPixels* px) {
+  HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+  return bitmap != nullptr && GdiGetBitmapBitsPerPixel(bitmap) == 32 && GdiGetBitmapPixels(bitmap, px);
+}
+
+bool PlainDeviceMapping(HDC dc) {
+  POINT window{}, viewport{};
+  return GetMapMode(dc) == MM_TEXT && GetWindowOrgEx(dc, &window) && GetViewportOrgEx(dc, &viewport) &&
+         window.x == 0 && window.y == 0 && viewport.x == 0 && viewport.y == 0;
+}
+
+// The composition below, done in one pass when source and destination are
+// 32-bit colour bitmaps of plain pixel mapping and the sizes are equal: the
+// result is the same (a black source pixel keeps the destination, any other
+// replaces it) without the four intermediate bitmaps. False when the fast
+// case does not apply; the caller then composes step by step.
+bool TransparentBltSameSize(HDC dest, int x, int y, int width, int height, HDC source) {
+  if (GdiGetRecorder(dest) != nullptr || GdiGetRecorder(source) != nullptr) return false;
+  GdiPixels d{}, s{};
+  if (!ColourPixels(dest, &d) || !ColourPixels(source, &s) || d.bits == s.bits) return false;
+  if (s.width < width || s.height < height) return false;
+  if (!PlainDeviceMapping(dest)) return false;
+  RECT clip{};
+  if (GetClipBox(dest, &clip) == ERROR) return false;
+  const int64_t left = std::max<int64_t>({x, clip.left, 0});
+  const int64_t top = std::max<int64_t>({y, clip.top, 0});
+  const int64_t right = std::min<int64_t>({static_cast<int64_t>(x) + width, clip.right, d.width});
+  const int64_t bottom = std::min<int64_t>({static_cast<int64_t>(y) + height, clip.bottom, d.height});
+  if (left >= right) return true;
+  const int64_t n = right - left;
+  for (int64_t row = top; row < bottom; ++row) {
+    uint32_t* __restrict out = d.bits + row * (d.stride / 4) + left;
+    const uint32_t* __restrict in = s.bits + (row - y) * (s.stride / 4) + (left - x);
+    for (int64_t k = 0; k < n; ++k) {
+      const uint32_t sp = in[k];
+      const uint32_t keep = (sp & 0x00FFFFFFu) == 0 ? 0xFFFFFFFFu : 0u;
+      out[k] = (out[k] & keep) | (sp & ~keep);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int TransparentStretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceWidth,
                           int sourceHeight) {
   if (width < 1 || height < 1 || sourceWidth < 1 || sourceHeight < 1) return 0;
+  if (width == sourceWidth && height == sourceHeight && TransparentBltSameSize(dest, x, y, width, height, source))
+    return 1;
 
   // Colour copy of the source.
   MemoryBitmap copy(dest);

@@ -171,3 +171,39 @@ TEST(DrawTranslucentRect, EmptyOrNullDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one-pass copy of equal sizes must give exactly what the step-by-step
+// composition gives (a recorder on the destination forces that path).
+TEST(TransparentStretchBlt, OnePassMatchesTheComposition) {
+  struct Case {
+    int x, y, w, h;
+    RECT clip;  // right == 0: no clip
+  } cases[] = {{0, 0, 64, 48, {0, 0, 0, 0}},      {10, 7, 64, 48, {0, 0, 0, 0}},
+               {-20, -9, 64, 48, {0, 0, 0, 0}},   {60, 40, 64, 48, {0, 0, 0, 0}},
+               {5, 5, 64, 48, {12, 9, 50, 30}},   {-100, 0, 64, 48, {0, 0, 0, 0}},
+               {0, 0, 1, 1, {0, 0, 0, 0}}};
+  for (const auto& c : cases) {
+    Canvas src(c.w, c.h);
+    for (int yy = 0; yy < c.h; ++yy)
+      for (int xx = 0; xx < c.w; ++xx) src.Set(xx, yy, Pattern(xx, yy));
+    Canvas fast(80, 60), slow(80, 60);
+    for (Canvas* cv : {&fast, &slow}) {
+      for (int yy = 0; yy < 60; ++yy)
+        for (int xx = 0; xx < 80; ++xx) cv->Set(xx, yy, RGB(xx * 3, 255 - yy, 77));
+      if (c.clip.right != 0) IntersectClipRect(cv->hdc, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+    }
+    GdiRecordLog log;
+    GdiSetRecorder(slow.hdc, &log);
+    const size_t live = GdiLiveObjectCount();
+    EXPECT_EQ(TransparentStretchBlt(slow.hdc, c.x, c.y, c.w, c.h, src.hdc, c.w, c.h), 1);
+    GdiSetRecorder(slow.hdc, nullptr);
+    EXPECT_FALSE(log.records.empty()) << "the recorded destination went the step-by-step way";
+    EXPECT_EQ(TransparentStretchBlt(fast.hdc, c.x, c.y, c.w, c.h, src.hdc, c.w, c.h), 1);
+    EXPECT_EQ(GdiLiveObjectCount(), live);
+    EXPECT_EQ(fast.Pixels(), slow.Pixels()) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
