@@ -173,7 +173,7 @@ class CTriggerModeSingleLevel : public CTriggerMode {
   double GetElementMillivolts(int64_t element) const override;
 
  protected:
-  CTriggerModeSingleLevel(int modeIndex) : m_nModeIndex(modeIndex) {}
+  explicit CTriggerModeSingleLevel(int modeIndex) : m_nModeIndex(modeIndex) {}
   CTriggerModeSingleLevel(int modeIndex, std::string name) : CTriggerMode(std::move(name)), m_nModeIndex(modeIndex) {}
   void StoreSource(int channel) { m_nSource.store(channel); }
   void ZeroLevels();
@@ -219,7 +219,7 @@ class CTriggerModeTwoLevel : public CTriggerMode {
   double GetElementMillivolts(int64_t element) const override;
 
  protected:
-  CTriggerModeTwoLevel(int modeIndex) : m_nModeIndex(modeIndex) {}
+  explicit CTriggerModeTwoLevel(int modeIndex) : m_nModeIndex(modeIndex) {}
   CTriggerModeTwoLevel(int modeIndex, std::string name) : CTriggerMode(std::move(name)), m_nModeIndex(modeIndex) {}
   void ZeroLevels();
 
@@ -277,7 +277,7 @@ class CTriggerModeTwoLine : public CTriggerMode {
   double GetElementMillivolts(int64_t element) const override;
 
  protected:
-  CTriggerModeTwoLine(int modeIndex) : m_nModeIndex(modeIndex) { m_nSda.store(1); }
+  explicit CTriggerModeTwoLine(int modeIndex) : m_nModeIndex(modeIndex) { m_nSda.store(1); }
   CTriggerModeTwoLine(int modeIndex, std::string name) : CTriggerMode(std::move(name)), m_nModeIndex(modeIndex) {
     m_nSda.store(1);
   }
