@@ -92,6 +92,31 @@ void Scratch::ComposeOnto(CDC* dest, int x, int y) {
   TransparentStretchBlt(dest->GetSafeHdc(), x, y, m_width, m_height, m_dc.GetSafeHdc(), m_width, m_height);
 }
 
+void DrawPointsClipped(CDC* dc, int x, int y, int w, int h, const std::vector<POINT>& points, COLORREF color,
+                       bool vectors) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr || points.empty() || w < 1 || h < 1) return;
+  const HDC hdc = dc->GetSafeHdc();
+  const int saved = ::SaveDC(hdc);
+  if (saved == 0) return;
+  ::IntersectClipRect(hdc, x, y, x + w, y + h);
+  std::vector<POINT> moved(points);
+  for (POINT& p : moved) {
+    p.x += x;
+    p.y += y;
+  }
+  if (vectors) {
+    CPen pen(PS_SOLID, 1, color);
+    HGDIOBJ old = dc->SelectObject(pen.GetSafeHandle());
+    const int rop = dc->SetROP2(R2_COPYPEN);
+    dc->Polyline(moved.data(), static_cast<int>(moved.size()));
+    dc->SetROP2(rop);
+    dc->SelectObject(old);
+  } else {
+    for (const POINT& p : moved) dc->SetPixelV(p.x, p.y, color);
+  }
+  ::RestoreDC(hdc, saved);
+}
+
 int64_t ClampCoordinate(double v) {
   if (std::isnan(v)) return 0;
   if (v < -static_cast<double>(kLimit)) return -kLimit;

@@ -55,6 +55,13 @@ class Scratch {
   bool m_ok = false;
 };
 
+// The points (relative to (x, y)) straight onto the target, clipped to the
+// w x h rectangle at (x, y): the same pixels as drawing them into a black
+// w x h picture and composing it with black transparent, without the
+// picture's fill and copy.
+void DrawPointsClipped(CDC* dc, int x, int y, int w, int h, const std::vector<POINT>& points, COLORREF color,
+                       bool vectors);
+
 // Scratch sides are limited to this many pixels.
 inline constexpr int kMaxScratchSide = 1 << 15;
 

@@ -63,12 +63,8 @@ void CProduct::DrawXYPlot(CDC* dc) {
   const std::vector<POINT> points = XYPoints();
   if (points.empty()) return;
   const RECT g = m_pScreen->GetSecondGrid()->GetRect();
-  const int w = g.right - g.left + 1;
-  const int h = g.bottom - g.top + 1;
-  product_draw::Scratch scratch(dc, w, h);
-  if (!scratch.ok()) return;
-  scratch.Points(points, kMathColor, false);
-  scratch.ComposeOnto(dc, g.left, g.top);
+  product_draw::DrawPointsClipped(dc, g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1, points, kMathColor,
+                                  false);
 }
 
 void CProduct::DrawXYLabels(CDC* dc) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <scope/display_type.h>
+#include <model/gdiops.h>
 #include <scope/math_calculate.h>
 
 #include "product_fixture.h"
@@ -288,5 +289,54 @@ TEST(MathChannel, SpectrumPixels) {
   EXPECT_EQ(bmp.At(g.left + points[64].x, g.top + 150), 0u);  // dots: no line down to the floor
   // The caption sits in the picture's top left corner.
   EXPECT_FALSE(bmp.PixelsOf(0xCCA0FF, RECT{g.left, g.top, g.left + 200, g.top + 20}).empty());
+  SetDisplayType(kDisplayVectors);
+}
+
+// The trace is drawn straight onto the target inside the grid; its pixels
+// must be those of a black grid-sized picture composed with black
+// transparent, also where the trace leaves the grid.
+TEST(MathChannel, DirectDrawingMatchesATransparentPicture) {
+  for (int type : {kDisplayVectors, kDisplayDots}) {
+    SCOPED_TRACE(type);
+    SetDisplayType(type);
+    auto p = MakeProduct();
+    std::vector<int16_t> s(4000);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(std::lround(120 * std::sin(i / 150.0)));
+    Install(*p, 0, Record(p->GetHorizontal(), s));
+    Install(*p, 1, Constant(p->GetHorizontal(), 0));
+    CMathCalculate& m = *p->GetMath();
+    ASSERT_TRUE(m.SetOperator(CMathCalculate::kSum));
+    m.SetScaleIndex(13);  // 200 mV/div: the sine goes far beyond the grid
+    m.Calculate(CMathCalculate::kSum);
+    m.SetOffset(30);
+    p->GetHorizontal()->SetPosition(300000000);  // 0.3 ms: the trace also leaves at the left
+    const RECT g = p->GetScreen()->GetGridRect();
+
+    Bitmap direct(540, 440, 0x202020);
+    m.Draw(direct.dc());
+
+    Bitmap expected(540, 440, 0x202020);
+    const int w = g.right - g.left + 1, h = g.bottom - g.top + 1;
+    Bitmap picture(w, h, 0);
+    const auto points = m.TracePoints(g);
+    ASSERT_FALSE(points.empty());
+    if (type == kDisplayVectors) {
+      HPEN pen = CreatePen(PS_SOLID, 1, 0xCCA0FF);
+      HGDIOBJ old = SelectObject(picture.dc()->GetSafeHdc(), pen);
+      picture.dc()->Polyline(points.data(), static_cast<int>(points.size()));
+      SelectObject(picture.dc()->GetSafeHdc(), old);
+      DeleteObject(pen);
+    } else {
+      for (const POINT& pt : points) picture.dc()->SetPixelV(pt.x, pt.y, 0xCCA0FF);
+    }
+    TransparentStretchBlt(expected.dc()->GetSafeHdc(), g.left, g.top, w, h, picture.dc()->GetSafeHdc(), w, h);
+    const RECT inside{g.left, g.top, g.left + w, g.top + h};
+    EXPECT_EQ(direct.PixelsOf(0xCCA0FF, inside), expected.PixelsOf(0xCCA0FF, inside));
+    EXPECT_EQ(direct.PixelsOf(0x202020, inside), expected.PixelsOf(0x202020, inside));
+    // Outside the grid only the marker, left of it.
+    EXPECT_TRUE(direct.PixelsOf(0xCCA0FF, RECT{g.left, 0, 540, g.top}).empty());
+    EXPECT_TRUE(direct.PixelsOf(0xCCA0FF, RECT{g.left, g.top + h, 540, 440}).empty());
+    EXPECT_TRUE(direct.PixelsOf(0xCCA0FF, RECT{g.left + w, 0, 540, 440}).empty());
+  }
   SetDisplayType(kDisplayVectors);
 }
