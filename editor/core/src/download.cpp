@@ -39,7 +39,10 @@ bool IsDottedIPv4(const std::string& text) {
   return i == text.size();
 }
 
-void CProduct::ReleaseAll() { device_.reset(); }
+void CProduct::ReleaseAll() {
+  device_.reset();
+  screen_.reset();
+}
 
 void CProduct::SetDevice(std::unique_ptr<brisolt::link::CDevice> device) { device_ = std::move(device); }
 

@@ -56,7 +56,17 @@ double ShapeValue(int type, int i, int n, int cycles, int duty) {
 CProduct::CProduct()
     : device_(std::make_unique<brisolt::link::CDeviceVisaDSO>(brisolt::link::TransportVariant::Editor())),
       samples_(kMaxSamples, 0.0) {
+  SetScreen(std::make_unique<CScreen>(CScreen::Variant::Editor));
   Generate(kWaveSine);
+}
+
+void CProduct::SetScreen(std::unique_ptr<CScreen> screen) {
+  screen_ = std::move(screen);
+  if (screen_) screen_->CreateGrids();
+}
+
+void CProduct::Layout(const RECT& rect) {
+  if (screen_) screen_->SetRect(rect);
 }
 
 CProduct::~CProduct() = default;

@@ -119,13 +119,35 @@ TEST_F(EditorDownloadLink, APeerThatDropsFailsTheDownload) {
   ASSERT_EQ(product_.DiscoverDevices(), 1);
   ASSERT_EQ(product_.OpenDevice(), 1);
   product_.linked = true;
-  bool ok = product_.DownloadToDevice();
-  // The first block may still reach the socket; the second cannot.
-  for (int tries = 0; tries < 20 && ok; ++tries) ok = product_.DownloadToDevice();
+  product_.DownloadToDevice();  // the fake drops the link on the first block
+  for (int tries = 0; tries < 200 && fake.Commands().size() < 2; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(fake.Commands().size(), 2u);
+  // Once the peer is gone, a download fails (the first write into the dead
+  // socket may still be buffered by the system; the next ones are refused).
+  bool ok = true;
+  for (int tries = 0; tries < 50 && ok; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ok = product_.DownloadToDevice();
+  }
   EXPECT_FALSE(ok);
   product_.CloseDevice();
   EXPECT_FALSE(product_.linked);
   fake.Stop();
+}
+
+TEST(EditorProductParts, ScreenWithOneGridLaidOutByTheProduct) {
+  CProduct p;
+  ASSERT_NE(p.Screen(), nullptr);
+  EXPECT_EQ(p.Screen()->GetSecondGrid(), nullptr);
+  p.Layout(RECT{0, 0, 800, 600});
+  RECT g = p.Screen()->GetGridRect();
+  EXPECT_EQ(g.left, 25);
+  EXPECT_EQ(g.bottom, 580);
+  p.ReleaseAll();
+  EXPECT_EQ(p.Screen(), nullptr);
+  EXPECT_EQ(p.Device(), nullptr);
+  p.Layout(RECT{0, 0, 10, 10});  // nothing to lay out, no crash
 }
 
 TEST(EditorDownloadDevice, WithoutADevice) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scope/link/device.h"
+#include "scope/screen.h"
 #include "scope/link/link_clock.h"
 
 namespace quennet {
@@ -100,8 +101,15 @@ class CProduct {
   // Called after a sample-count change so the view resets its scroll range.
   std::function<void()> onSampleCountChanged;
 
+  // ---- drawing surface ----
+  // Takes the screen and asks it to create its grid.
+  void SetScreen(std::unique_ptr<CScreen> screen);
+  CScreen* Screen() const { return screen_.get(); }
+  // Passes the rectangle to the screen, which places its grid.
+  void Layout(const RECT& rect);
+
   // ---- instrument link (opened only for a download) ----
-  // Deletes the device; afterwards the product holds none.
+  // Deletes the device and the screen; afterwards the product holds neither.
   void ReleaseAll();
   // Takes the device (the editor's transport variant by default).
   void SetDevice(std::unique_ptr<brisolt::link::CDevice> device);
@@ -134,6 +142,7 @@ class CProduct {
 
  private:
   std::unique_ptr<brisolt::link::CDevice> device_;
+  std::unique_ptr<CScreen> screen_;
   brisolt::link::LinkClock* clock_ = nullptr;
   std::vector<double> samples_;
   int count_ = kMaxSamples;

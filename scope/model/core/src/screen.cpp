@@ -4,7 +4,7 @@ CScreen::~CScreen() { ReleaseMemoryDC(); }
 
 void CScreen::CreateGrids() {
   m_pMainGrid = std::make_unique<CGridDSO>(kGridColor, 10, 8);
-  m_pSecondGrid = std::make_unique<CGridKLX200R>(kGridColor, 8, 8);
+  if (m_variant == Variant::Scope) m_pSecondGrid = std::make_unique<CGridKLX200R>(kGridColor, 8, 8);
 }
 
 void CScreen::Draw(CDC* dc) {
@@ -22,7 +22,9 @@ void CScreen::SetRect(const RECT& rect) {
     m_rect = rect;
   }
   if (!m_pMainGrid) return;
-  const int bottomInset = m_nXY.load() == 1 ? kGridBottomInsetXY : kGridBottomInset;
+  const int bottomInset = m_variant == Variant::Editor ? kGridInset
+                          : m_nXY.load() == 1          ? kGridBottomInsetXY
+                                                       : kGridBottomInset;
   RECT main{rect.left + kGridInset, rect.top + kGridInset, rect.right - kGridInset, rect.bottom - bottomInset};
   m_pMainGrid->SetRect(main);
   if (!m_pSecondGrid) return;

@@ -51,6 +51,17 @@ TEST(ModelScreen, LayoutSnapsGridsToWholeMinorTicks) {
   }
 }
 
+TEST(ModelScreen, EditorScreenHasOneGridInsetOnAllSides) {
+  CScreen screen(CScreen::Variant::Editor);
+  screen.CreateGrids();
+  EXPECT_EQ(screen.GetSecondGrid(), nullptr);
+  screen.SetXYFlag(1);
+  EXPECT_EQ(screen.GetXYFlag(), 0) << "the editor never shows the XY grid";
+  screen.SetRect(RECT{0, 0, 800, 600});
+  // 770 mod 50 = 20 -> 10 off each side; 570 mod 40 = 10 -> 5 off each side.
+  ExpectRect(screen.GetGridRect(), RECT{25, 20, 775, 580}, "main grid");
+}
+
 TEST(ModelScreen, XYChangeReLaysOutWithinTheStoredRectangle) {
   CScreen screen;
   screen.CreateGrids();

@@ -27,7 +27,11 @@ class CScreen {
   static constexpr int kXYGridGap = 25;
   static constexpr COLORREF kGridColor = 0x4F6F00;
 
-  CScreen() = default;
+  // The waveform editor's screen has only the main grid, inset on all four
+  // sides, and never shows the XY grid.
+  enum class Variant { Scope, Editor };
+
+  explicit CScreen(Variant variant = Variant::Scope) : m_variant(variant) {}
   virtual ~CScreen();
   CScreen(const CScreen&) = delete;
   CScreen& operator=(const CScreen&) = delete;
@@ -48,7 +52,8 @@ class CScreen {
 
   // 1 shows the XY grid and makes room for it.
   int GetXYFlag() const { return m_nXY.load(); }
-  void SetXYFlag(int xy) { m_nXY.store(xy); }
+  void SetXYFlag(int xy) { m_nXY.store(m_variant == Variant::Editor ? 0 : xy); }
+  Variant GetVariant() const { return m_variant; }
 
   CGridDSO* GetMainGrid() const { return m_pMainGrid.get(); }
   CGridKLX200R* GetSecondGrid() const { return m_pSecondGrid.get(); }
@@ -67,6 +72,7 @@ class CScreen {
  private:
   void ReleaseMemoryDC();
 
+  const Variant m_variant;
   mutable std::mutex m_rectLock;
   RECT m_rect{0, 0, 0, 0};
   std::unique_ptr<CGridDSO> m_pMainGrid;
