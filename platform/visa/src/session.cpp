@@ -1,5 +1,6 @@
 // Session objects and the library's C functions.
 #include <algorithm>
+#include <atomic>
 #include <strings.h>
 
 #include <cstring>
@@ -35,6 +36,7 @@ struct Object {
   bool sendEnd = true;
   uint32_t baud = kDefaultBaudRate;
   bool endAtLineFeed = false;  // a message device stood in for by a byte stream
+  bool closed = false;         // set by viClose, under `io`
 
   explicit Object(ObjectType t) : type(t) {}
 };
@@ -61,31 +63,56 @@ class Registry {
     return it == objects_.end() ? nullptr : it->second;
   }
   // Removes the object and, for a resource manager, everything it opened.
+  // Their connections close now, even while a thread's cache still holds one.
   bool Remove(ViObject id) {
-    std::vector<std::shared_ptr<Object>> dropped;  // destroyed outside the lock
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = objects_.find(id);
-    if (it == objects_.end()) return false;
-    bool manager = it->second->type == ObjectType::ResourceManager;
-    dropped.push_back(std::move(it->second));
-    objects_.erase(it);
-    if (manager) {
-      for (auto c = objects_.begin(); c != objects_.end();) {
-        if (c->second->parent == id) {
-          dropped.push_back(std::move(c->second));
-          c = objects_.erase(c);
-        } else {
-          ++c;
+    std::vector<std::shared_ptr<Object>> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = objects_.find(id);
+      if (it == objects_.end()) return false;
+      bool manager = it->second->type == ObjectType::ResourceManager;
+      dropped.push_back(std::move(it->second));
+      objects_.erase(it);
+      if (manager) {
+        for (auto c = objects_.begin(); c != objects_.end();) {
+          if (c->second->parent == id) {
+            dropped.push_back(std::move(c->second));
+            c = objects_.erase(c);
+          } else {
+            ++c;
+          }
         }
       }
+      generation_.fetch_add(1, std::memory_order_release);
+    }
+    for (auto& o : dropped) {
+      std::lock_guard<std::mutex> io(o->io);
+      o->closed = true;
+      o->channel.reset();
     }
     return true;
+  }
+
+  // The instrument session `id` for reads and writes, remembered per thread
+  // until any object is closed (a read of a block makes many calls).
+  Object* Instrument(ViObject id) {
+    thread_local ViObject cachedId = 0;
+    thread_local uint64_t cachedGeneration = 0;
+    thread_local std::shared_ptr<Object> cached;
+    uint64_t generation = generation_.load(std::memory_order_acquire);
+    if (id != cachedId || generation != cachedGeneration || !cached) {
+      cached = Get(id, ObjectType::Instrument);
+      cachedId = id;
+      cachedGeneration = generation;
+    }
+    return cached.get();
   }
 
  private:
   std::mutex mutex_;
   std::map<ViObject, std::shared_ptr<Object>> objects_;
   ViObject last_ = 0;
+  std::atomic<uint64_t> generation_{1};
 };
 
 Registry& Objects() {
@@ -247,6 +274,7 @@ ViStatus viSetAttribute(ViObject vi, ViAttr attrName, ViAttrState attrValue) {
   if (!o) return VI_ERROR_INV_OBJECT;
   if (o->type != ObjectType::Instrument) return VI_ERROR_NSUP_ATTR;
   std::lock_guard<std::mutex> lock(o->io);
+  if (o->closed) return VI_ERROR_INV_OBJECT;
   switch (attrName) {
     case VI_ATTR_TMO_VALUE:
       if (attrValue > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
@@ -286,6 +314,7 @@ ViStatus viGetAttribute(ViObject vi, ViAttr attrName, ViPAttrState attrValue) {
   if (!attrValue) return VI_ERROR_USER_BUF;
   if (o->type != ObjectType::Instrument) return VI_ERROR_NSUP_ATTR;
   std::lock_guard<std::mutex> lock(o->io);
+  if (o->closed) return VI_ERROR_INV_OBJECT;
   switch (attrName) {
     case VI_ATTR_TMO_VALUE:
       *static_cast<ViUInt32*>(attrValue) = o->timeoutMs;
@@ -316,10 +345,11 @@ ViStatus viGetAttribute(ViObject vi, ViAttr attrName, ViPAttrState attrValue) {
 
 ViStatus viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
   if (retCnt) *retCnt = 0;
-  auto o = Objects().Get(vi, ObjectType::Instrument);
+  Object* o = Objects().Instrument(vi);
   if (!o) return VI_ERROR_INV_OBJECT;
   if (!buf && cnt) return VI_ERROR_USER_BUF;
   std::lock_guard<std::mutex> lock(o->io);
+  if (o->closed) return VI_ERROR_INV_OBJECT;
   bool termEnabled = o->termCharEnabled || o->endAtLineFeed;
   uint8_t term = o->endAtLineFeed ? '\n' : o->termChar;
   size_t got = 0;
@@ -331,10 +361,11 @@ ViStatus viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
 
 ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
   if (retCnt) *retCnt = 0;
-  auto o = Objects().Get(vi, ObjectType::Instrument);
+  Object* o = Objects().Instrument(vi);
   if (!o) return VI_ERROR_INV_OBJECT;
   if (!buf && cnt) return VI_ERROR_USER_BUF;
   std::lock_guard<std::mutex> lock(o->io);
+  if (o->closed) return VI_ERROR_INV_OBJECT;
   size_t done = 0;
   ViStatus st = o->channel->Write(buf, cnt, o->timeoutMs, &done);
   if (retCnt) *retCnt = static_cast<ViUInt32>(done);

@@ -189,10 +189,15 @@ TEST(VisaObjects, InvalidAndClosedSessionsAreRefused) {
   EXPECT_EQ(viOpen(vi, Tcp("127.0.1.5").c_str(), VI_NULL, VI_NULL, &vi), VI_ERROR_INV_OBJECT);
   ASSERT_EQ(viOpen(rm, Tcp("127.0.1.5").c_str(), VI_NULL, VI_NULL, &vi), VI_SUCCESS);
   EXPECT_EQ(viRead(rm, buf, 4, &n), VI_ERROR_INV_OBJECT);  // a manager is no instrument
+  EXPECT_EQ(viWrite(vi, reinterpret_cast<ViConstBuf>("X\n"), 2, &n), VI_SUCCESS);  // in use just before
+  ASSERT_TRUE(fake.WaitForCommands(1, 2000));
   // Closing the manager closes what it opened.
   EXPECT_EQ(viClose(rm), VI_SUCCESS);
   EXPECT_EQ(viRead(vi, buf, 4, &n), VI_ERROR_INV_OBJECT);
+  EXPECT_EQ(viWrite(vi, buf, 4, &n), VI_ERROR_INV_OBJECT);
   EXPECT_EQ(viClose(vi), VI_ERROR_INV_OBJECT);
+  // Its connection went with it: the instrument sees nothing more from it.
+  EXPECT_EQ(fake.Commands(), std::vector<std::string>{"X"});
   EXPECT_EQ(viClose(rm), VI_ERROR_INV_OBJECT);
 }
 
