@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+
+#include <scope/frame_link.h>
 
 #include "scope/ui/commands.h"
 #include "scope/ui/model_access.h"
@@ -15,6 +18,7 @@ namespace scope::ui {
 CBrisoltView::CBrisoltView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel comes from the bitmap
   setAcceptDrops(false);
+  setMouseTracking(true);  // hovering over a marker shows its cursor
 }
 
 void CBrisoltView::RenderNow() {
@@ -75,6 +79,180 @@ void CBrisoltView::contextMenuEvent(QContextMenuEvent* e) {
   menu.addAction(QStringLiteral("Copy Image to Clipboard"), this,
                  [this] { emit contextCommand(cmd::kCopyImageNormal); });
   menu.exec(e->globalPos());
+}
+
+// ------------------------------------------------------------------ gestures
+
+namespace {
+
+POINT ToPoint(const QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  return POINT{p.x(), p.y()};
+}
+
+// Only the left button, no key held (what the platform reports as exactly
+// its left-button flag).
+bool LeftOnly(const QMouseEvent* e) {
+  return e->buttons() == Qt::LeftButton && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0;
+}
+
+bool InBox(POINT pt, int left, int top, int right, int bottom) {
+  return pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom;
+}
+
+void PostData(ScopeMessageId id, std::uint64_t w, std::int64_t l) { PostToDataThread(id, w, l); }
+void PostDataPosition(ScopeMessageId id, long long ps) {
+  PostToDataThread(id, 0, plat::MakePayload<std::int64_t>(ps));
+}
+
+}  // namespace
+
+bool CBrisoltView::InGrid(POINT pt) const {
+  if (model_ == nullptr) return false;
+  const RECT g = model_->GridRect();
+  return InBox(pt, g.left, g.top, g.right, g.bottom);
+}
+
+void CBrisoltView::ClearDrags() {
+  press_in_grid_ = false;
+  channel_drag_ = math_drag_ = horizontal_drag_ = trigger_drag_ = false;
+  dragged_channel_ = -1;
+}
+
+bool CBrisoltView::HitTest(bool left_only, bool reset, POINT pt) {
+  if (model_ == nullptr) return false;
+  for (int ch = 0; ch < model_->AnalogChannelCount() && ch < 4; ++ch) {
+    if (!model_->ChannelOn(ch)) continue;
+    const POINT m = model_->ChannelMarker(ch);
+    if (!InBox(pt, m.x - 9, m.y - 5, m.x + 8, m.y + 6)) continue;
+    if (left_only) {
+      dragged_channel_ = ch;
+      channel_drag_ = true;
+    }
+    if (reset && model_->ChannelPosition(ch) != 0) PostData(ScopeMessageId::SetChannelOffset, ch, 0);
+    setCursor(Qt::SizeVerCursor);
+    return true;
+  }
+  if (model_->MathOn()) {
+    const POINT m = model_->MathMarker();
+    if (InBox(pt, m.x - 9, m.y - 5, m.x + 8, m.y + 6)) {
+      if (left_only) math_drag_ = true;
+      if (reset && model_->MathOffset() != 0) PostData(ScopeMessageId::SetMathOffset, 0, 0);
+      setCursor(Qt::SizeVerCursor);
+      return true;
+    }
+  }
+  if (model_->TriggerHitTest(pt)) {
+    if (left_only) trigger_drag_ = true;
+    if (reset) model_->TriggerResetLevel();
+    setCursor(Qt::SizeVerCursor);
+    return true;
+  }
+  const POINT h = model_->HorizontalMarker();
+  if (InBox(pt, h.x - 5, h.y - 8, h.x + 6, h.y + 9)) {
+    if (left_only) horizontal_drag_ = true;
+    if (reset && model_->HorizontalPosition() != 0) PostDataPosition(ScopeMessageId::SetDelayTime, 0);
+    setCursor(Qt::SizeHorCursor);
+    return true;
+  }
+  return false;
+}
+
+void CBrisoltView::ChannelStep(POINT pt, bool final) {
+  if (dragged_channel_ < 0 || dragged_channel_ > 3) return;
+  const int ch = dragged_channel_;
+  const int value = model_->ScreenYToPosition(ch, pt);
+  if (final) PostData(ScopeMessageId::SetChannelOffset, ch, value);
+  else if (value != model_->ChannelPosition(ch)) PostData(ScopeMessageId::MoveChannelOffset, ch, value);
+}
+
+void CBrisoltView::MathStep(POINT pt, bool final) {
+  const int value = model_->ScreenYToLevel(pt);
+  if (final) PostData(ScopeMessageId::SetMathOffset, 0, value);
+  else if (value != model_->MathOffset()) PostData(ScopeMessageId::MoveMathOffset, 0, value);
+}
+
+void CBrisoltView::HorizontalStep(POINT pt, bool final) {
+  const long long value = model_->PositionFromX(pt);
+  if (final) PostDataPosition(ScopeMessageId::SetDelayTime, value);
+  else if (value != model_->HorizontalPosition()) PostDataPosition(ScopeMessageId::MoveHorizontalLever, value);
+}
+
+void CBrisoltView::PanStep(POINT pt, bool final) {
+  if (final) {
+    PostDataPosition(ScopeMessageId::SetDelayTime, model_->HorizontalPosition());
+    return;
+  }
+  const long long value = model_->DragPosition(pt);
+  if (value != model_->HorizontalPosition()) PostDataPosition(ScopeMessageId::MoveHorizontalLever, value);
+}
+
+void CBrisoltView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || model_ == nullptr) return QWidget::mousePressEvent(e);
+  const POINT pt = ToPoint(e);
+  double_click_seen_ = false;
+  press_in_grid_ = InGrid(pt);
+  if (press_in_grid_) {
+    if (model_->CursorsOn()) {
+      model_->PlaceCursor(0, pt);
+      model_->PlaceCursor(1, pt);
+      PostData(ScopeMessageId::UpdateCursor, 0, 0);
+    }
+    model_->SetDragAnchor(pt);
+  } else {
+    HitTest(LeftOnly(e), false, pt);
+  }
+  QWidget::mousePressEvent(e);
+}
+
+void CBrisoltView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || model_ == nullptr) return QWidget::mouseDoubleClickEvent(e);
+  const POINT pt = ToPoint(e);
+  press_in_grid_ = InGrid(pt);
+  if (!press_in_grid_) HitTest(LeftOnly(e), true, pt);
+  double_click_seen_ = true;
+}
+
+void CBrisoltView::mouseMoveEvent(QMouseEvent* e) {
+  if (model_ == nullptr) return QWidget::mouseMoveEvent(e);
+  const POINT pt = ToPoint(e);
+  if (LeftOnly(e)) {
+    if (press_in_grid_) {
+      if (model_->CursorsOn()) {
+        model_->PlaceCursor(1, pt);
+        PostData(ScopeMessageId::UpdateCursor, 0, 0);
+      } else {
+        panning_ = true;
+        PanStep(pt, false);
+      }
+    } else if (channel_drag_) {
+      ChannelStep(pt, false);
+    } else if (math_drag_) {
+      MathStep(pt, false);
+    } else if (horizontal_drag_) {
+      HorizontalStep(pt, false);
+    } else if (trigger_drag_) {
+      model_->TriggerDrag(pt, false);
+    }
+  } else {
+    if (!HitTest(false, false, pt)) unsetCursor();
+    ClearDrags();
+  }
+  QWidget::mouseMoveEvent(e);
+}
+
+void CBrisoltView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || model_ == nullptr) return QWidget::mouseReleaseEvent(e);
+  const POINT pt = ToPoint(e);
+  const bool blocked = double_click_seen_;
+  if (!blocked && channel_drag_) ChannelStep(pt, true);
+  else if (!blocked && horizontal_drag_) HorizontalStep(pt, true);
+  else if (!blocked && trigger_drag_) model_->TriggerDrag(pt, true);
+  else if (!blocked && math_drag_) PostData(ScopeMessageId::SetMathOffset, 0, model_->ScreenYToLevel(pt));
+  else if (panning_) PanStep(pt, true);
+  panning_ = false;
+  ClearDrags();
+  QWidget::mouseReleaseEvent(e);
 }
 
 }  // namespace scope::ui

@@ -15,6 +15,7 @@
 #include <scope/product_klx300.h>
 #include <scope/screen.h>
 #include <scope/trigger.h>
+#include <scope/trigger_mode.h>
 #include <scope/trigger_modes_analog.h>
 
 #include "scope/ui/model_access.h"
@@ -136,6 +137,36 @@ class ProductModel final : public IScopeModel {
     if (mem == nullptr) return false;
     p_->Draw(mem);
     return GdiGetDCPixels(mem->GetSafeHdc(), out);
+  }
+
+  RECT GridRect() const override {
+    return p_->GetScreen() ? p_->GetScreen()->GetGridRect() : RECT{0, 0, 0, 0};
+  }
+  POINT ChannelMarker(int ch) const override { return Ch(ch) ? Ch(ch)->GetMarkerPoint() : IScopeModel::ChannelMarker(ch); }
+  int ChannelPosition(int ch) const override { return Ch(ch) ? Ch(ch)->GetPosition() : 0; }
+  int ScreenYToPosition(int ch, POINT pt) const override { return p_->ScreenYToPosition(ch, pt); }
+  POINT MathMarker() const override { return p_->GetMath() ? p_->GetMath()->GetMarkerPoint() : IScopeModel::MathMarker(); }
+  int MathOffset() const override { return p_->GetMath() ? p_->GetMath()->GetOffset() : 0; }
+  int ScreenYToLevel(POINT pt) const override { return p_->ScreenYToLevel(pt); }
+  CTriggerMode* Mode() const { return p_->GetTrigger() ? p_->GetTrigger()->GetCurrentModeObject() : nullptr; }
+  bool TriggerHitTest(POINT pt) override { return Mode() && Mode()->HitTest(pt); }
+  void TriggerDrag(POINT pt, bool final) override {
+    if (CTriggerMode* m = Mode()) m->OnDrag(pt, final);
+  }
+  void TriggerResetLevel() override {
+    if (CTriggerMode* m = Mode()) m->ResetLevel();
+  }
+  POINT HorizontalMarker() const override {
+    return p_->GetHorizontal() ? p_->GetHorizontal()->GetMarkerPoint() : IScopeModel::HorizontalMarker();
+  }
+  long long HorizontalPosition() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetPosition() : 0; }
+  long long PositionFromX(POINT pt) const override { return p_->GetHorizontal() ? p_->GetHorizontal()->PositionFromX(pt) : 0; }
+  void SetDragAnchor(POINT pt) override {
+    if (p_->GetHorizontal()) p_->GetHorizontal()->SetDragAnchor(pt);
+  }
+  long long DragPosition(POINT pt) override { return p_->GetHorizontal() ? p_->GetHorizontal()->DragPosition(pt) : 0; }
+  void PlaceCursor(int index, POINT pt) override {
+    if (p_->GetCursorMeas()) p_->GetCursorMeas()->SetCursor(index, pt.x, pt.y);
   }
 
  private:

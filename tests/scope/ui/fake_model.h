@@ -91,6 +91,41 @@ class FakeModel final : public IScopeModel {
   int TransferChannelCount() const override { return transfer; }
   void ResetDefaults() override { ++resets; }
   bool RenderScreen(int, int, GdiPixels*) override { return false; }
+
+  // Gestures: a grid from (50, 50) to (550, 450); positions follow y in
+  // steps of 2 pixels around y = 250, clamped like the model's.
+  RECT grid{50, 50, 550, 450};
+  POINT chMarker[4] = {{40, 250}, {40, 200}, {40, 150}, {40, 100}};
+  int chPos[4] = {0, 0, 0, 0};
+  POINT mathMarker{40, 300};
+  int mathOffset = 0;
+  RECT triggerBox{555, 230, 570, 240};
+  POINT horMarker{300, 40};
+  long long horPos = 0;
+  POINT anchor{0, 0};
+  std::vector<std::pair<int, POINT>> cursorsPlaced;
+  std::vector<std::pair<POINT, bool>> triggerDrags;
+  int triggerResets = 0;
+
+  static int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+  RECT GridRect() const override { return grid; }
+  POINT ChannelMarker(int c) const override { return chMarker[c]; }
+  int ChannelPosition(int c) const override { return chPos[c]; }
+  int ScreenYToPosition(int, POINT pt) const override { return Clamp((250 - pt.y) / 2, -100, 100); }
+  POINT MathMarker() const override { return mathMarker; }
+  int MathOffset() const override { return mathOffset; }
+  int ScreenYToLevel(POINT pt) const override { return Clamp((250 - pt.y) / 2, -128, 127); }
+  bool TriggerHitTest(POINT pt) override {
+    return pt.x >= triggerBox.left && pt.x < triggerBox.right && pt.y >= triggerBox.top && pt.y < triggerBox.bottom;
+  }
+  void TriggerDrag(POINT pt, bool final) override { triggerDrags.push_back({pt, final}); }
+  void TriggerResetLevel() override { ++triggerResets; }
+  POINT HorizontalMarker() const override { return horMarker; }
+  long long HorizontalPosition() const override { return horPos; }
+  long long PositionFromX(POINT pt) const override { return (pt.x - 300) * 1000LL; }
+  void SetDragAnchor(POINT pt) override { anchor = pt; }
+  long long DragPosition(POINT pt) override { return horPos + (pt.x - anchor.x) * 10LL; }
+  void PlaceCursor(int i, POINT pt) override { cursorsPlaced.push_back({i, pt}); }
 };
 
 }  // namespace scope::ui::testing

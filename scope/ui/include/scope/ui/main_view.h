@@ -1,10 +1,15 @@
 // The oscilloscope screen: paints the screen's memory bitmap as it is (its
 // pixels are QImage::Format_RGB32), saves it as an image and copies it to
-// the clipboard, normal or inverted.
+// the clipboard, normal or inverted, and turns mouse gestures into requests
+// to the data thread: dragging a channel, math, trigger-level or horizontal
+// marker (a double-click resets it), panning inside the grid, and placing
+// the two measurement cursors.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
+
+#include <platform/gdi.h>
 
 namespace scope::ui {
 
@@ -32,8 +37,28 @@ class CBrisoltView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // Marker hit test in the order channels, math, trigger, horizontal; a
+  // press with only the left button held starts a drag, a reset asks for
+  // the marker's default.
+  bool HitTest(bool left_only, bool reset, POINT pt);
+  void ChannelStep(POINT pt, bool final);
+  void MathStep(POINT pt, bool final);
+  void HorizontalStep(POINT pt, bool final);
+  void PanStep(POINT pt, bool final);
+  bool InGrid(POINT pt) const;
+  void ClearDrags();
+
+  bool press_in_grid_ = false;
+  int dragged_channel_ = -1;
+  bool channel_drag_ = false, math_drag_ = false, horizontal_drag_ = false, trigger_drag_ = false;
+  bool double_click_seen_ = false;
+  bool panning_ = false;
   IScopeModel* model_ = nullptr;
   QImage last_;
 };

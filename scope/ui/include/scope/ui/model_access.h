@@ -76,6 +76,30 @@ class IScopeModel {
   // Renders the screen for a view of the given size into the screen's memory
   // bitmap and returns its pixels; false when nothing could be drawn.
   virtual bool RenderScreen(int width, int height, GdiPixels* out) = 0;
+
+  // --- What the view's mouse gestures need (defaults: nothing to hit) -------
+  // The main grid of the last layout.
+  virtual RECT GridRect() const { return RECT{0, 0, 0, 0}; }
+  virtual POINT ChannelMarker(int) const { return POINT{-100000, -100000}; }
+  virtual int ChannelPosition(int) const { return 0; }
+  // Channel position (-100 .. 100) and math offset (-128 .. 127) for a point.
+  virtual int ScreenYToPosition(int, POINT) const { return 0; }
+  virtual POINT MathMarker() const { return POINT{-100000, -100000}; }
+  virtual int MathOffset() const { return 0; }
+  virtual int ScreenYToLevel(POINT) const { return 0; }
+  // The current trigger mode's level markers: hit test, drag step (the mode
+  // posts its own move or set request), double-click reset.
+  virtual bool TriggerHitTest(POINT) { return false; }
+  virtual void TriggerDrag(POINT, bool /*final*/) {}
+  virtual void TriggerResetLevel() {}
+  // The horizontal position marker and position (ps).
+  virtual POINT HorizontalMarker() const { return POINT{-100000, -100000}; }
+  virtual long long HorizontalPosition() const { return 0; }
+  virtual long long PositionFromX(POINT) const { return 0; }
+  virtual void SetDragAnchor(POINT) {}
+  virtual long long DragPosition(POINT) { return 0; }
+  // Places measurement cursor 0 or 1.
+  virtual void PlaceCursor(int, POINT) {}
 };
 
 }  // namespace scope::ui
