@@ -327,12 +327,13 @@ bool CTriggerModeTwoLevel::HitTest(POINT pt) {
 }
 
 int CTriggerModeTwoLevel::DragLevel(int source, int level) const {
-  return m_sentValid[level] ? m_sent[level] : GetScreenLevel(source, level);
+  const size_t i = static_cast<size_t>(level);
+  return m_sentValid[i].load() ? m_sent[i].load() : GetScreenLevel(source, level);
 }
 
 void CTriggerModeTwoLevel::ClearDrag() {
-  m_sentValid[0] = m_sentValid[1] = false;
-  m_sent[0] = m_sent[1] = 0;
+  for (auto& v : m_sentValid) v.store(false);
+  for (auto& v : m_sent) v.store(0);
 }
 
 void CTriggerModeTwoLevel::OnDrag(POINT pt, bool final) {
@@ -343,8 +344,8 @@ void CTriggerModeTwoLevel::OnDrag(POINT pt, bool final) {
   const int v = ScreenYToLevel(src, pt.y, GridRect());
   auto move = [&](int level) {
     if (PostLevel(false, 2 * src + level, v)) {
-      m_sentValid[level] = true;
-      m_sent[level] = v;
+      m_sent[static_cast<size_t>(level)].store(v);
+      m_sentValid[static_cast<size_t>(level)].store(true);
     }
   };
   if (final) {

@@ -234,9 +234,10 @@ class CTriggerModeTwoLevel : public CTriggerMode {
   std::atomic<int> m_nSelected{0};
   std::array<std::atomic<double>, 2 * kAnalogChannels> m_mv{};
   std::array<std::atomic<int>, 2 * kAnalogChannels> m_level{};
-  // Drag state (user-interface thread only): what this drag last posted.
-  bool m_sentValid[2] = {false, false};
-  int m_sent[2] = {0, 0};
+  // Drag state: what this drag last posted per level (the user-interface
+  // thread drags; a reset to defaults may clear it from another thread).
+  std::array<std::atomic<bool>, 2> m_sentValid{};
+  std::array<std::atomic<int>, 2> m_sent{};
 };
 
 // The two-line layout: a clock line (0, SCL) and a data line (1, SDA), each
