@@ -29,6 +29,7 @@
 #include "scope/ui/dialogs.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
+#include "scope/ui/product_model.h"
 #include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
 
@@ -508,6 +509,7 @@ void CMainFrame::RegisterCommands() {
   r.Add(cmd::kExportData, [this] { OnExportData(); });
   r.Add(cmd::kExit, [this] { close(); });
   r.Add(cmd::kFullScreen, [this] { ToggleFullScreen(); });
+  r.Add(cmd::kSave, [this] { SaveDocument(); }, [m] { return m() != nullptr; });
 
   auto save = [this](bool inverse) {
     return [this, inverse] {
@@ -545,6 +547,23 @@ void CMainFrame::RegisterCommands() {
   for (int id = cmd::kLookFirst; id <= cmd::kLookLast; ++id)
     r.Add(id, [this, id] { OnApplicationLook(id); }, {}, [this, id] { return Check(look_ == id); });
   r.Add(cmd::kLanguageDefault, [this] { SetLanguage(-1); }, {}, [this] { return Check(table_.GetCurrentIndex() == -1); });
+}
+
+bool CMainFrame::SaveDocument() {
+  if (model_ == nullptr) return false;
+  if (document_path_.isEmpty()) {
+    QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("Brisolt.spj"),
+                                                QStringLiteral("Brisolt Files (*.spj)"));
+    if (path.isEmpty()) return false;
+    if (!path.endsWith(QStringLiteral(".spj"), Qt::CaseInsensitive)) path += QStringLiteral(".spj");
+    document_path_ = path;
+  }
+  QString error;
+  if (!SaveDocumentFile(model_, document_path_, &error)) {
+    Message(QStringLiteral("The document %1 could not be saved.\n%2").arg(document_path_, error), false);
+    return false;
+  }
+  return true;
 }
 
 void CMainFrame::OnTimeMode(int mode) {

@@ -2,6 +2,7 @@
 #include "scope/ui/product_model.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <platform/cdc.h>
 #include <platform/gdi_bits.h>
@@ -204,6 +205,24 @@ bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error) {
   if (!document_file::Load(*pm->Product(), reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                            static_cast<std::size_t>(bytes.size()), &why)) {
     if (error) *error = ToQ(why);
+    return false;
+  }
+  return true;
+}
+
+bool SaveDocumentFile(IScopeModel* model, const QString& path, QString* error) {
+  auto* pm = dynamic_cast<ProductModel*>(model);
+  if (pm == nullptr) {
+    if (error) *error = QStringLiteral("There is no instrument model.");
+    return false;
+  }
+  const std::vector<std::uint8_t> bytes = document_file::Save(*pm->Product());
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) ||
+      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()) ||
+      !f.commit()) {
+    if (error) *error = f.errorString();
     return false;
   }
   return true;

@@ -11,4 +11,9 @@ bool LoadDocumentFile(IScopeModel*, const QString&, QString* error) {
   return false;
 }
 
+bool SaveDocumentFile(IScopeModel*, const QString&, QString* error) {
+  if (error) *error = QStringLiteral("This build holds no instrument model.");
+  return false;
+}
+
 }  // namespace scope::ui

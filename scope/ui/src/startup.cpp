@@ -29,7 +29,9 @@ int RunBrisolt(QApplication& app) {
   const QString file = DocumentFromArguments(app.arguments());
   if (!file.isEmpty()) {
     QString error;
-    if (!doc.Open(file, &error))
+    if (doc.Open(file, &error))
+      frame.SetDocumentPath(file);
+    else
       QMessageBox::warning(&frame, frame.windowTitle(),
                            QStringLiteral("The document %1 could not be opened.\n%2").arg(file, error));
   }

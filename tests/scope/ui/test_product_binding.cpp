@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "frame_fixture.h"
@@ -94,6 +96,42 @@ TEST_F(ProductTest, TheViewShowsTheScreenBitmapAndSavesIt) {
       ASSERT_EQ(b.pixel(x, y), p);
       ASSERT_EQ(c.pixel(x, y), qRgb(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p)));
     }
+}
+
+TEST_F(ProductTest, SavedDocumentsOpenAgain) {
+  MakeWithProduct();
+  QTemporaryDir dir;
+  frame->SetDocumentPath(dir.path() + "/setup.spj");
+  ASSERT_TRUE(frame->Commands().Execute(57603));
+  ASSERT_TRUE(QFile::exists(dir.path() + "/setup.spj"));
+  CBrisoltDoc doc;
+  QString error;
+  EXPECT_TRUE(doc.Open(dir.path() + "/setup.spj", &error)) << error.toStdString();
+  frame->SetDocumentPath(dir.path() + "/missing/setup.spj");
+  messages.clear();
+  EXPECT_FALSE(frame->SaveDocument());
+  EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(ProductTest, DraggingAChannelMarkerOfTheProduct) {
+  MakeWithProduct();
+  CBrisoltView* view = frame->View();
+  view->resize(700, 500);
+  view->RenderNow();
+  const POINT m = product->ChannelMarker(0);
+  const RECT g = product->GridRect();
+  ASSERT_LT(m.x, g.left);  // the markers sit left of the grid
+  auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton b, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)), b, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  };
+  const QPoint start(m.x, m.y), to(m.x, m.y - 25);
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  const int want = product->ScreenYToPosition(0, POINT{to.x(), to.y()});
+  EXPECT_NE(want, product->ChannelPosition(0));
+  EXPECT_EQ(TakePosts(), (std::vector<Posted>{{kData, 1129, 0, want}, {kData, 1130, 0, want}}));
 }
 
 TEST_F(ProductTest, DocumentsThatFailToLoadAreReported) {

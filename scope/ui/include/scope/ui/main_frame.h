@@ -120,6 +120,11 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   QMenu* ChannelPopup(int ch) const;
   CBrisoltView* View() const { return view_; }
   int LastMemoryDepth() const { return memory_depth_; }
+  // The document's file: set when a document was opened or first saved.
+  void SetDocumentPath(const QString& path) { document_path_ = path; }
+  QString DocumentPath() const { return document_path_; }
+  // Saves the document (Ctrl+S), asking for a name the first time.
+  bool SaveDocument();
 
   // A combo choice as the toolbar reports it.
   void OnComboChosen(int command, int index);
@@ -162,6 +167,7 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   CBrisoltView* view_ = nullptr;
   int look_ = cmd::kLookDefault;
   int memory_depth_ = 0;
+  QString document_path_;
 };
 
 }  // namespace scope::ui

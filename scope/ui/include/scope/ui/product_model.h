@@ -15,5 +15,7 @@ std::unique_ptr<IScopeModel> CreateProductModel();
 
 // Reads a ".spj" document into the model; false with a reason otherwise.
 bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error);
+// Writes the model's document to a ".spj" file; false with a reason otherwise.
+bool SaveDocumentFile(IScopeModel* model, const QString& path, QString* error);
 
 }  // namespace scope::ui
