@@ -149,6 +149,44 @@ TEST(TriggerLevels, ChannelsWithoutLevelsAreIgnored) {
   EXPECT_EQ(loose.GetScreenLevel(0), 0);
 }
 
+TEST(TriggerLevels, BadSourcesOnEveryModeNeverReachALevelTable) {
+  // Every source setter and marker operation of the fourteen modes with
+  // sources that have no level (negative, the logic pods, beyond the list):
+  // nothing is posted and no level changes (ASan checks the tables).
+  Fixture f;
+  CTriggerKLX300 t;
+  t.AttachModes(&f.channels, &f.screen);
+  RecordedDC dc;
+  for (int src : {-1, -1000, std::numeric_limits<int>::min(), 4, 5, 7, 8, 15, 16, std::numeric_limits<int>::max()}) {
+    for (int i = 0; i < t.GetModeCount(); ++i) {
+      CTriggerMode* m = t.GetMode(i);
+      if (auto* s = dynamic_cast<CTriggerModeSingleLevel*>(m)) s->SetSource(src);
+      if (auto* s = dynamic_cast<CTriggerModeTwoLevel*>(m)) s->SetSource(src);
+      if (auto* s = dynamic_cast<CTriggerModeTwoLine*>(m)) {
+        s->SetSclSource(src);
+        s->SetSdaSource(src);
+        s->SetActiveLine(1);
+        s->SetActiveLine(src);
+      }
+      m->RecomputeMarkers();
+      m->DrawMarkers(dc.dc());
+      EXPECT_FALSE(m->HitTest(POINT{526, 215}));
+      m->OnDrag(POINT{526, 100}, false);
+      m->OnDrag(POINT{526, 100}, true);
+      m->ResetLevel();
+      // As an element: channels 4 and up have none (elements 4-7 of the
+      // two-level and two-line modes are CH3 and CH4).
+      if (src < 0 || src >= 8 || m->GetLevelLayout() == TriggerLevelLayout::Single) {
+        EXPECT_FALSE(m->ApplyScreenLevel(src, 10)) << i << " " << src;
+      }
+    }
+  }
+  EXPECT_TRUE(f.Posts().empty());
+  EXPECT_TRUE(dc.Calls("TextOutW").empty());
+  for (int i = 0; i < t.GetModeCount(); ++i)
+    for (int e = 0; e < 8; ++e) EXPECT_EQ(t.GetMode(i)->GetElementMillivolts(e), 0.0);
+}
+
 // ---------------------------------------------------------------------------
 // Markers, mouse levels and hit boxes
 
