@@ -124,7 +124,10 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::InitAfterShow(IScopeModel* model) {
   model_ = model;
   view_->SetModel(model);
-  if (model_ != nullptr) model_->ResetDefaults();
+  if (model_ != nullptr) {
+    model_->SetNotifyWindow(kWindowId);
+    model_->ResetDefaults();
+  }
   BuildLanguageMenu();
   SetLanguage(table_.GetCurrentIndex());
   StartDeviceThreads();

@@ -122,6 +122,7 @@ class ProductModel final : public IScopeModel {
   int ConnectionType() const override { return p_->GetDevice() ? p_->GetDevice()->m_connectionType : 0; }
   std::string DeviceIPAddress() const override { return p_->GetDeviceIPAddress(); }
   int TransferChannelCount() const override { return p_->m_nChannelsPresent.load(); }
+  void SetNotifyWindow(std::uint64_t window) override { p_->m_notifyWindow.store(window); }
   void ResetDefaults() override { p_->ResetDefaults(); }
 
   bool RenderScreen(int width, int height, GdiPixels* out) override {

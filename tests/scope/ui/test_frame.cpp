@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QSettings>
@@ -344,6 +345,45 @@ TEST_F(FrameTest, FrameBasics) {
   frame->resize(800, 600);
   EXPECT_GE(frame->width(), 1258);
   EXPECT_GE(frame->height(), 700);
+}
+
+TEST_F(FrameTest, FullScreenHasAWayBack) {
+  Make();
+  frame->show();
+  ASSERT_TRUE(frame->Commands().Execute(32819));
+  EXPECT_TRUE(frame->isFullScreen());
+  EXPECT_FALSE(frame->menuBar()->isVisible());
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(frame.get(), &esc);
+  EXPECT_FALSE(frame->isFullScreen());
+  EXPECT_TRUE(frame->menuBar()->isVisible());
+}
+
+TEST_F(FrameTest, ToolbarsCannotBeCustomised) {
+  Make();
+  EXPECT_EQ(frame->contextMenuPolicy(), Qt::NoContextMenu);
+  for (auto* bar : {frame->VerticalToolBar(), frame->TriggerToolBar()}) {
+    EXPECT_FALSE(bar->isMovable());
+    EXPECT_FALSE(bar->isFloatable());
+  }
+}
+
+TEST_F(FrameTest, ReconnectAnsweredNoLeavesTheLink) {
+  model.connected = true;
+  answer = false;
+  Make();
+  messages.clear();
+  ASSERT_TRUE(frame->Commands().Execute(32871));
+  EXPECT_EQ(messages, std::vector<std::string>{"The device is connected. Reconnect?"});
+  EXPECT_TRUE(TakePosts().empty());
+}
+
+TEST_F(FrameTest, AMissingHelpFileGivesAMessage) {
+  Make();
+  messages.clear();
+  ASSERT_TRUE(frame->Commands().Execute(32865));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Help-English.chm"), std::string::npos);
 }
 
 TEST_F(FrameTest, MemoryDepthTextBecomesASampleCount) {

@@ -57,6 +57,8 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   static constexpr int kMinWidth = 1258;
   static constexpr int kMinHeight = 700;
   static constexpr const char* kTitle = "KLX300 Ver1.0.2";
+  // The main frame's identity in messages (the product's notify window).
+  static constexpr plat::WindowId kWindowId = 1;
 
   explicit CMainFrame(FrameOptions options = {}, QWidget* parent = nullptr);
   ~CMainFrame() override;

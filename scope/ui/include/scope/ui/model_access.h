@@ -7,6 +7,7 @@
 // model; every value is read as a whole.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ class IScopeModel {
   // Channels present in the last waveform transfer (0 before the first).
   virtual int TransferChannelCount() const = 0;
 
+  // The window the worker threads' notifications are addressed to.
+  virtual void SetNotifyWindow(std::uint64_t /*window*/) {}
   // Applies the product defaults (start-up, after a document was loaded).
   virtual void ResetDefaults() = 0;
 
