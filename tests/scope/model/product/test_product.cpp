@@ -1,5 +1,8 @@
 // The product root and the instrument product: construction, default setup,
 // record installation and ownership, mouse conversions, drawing order.
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <scope/dds.h>
@@ -289,4 +292,34 @@ TEST(Product, RefreshChannelDataRecomputesOnlyWhatIsOn) {
   p->GetHorizontal()->SetTimebaseIndex(10);
   p->RefreshChannelData();  // the math channel ignores the on flags
   EXPECT_GT(p->GetMath()->GetPointCount(), 0);
+}
+
+// The data thread installs records and recomputes math and measurements while
+// the user-interface thread draws and reads texts (checked under TSan).
+TEST(Product, DrawingWhileRecordsArriveIsRaceFree) {
+  auto p = MakeProduct();
+  p->GetMath()->SetOperator(CMathCalculate::kFFT);
+  p->GetMeasure()->SetAll(true);
+  std::atomic<bool> done{false};
+  std::thread data([&] {
+    for (int k = 0; k < 30; ++k) {
+      auto set = std::make_unique<WaveformSet>();
+      set->mask = 0x0F;
+      for (int i = 0; i < 4; ++i) set->records[i] = Constant(p->GetHorizontal(), static_cast<int16_t>(k - i));
+      p->SetWaveforms(std::move(set));
+      p->SetMathSource(2, k % 4);
+      p->GetMeasure()->SetItem(k % 20, k % 2 == 0 ? -1 : k % 20);
+      p->RefreshChannelData();
+    }
+    done.store(true);
+  });
+  Bitmap bmp(540, 440);
+  int frames = 0;
+  while (!done.load() || frames == 0) {
+    p->Draw(bmp.dc());
+    EXPECT_FALSE(p->GetMeasure()->GetItemText(0, 0).empty());
+    (void)p->GetMath()->GetResult();
+    ++frames;
+  }
+  data.join();
 }
