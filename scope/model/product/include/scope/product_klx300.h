@@ -38,6 +38,23 @@ class CProductKLX300 : public CProduct {
   // channel when on) under the sample-record mutex.
   void RefreshChannelData() override;
 
+  // --- Protocol operations (communication thread) ---------------------------
+  // Defined by the link engine's protocol sources, which are built into this
+  // library (scope/link/protocol, scope/link/readback).
+  // Fetches the screen data (or the full memory when a single capture or an
+  // export is pending) and posts the records to the data thread.
+  void ReadWaveform() override;
+  // One command line per queued record, with the follow-up actions.
+  void SendQueuedSettings() override;
+  // Writes the captured channels to the export path as text.
+  void SaveWaveformText() override;
+  // "SETUp:ALL?" into the model, then the generator readback.
+  void ReadSetupAll() override;
+  // "SETUp:NORMal?"; returns the instrument's run state or 0.
+  int ReadSetupNormal() override;
+  // ":PRIVate:GET:SYSTem:INFO?" and "DDS:SETUp:ALL?" into the model.
+  void ReadDDSSetup() override;
+
   // System information from the instrument: -1 until reported.
   std::atomic<int16_t> m_nBandwidth{-1};
   std::atomic<int16_t> m_nHD{-1};
