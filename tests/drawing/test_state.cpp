@@ -34,6 +34,10 @@ struct Export {
   bool zeroIsSuccess = false;  // anti-aliased functions: 0 is success
 };
 
+// Test listings show the export's name, so each case keeps one stable name
+// from listing to run.
+void PrintTo(const Export& e, std::ostream* os) { *os << e.name; }
+
 std::vector<Export> AllExports() {
   const int16_t* s = kSamples.data();
   const uint32_t n = static_cast<uint32_t>(kSamples.size());
