@@ -1,0 +1,95 @@
+// The instrument protocol of the scope product: the command lines of the
+// settings push, the "#9" waveform packets of the block transfer and the
+// waveform text file. The product's protocol operations are built on these;
+// they are public so that tests, fuzzers and benchmarks can reach each step.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/message.h"
+
+class CProduct;
+
+namespace brisolt::link {
+
+class LinkClock;
+
+// The clock of the protocol's pauses (1500 ms before a full-memory read,
+// 2000 ms before an export, 100 ms after a short packet, 5500 ms after an
+// auto-scale). Null restores the real clock. Returns the previous one.
+LinkClock* SetProtocolClock(LinkClock* clock);
+LinkClock& ProtocolClock();
+
+// --- Settings push ----------------------------------------------------------
+
+// A generator record (":SOURce<g>:..." commands, ids 1287-1290) may carry
+// the generator channel it was posted for in lParam: kGeneratorChannelTag |
+// channel (0-based). Without the tag the push uses the generator channel the
+// drain has reached (the current channel, changed by record 1292).
+inline constexpr int64_t kGeneratorChannelTag = 0x10000;
+void TagGeneratorChannel(plat::Message& record, int channel);
+
+// The command line for one queued record, or nullopt when the record writes
+// nothing (an id without a command, 1291, 1292, or a record whose index,
+// channel or value is not usable; the latter with a trace line).
+// `generatorChannel` is the drain's current generator channel (0-based).
+std::optional<std::string> FormatCommandLine(const CProduct& product, const plat::Message& record,
+                                             int generatorChannel);
+
+// --- Waveform packets ---------------------------------------------------------
+
+inline constexpr int kPacketHeaderSize = 128;
+inline constexpr int kDataPacketHeaderSize = 29;
+inline constexpr int kScreenTargetBias = 99;
+
+// The fields of a full 128-byte packet header. Numbers that are not decimal
+// digits where the header holds ASCII digits make the header invalid.
+struct PacketHeader {
+  int64_t packetSize = 0;
+  int64_t target = 0;
+  int64_t alreadySent = 0;
+  int runState = 0;
+  int64_t timePerDivision = 0;  // ps
+  std::array<int16_t, 4> zeroOffset{};
+  std::array<double, 4> voltsPerDivision{};
+  std::array<int16_t, 8> present{};  // CH1-CH4, L1-L4
+  double sampleRate = 0.0;
+  double decimation = 0.0;
+  int64_t centreTime = 0;  // ps
+  std::array<int16_t, 9> triggerSnapshot{};
+  int16_t format = 0;
+  int Channels() const;
+};
+
+// Parses the first 128 bytes. False when fewer arrived, the mark is not "#9"
+// or a digit field holds something else.
+bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out);
+// Mark, packet size, target and already sent of a data packet (29 bytes).
+bool ParseDataPacketHeader(const char* data, size_t length, int64_t* packetSize, int64_t* target,
+                           int64_t* alreadySent);
+
+// --- Waveform text ------------------------------------------------------------
+
+// What the text file shows of one analog channel, copied out of its record.
+struct ExportChannel {
+  bool on = false;
+  bool hasSamples = false;  // false: every value is written as 0.0
+  int64_t sampleCount = 0;
+  int64_t samplePeriod = 0;  // ps
+  double captureScale = 0.0; // mV/div
+  std::vector<int16_t> samples;
+};
+
+// The file content: CR LF line ends, C-locale numbers.
+std::string FormatWaveformText(const std::vector<ExportChannel>& channels);
+// Copies the analog channels' records under the product's mutex.
+std::vector<ExportChannel> SnapshotExportChannels(CProduct& product);
+// Writes the text to the path; false when it cannot be opened or written.
+bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels);
+
+}  // namespace brisolt::link
