@@ -1,6 +1,10 @@
 #include "scope/channel_klx300.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include <model/gdiops.h>
 #include <scope/numtext.h>
@@ -48,50 +52,97 @@ struct TimeAxis {
   }
 };
 
-// A black scratch bitmap of the grid's size (+1) to draw a trace into,
-// composed onto the grid with black transparent.
-class Scratch {
- public:
-  Scratch(CDC* dc, int width, int height) : m_width(width), m_height(height) {
-    if (width < 1 || height < 1) return;
-    if (!m_dc.CreateCompatibleDC(dc)) return;
-    if (!m_bitmap.CreateCompatibleBitmap(dc, width, height)) return;
-    m_old = m_dc.SelectObject(m_bitmap.GetSafeHandle());
-    if (m_old == nullptr) return;
-    ::BitBlt(m_dc, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
-    m_ok = true;
-  }
-  ~Scratch() {
-    if (m_old != nullptr) m_dc.SelectObject(m_old);
-  }
-  bool ok() const { return m_ok; }
-  CDC& dc() { return m_dc; }
+// The picture a trace used to be drawn into: (W + 1) x (H + 1) pixels at the
+// grid's top-left corner, composed with black transparent. Drawing straight
+// onto the target clipped to that rectangle gives the same pixels, without
+// clearing and composing a grid-sized bitmap per trace: every pixel a
+// stroke or dot sets replaces the target's pixel, except where the colour
+// itself turns black (composing made it transparent).
+struct TraceArea {
+  int64_t left = 0, top = 0;  // the grid's top-left corner
+  int width = 0, height = 0;  // the picture's size; 0 when there is none
 
-  void Points(const std::vector<POINT>& points, COLORREF color, int displayType) {
-    if (displayType == kDisplayVectors) {
-      CPen pen(PS_SOLID, 1, color);
-      HGDIOBJ old = m_dc.SelectObject(pen.GetSafeHandle());
-      m_dc.Polyline(points.data(), static_cast<int>(points.size()));
-      m_dc.SelectObject(old);
-    } else {
-      for (const POINT& p : points) m_dc.SetPixelV(p.x, p.y, color);
-    }
+  explicit TraceArea(const RECT& grid) : left(grid.left), top(grid.top) {
+    width = static_cast<int>(Clamp<int64_t>(static_cast<int64_t>(grid.right) - grid.left + 1, 0, 1 << 15));
+    height = static_cast<int>(Clamp<int64_t>(static_cast<int64_t>(grid.bottom) - grid.top + 1, 0, 1 << 15));
   }
-
-  void ComposeOnto(CDC* dest, int x, int y) {
-    TransparentStretchBlt(dest->GetSafeHdc(), x, y, m_width, m_height, m_dc.GetSafeHdc(), m_width, m_height);
-  }
-
- private:
-  CDC m_dc;
-  CBitmap m_bitmap;
-  HGDIOBJ m_old = nullptr;
-  int m_width;
-  int m_height;
-  bool m_ok = false;
+  bool empty() const { return width < 1 || height < 1; }
 };
 
-int ClampedSize(int64_t span) { return static_cast<int>(Clamp<int64_t>(span + 1, 0, 1 << 15)); }
+LONG Saturate(int64_t v) { return static_cast<LONG>(Clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+// True when the colour is black in a picture compatible with the target
+// (32-bit colour: its RGB is 0; monochrome: it is dark), so that composing
+// with black transparent would leave the target's pixel as it was.
+bool ComposesTransparent(CDC* dc, COLORREF color) {
+  const COLORREF rgb = color & 0xFFFFFFu;
+  if (::GetDeviceCaps(dc->GetSafeHdc(), BITSPIXEL) == 1)
+    return GetRValue(rgb) + GetGValue(rgb) + GetBValue(rgb) < 383;
+  return rgb == 0;
+}
+
+// Keeps the target's clip, pen and raster operation around the trace.
+class ClippedTrace {
+ public:
+  ClippedTrace(CDC* dc, const TraceArea& area) : m_dc(dc) {
+    m_saved = dc->SaveDC();
+    if (m_saved == 0) return;
+    const int64_t right = area.left + area.width, bottom = area.top + area.height;
+    dc->IntersectClipRect(Saturate(area.left), Saturate(area.top), Saturate(right), Saturate(bottom));
+    dc->SetROP2(R2_COPYPEN);
+  }
+  ~ClippedTrace() {
+    if (m_saved != 0) m_dc->RestoreDC(m_saved);
+  }
+  ClippedTrace(const ClippedTrace&) = delete;
+  ClippedTrace& operator=(const ClippedTrace&) = delete;
+  bool ok() const { return m_saved != 0; }
+
+ private:
+  CDC* m_dc;
+  int m_saved = 0;
+};
+
+// Grid-relative points onto the target at the area's corner: one polyline
+// of a solid 1-pixel pen (vectors) or single pixels (dots).
+void DrawPoints(CDC* dc, const TraceArea& area, std::vector<POINT>& points, COLORREF color, int displayType) {
+  if (points.empty() || ComposesTransparent(dc, color)) return;
+  for (POINT& p : points) p = POINT{Saturate(p.x + area.left), Saturate(p.y + area.top)};
+  if (displayType == kDisplayVectors) {
+    CPen pen(PS_SOLID, 1, color);
+    HGDIOBJ old = dc->SelectObject(pen.GetSafeHandle());
+    dc->Polyline(points.data(), static_cast<int>(points.size()));
+    dc->SelectObject(old);
+  } else {
+    for (const POINT& p : points) dc->SetPixelV(p.x, p.y, color);
+  }
+}
+
+// A lane label: "box" is relative to the grid's corner and clipped to the
+// trace area. The text (default font and opaque white background of a new
+// context, as the label always had) goes into a black picture of just the
+// part of the box inside the area, composed with black transparent: the
+// pixels the text leaves untouched keep the trace under them, as before.
+void DrawLaneLabel(CDC* dc, const TraceArea& area, const std::wstring& text, const RECT& box, COLORREF color) {
+  const int64_t l = std::max<int64_t>(box.left, 0), t = std::max<int64_t>(box.top, 0);
+  const int64_t r = std::min<int64_t>(box.right, area.width), b = std::min<int64_t>(box.bottom, area.height);
+  if (l >= r || t >= b) return;
+  const int w = static_cast<int>(r - l), h = static_cast<int>(b - t);
+  CDC picture;
+  CBitmap bitmap;
+  if (!picture.CreateCompatibleDC(dc) || !bitmap.CreateCompatibleBitmap(dc, w, h)) return;
+  HGDIOBJ old = picture.SelectObject(bitmap.GetSafeHandle());
+  if (old == nullptr) return;
+  ::BitBlt(picture, 0, 0, w, h, nullptr, 0, 0, BLACKNESS);
+  RECT shifted{static_cast<LONG>(box.left - l), static_cast<LONG>(box.top - t), static_cast<LONG>(box.right - l),
+               static_cast<LONG>(box.bottom - t)};
+  picture.SetTextColor(color);
+  picture.DrawText(text, &shifted, DT_CENTER);
+  TransparentStretchBlt(dc->GetSafeHdc(), Saturate(area.left + l), Saturate(area.top + t), w, h,
+                        picture.GetSafeHdc(), w, h);
+  picture.SelectObject(old);
+}
+
 
 }  // namespace
 
@@ -150,38 +201,34 @@ std::vector<POINT> CChannelKLX300::LogicPoints(const RECT& grid, const CHorizont
 }
 
 void CChannelKLX300::DrawAnalog(CDC* dc, const RECT& grid, const CHorizontal& horizontal, int displayType) {
-  const std::vector<POINT> points = AnalogPoints(grid, horizontal, displayType);
-  if (points.empty()) return;
-  Scratch scratch(dc, ClampedSize(static_cast<int64_t>(grid.right) - grid.left),
-                  ClampedSize(static_cast<int64_t>(grid.bottom) - grid.top));
-  if (!scratch.ok()) return;
-  scratch.Points(points, GetPenColor(), displayType);
-  scratch.ComposeOnto(dc, grid.left, grid.top);
+  std::vector<POINT> points = AnalogPoints(grid, horizontal, displayType);
+  const TraceArea area(grid);
+  if (points.empty() || area.empty()) return;
+  ClippedTrace clip(dc, area);
+  if (!clip.ok()) return;
+  DrawPoints(dc, area, points, GetPenColor(), displayType);
 }
 
 void CChannelKLX300::DrawLogic(CDC* dc, const RECT& grid, const CHorizontal& horizontal, int displayType) {
   if (GetSampleRecord()->GetDisplayCount(displayType) <= 0) return;
+  const TraceArea area(grid);
+  if (area.empty()) return;
+  ClippedTrace clip(dc, area);
+  if (!clip.ok()) return;
   const int64_t rowHeight = (static_cast<int64_t>(grid.bottom) - grid.top) / 16;
   const uint16_t mask = GetLineMask();
   int64_t row = GetFirstRow();
-  const int width = ClampedSize(static_cast<int64_t>(grid.right) - grid.left);
-  const int height = ClampedSize(static_cast<int64_t>(grid.bottom) - grid.top);
   for (int b = 0; b < 4; ++b) {
     if ((mask & (1u << b)) == 0) continue;
     const int64_t rowTop = Clamp<int64_t>(row * rowHeight, -kLimit, kLimit);
-    const std::vector<POINT> points = LogicPoints(grid, horizontal, displayType, b, static_cast<int>(rowTop),
-                                                  static_cast<int>(rowHeight));
-    Scratch scratch(dc, width, height);
-    if (scratch.ok()) {
-      if (!points.empty()) scratch.Points(points, GetPenColor(), displayType);
-      const std::wstring label = model_math::Widen(numtext::Printf("L%d.%d", GetIndex() - 3, b + 1));
-      const double middle = (static_cast<double>(row) + 0.5) * static_cast<double>(rowHeight);
-      RECT box{0, static_cast<LONG>(numtext::SaturateToInt32(middle - 7)), 30,
-               static_cast<LONG>(numtext::SaturateToInt32(middle + 7))};
-      scratch.dc().SetTextColor(GetPenColor());
-      scratch.dc().DrawText(label, &box, DT_CENTER);
-      scratch.ComposeOnto(dc, grid.left, grid.top);
-    }
+    std::vector<POINT> points = LogicPoints(grid, horizontal, displayType, b, static_cast<int>(rowTop),
+                                            static_cast<int>(rowHeight));
+    DrawPoints(dc, area, points, GetPenColor(), displayType);
+    const std::wstring label = model_math::Widen(numtext::Printf("L%d.%d", GetIndex() - 3, b + 1));
+    const double middle = (static_cast<double>(row) + 0.5) * static_cast<double>(rowHeight);
+    const RECT box{0, static_cast<LONG>(numtext::SaturateToInt32(middle - 7)), 30,
+                   static_cast<LONG>(numtext::SaturateToInt32(middle + 7))};
+    DrawLaneLabel(dc, area, label, box, GetPenColor());
     ++row;
   }
 }

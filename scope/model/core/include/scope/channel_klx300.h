@@ -1,7 +1,9 @@
 // CChannelKLX300: the instrument's channel class, which draws the trace of
 // its sample record: analog channels as one line (vectors) or as dots, logic
-// pods as one lane per shown line. Both are drawn into a black scratch bitmap
-// composed onto the grid with black as the transparent colour.
+// pods as one lane per shown line. Traces go straight onto the target,
+// clipped to the grid and its right and bottom edge lines, with the pixels
+// of a black picture of that size composed with black as the transparent
+// colour.
 #pragma once
 
 #include <vector>
