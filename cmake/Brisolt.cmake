@@ -48,6 +48,7 @@ function(brisolt_fuzzer)
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY BRISOLT_FUZZERS ${F_NAME})
 endfunction()
 
 # Adds every immediate subdirectory of the current one that has a CMakeLists.txt.

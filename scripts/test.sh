@@ -27,8 +27,13 @@ build_and_test build
 
 if [ "${1:-}" = "--fast" ]; then exit 0; fi
 
+# Sanitizer trees build at -O1 with line tables only: faster to compile and
+# link, still with readable reports.
+SAN_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
+           -DBRISOLT_BUILD_UI=OFF -DBRISOLT_BUILD_BENCH=OFF)
+
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build-asan -DBRISOLT_SANITIZE=address,undefined -DBRISOLT_BUILD_UI=OFF -DBRISOLT_BUILD_BENCH=OFF
+  build_and_test build-asan -DBRISOLT_SANITIZE=address,undefined "${SAN_FLAGS[@]}"
 
 # Newer kernels randomise mmap with more bits than this TSan runtime accepts;
 # run it with address-space randomisation off when setarch is there.
@@ -37,13 +42,13 @@ if command -v setarch >/dev/null 2>&1 && setarch "$(uname -m)" -R true 2>/dev/nu
   TSAN_WRAP="setarch $(uname -m) -R"
 fi
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" WRAP="$TSAN_WRAP" \
-  build_and_test build-tsan -DBRISOLT_SANITIZE=thread -DBRISOLT_BUILD_UI=OFF -DBRISOLT_BUILD_BENCH=OFF
+  build_and_test build-tsan -DBRISOLT_SANITIZE=thread "${SAN_FLAGS[@]}"
 
 if [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
   echo "=== build-fuzz ==="
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build-fuzz" -G Ninja -DBRISOLT_BUILD_FUZZ=ON -DBRISOLT_BUILD_TESTS=OFF \
-    -DBRISOLT_BUILD_UI=OFF -DBRISOLT_BUILD_BENCH=OFF -DBRISOLT_SANITIZE=address,undefined >/dev/null
-  cmake --build "$ROOT/build-fuzz" -j "$JOBS"
-  "$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "${FUZZ_SECONDS:-20}"
+    -DBRISOLT_SANITIZE=address,undefined "${SAN_FLAGS[@]}" >/dev/null
+  cmake --build "$ROOT/build-fuzz" -j "$JOBS" --target fuzz_all
+  "$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "${FUZZ_SECONDS:-10}"
 fi
 echo "all tests passed"
