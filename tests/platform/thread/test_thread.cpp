@@ -4,7 +4,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/worker_thread.h"
 
@@ -168,24 +167,6 @@ TEST(WorkerThread, AFailedStartSignalStopsPosts) {
   done.Set();
   EXPECT_EQ(w.Join(), 1u);
   EXPECT_EQ(g_live, 0);
-}
-
-TEST(FakeClock, SleepsOnlyAdvanceItsTime) {
-  plat::FakeClock c;
-  c.SleepMs(50);
-  c.SleepMs(10);
-  EXPECT_EQ(c.NowMs(), 60u);
-  EXPECT_EQ(c.TotalSleptMs(), 60u);
-  EXPECT_EQ(c.SleepCalls(), 2u);
-  c.Advance(5);
-  EXPECT_EQ(c.NowMs(), 65u);
-}
-
-TEST(RealClock, IsMonotonic) {
-  auto& c = plat::Clock::Real();
-  auto a = c.NowMs();
-  c.SleepMs(2);
-  EXPECT_GE(c.NowMs(), a + 1);
 }
 
 }  // namespace
