@@ -114,6 +114,38 @@ class CProduct {
   virtual void QueueCommand(plat::Message message);
   virtual void SaveWaveformText() {}
   virtual void RefreshChannelData() {}
+  // The device operations of the link: discovery (instruments found for the
+  // current connection type), open (1 when the link is open), close (then
+  // not connected). 0 and nothing without a device.
+  virtual int DiscoverDevices();
+  virtual int OpenDevice();
+  virtual void CloseDevice();
+
+  // --- Link engine (communication thread) ----------------------------------------
+  // Closes what is open (also sessions a failed open left behind), discovers,
+  // opens the first instrument, reads its setup and one waveform. Without a
+  // link afterwards the frame is told synchronously (DeviceNotConnected).
+  // Returns the connected flag.
+  int Connect();
+  // Routes one communication-thread request to its group handler, which
+  // applies it to the model and queues the record for the settings push.
+  // Requests carrying an index the model does not hold are ignored.
+  void DispatchUserMessage(plat::Message msg);
+  void OnChannelMessage(plat::Message& msg);
+  void OnProductMessage(plat::Message& msg);
+  void OnEdgeMessage(plat::Message& msg);
+  void OnPulseMessage(plat::Message& msg);
+  void OnVideoMessage(plat::Message& msg);
+  void OnSlopeMessage(plat::Message& msg);
+  void OnOvertimeMessage(plat::Message& msg);
+  void OnPatternMessage(plat::Message& msg);
+  void OnIntervalMessage(plat::Message& msg);
+  void OnUnderAmplitudeMessage(plat::Message& msg);
+  void OnUARTMessage(plat::Message& msg);
+  void OnLINMessage(plat::Message& msg);
+  void OnCANMessage(plat::Message& msg);
+  void OnSPIMessage(plat::Message& msg);
+  void OnIICMessage(plat::Message& msg);
 
   // --- Wiring --------------------------------------------------------------------
   // Name, brush and pen colour, the horizontal, appended to the list, then

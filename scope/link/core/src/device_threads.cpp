@@ -1,0 +1,145 @@
+#include "scope/link/device_threads.h"
+
+#include <cerrno>
+#include <string>
+
+#include <scope/model_trace.h>
+
+#include "scope/product.h"
+
+namespace brisolt::link {
+
+CDeviceThreads::CDeviceThreads(CProduct& product, scope::IFrameLink& frame, LinkClock& clock)
+    : product_(product), frame_(frame), clock_(clock) {}
+
+CDeviceThreads::~CDeviceThreads() {
+  if (started_ && !stopped_) Stop();
+}
+
+bool CDeviceThreads::SignalStarted(Worker) {
+  startEvent_.Set();
+  return true;
+}
+
+bool CDeviceThreads::StartOne(Worker w) {
+  plat::Event& exited = w == Worker::Comm ? commExited_ : dataExited_;
+  plat::WorkerThread& thread = Thread(w);
+  thread.Start([this, w, &exited](plat::WorkerThread&) {
+    const unsigned code = w == Worker::Comm ? ThreadProcDeviceComm(*this) : ThreadProcDeviceData(*this);
+    exited.Set();
+    return code;
+  });
+  // Bounded wait for the start signal; a worker that ended instead (its
+  // signal failed) is not waited for.
+  const uint64_t limit = static_cast<uint64_t>(kStartTimeout.count());
+  for (uint64_t waited = 0; waited < limit; waited += 10) {
+    if (startEvent_.Wait(std::chrono::milliseconds(10))) return true;
+    if (exited.Test()) {
+      exited.Set();  // manual reset: keep it signalled for the close
+      break;
+    }
+  }
+  ModelTrace(std::string(w == Worker::Comm ? "ThreadProcDeviceComm" : "ThreadProcDeviceData") +
+             " thread failed to start\n");
+  return false;
+}
+
+bool CDeviceThreads::Start() {
+  if (started_) return false;
+  started_ = true;
+  const bool comm = StartOne(Worker::Comm);
+  const bool data = StartOne(Worker::Data);
+  return comm && data;
+}
+
+bool CDeviceThreads::PostToCommThread(plat::Message msg) { return comm_.Post(std::move(msg)); }
+bool CDeviceThreads::PostToDataThread(plat::Message msg) { return data_.Post(std::move(msg)); }
+
+void CDeviceThreads::WaitThreadExit(Worker w, plat::Event& endEvent, const std::function<void()>& pump) {
+  plat::WorkerThread& thread = Thread(w);
+  if (!thread.Started()) return;
+  plat::Event& exited = w == Worker::Comm ? commExited_ : dataExited_;
+  for (;;) {
+    // Re-signal: the thread's own test may have consumed an earlier signal.
+    endEvent.Set();
+    if (exited.Wait(std::chrono::milliseconds(2))) break;
+    if (pump) pump();
+  }
+  thread.Join();
+}
+
+void CDeviceThreads::PumpingPause(int ms, const std::function<void()>& pump) {
+  const uint64_t end = clock_.NowMs() + static_cast<uint64_t>(ms);
+  for (uint64_t now = clock_.NowMs(); now < end; now = clock_.NowMs()) {
+    if (pump) pump();
+    clock_.SleepMs(static_cast<int>(std::min<uint64_t>(10, end - now)));
+  }
+}
+
+void CDeviceThreads::Stop(const std::function<void()>& pump) {
+  if (!started_ || stopped_) return;
+  stopped_ = true;
+  commEnd_.Set();
+  WaitThreadExit(Worker::Comm, commEnd_, pump);
+  PumpingPause(100, pump);
+  dataEnd_.Set();
+  WaitThreadExit(Worker::Data, dataEnd_, pump);
+  ModelTrace("CMainFrame::OnClose()!\n");
+}
+
+namespace {
+bool Prologue(CDeviceThreads& t, CDeviceThreads::Worker w, plat::WorkerThread& thread, bool signalled) {
+  // The worker's queue exists from Start on, so a post made right after the
+  // start signal is never refused.
+  (void)t;
+  (void)w;
+  if (signalled) return true;
+  ModelTrace("set start event failed,errno:" + std::to_string(errno) + "\n");
+  thread.MarkNotRunning();
+  return false;
+}
+}  // namespace
+
+unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
+  if (!Prologue(t, CDeviceThreads::Worker::Comm, t.comm_, t.SignalStarted(CDeviceThreads::Worker::Comm))) return 1;
+  CProduct& product = t.product_;
+  product.Connect();
+  for (;;) {
+    plat::Message msg;
+    if (t.comm_.Queue().TryTake(&msg)) product.DispatchUserMessage(std::move(msg));
+    else t.clock_.SleepMs(50);
+    if (t.commEnd_.Test()) break;
+    if (product.m_bConnected.load() == 1) {
+      product.SendQueuedSettings();
+      product.OnCommLoop();
+      if (product.m_nRunState.load() == 1 || product.m_nSinglePending.load() == 1) product.ReadWaveform();
+    }
+  }
+  t.commEnd_.Set();  // the test consumed it
+  ModelTrace("ThreadProcDeviceComm Thread Exit!\n");
+  return 0;
+}
+
+unsigned ThreadProcDeviceData(CDeviceThreads& t) {
+  if (!Prologue(t, CDeviceThreads::Worker::Data, t.data_, t.SignalStarted(CDeviceThreads::Worker::Data))) return 1;
+  bool redraw = false;
+  for (;;) {
+    plat::Message msg;
+    if (t.data_.Queue().TryTake(&msg)) {
+      if (HandleDataMessage(t.product_, t, std::move(msg))) redraw = true;
+    } else {
+      t.clock_.SleepMs(10);
+    }
+    if (t.dataEnd_.Test()) {
+      t.dataEnd_.Set();
+      ModelTrace("ThreadProcDeviceData Thread Exit!\n");
+      return 0;  // a pending redraw is dropped
+    }
+    if (redraw) {
+      redraw = false;
+      if (t.invalidate_) t.invalidate_();
+    }
+  }
+}
+
+}  // namespace brisolt::link

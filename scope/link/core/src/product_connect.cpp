@@ -1,0 +1,43 @@
+// The product's device operations and the connect sequence.
+#include <scope/frame_link.h>
+#include <scope/link/device.h>
+#include <scope/model_trace.h>
+
+#include "scope/product.h"
+
+int CProduct::DiscoverDevices() {
+  brisolt::link::CDevice* device = GetDevice();
+  return device ? device->Find() : 0;
+}
+
+int CProduct::OpenDevice() {
+  brisolt::link::CDevice* device = GetDevice();
+  return device ? device->Open() : 0;
+}
+
+void CProduct::CloseDevice() {
+  if (brisolt::link::CDevice* device = GetDevice()) device->Close();
+  m_bConnected.store(0);
+}
+
+int CProduct::Connect() {
+  // Always start from a closed link: a failed open may have left sessions
+  // open while the connected flag stayed 0.
+  CloseDevice();
+  const int found = DiscoverDevices();
+  if (found <= 0) {
+    m_bConnected.store(0);
+  } else {
+    m_bConnected.store(OpenDevice() == 1 ? 1 : 0);
+    if (m_bConnected.load() == 1) {
+      ReadSetupAll();
+      ReadWaveform();
+    }
+  }
+  if (m_bConnected.load() == 0) {
+    // The frame shows the not-connected box; this thread waits for it.
+    if (scope::IFrameLink* frame = scope::AppFrameLink())
+      frame->SendToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::DeviceNotConnected), 0, 0));
+  }
+  return m_bConnected.load();
+}
