@@ -21,6 +21,17 @@ LONG Sat(int64_t v) {
 Pts MapPoints(const DCState& s, const POINT* p, size_t n) {
   Pts out;
   out.reserve(n + 1);
+  if (s.mapMode == MM_TEXT) {
+    // A plain offset: LONG coordinates plus offsets far inside the device
+    // limit need no clamping, the rest goes the general way.
+    const int64_t ox = s.vox - s.wox, oy = s.voy - s.woy;
+    static_assert(kDevLimit / 2 > std::numeric_limits<LONG>::max());
+    if (ox > -kDevLimit / 2 && ox < kDevLimit / 2 && oy > -kDevLimit / 2 && oy < kDevLimit / 2) {
+      out.resize(n);
+      for (size_t i = 0; i < n; ++i) out[i] = {p[i].x + ox, p[i].y + oy};
+      return out;
+    }
+  }
   for (size_t i = 0; i < n; ++i) out.emplace_back(MapX(s, p[i].x), MapY(s, p[i].y));
   return out;
 }

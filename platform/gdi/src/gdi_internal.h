@@ -174,6 +174,9 @@ inline void Plot(const Surface& s, int64_t x, int64_t y, uint32_t c, int rop2) {
   uint32_t& d = s.px[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
   d = rop2 == R2_COPYPEN ? c : ApplyRop2(rop2, c, d);
 }
+// Device coordinates are clamped to +-kDevLimit.
+inline constexpr int64_t kDevLimit = int64_t(1) << 40;
+
 void HSpan(const Surface& s, int64_t y, int64_t x0, int64_t x1, uint32_t c, int rop2);  // [x0, x1)
 
 // Fills a horizontal run with a brush (solid or hatched); no ROP2 (PATCOPY).

@@ -196,7 +196,6 @@ static int64_t MulDivRound(int64_t v, int64_t num, int64_t den) {
 }
 
 // Device coordinates stay within +-2^40 so every later product fits.
-constexpr int64_t kDevLimit = int64_t(1) << 40;
 static int64_t ClampDev(int64_t v) { return std::clamp(v, -kDevLimit, kDevLimit); }
 
 int64_t MapX(const DCState& s, int64_t x) {
@@ -271,6 +270,21 @@ uint32_t ApplyRop2(int rop2, uint32_t p, uint32_t d) {
   return r | 0xFF000000u;
 }
 
+// A run of one pixel value. A plain loop over 32-bit stores is not turned
+// into a wide fill at -O2, and filling the frame's background is on every
+// redraw's path: the first block is written, then copied on in blocks that
+// stay in the cache.
+void Fill32(uint32_t* p, size_t n, uint32_t c) {
+  constexpr size_t kBlock = 256;
+  const size_t first = std::min(n, kBlock);
+  for (size_t i = 0; i < first; ++i) p[i] = c;
+  for (size_t done = first; done < n;) {
+    const size_t k = std::min(kBlock, n - done);
+    std::memcpy(p + done, p, k * sizeof(uint32_t));
+    done += k;
+  }
+}
+
 void HSpan(const Surface& s, int64_t y, int64_t x0, int64_t x1, uint32_t c, int rop2) {
   if (y < s.cy0 || y >= s.cy1) return;
   x0 = std::max<int64_t>(x0, s.cx0);
@@ -278,7 +292,7 @@ void HSpan(const Surface& s, int64_t y, int64_t x0, int64_t x1, uint32_t c, int 
   if (x0 >= x1) return;
   uint32_t* row = s.px + static_cast<size_t>(y) * static_cast<size_t>(s.width);
   if (rop2 == R2_COPYPEN) {
-    std::fill(row + x0, row + x1, c);
+    Fill32(row + x0, static_cast<size_t>(x1 - x0), c);
   } else if (rop2 != R2_NOP) {
     for (int64_t x = x0; x < x1; ++x) row[x] = ApplyRop2(rop2, c, row[x]);
   }

@@ -108,30 +108,41 @@ void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, i
 
   // Steps whose major coordinate is inside.
   int64_t ilo = 0, ihi = n - 1;
-  if (sm > 0) {
-    ilo = std::max(ilo, Mlo - M0);
-    ihi = std::min(ihi, Mhi - M0);
-  } else {
-    ilo = std::max(ilo, M0 - Mhi);
-    ihi = std::min(ihi, M0 - Mlo);
+  // Both ends inside the clip box (the usual short trace segment): every
+  // step is inside and the range below would come out whole.
+  const bool inside = x0 >= s.cx0 && x0 < s.cx1 && x1 >= s.cx0 && x1 < s.cx1 && y0 >= s.cy0 && y0 < s.cy1 &&
+                      y1 >= s.cy0 && y1 < s.cy1;
+  if (!inside) {
+    if (sm > 0) {
+      ilo = std::max(ilo, Mlo - M0);
+      ihi = std::min(ihi, Mhi - M0);
+    } else {
+      ilo = std::max(ilo, M0 - Mhi);
+      ihi = std::min(ihi, M0 - Mlo);
+    }
+    if (ilo > ihi) return;
+    // Steps whose minor offset q(i) = floor((2*i*amin + c) / 2n) is inside.
+    int64_t qlo = sn > 0 ? mlo - m0 : m0 - mhi;
+    int64_t qhi = sn > 0 ? mhi - m0 : m0 - mlo;
+    if (amin == 0) {
+      if (0 < qlo || 0 > qhi) return;
+    } else {
+      i128 twoA = static_cast<i128>(2) * amin;
+      ilo = std::max<int64_t>(ilo, CeilDiv(twoN * qlo - c, twoA));
+      ihi = std::min<int64_t>(ihi, CeilDiv(twoN * (static_cast<i128>(qhi) + 1) - c, twoA) - 1);
+    }
+    if (ilo > ihi) return;
   }
-  if (ilo > ihi) return;
-  // Steps whose minor offset q(i) = floor((2*i*amin + c) / 2n) is inside.
-  int64_t qlo = sn > 0 ? mlo - m0 : m0 - mhi;
-  int64_t qhi = sn > 0 ? mhi - m0 : m0 - mlo;
-  if (amin == 0) {
-    if (0 < qlo || 0 > qhi) return;
-  } else {
-    i128 twoA = static_cast<i128>(2) * amin;
-    ilo = std::max<int64_t>(ilo, CeilDiv(twoN * qlo - c, twoA));
-    ihi = std::min<int64_t>(ihi, CeilDiv(twoN * (static_cast<i128>(qhi) + 1) - c, twoA) - 1);
-  }
-  if (ilo > ihi) return;
 
-  i128 num = static_cast<i128>(2) * ilo * amin + c;
-  int64_t q = FloorDiv(num, twoN);
+  // From step ilo: minor offset q and remainder r of (2*ilo*amin + c) / 2n;
+  // from step 0 that is 0 and c (0 <= c < 2n).
+  int64_t q = 0, r = c;
+  if (ilo > 0) {
+    i128 num = static_cast<i128>(2) * ilo * amin + c;
+    q = FloorDiv(num, twoN);
+    r = static_cast<int64_t>(num - static_cast<i128>(q) * twoN);
+  }
   int64_t twoNl = 2 * n, twoAl = 2 * amin;
-  int64_t r = static_cast<int64_t>(num - static_cast<i128>(q) * twoN);
   int64_t M = M0 + sm * ilo;
   int64_t m = m0 + sn * q;
   const size_t stride = static_cast<size_t>(s.width);

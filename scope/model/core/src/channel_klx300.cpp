@@ -173,7 +173,7 @@ std::vector<POINT> CChannelKLX300::AnalogPoints(const RECT& grid, const CHorizon
   const int64_t position = GetPosition();
   points.resize(static_cast<size_t>(count));
   for (int64_t j = 0; j < count; ++j) {
-    const int64_t v = numtext::SaturateToInt32(data[j] * k);
+    const int64_t v = model_math::SatToInt32(data[j] * k);
     const int64_t y = Clamp<int64_t>((100 - v - position) * height / 200, -kLimit, kLimit);
     points[static_cast<size_t>(j)] = POINT{axis.X(j), static_cast<LONG>(y)};
   }

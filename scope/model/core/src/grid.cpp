@@ -60,6 +60,13 @@ void CGridDSO::Draw(CDC* dc) {
                 GetYDivisions());
 }
 
+void CGridDSO::DrawLines(CDC* dc) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  const RECT r = GetRect();
+  DrawGraticule(dc->GetSafeHdc(), r.left, r.top, r.right, r.bottom, GetColor(), GetColor(), GetXDivisions(),
+                GetYDivisions());
+}
+
 void DrawGraticule(HDC hdc, int left, int top, int right, int bottom, COLORREF lineColor, COLORREF dotColor,
                    int xDivisions, int yDivisions) {
   HPEN pen = CreatePen(PS_SOLID, 1, lineColor);

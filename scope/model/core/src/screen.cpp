@@ -1,5 +1,7 @@
 #include "scope/screen.h"
 
+#include <typeinfo>
+
 CScreen::~CScreen() { ReleaseMemoryDC(); }
 
 void CScreen::CreateGrids() {
@@ -12,7 +14,19 @@ void CScreen::Draw(CDC* dc) {
   RECT r = GetRect();
   CBrush black(RGB(0, 0, 0));
   dc->FillRect(&r, &black);
-  if (m_pMainGrid) m_pMainGrid->Draw(dc);
+  if (CGridDSO* grid = m_pMainGrid.get()) {
+    // The grid's own black fill would repaint pixels just filled black when
+    // the grid lies inside the screen (always, but for a window smaller than
+    // the insets): draw only its lines then.
+    const RECT g = grid->GetRect();
+    const bool inside = r.left <= r.right && r.top <= r.bottom && g.left >= r.left && g.top >= r.top &&
+                        g.right <= r.right && g.bottom <= r.bottom;
+    const CGrid& object = *grid;
+    if (inside && typeid(object) == typeid(CGridDSO))
+      grid->DrawLines(dc);
+    else
+      grid->Draw(dc);
+  }
   if (m_nXY.load() == 1 && m_pSecondGrid) m_pSecondGrid->Draw(dc);
 }
 

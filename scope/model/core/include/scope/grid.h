@@ -53,6 +53,8 @@ class CGridDSO : public CGrid {
 
   // Black background, then the graticule in the grid's colour.
   void Draw(CDC* dc) override;
+  // The graticule alone, for a background that is already black.
+  void DrawLines(CDC* dc);
   // Reduces the width to a multiple of 5 x X divisions and the height to a
   // multiple of 5 x Y divisions, keeping the rectangle centred (the odd pixel
   // goes to the right and bottom). An inverted rectangle (a window smaller
