@@ -481,7 +481,7 @@ bool ApplySystemInfoReply(CProductKLX300& product, std::string_view reply) {
     if (at == std::string::npos) continue;
     const size_t start = at + std::char_traits<char>::length(k.key);
     const size_t end = text.find(':', start);
-    if (start >= text.size() || end == std::string::npos) continue;
+    if (start >= text.size() || end == std::string::npos || end == start) continue;  // no value
     const int32_t v = FieldInt32(std::string_view(text).substr(start, end - start));
     k.field->store(static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)));
   }
