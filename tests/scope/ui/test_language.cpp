@@ -1,6 +1,9 @@
 // The language menu and relabelling of menus, toolbars, tooltips, channel
 // popups and the model's channel texts.
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -97,6 +100,21 @@ TEST_F(LanguageTest, ChoosingALanguageRelabelsEverything) {
   EXPECT_EQ(MenuBarItem(0)->text().toStdString(), "&File");
   EXPECT_EQ(v->ToolTipFor(32777).toStdString(), "Set CH1 VoltDIV");
   EXPECT_EQ(t->ButtonText(32815).toStdString(), "Running");
+}
+
+TEST_F(LanguageTest, HoveringShowsTheCurrentLanguagesTooltip) {
+  AddLanguages();
+  Make();
+  frame->show();
+  QWidget* combo = frame->VerticalToolBar()->Control(32777);
+  auto hover = [combo] {
+    QHelpEvent e(QEvent::ToolTip, QPoint(5, 5), combo->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(combo, &e);
+    return QToolTip::text().toStdString();
+  };
+  EXPECT_EQ(hover(), "Set CH1 VoltDIV");
+  frame->Commands().Execute(9001);
+  EXPECT_EQ(hover(), "CH1 V/Div setzen");
 }
 
 TEST_F(LanguageTest, TheSavedLanguageIsAppliedAtStart) {
