@@ -129,8 +129,8 @@ struct Fetcher {
     device.Write(command);
     length = 0;
     reply[0] = 0;
-    if (device.Read(reply.data(), &length) == 0 || length < 0) length = 0;
-    length = std::min(length, kReplyBufferSize);
+    device.Read(reply.data(), &length);  // a failed read leaves the length at 0
+    length = std::clamp(length, 0, kReplyBufferSize);
     if (length < 2 || reply[0] != '#' || reply[1] != '9') return false;
     if (length < kPacketHeaderSize) {
       ModelTrace(kNotReady);

@@ -1,0 +1,147 @@
+// The waveform text file: golden bytes, the records it is written from, and
+// the report of a file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scope/channel.h"
+#include "scope/data_dso.h"
+#include "scope/frame_link.h"
+#include "scope/link/protocol.h"
+#include "scope/message_ids.h"
+#include "scope/product_klx300.h"
+
+#include "language_fixture.h"
+
+using brisolt::link::ExportChannel;
+using brisolt::link::FormatWaveformText;
+
+namespace {
+
+ExportChannel On(std::vector<int16_t> samples, int64_t period, double scale) {
+  ExportChannel c;
+  c.on = true;
+  c.hasSamples = true;
+  c.sampleCount = static_cast<int64_t>(samples.size());
+  c.samplePeriod = period;
+  c.captureScale = scale;
+  c.samples = std::move(samples);
+  return c;
+}
+
+TEST(WaveformText, GoldenBytesOfOnOffAndEmptyChannels) {
+  const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  ExportChannel empty;
+  empty.on = true;
+  empty.hasSamples = true;
+  std::vector<ExportChannel> channels{On({25, -25, 0}, 1000000, 1000.0), ExportChannel{}, empty, ExportChannel{}};
+  EXPECT_EQ(FormatWaveformText(channels),
+            "#CHANNEL:CH1\r\n"
+            "#SIZE=3\r\n"
+            "Index,Time(s),Volt(V)\r\n"
+            "1,0.000000e+00,1.000000e+00\r\n"
+            "2,1.000000e-06,-1.000000e+00\r\n"
+            "3,2.000000e-06,0.000000e+00\r\n"
+            "\r\n"
+            "CH2 OFF\r\n"
+            "\r\n"
+            "#CHANNEL:CH3\r\n"
+            "#SIZE=0\r\n"
+            "Index,Time(s),Volt(V)\r\n"
+            "\r\n"
+            "CH4 OFF\r\n"
+            "\r\n");
+  if (old) std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(WaveformText, TimeAccumulatesAndMissingSamplesAreZero) {
+  ExportChannel c = On({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 100, 1.0);
+  std::string text = FormatWaveformText({c});
+  // 10 additions of 1e-10 are not exactly 1e-9 in binary; the sum is written.
+  double t = 0.0;
+  for (int i = 0; i < 10; ++i) t += 100 * 1e-12;
+  char want[64];
+  std::snprintf(want, sizeof want, "11,%e,", t);
+  EXPECT_NE(text.find(want), std::string::npos);
+  c.hasSamples = false;
+  c.samples.clear();
+  text = FormatWaveformText({c});
+  EXPECT_NE(text.find("11,1.000000e-09,0.000000e+00\r\n"), std::string::npos);
+}
+
+class Export : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    product = CProductKLX300::Create();
+    protocol_test::UseEnglishTexts();
+    scope::SetAppFrameLink(&link);
+  }
+  void TearDown() override { scope::SetAppFrameLink(nullptr); }
+  void Install(int i, std::vector<int16_t> samples, double rate) {
+    std::array<std::unique_ptr<CDataDSO>, WaveformSet::kChannels> records;
+    const int64_t n = static_cast<int64_t>(samples.size());
+    records[i] = CDataDSO::Create(product->GetHorizontal(), 2, std::move(samples), n, rate, 1000.0, 0,
+                                  CDataDSO::Snapshot{}, 1.0, 0);
+    ASSERT_NE(records[i], nullptr);
+    product->SetWaveforms(1u << i, std::move(records));
+  }
+  std::string Report() {
+    auto all = link.Take();
+    EXPECT_EQ(all.size(), 1u);
+    if (all.empty()) return "";
+    EXPECT_EQ(all[0].msg.id, static_cast<uint32_t>(scope::ScopeMessageId::ShowMessageText));
+    EXPECT_EQ(all[0].msg.window, 5u);
+    auto* text = all[0].msg.PayloadAs<std::string>();
+    return text ? *text : "";
+  }
+  std::unique_ptr<CProductKLX300> product;
+  scope::RecordingFrameLink link;
+};
+
+TEST_F(Export, WritesTheInstalledRecordsAndReportsSuccess) {
+  char dir[] = "/tmp/brisolt-export-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  product->m_notifyWindow = 5;
+  for (int i = 0; i < 4; ++i) product->GetChannel(i)->SetEnabled(i == 0 || i == 2);
+  Install(0, std::vector<int16_t>(40, 25), 1e6);
+  // CH3 is on without a record; CH2 is off with one.
+  Install(1, std::vector<int16_t>(40, 7), 1e6);
+  for (const char* ext : {".txt", ".csv", ".xls", ".doc"}) {
+    const std::string path = std::string(dir) + "/wave" + ext;
+    product->SetExportPath(path);
+    product->SaveWaveformText();
+    EXPECT_EQ(Report(), "The Data saved successfully!");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string body = s.str();
+    EXPECT_EQ(body.rfind("#CHANNEL:CH1\r\n#SIZE=40\r\nIndex,Time(s),Volt(V)\r\n1,0.000000e+00,1.000000e+00\r\n", 0), 0u);
+    EXPECT_NE(body.find("40,3.900000e-05,1.000000e+00\r\n\r\nCH2 OFF\r\n\r\n#CHANNEL:CH3\r\n#SIZE=0\r\n"
+                        "Index,Time(s),Volt(V)\r\n\r\nCH4 OFF\r\n\r\n"),
+              std::string::npos);
+    std::remove(path.c_str());
+  }
+  rmdir(dir);
+}
+
+TEST_F(Export, UnwritablePathsReportFailure) {
+  product->m_notifyWindow = 5;
+  product->GetChannel(0)->SetEnabled(1);
+  Install(0, std::vector<int16_t>(4000, 25), 1e6);
+  for (const char* path : {"/nonexistent-dir/wave.txt", "", "/dev/full"}) {
+    product->SetExportPath(path);
+    product->SaveWaveformText();
+    EXPECT_EQ(Report(), "The Data saved failed!") << path;
+  }
+}
+
+}  // namespace

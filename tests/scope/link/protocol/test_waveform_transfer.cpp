@@ -1,0 +1,335 @@
+// The waveform block transfer against the fake instrument over loopback
+// (127.0.41.n): both queries, both sample encodings, presence flags, the
+// single-capture and export sequence, and every misbehaviour ending the
+// fetch with the previous records kept.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake/fake_instrument.h"
+#include "fake/fake_waveforms.h"
+#include "platform/visa_test.h"
+#include "scope/channel.h"
+#include "scope/data_dso.h"
+#include "scope/frame_link.h"
+#include "scope/horizontal.h"
+#include "scope/link/device.h"
+#include "scope/link/link_clock.h"
+#include "scope/link/protocol.h"
+#include "scope/message_ids.h"
+#include "scope/model_trace.h"
+#include "scope/product_klx300.h"
+
+#include "language_fixture.h"
+
+using brisolt::fake::FakeInstrument;
+using brisolt::fake::FakeWaveConfig;
+using brisolt::fake::FakeWaveforms;
+using brisolt::fake::SyntheticAnalog;
+using brisolt::fake::SyntheticLogic;
+using brisolt::fake::WaveFault;
+using namespace brisolt::link;
+
+namespace {
+
+// Hands record sets straight to the product, as the data thread would, and
+// keeps every other message.
+class InstallingFrameLink final : public scope::IFrameLink {
+ public:
+  explicit InstallingFrameLink(CProduct& p) : product(p) {}
+  bool PostToCommThread(plat::Message m) override { return Keep(std::move(m)); }
+  bool PostToDataThread(plat::Message m) override {
+    if (m.id == static_cast<uint32_t>(scope::ScopeMessageId::NewWaveformData)) {
+      ++sets;
+      lastMask = static_cast<uint32_t>(m.wParam);
+      std::unique_ptr<WaveformSet> set(dynamic_cast<WaveformSet*>(m.payload.release()));
+      if (set) product.SetWaveforms(std::move(set));
+      return true;
+    }
+    return Keep(std::move(m));
+  }
+  bool PostToFrame(plat::Message m) override { return Keep(std::move(m)); }
+  void SendToFrame(plat::Message m) override { Keep(std::move(m)); }
+  bool PostToWindow(plat::WindowId, plat::Message m) override { return Keep(std::move(m)); }
+  bool Keep(plat::Message m) {
+    std::lock_guard<std::mutex> lock(mu);
+    kept.push_back(std::move(m));
+    return true;
+  }
+  CProduct& product;
+  int sets = 0;
+  uint32_t lastMask = 0;
+  std::mutex mu;
+  std::vector<plat::Message> kept;
+};
+
+int g_address = 1;
+
+class Transfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    address = "127.0.41." + std::to_string(g_address++);
+    ASSERT_TRUE(fake.ListenTcp(address));
+    brisoltVisaSetTestResources("", VI_FALSE);
+    fake.Start();
+    product = CProductKLX300::Create();
+    protocol_test::UseEnglishTexts();
+    link = std::make_unique<InstallingFrameLink>(*product);
+    scope::SetAppFrameLink(link.get());
+    SetProtocolClock(&clock);
+    if (std::getenv("PROTOCOL_TRACE")) SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
+    TransportVariant v = TransportVariant::Scope();
+    v.openTimeoutMs = 300;
+    v.discoveryTimeoutMs = 1000;
+    v.trace = [](const std::string&) {};
+    auto dev = std::make_unique<CDeviceVisaDSO>(v, &deviceClock);
+    dev->m_connectionType = kConnectLan;
+    dev->m_lanAddress = address;
+    ASSERT_GE(dev->Find(), 1);
+    ASSERT_EQ(dev->Open(), 1);
+    product->SetDevice(std::move(dev));
+  }
+  void TearDown() override {
+    SetProtocolClock(nullptr);
+    scope::SetAppFrameLink(nullptr);
+    fake.Stop();
+  }
+  const CDataDSO* Record(int i) { return product->GetChannel(i)->GetSampleRecord(); }
+  std::vector<int16_t> Samples(int i) {
+    const CDataDSO* r = Record(i);
+    return r ? std::vector<int16_t>(r->GetSamples(), r->GetSamples() + r->GetSampleCount()) : std::vector<int16_t>{};
+  }
+
+  std::string address;
+  FakeInstrument fake;
+  FakeWaveforms waves{fake};
+  FakeLinkClock clock;
+  FakeLinkClock deviceClock;
+  std::unique_ptr<CProductKLX300> product;
+  std::unique_ptr<InstallingFrameLink> link;
+};
+
+FakeWaveConfig TwoChannels() {
+  FakeWaveConfig c;
+  c.present = {1, 1, 0, 0, 0, 0, 0, 0};
+  c.memorySamples = 1000;
+  c.memoryBlock = 500;  // 128 + 2 x 500 = 1128-byte packets
+  c.screenSamples = 500;
+  c.screenPacketBytes = 400;
+  return c;
+}
+
+TEST_F(Transfer, FullMemoryOfTwoChannelsIn1128BytePackets) {
+  waves.SetConfig(TwoChannels());
+  ASSERT_EQ(waves.MemoryPackets().size(), 2u);
+  EXPECT_EQ(waves.MemoryPackets()[0].size(), 1128u + 1);
+  product->m_nSinglePending = 1;
+  product->ReadWaveform();
+  EXPECT_EQ(link->sets, 1);
+  EXPECT_EQ(link->lastMask, 3u);
+  EXPECT_EQ(product->m_nChannelsPresent.load(), 2);
+  EXPECT_EQ(product->m_nSinglePending.load(), 0);
+  EXPECT_EQ(clock.Sleeps(), std::vector<int>{1500});
+  for (int ch = 0; ch < 2; ++ch) {
+    auto s = Samples(ch);
+    ASSERT_EQ(s.size(), 1000u);
+    for (int64_t i = 0; i < 1000; ++i) ASSERT_EQ(s[i], SyntheticAnalog(ch, i)) << ch << " " << i;
+    EXPECT_DOUBLE_EQ(Record(ch)->GetCaptureScale(), 1000.0);
+    EXPECT_DOUBLE_EQ(Record(ch)->GetSampleRate(), 1e8);
+  }
+  EXPECT_EQ(Record(2), nullptr);
+}
+
+TEST_F(Transfer, ScreenDataIsSpreadChannelAfterChannel) {
+  auto c = TwoChannels();
+  c.present = {1, 0, 1, 1, 0, 0, 0, 0};
+  c.zeroOffset = {0, 0, 3, -4};
+  c.voltsPerDiv = {"0.50000", "1.00000", "0.02000", "5.0e+00"};
+  waves.SetConfig(c);
+  product->ReadWaveform();
+  EXPECT_TRUE(clock.Sleeps().empty());  // the screen read has no pause
+  EXPECT_EQ(link->lastMask, 0b1101u);
+  for (int ch : {0, 2, 3}) {
+    auto s = Samples(ch);
+    ASSERT_EQ(s.size(), 500u);
+    for (int64_t i = 0; i < 500; ++i) ASSERT_EQ(s[i], SyntheticAnalog(ch, i)) << ch << " " << i;
+  }
+  EXPECT_DOUBLE_EQ(Record(0)->GetCaptureScale(), 500.0);
+  EXPECT_DOUBLE_EQ(Record(2)->GetCaptureScale(), 20.0);
+  EXPECT_DOUBLE_EQ(Record(3)->GetCaptureScale(), 5000.0);
+}
+
+TEST_F(Transfer, BothByteEncodingsRemoveTheZeroOffset) {
+  auto c = TwoChannels();
+  c.zeroOffset = {2, 0, 0, 0};
+  c.memoryBytes[0] = {0xFF, 0x80, 0x7F};
+  c.screenBytes[0] = {0xFF, 0x00, 0x80};
+  waves.SetConfig(c);
+  product->ReadWaveform();
+  auto s = Samples(0);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(s[0], 125);
+  EXPECT_EQ(s[1], -130);
+  EXPECT_EQ(s[2], -2);
+  product->m_nSinglePending = 1;
+  product->ReadWaveform();
+  s = Samples(0);
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(s[0], -3);
+  EXPECT_EQ(s[1], -130);
+  EXPECT_EQ(s[2], 125);
+}
+
+TEST_F(Transfer, LogicPodsGetTheirBytesLineMasksAndRows) {
+  auto c = TwoChannels();
+  c.present = {1, 0, 0, 0, 0, 1, 0, 1};
+  waves.SetConfig(c);
+  product->m_nSinglePending = 1;
+  product->ReadWaveform();
+  EXPECT_EQ(link->lastMask, 0b10100001u);
+  for (int pod : {1, 3}) {
+    auto s = Samples(4 + pod);
+    ASSERT_EQ(s.size(), 1000u);
+    for (int64_t i = 0; i < 1000; ++i) ASSERT_EQ(s[i], SyntheticLogic(pod, i));
+    EXPECT_DOUBLE_EQ(Record(4 + pod)->GetCaptureScale(), 1000.0);
+  }
+  const int masks[] = {0, 15, 0, 15};
+  const int rows[] = {0, 0, -1, 4};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(product->GetChannel(4 + k)->GetLineMask(), masks[k]) << k;
+    if (rows[k] >= 0) {
+      EXPECT_EQ(product->GetChannel(4 + k)->GetFirstRow(), rows[k]) << k;
+    }
+  }
+}
+
+TEST_F(Transfer, NothingUsableBuildsNoRecord) {
+  struct Case {
+    const char* what;
+    void (*change)(FakeWaveConfig&);
+    bool memory;
+  };
+  const Case cases[] = {
+      {"screen target of 99", [](FakeWaveConfig& c) { c.screenSamples = 0; }, false},
+      {"no channel present", [](FakeWaveConfig& c) { c.present = {}; }, false},
+      {"no channel present (memory)", [](FakeWaveConfig& c) { c.present = {}; }, true},
+      {"sample rate 0", [](FakeWaveConfig& c) { c.sampleRate = "0"; }, true},
+      {"sample rate not a number", [](FakeWaveConfig& c) { c.sampleRate = "fast"; }, false},
+      {"time per division 0", [](FakeWaveConfig& c) { c.timePerDivision = 0; }, false},
+      {"negative time per division", [](FakeWaveConfig& c) { c.timePerDivision = -5; }, true},
+      {"one sample", [](FakeWaveConfig& c) { c.screenSamples = 1; }, false},
+  };
+  for (const Case& k : cases) {
+    auto c = TwoChannels();
+    k.change(c);
+    waves.SetConfig(c);
+    if (k.memory) product->m_nSinglePending = 1;
+    product->ReadWaveform();
+    EXPECT_EQ(link->sets, 0) << k.what;
+  }
+}
+
+TEST_F(Transfer, StaleDataPacketBeforeTheHeaderIsIgnored) {
+  waves.SetConfig(TwoChannels());
+  waves.SetFault(WaveFault::Stale, 0);
+  product->ReadWaveform();
+  ASSERT_EQ(link->sets, 1);
+  auto s = Samples(1);
+  ASSERT_EQ(s.size(), 500u);
+  for (int64_t i = 0; i < 500; ++i) ASSERT_EQ(s[i], SyntheticAnalog(1, i));
+}
+
+TEST_F(Transfer, SingleCaptureThenExport) {
+  char dir[] = "/tmp/brisolt-export-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/wave.csv";
+  auto c = TwoChannels();
+  c.sampleRate = "1.000e+06";
+  waves.SetConfig(c);
+  product->GetChannel(0)->SetEnabled(1);
+  for (int i = 1; i < 4; ++i) product->GetChannel(i)->SetEnabled(0);
+  product->SetExportPath(path);
+  product->m_nSinglePending = 1;
+  product->m_nExportState = 1;
+  product->ReadWaveform();
+  EXPECT_EQ(product->m_nSinglePending.load(), 0);
+  EXPECT_EQ(product->m_nExportState.load(), 1);
+  EXPECT_FALSE(std::ifstream(path).good());
+  product->ReadWaveform();
+  EXPECT_EQ(product->m_nExportState.load(), 0);
+  EXPECT_EQ(clock.Sleeps(), (std::vector<int>{1500, 1500, 2000}));
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string body = text.str();
+  EXPECT_EQ(body.rfind("#CHANNEL:CH1\r\n#SIZE=1000\r\nIndex,Time(s),Volt(V)\r\n1,0.000000e+00,0.000000e+00\r\n"
+                       "2,1.000000e-06,2.400000e-01\r\n",
+                       0),
+            0u)
+      << body.substr(0, 200);
+  EXPECT_NE(body.find("\r\n\r\nCH2 OFF\r\n\r\nCH3 OFF\r\n\r\nCH4 OFF\r\n\r\n"), std::string::npos);
+  std::lock_guard<std::mutex> lock(link->mu);
+  ASSERT_FALSE(link->kept.empty());
+  const auto& note = link->kept.back();
+  EXPECT_EQ(note.id, static_cast<uint32_t>(scope::ScopeMessageId::ShowMessageText));
+  ASSERT_NE(note.PayloadAs<std::string>(), nullptr);
+  EXPECT_EQ(*note.PayloadAs<std::string>(), "The Data saved successfully!");
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
+// Each fault hits the second packet of a transfer that had worked before.
+TEST_F(Transfer, MisbehaviourEndsTheFetchAndKeepsThePreviousRecords) {
+  struct Case {
+    WaveFault fault;
+    bool memory;
+    int packet;
+  };
+  const Case cases[] = {
+      {WaveFault::Truncate, true, 1}, {WaveFault::Truncate, false, 2}, {WaveFault::NoMark, true, 1},
+      {WaveFault::NoMark, false, 1},  {WaveFault::Repeat, true, 1},    {WaveFault::Repeat, false, 2},
+      {WaveFault::LieSize, true, 1},  {WaveFault::LieSize, false, 2},  {WaveFault::Drop, false, 1},
+      {WaveFault::Stall, true, 1},
+  };
+  waves.SetConfig(TwoChannels());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.fault));
+    SCOPED_TRACE(k.memory ? "memory" : "screen");
+    if (k.memory) product->m_nSinglePending = 1;
+    product->ReadWaveform();  // a good transfer first
+    ASSERT_EQ(link->sets, 1);
+    const CDataDSO* before = Record(0);
+    ASSERT_NE(before, nullptr);
+    waves.SetFault(k.fault, k.packet);
+    if (k.memory) product->m_nSinglePending = 1;
+    const auto start = std::chrono::steady_clock::now();
+    product->ReadWaveform();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(link->sets, 1);
+    EXPECT_EQ(Record(0), before);
+    EXPECT_EQ(product->m_nSinglePending.load(), 0);
+    link->sets = 0;
+    if (k.fault == WaveFault::Stall || k.fault == WaveFault::Drop) break;  // the link is out of step now
+  }
+}
+
+TEST_F(Transfer, DroppedConnectionEndsTheMemoryFetch) {
+  waves.SetConfig(TwoChannels());
+  waves.SetFault(WaveFault::Drop, 1);
+  product->m_nSinglePending = 1;
+  product->ReadWaveform();
+  EXPECT_EQ(link->sets, 0);
+  EXPECT_EQ(Record(0), nullptr);
+}
+
+}  // namespace
