@@ -112,9 +112,10 @@ namespace {
 using Buffers = std::vector<std::vector<int16_t>>;
 
 struct Fetcher {
-  Fetcher(CDevice& d, Buffers& b) : device(d), buffers(b) {}
+  Fetcher(CDevice& d, Buffers& b, int64_t memoryDepth) : device(d), buffers(b), depth(memoryDepth) {}
   CDevice& device;
-  Buffers& buffers;  // one per channel of the list; empty: none
+  Buffers& buffers;  // one per channel of the list; empty: none yet
+  int64_t depth;
   std::vector<char> reply = std::vector<char>(kReplyBufferSize + 1, 0);
   std::vector<char> scratch = std::vector<char>(kReplyBufferSize + 1, 0);
   PacketHeader header;
@@ -152,6 +153,20 @@ struct Fetcher {
     return channel < static_cast<int>(buffers.size()) ? static_cast<int64_t>(buffers[channel].size()) : 0;
   }
 
+  // The zero-filled buffers of the channels a header names, made once per
+  // read (a channel's buffer becomes its record's sample array).
+  void Allocate(const PacketHeader& h) {
+    for (int k = 0; k < 8 && k < static_cast<int>(buffers.size()); ++k)
+      if (h.present[k] && buffers[k].empty()) buffers[k].assign(static_cast<size_t>(depth), 0);
+  }
+  int16_t* Buffer(int channel) { return buffers[channel].data(); }
+  // The channel at position `slot` among the present ones.
+  int PresentAt(int slot) const {
+    for (int k = 0, position = 0; k < 8; ++k)
+      if (header.present[k] && position++ == slot) return k;
+    return 7;
+  }
+
   int64_t SmallestCapacity() const {
     int64_t c = -1;
     for (int k = 0; k < 8; ++k)
@@ -173,6 +188,7 @@ struct Fetcher {
       header = h;
       const int channels = h.Channels();
       if (channels == 0) return 0;
+      Allocate(h);
       ConsumeLineEnd();
       const int64_t targetPer = h.target / channels;
       const int64_t alreadyPer = h.alreadySent / channels;
@@ -213,7 +229,7 @@ struct Fetcher {
     int64_t target = 0, already = 0, targetPer = 0;
     int channels = 0;
     int stale = 0;
-    std::fill(reply.begin(), reply.end(), 0);
+    reply[0] = 0;
     do {
       if (!Query("PRIVate:WAVeform:DATA:DISP?")) return 1;
       if (length == kPacketHeaderSize || length == kPacketHeaderSize + 1) {
@@ -227,6 +243,7 @@ struct Fetcher {
         ModelTrace(numtext::Printf("pSampleRate=%g  choujian %g  实际 %g\n", h.sampleRate, h.decimation, h.sampleRate));
         channels = h.Channels();
         if (channels == 0) return 0;
+        Allocate(h);
         targetPer = target / channels;
         continue;
       }
@@ -257,15 +274,24 @@ struct Fetcher {
       const int64_t dataLength = size - kDataPacketHeaderSize;
       const unsigned char* src = reinterpret_cast<const unsigned char*>(reply.data()) + kDataPacketHeaderSize;
       if (targetPer > 0) {
-        for (int64_t j = 0; j < dataLength; ++j) {
+        // Runs of bytes that belong to one channel.
+        for (int64_t j = 0; j < dataLength;) {
           const int64_t g = already + j;
           const int64_t slot = g / targetPer;
           if (slot >= channels) break;
-          int position = 0, k = 0;
-          for (; k < 8; ++k)
-            if (header.present[k] && position++ == slot) break;
-          const int16_t v = k < 4 ? static_cast<int16_t>(src[j] - 128 - header.zeroOffset[k]) : src[j];
-          Store(k, g % targetPer, v);
+          const int64_t run = std::min(dataLength - j, targetPer - g % targetPer);
+          const int k = PresentAt(static_cast<int>(slot));
+          int64_t index = g % targetPer;
+          const int64_t end = std::min(index + run, Capacity(k));
+          int16_t* dst = Buffer(k);
+          const unsigned char* from = src + j;
+          if (k < 4) {
+            const int bias = 128 + header.zeroOffset[k];
+            for (; index < end; ++index) dst[index] = static_cast<int16_t>(*from++ - bias);
+          } else {
+            for (; index < end; ++index) dst[index] = *from++;
+          }
+          j += run;
         }
       }
       already += dataLength;
@@ -306,7 +332,7 @@ void BuildChannelData(CProductKLX300& product, brisolt::link::Buffers& buffers) 
   brisolt::link::CDevice* device = product.GetDevice();
   CHorizontal* horizontal = product.GetHorizontal();
   if (!device || !horizontal) return;
-  brisolt::link::Fetcher fetch(*device, buffers);
+  brisolt::link::Fetcher fetch(*device, buffers, std::max(horizontal->GetMemoryDepth(), 0));
   int n = 0;
   if (product.m_nExportState.load() == 1 || product.m_nSinglePending.load() == 1) {
     ProtocolClock().SleepMs(1500);
@@ -349,10 +375,8 @@ void BuildChannelData(CProductKLX300& product, brisolt::link::Buffers& buffers) 
 }  // namespace
 
 void CProductKLX300::ReadWaveform() {
-  CHorizontal* horizontal = GetHorizontal();
-  const int64_t depth = horizontal ? std::max(horizontal->GetMemoryDepth(), 0) : 0;
+  // One buffer slot per channel of the list, filled when a header names it.
   brisolt::link::Buffers buffers(static_cast<size_t>(GetChannelCount()));
-  for (auto& b : buffers) b.assign(static_cast<size_t>(depth), 0);
   BuildChannelData(*this, buffers);
   if (m_nExportState.load() == 2) {
     ProtocolClock().SleepMs(2000);
