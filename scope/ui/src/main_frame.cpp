@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QPointer>
 
 #include <scope/numtext.h>
 
@@ -115,6 +116,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  StopDeviceThreads();
   if (AppFrameLink() == this) SetAppFrameLink(nullptr);
   SetMainLanguageTable(nullptr);
 }
@@ -143,9 +145,23 @@ void CMainFrame::InitAfterShow(IScopeModel* model) {
 }
 
 void CMainFrame::StartDeviceThreads() {
-  // The link engine starts the communication and data threads here and
-  // installs their link with SetWorkerLink; the product's notify window is
-  // this frame (AppFrameLink) from construction on.
+  if (!options_.start_device_threads || device_workers_ || model_ == nullptr) return;
+  // The data thread asks for a redraw of the view; the paint happens here.
+  QPointer<CBrisoltView> view = view_;
+  device_workers_ = StartDeviceWorkers(model_, *this, [view] {
+    QMetaObject::invokeMethod(qApp, [view] {
+      if (view) view->update();
+    }, Qt::QueuedConnection);
+  });
+  if (device_workers_) SetWorkerLink(device_workers_->Link());
+}
+
+void CMainFrame::StopDeviceThreads() {
+  if (!device_workers_) return;
+  // While waiting, what the workers send to the frame is still served.
+  device_workers_->Stop([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+  SetWorkerLink(nullptr);
+  device_workers_.reset();
 }
 
 // ------------------------------------------------------------------ IFrameLink
@@ -435,7 +451,7 @@ void CMainFrame::keyPressEvent(QKeyEvent* e) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-  // The link engine stops its two worker threads here, before the model goes.
+  StopDeviceThreads();  // before the model goes
   status_timer_->stop();
   clock_timer_->stop();
   QMainWindow::closeEvent(e);

@@ -12,6 +12,10 @@
 #include <scope/document_file.h>
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
+#if defined(BRISOLT_HAVE_ENGINE)
+#include <scope/link/device_threads.h>
+#include <scope/link/link_clock.h>
+#endif
 #include <scope/math_calculate.h>
 #include <scope/product_klx300.h>
 #include <scope/screen.h>
@@ -228,5 +232,38 @@ bool SaveDocumentFile(IScopeModel* model, const QString& path, QString* error) {
   }
   return true;
 }
+
+#if defined(BRISOLT_HAVE_ENGINE)
+namespace {
+
+class EngineWorkers final : public DeviceWorkers {
+ public:
+  EngineWorkers(CProduct& product, IFrameLink& frame, std::function<void()> invalidate)
+      : threads_(product, frame, brisolt::link::DefaultLinkClock()) {
+    threads_.SetInvalidateView(std::move(invalidate));
+  }
+  bool Start() { return threads_.Start(); }
+  IFrameLink* Link() override { return &threads_; }
+  void Stop(const std::function<void()>& pump) override { threads_.Stop(pump); }
+
+ private:
+  brisolt::link::CDeviceThreads threads_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel* model, IFrameLink& frame,
+                                                  std::function<void()> invalidate) {
+  auto* pm = dynamic_cast<ProductModel*>(model);
+  if (pm == nullptr) return nullptr;
+  auto workers = std::make_unique<EngineWorkers>(*pm->Product(), frame, std::move(invalidate));
+  workers->Start();  // a thread that failed to start drops its requests
+  return workers;
+}
+#else
+std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel*, IFrameLink&, std::function<void()>) {
+  return nullptr;
+}
+#endif
 
 }  // namespace scope::ui

@@ -16,4 +16,8 @@ bool SaveDocumentFile(IScopeModel*, const QString&, QString* error) {
   return false;
 }
 
+std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel*, IFrameLink&, std::function<void()>) {
+  return nullptr;
+}
+
 }  // namespace scope::ui

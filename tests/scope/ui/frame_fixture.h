@@ -50,6 +50,7 @@ class FrameTest : public ::testing::Test {
       return answer || !ask;
     };
     o.start_timers = false;
+    o.start_device_threads = false;
     frame = std::make_unique<CMainFrame>(o);
     frame->SetWorkerLink(&workers);
     frame->InitAfterShow(bind_model ? &model : nullptr);

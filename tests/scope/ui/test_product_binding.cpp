@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "frame_fixture.h"
@@ -28,6 +30,7 @@ class ProductTest : public FrameTest {
       return true;
     };
     o.start_timers = false;
+    o.start_device_threads = false;
     frame = std::make_unique<CMainFrame>(o);
     frame->SetWorkerLink(&workers);
     frame->InitAfterShow(product.get());
@@ -149,6 +152,37 @@ TEST_F(ProductTest, DocumentsThatFailToLoadAreReported) {
   EXPECT_EQ(DocumentFromArguments({"Brisolt", "-x", "setup.SPJ", "b.spj"}).toStdString(), "setup.SPJ");
   EXPECT_TRUE(DocumentFromArguments({"Brisolt", "a.txt"}).isEmpty());
   EXPECT_TRUE(DocumentFromArguments({"setup.spj"}).isEmpty());
+}
+
+}  // namespace
+}  // namespace scope::ui::testing
+
+namespace scope::ui::testing {
+namespace {
+
+TEST_F(ProductTest, TheWorkerThreadsRunWithTheFrameAndStopAtClose) {
+  product = CreateProductModel();
+  ASSERT_NE(product, nullptr);
+  FrameOptions o;
+  o.language_folder = langDir.path().toStdString() + "/";
+  o.message = [this](const QString& t, bool) {
+    messages.push_back(t.toStdString());
+    return true;
+  };
+  o.start_timers = false;
+  frame = std::make_unique<CMainFrame>(o);
+  frame->show();
+  frame->InitAfterShow(product.get());
+  // Requests now reach the running threads (no instrument here: the
+  // connect fails and says so once, through a sent notification).
+  EXPECT_TRUE(frame->PostToDataThread(plat::Message(1279, 1, 0)));
+  QElapsedTimer t;
+  t.start();
+  while (messages.empty() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(messages, std::vector<std::string>{"The device is not connected!"});
+  frame->close();
+  EXPECT_FALSE(frame->PostToCommThread(plat::Message(1278, 1, 0)));
+  frame.reset();
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ namespace scope::ui {
 class CMyToolBar;
 class IScopeModel;
 class CBrisoltView;
+class DeviceWorkers;
 
 // The clock pane's text: "dd-mm-yyyy  hh:mm".
 QString FormatClockText(const QDateTime& t);
@@ -49,6 +50,8 @@ struct FrameOptions {
   std::function<bool(const QString& text, bool ask)> message;
   // Starts no timers (tests drive them).
   bool start_timers = true;
+  // Starts no worker threads (tests record the requests instead).
+  bool start_device_threads = true;
 };
 
 class CMainFrame : public QMainWindow, public IFrameLink {
@@ -69,10 +72,11 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void InitAfterShow(IScopeModel* model);
   IScopeModel* Model() const { return model_; }
 
-  // The link engine's hook: starts the two worker threads and installs the
-  // link through which requests reach them. Until the engine provides it the
-  // threads are not started and nothing is posted.
+  // Starts the link engine's two worker threads over the bound model and
+  // installs the link through which requests reach them; StopDeviceThreads
+  // runs their close sequence (the frame's close handler calls it).
   void StartDeviceThreads();
+  void StopDeviceThreads();
   void SetWorkerLink(IFrameLink* workers) { workers_ = workers; }
 
   // IFrameLink.
@@ -156,6 +160,7 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   CLanguageTable table_;
   IScopeModel* model_ = nullptr;
   IFrameLink* workers_ = nullptr;
+  std::unique_ptr<DeviceWorkers> device_workers_;
   CMyToolBar* vertical_ = nullptr;
   CMyToolBar* trigger_ = nullptr;
   QMenu* language_menu_ = nullptr;
