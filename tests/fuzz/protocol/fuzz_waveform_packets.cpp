@@ -1,0 +1,80 @@
+// The waveform transfer over a scripted device: input byte 0 chooses the
+// read (bit 0: full memory, bits 1-2: memory depth index, bit 3: LAN line
+// ends); then replies, each a 2-byte little-endian length and its bytes.
+// Every read after the script gets nothing. The records that come out must
+// satisfy their invariants (CDataDSO::Create checks them).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scope/frame_link.h"
+#include "scope/horizontal.h"
+#include "scope/link/device.h"
+#include "scope/link/link_clock.h"
+#include "scope/link/protocol.h"
+#include "scope/product_klx300.h"
+
+namespace {
+
+class ScriptDevice : public brisolt::link::CDevice {
+ public:
+  std::vector<std::string> replies;
+  size_t next = 0;
+  int Write(std::string) override { return 0; }
+  int Read(char* buffer, int* length) override {
+    if (next >= replies.size()) {
+      *length = 0;
+      buffer[0] = 0;
+      return 0;
+    }
+    const std::string& r = replies[next++];
+    const size_t n = std::min<size_t>(r.size(), brisolt::link::kReplyBufferSize);
+    std::memcpy(buffer, r.data(), n);
+    buffer[n] = 0;
+    *length = static_cast<int>(n);
+    return 0;
+  }
+};
+
+class DropLink final : public scope::IFrameLink {
+ public:
+  bool PostToCommThread(plat::Message) override { return true; }
+  bool PostToDataThread(plat::Message) override { return true; }
+  bool PostToFrame(plat::Message) override { return true; }
+  void SendToFrame(plat::Message) override {}
+  bool PostToWindow(plat::WindowId, plat::Message) override { return true; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static brisolt::link::FakeLinkClock clock;
+  static DropLink link;
+  static std::unique_ptr<CProductKLX300> product = [] {
+    auto p = CProductKLX300::Create();
+    brisolt::link::SetProtocolClock(&clock);
+    scope::SetAppFrameLink(&link);
+    return p;
+  }();
+  if (size < 1) return 0;
+  auto device = std::make_unique<ScriptDevice>();
+  device->m_connectionType = (data[0] & 8) ? brisolt::link::kConnectLan : brisolt::link::kConnectUsb;
+  for (size_t p = 1; p + 2 <= size;) {
+    size_t n = data[p] | (size_t{data[p + 1]} << 8);
+    p += 2;
+    n = std::min(n, size - p);
+    device->replies.emplace_back(reinterpret_cast<const char*>(data + p), n);
+    p += n;
+  }
+  brisolt::link::PacketHeader header;
+  for (const auto& r : device->replies) brisolt::link::ParsePacketHeader(r.data(), r.size(), &header);
+  product->GetHorizontal()->SetMemoryDepthIndex((data[0] >> 1) & 3);
+  product->SetDevice(std::move(device));
+  product->m_nSinglePending = (data[0] & 1) ? 1 : 0;
+  product->m_nExportState = 0;
+  product->ReadWaveform();
+  return 0;
+}
