@@ -3,8 +3,9 @@
 //
 //   CDeviceThreads threads(product, frame, clock);   // frame: the IFrameLink
 //   threads.SetInvalidateView([] { /* queue a repaint of the active view */ });
+//   frame.SetWorkerLink(&threads);                    // before Start: the first
+//                                                     // waveform is posted during it
 //   threads.Start();                                  // once, after the frame is shown
-//   frame.SetWorkerLink(&threads);                    // posts reach the workers
 //   ...
 //   threads.Stop([] { /* serve calls other threads sent to the frame */ });
 //
