@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QElapsedTimer>
+
+#include <fake/fake_instrument.h>
+#include <fake/fake_setup.h>
+#include <fake/fake_waveforms.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -183,6 +187,58 @@ TEST_F(ProductTest, TheWorkerThreadsRunWithTheFrameAndStopAtClose) {
   frame->close();
   EXPECT_FALSE(frame->PostToCommThread(plat::Message(1278, 1, 0)));
   frame.reset();
+}
+
+}  // namespace
+}  // namespace scope::ui::testing
+
+namespace scope::ui::testing {
+namespace {
+
+// End to end over LAN against the fake instrument on a loopback address of
+// its own: connect from the dialog's request, then a toolbar choice arrives
+// as one command line.
+TEST_F(ProductTest, AToolbarChoiceReachesTheInstrument) {
+  brisolt::fake::FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.93.1"));
+  auto setup = brisolt::fake::InstallSetupReplies(fake);
+  brisolt::fake::FakeWaveforms waves(fake);
+  fake.Start();
+  product = CreateProductModel();
+  ASSERT_NE(product, nullptr);
+  FrameOptions o;
+  o.language_folder = langDir.path().toStdString() + "/";
+  o.message = [this](const QString& t, bool) {
+    messages.push_back(t.toStdString());
+    return true;
+  };
+  o.start_timers = false;
+  frame = std::make_unique<CMainFrame>(o);
+  frame->show();
+  frame->InitAfterShow(product.get());
+  auto wait = [](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  ASSERT_TRUE(frame->PostToCommThread(
+      plat::Message(1273, 1, plat::MakePayload(std::string("127.0.93.1")))));
+  ASSERT_TRUE(wait([this] { return product->Connected(); }));
+  frame->UpdateConnectionStatus();
+  EXPECT_EQ(frame->PaneText(1).toStdString(), "Connected");
+  fake.ClearRecord();
+  QComboBox* timebase = frame->TriggerToolBar()->Combo(32787);
+  ASSERT_GT(timebase->count(), 10);
+  emit timebase->activated(10);
+  ASSERT_TRUE(wait([&] {
+    for (const auto& line : fake.Commands())
+      if (line.rfind("TIMebase:SCALe ", 0) == 0) return true;
+    return false;
+  })) << ::testing::PrintToString(fake.Commands());
+  frame->close();
+  frame.reset();
+  fake.Stop();
 }
 
 }  // namespace
