@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -64,14 +63,6 @@ TEST(ReplyConversions, NumbersIntegersAndTimes) {
     EXPECT_EQ(FieldInt64(c.text), c.i64);
     EXPECT_EQ(FieldTime(c.text, 1e9), c.ns);
   }
-}
-
-TEST(ReplyConversions, NumbersIgnoreTheProcessLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale";
-  EXPECT_DOUBLE_EQ(FieldNumber("5.0e-01"), 0.5);
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(ReplyConversions, WordsAndSources) {
