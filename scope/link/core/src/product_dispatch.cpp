@@ -492,7 +492,12 @@ void CProduct::OnProductMessage(plat::Message& msg) {
         return;
       }
       break;
-    case ScopeMessageId::SetMemoryDepthValue: break;  // sent as given
+    case ScopeMessageId::SetMemoryDepthValue:
+      if (h && !h->SetMemoryDepth(w)) {
+        Ignored("no such memory depth");
+        return;
+      }
+      break;
     case ScopeMessageId::SetDDSOutput:
       if (CDDS* dds = GetDDS()) dds->SetOutput(dds->GetCurrentChannel(), w);
       break;

@@ -68,11 +68,22 @@ void CHorizontal::SetPosition(int64_t position) {
   UpdateMarker(position);
 }
 
+namespace {
+constexpr int32_t kMemoryDepths[] = {4000, 16000, 32000, 64000};
+}
+
 bool CHorizontal::SetMemoryDepthIndex(int index) {
-  static constexpr int32_t kDepths[] = {4000, 16000, 32000, 64000};
   if (index < 0 || index > 3) return false;
   m_nMemoryDepthIndex.store(index);
-  m_nMemoryDepth.store(kDepths[index]);
+  m_nMemoryDepth.store(kMemoryDepths[index]);
+  return true;
+}
+
+bool CHorizontal::SetMemoryDepth(int depth) {
+  if (depth < 1) return false;
+  for (int i = 0; i < 4; ++i)
+    if (kMemoryDepths[i] == depth) return SetMemoryDepthIndex(i);
+  m_nMemoryDepth.store(depth);  // a depth of the dialog's decade list
   return true;
 }
 

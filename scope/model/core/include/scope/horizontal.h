@@ -84,6 +84,9 @@ class CHorizontal {
   int GetMemoryDepth() const { return m_nMemoryDepth.load(); }
   // 0: 4000, 1: 16000, 2: 32000, 3: 64000 samples; other indexes are refused.
   bool SetMemoryDepthIndex(int index);
+  // The depth in samples (at least 1); a depth of the table above also sets
+  // its index.
+  bool SetMemoryDepth(int depth);
   int GetPointsPerDivision() const { return m_nPointsPerDivision; }
   int64_t GetDisplayPointsPerDivision() const { return m_nDisplayPointsPerDivision; }
 
