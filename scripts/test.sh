@@ -23,7 +23,9 @@ build_and_test() {
   ${WRAP:-} ctest --test-dir "$ROOT/$dir" -j "$JOBS" --timeout 600
 }
 
-build_and_test build
+# The main tree without debug information: quicker to build and link.
+build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 
 if [ "${1:-}" = "--fast" ]; then exit 0; fi
 
