@@ -498,8 +498,10 @@ void CProductKLX300::SendQueuedSettings() {
 
     if (record.id == static_cast<uint32_t>(ScopeMessageId::SetDDSChannel)) {
       // Changes the current generator channel for the records after it.
+      // Its text goes to the trace only, and stays the drain's text.
       if (dds) dds->SetCurrentChannel(static_cast<int16_t>(record.wParam));
-      ModelTrace(numtext::Printf("SOURce CHANnel%lld", static_cast<long long>(record.wParam) + 1));
+      text = numtext::Printf("SOURce CHANnel%lld", static_cast<long long>(record.wParam) + 1);
+      ModelTrace(text);
       continue;
     }
     if (auto line = FormatCommandLine(*this, record, generator)) {

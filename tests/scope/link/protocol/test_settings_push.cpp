@@ -306,7 +306,8 @@ TEST_F(SettingsPush, TraceRepeatsTheLastTextForRecordsWithoutACommand) {
   Queue(9999, 0, 0);
   Drain();
   EXPECT_EQ(trace, (std::vector<std::string>{"", "TRIGger:SWEep AUTO", "TRIGger:SWEep AUTO", "SOURce CHANnel2",
-                                              "TRIGger:SWEep AUTO"}));
+                                              "SOURce CHANnel2"}));
+  EXPECT_EQ(device->lines, std::vector<std::string>{"TRIGger:SWEep AUTO"});  // 1291, 1292: nothing sent
 }
 
 TEST_F(SettingsPush, GeneratorChannelIsTheOnePostedWith) {
