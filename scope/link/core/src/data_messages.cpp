@@ -136,7 +136,12 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
       link.PostToCommThread(plat::Message(msg.id, msg.wParam, msg.lParam));
       return true;
     case ScopeMessageId::UpdateCursor: product.GetCursorReadout(); return true;
-    case ScopeMessageId::RequestExport: product.m_nExportState.store(1); return false;
+    case ScopeMessageId::RequestExport:
+      // The path rides with the request; it is in place before the state
+      // tells the communication thread to write.
+      if (const std::string* path = msg.PayloadAs<std::string>()) product.SetExportPath(*path);
+      product.m_nExportState.store(1);
+      return false;
     case ScopeMessageId::ClearWaveforms: product.ClearWaveforms(); return true;
     case ScopeMessageId::RedrawView: return true;
     case ScopeMessageId::SetMathOperator:

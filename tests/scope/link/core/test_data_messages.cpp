@@ -71,6 +71,8 @@ TEST_F(DataThread, HandlersChangeTheModelRedrawAndForward) {
       {"cursor", [] { return M(I::UpdateCursor, 0, 0); }, true, {}, nullptr},
       {"export", [] { return M(I::RequestExport, 1, 0); }, false, {},
        [](CProductKLX300& p) { return p.m_nExportState.load() == 1; }},
+      {"export with its path", [] { return MP<std::string>(I::RequestExport, 1, "/tmp/w.txt"); }, false, {},
+       [](CProductKLX300& p) { return p.m_nExportState.load() == 1 && p.GetExportPath() == "/tmp/w.txt"; }},
       {"clear", [] { return M(I::ClearWaveforms, 0, 0); }, true, {}, nullptr},
       {"redraw", [] { return M(I::RedrawView, 0, 0); }, true, {}, nullptr},
       {"math operator", [] { return M(I::SetMathOperator, 2, 0); }, true, {},
