@@ -17,6 +17,7 @@
 #include <scope/frame_link.h>
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
+#include <scope/link/protocol.h>
 #include <scope/message_ids.h>
 #include <scope/model_trace.h>
 #include <scope/trigger.h>
@@ -530,5 +531,9 @@ void CProduct::OnProductMessage(plat::Message& msg) {
     case ScopeMessageId::SetLAThreshold: break;
     default: return;  // 1271, 1272, 1275, 1276
   }
+  // A generator command goes to the channel that was current when it was
+  // posted, whatever the generator page selects before the push sends it.
+  if (msg.id >= ToUint(ScopeMessageId::SetDDSOutput) && msg.id <= ToUint(ScopeMessageId::SetDDSAmplitude))
+    if (CDDS* dds = GetDDS()) brisolt::link::TagGeneratorChannel(msg, dds->GetCurrentChannel());
   QueueCommand(std::move(msg));
 }

@@ -110,6 +110,8 @@ class CDeviceThreads : public scope::IFrameLink {
   CProduct& product_;
   scope::IFrameLink& frame_;
   LinkClock& clock_;
+  LinkClock* previousProtocolClock_ = nullptr;
+  LinkClock* previousReadbackClock_ = nullptr;
   std::function<void()> invalidate_;
   plat::Event startEvent_{plat::Event::Reset::Auto};
   plat::Event commEnd_{plat::Event::Reset::Auto};
