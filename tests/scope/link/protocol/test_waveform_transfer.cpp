@@ -73,12 +73,19 @@ class InstallingFrameLink final : public scope::IFrameLink {
   std::vector<plat::Message> kept;
 };
 
-int g_address = 1;
+// Each test runs in a process of its own next to the others, so its address
+// comes from its name, not from a counter that starts afresh in every process.
+std::string AddressOfThisTest() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  uint32_t h = 2166136261u;
+  for (const char* c = info->name(); *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+  return "127.41." + std::to_string((h >> 8) & 0xFF) + "." + std::to_string(1 + (h & 0xFF) % 254);
+}
 
 class Transfer : public ::testing::Test {
  protected:
   void SetUp() override {
-    address = "127.0.41." + std::to_string(g_address++);
+    address = AddressOfThisTest();
     ASSERT_TRUE(fake.ListenTcp(address));
     brisoltVisaSetTestResources("", VI_FALSE);
     fake.Start();
