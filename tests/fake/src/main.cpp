@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "fake/fake_instrument.h"
+#include "fake/fake_setup.h"
+#include "fake/fake_waveforms.h"
 
 namespace {
 
@@ -74,6 +76,10 @@ int main(int argc, char** argv) {
   if (!tcp && !pty) return Usage(argv[0]);
 
   brisolt::fake::FakeInstrument fake;
+  // A whole instrument: settings kept from the set commands and read back,
+  // and captured signals of every channel.
+  auto setup = brisolt::fake::InstallSetupReplies(fake);
+  brisolt::fake::FakeWaveforms waveforms(fake);
   fake.SetIdentity(identity);
   fake.SetReplyDelayMs(static_cast<int>(delay));
   if (tcp) {
@@ -104,7 +110,11 @@ int main(int argc, char** argv) {
   while (!gStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto commands = fake.Commands();
-    for (; shown < commands.size(); ++shown) std::printf("<- %s\n", commands[shown].c_str());
+    for (; shown < commands.size(); ++shown) {
+      const std::string& c = commands[shown];
+      if (c.rfind("PRIVate:WAVeform:DATA", 0) == 0) continue;  // every acquisition turn
+      std::printf("<- %s\n", c.c_str());
+    }
     std::fflush(stdout);
   }
   fake.Stop();
