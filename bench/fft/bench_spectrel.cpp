@@ -60,8 +60,8 @@ void FFTW(benchmark::State& state, bool own_window) {
   for (double v : w) sum += v;
   double g = sum / 2.0;
   double* in = fftw_alloc_real(n);
-  fftw_complex* spec = fftw_alloc_complex(n / 2 + 1);
-  fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, spec, FFTW_MEASURE);
+  fftw_complex* bins = fftw_alloc_complex(n / 2 + 1);
+  fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, bins, FFTW_MEASURE);
   std::vector<double> out(n / 2);
   for (auto _ : state) {
     if (own_window) {
@@ -72,12 +72,12 @@ void FFTW(benchmark::State& state, bool own_window) {
     }
     for (uint32_t i = 0; i < n; ++i) in[i] = x[i] * w[i];
     fftw_execute(plan);
-    for (uint32_t k = 0; k < n / 2; ++k) out[k] = std::sqrt(spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1]) / g;
+    for (uint32_t k = 0; k < n / 2; ++k) out[k] = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]) / g;
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   fftw_destroy_plan(plan);
-  fftw_free(spec);
+  fftw_free(bins);
   fftw_free(in);
 }
 

@@ -34,9 +34,9 @@ std::optional<std::string> Expand(const char* format, const std::vector<Arg>& ar
       out.push_back(*p);
       continue;
     }
-    std::string spec;
+    std::string conversion;
     ++p;
-    while (*p && std::string("0123456789.I").find(*p) != std::string::npos) spec.push_back(*p++);
+    while (*p && std::string("0123456789.I").find(*p) != std::string::npos) conversion.push_back(*p++);
     if (*p == 'l') ++p;
     char conv = *p;
     if (!conv || next >= args.size()) return std::nullopt;
@@ -51,8 +51,8 @@ std::optional<std::string> Expand(const char* format, const std::vector<Arg>& ar
       if (!std::holds_alternative<double>(a)) return std::nullopt;
       double v = std::get<double>(a);
       if (conv == 'f') out += numtext::Printf("%f", v);
-      else if (spec == ".3") out += numtext::Printf("%.3e", v);
-      else if (spec == ".12") out += numtext::Printf("%.12e", v);
+      else if (conversion == ".3") out += numtext::Printf("%.3e", v);
+      else if (conversion == ".12") out += numtext::Printf("%.12e", v);
       else out += numtext::Printf("%e", v);
     } else {
       return std::nullopt;
