@@ -53,6 +53,23 @@ bool HasExtension(const std::string& path, const char* ext) {
   return true;
 }
 
+namespace {
+// Opens an import file: null with the result's status set when its name has
+// another extension or it cannot be opened.
+std::FILE* OpenForImport(const std::string& path, const char* ext, ImportResult* r) {
+  if (!HasExtension(path, ext)) {
+    r->status = ImportResult::Status::WrongExtension;
+    return nullptr;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    r->status = ImportResult::Status::CannotOpen;
+    r->detail = SystemError(errno);
+  }
+  return f;
+}
+}  // namespace
+
 std::uint16_t ArbCodeFromValue(double v) {
   if (std::isnan(v)) v = 0.0;
   v = std::clamp(v, -1.0, 1.0);
@@ -106,16 +123,8 @@ bool CProduct::WriteArb(const std::string& path, std::string* error) const {
 
 ImportResult ImportCsv(CProduct& product, const std::string& path) {
   ImportResult r;
-  if (!HasExtension(path, ".csv")) {
-    r.status = ImportResult::Status::WrongExtension;
-    return r;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    r.status = ImportResult::Status::CannotOpen;
-    r.detail = SystemError(errno);
-    return r;
-  }
+  std::FILE* f = OpenForImport(path, ".csv", &r);
+  if (!f) return r;
   std::vector<double> values;
   values.reserve(kMaxSamples);
   std::string line;
@@ -166,16 +175,8 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
 
 ImportResult ImportArb(CProduct& product, const std::string& path) {
   ImportResult r;
-  if (!HasExtension(path, ".arb")) {
-    r.status = ImportResult::Status::WrongExtension;
-    return r;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    r.status = ImportResult::Status::CannotOpen;
-    r.detail = SystemError(errno);
-    return r;
-  }
+  std::FILE* f = OpenForImport(path, ".arb", &r);
+  if (!f) return r;
   std::uint8_t buf[kArbFileSize];
   std::size_t got = std::fread(buf, 1, sizeof buf, f);
   std::fclose(f);

@@ -342,18 +342,25 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
   return TRUE;
 }
 
+namespace {
+// One record for a call that paints a rectangle with a brush.
+template <typename DCType, typename BrushType>
+void RecordBrushRect(DCType& dc, const char* name, const RECT& rc, const BrushType& br) {
+  if (!Recording(dc)) return;
+  GdiRecord r = MakeRecord(dc, name);
+  r.rect = rc;
+  r.hasRect = true;
+  r.brushColor = br.color;
+  r.brushStyle = br.style;
+  Emit(dc, r);
+}
+}  // namespace
+
 int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
   auto dc = LookupDC(hdc);
   auto br = LookupBrush(hbr);
   if (!dc || !br || rc == nullptr) return 0;
-  if (Recording(*dc)) {
-    GdiRecord r = MakeRecord(*dc, "FillRect");
-    r.rect = *rc;
-    r.hasRect = true;
-    r.brushColor = br->color;
-    r.brushStyle = br->style;
-    Emit(*dc, r);
-  }
+  RecordBrushRect(*dc, "FillRect", *rc, *br);
   if (rc->right <= rc->left || rc->bottom <= rc->top) return 1;
   Surface sf = MakeSurface(*dc);
   BrushPaint bp = MakeBrushPaint(sf, dc->st, br.get());
@@ -367,14 +374,7 @@ int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
   auto dc = LookupDC(hdc);
   auto br = LookupBrush(hbr);
   if (!dc || !br || rc == nullptr) return 0;
-  if (Recording(*dc)) {
-    GdiRecord r = MakeRecord(*dc, "FrameRect");
-    r.rect = *rc;
-    r.hasRect = true;
-    r.brushColor = br->color;
-    r.brushStyle = br->style;
-    Emit(*dc, r);
-  }
+  RecordBrushRect(*dc, "FrameRect", *rc, *br);
   if (rc->right <= rc->left || rc->bottom <= rc->top) return 1;
   Surface sf = MakeSurface(*dc);
   BrushPaint bp = MakeBrushPaint(sf, dc->st, br.get());
