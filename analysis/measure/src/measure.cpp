@@ -214,6 +214,42 @@ TOLVARIN_API double CalNDutyCycle(const uint32_t* idx) {
 // The first sample counts as high only when strictly above the level, later
 // samples when at or above it.
 
+namespace {
+
+// The time from the first crossing of `first` to the next crossing of
+// `second` in the edge's direction (upwards when rising).
+template <bool Rising>
+double EdgeTime(const int16_t* s, uint32_t n, double dt, int first, int second) {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  bool found = false;
+  int level = first;
+  bool high = s[0] > level;
+  bool previous = high;
+  for (uint32_t i = 1; i < n; ++i) {
+    previous = high;
+    high = s[i] >= level;
+    const bool crossed = Rising ? (!previous && high) : (previous && !high);
+    if (!crossed) continue;
+    if (found) {
+      end = i;
+      break;
+    }
+    start = i;
+    found = true;
+    level = second;
+    if (Rising ? s[i] >= second : s[i] <= second) {  // faster than one sample
+      end = i;
+      break;
+    }
+    high = !Rising;
+  }
+  if (end < start) return kInvalid;  // started but never reached the other level
+  return static_cast<double>(end - start) * dt;
+}
+
+}  // namespace
+
 TOLVARIN_API double CalRiseTime(const int16_t* max, const int16_t* min, const int16_t* s,
                                 uint32_t n, double dt, float hi, float lo) {
   int levelHi = 0;
@@ -221,31 +257,7 @@ TOLVARIN_API double CalRiseTime(const int16_t* max, const int16_t* min, const in
   if (n == 0 || !EdgeLevel(max, min, hi, levelHi) || !EdgeLevel(max, min, lo, levelLo)) {
     return kInvalid;
   }
-  uint32_t start = 0;
-  uint32_t end = 0;
-  bool found = false;
-  int level = levelLo;
-  bool high = s[0] > level;
-  bool previous = high;
-  for (uint32_t i = 1; i < n; ++i) {
-    previous = high;
-    high = s[i] >= level;
-    if (previous || !high) continue;
-    if (found) {
-      end = i;
-      break;
-    }
-    start = i;
-    found = true;
-    level = levelHi;
-    if (s[i] >= levelHi) {  // faster than one sample
-      end = i;
-      break;
-    }
-    high = false;
-  }
-  if (end < start) return kInvalid;  // started but never reached the top level
-  return static_cast<double>(end - start) * dt;
+  return EdgeTime<true>(s, n, dt, levelLo, levelHi);
 }
 
 TOLVARIN_API double CalFallTime(const int16_t* max, const int16_t* min, const int16_t* s,
@@ -255,29 +267,5 @@ TOLVARIN_API double CalFallTime(const int16_t* max, const int16_t* min, const in
   if (n == 0 || !EdgeLevel(max, min, hi, levelHi) || !EdgeLevel(max, min, lo, levelLo)) {
     return kInvalid;
   }
-  uint32_t start = 0;
-  uint32_t end = 0;
-  bool found = false;
-  int level = levelHi;
-  bool high = s[0] > level;
-  bool previous = high;
-  for (uint32_t i = 1; i < n; ++i) {
-    previous = high;
-    high = s[i] >= level;
-    if (!previous || high) continue;
-    if (found) {
-      end = i;
-      break;
-    }
-    start = i;
-    found = true;
-    level = levelLo;
-    if (s[i] <= levelLo) {  // faster than one sample
-      end = i;
-      break;
-    }
-    high = true;
-  }
-  if (end < start) return kInvalid;
-  return static_cast<double>(end - start) * dt;
+  return EdgeTime<false>(s, n, dt, levelHi, levelLo);
 }
