@@ -3,20 +3,36 @@
 // Every arithmetic step follows a fixed order in double precision, so the
 // result is the same to the last bit on every build (no FMA contraction, no
 // fast-math). For speed the work array is kept as separate real and
-// imaginary arrays, the first stage runs while the twiddle recurrence is
-// built, pairs of stages share one pass, and the bit reversal is applied
-// while reading the magnitudes (entry k after the reversal is entry
-// BitReverse(k) before it). None of this changes a single operation or its
-// operands: within a stage the butterflies are independent, so only their
-// order in time differs. The tests hold the result to a plain step-by-step
-// version of the algorithm, bit for bit.
+// imaginary arrays, the input is windowed while the first stage reads it,
+// pairs of stages share one pass, large transforms finish each block that
+// fits the cache before the next one, and the bit reversal is applied while
+// reading the magnitudes (entry k after the reversal is entry BitReverse(k)
+// before it). None of this changes a single operation or its operands:
+// within a stage the butterflies are independent, so only their order in
+// time differs. The tests hold the result to a plain step-by-step version
+// of the algorithm, bit for bit.
+//
+// What depends only on the size and the window (the window coefficients
+// and their sum, the twiddle table, each pass's twiddles, the bit-reversal
+// table) is built once and kept in a small shared cache: a scope that
+// transforms 2048 samples many times a second would otherwise spend most of
+// each call on cosines. Cached tables are immutable and handed out as
+// shared_ptr snapshots under a mutex, so concurrent calls stay safe; they
+// are built by the very arithmetic a call without them would use, so no
+// result depends on what the cache holds. The cache is bounded: tables above
+// 8 MB are built for the call alone, and each cache keeps at most 16 MB,
+// dropping the least recently used.
 #include "spectrel/spectrel.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -184,48 +200,310 @@ void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, dou
 #endif
 }
 
-// The first stage (span = length >= 8, twiddle entry k for pair k) while the
-// twiddle table is built by its recurrence: the recurrence is one long chain
-// of dependent products, and the butterflies fill the time it waits.
-void FirstStageWithTwiddles(double* __restrict re, double* __restrict im, double* __restrict tw_re,
-                            double* __restrict tw_im, double c, double d, std::size_t half) {
-  double p_r = c, p_i = d;  // entry 1
-  tw_re[0] = 1.0;
-  tw_im[0] = 0.0;
-  tw_re[1] = c;
-  tw_im[1] = d;
-  for (std::size_t k = 0; k < half; k += 2) {
-    if (k >= 2) {
-      const double r0 = p_r * c - p_i * d;
-      const double i0 = p_i * c + p_r * d;
-      const double r1 = r0 * c - i0 * d;
-      const double i1 = i0 * c + r0 * d;
-      tw_re[k] = r0;
-      tw_im[k] = i0;
-      tw_re[k + 1] = r1;
-      tw_im[k + 1] = i1;
-      p_r = r1;
-      p_i = i1;
-    }
-#if defined(__SSE2__)
-    const __m128d t_r = _mm_loadu_pd(tw_re + k), t_i = _mm_loadu_pd(tw_im + k);
-    const __m128d a_r = _mm_loadu_pd(re + k), a_i = _mm_loadu_pd(im + k);
-    const __m128d b_r = _mm_loadu_pd(re + k + half), b_i = _mm_loadu_pd(im + k + half);
-    _mm_storeu_pd(re + k, _mm_add_pd(a_r, b_r));
-    _mm_storeu_pd(im + k, _mm_add_pd(a_i, b_i));
-    const __m128d d_r = _mm_sub_pd(a_r, b_r), d_i = _mm_sub_pd(a_i, b_i);
-    _mm_storeu_pd(re + k + half, _mm_sub_pd(_mm_mul_pd(d_r, t_r), _mm_mul_pd(d_i, t_i)));
-    _mm_storeu_pd(im + k + half, _mm_add_pd(_mm_mul_pd(d_i, t_r), _mm_mul_pd(d_r, t_i)));
-#else
-    Butterfly(re[k], im[k], re[k + half], im[k + half], tw_re[k], tw_im[k]);
-    Butterfly(re[k + 1], im[k + 1], re[k + 1 + half], im[k + 1 + half], tw_re[k + 1], tw_im[k + 1]);
-#endif
-  }
-}
-
 // The last stage alone (span 2), when the transform has one stage.
 void LastStage(double* __restrict re, double* __restrict im, double t_r, double t_i, std::size_t length) {
   for (std::size_t i = 0; i < length; i += 2) Butterfly(re[i], im[i], re[i + 1], im[i + 1], t_r, t_i);
+}
+
+
+// The first stage (span = length >= 8, twiddle entry k for pair k), reading
+// the input straight from x: entry i is x[i] times w[i] (x[i] alone for the
+// rectangular window, whose coefficients are all 1.0), imaginary part 0.
+template <bool kWindowed>
+void FirstStage(const double* __restrict x, const double* __restrict w, double* __restrict re,
+                double* __restrict im, const double* __restrict tr, const double* __restrict ti, std::size_t half) {
+  for (std::size_t k = 0; k < half; ++k) {
+    double a_r = x[k];
+    double b_r = x[k + half];
+    if constexpr (kWindowed) {
+      a_r = a_r * w[k];
+      b_r = b_r * w[k + half];
+    }
+    const double a_i = 0.0, b_i = 0.0;
+    re[k] = a_r + b_r;
+    im[k] = a_i + b_i;
+    const double d_r = a_r - b_r, d_i = a_i - b_i;
+    re[k + half] = d_r * tr[k] - d_i * ti[k];
+    im[k + half] = d_i * tr[k] + d_r * ti[k];
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tables that depend only on the size and the window.
+
+// A window's coefficients and their sum, added in index order.
+struct WindowTable {
+  std::vector<double> w;
+  double sum = 0.0;
+
+  std::size_t Bytes() const { return sizeof(*this) + w.capacity() * sizeof(double); }
+};
+
+std::shared_ptr<const WindowTable> BuildWindowTable(uint32_t n, uint16_t window) {
+  auto table = std::make_shared<WindowTable>();
+  table->w.resize(n);
+  BuildWindow(n, window, table->w.data());
+  double sum = 0.0;
+  for (uint32_t i = 0; i < n; ++i) sum += table->w[i];
+  table->sum = sum;
+  return table;
+}
+
+enum class PassKind : uint8_t { kOne, kTwo, kLastTwo, kLast };
+
+// One pass over the entries after the first stage: one stage (kOne, kLast)
+// or two (kTwo, kLastTwo), starting at blocks of `span` entries.
+struct Pass {
+  PassKind kind = PassKind::kOne;
+  std::size_t span = 0;
+  std::size_t offset = 0;  // kOne, kTwo: its twiddles in Plan::pass_re / pass_im
+  // kLastTwo: span-4 twiddles u and v, span-2 twiddle z; kLast: z.
+  double u_r = 0, u_i = 0, v_r = 0, v_i = 0, z_r = 0, z_i = 0;
+};
+
+// Everything a transform of length 2^s needs besides its data.
+struct Plan {
+  int s = 0;
+  std::size_t length = 0;
+  std::vector<double> tw_re, tw_im;      // the twiddle table, length/2 entries
+  std::vector<double> pass_re, pass_im;  // each pass's twiddles in the order it reads them
+  std::vector<Pass> passes;              // after the first stage (for length >= 8)
+  std::vector<uint32_t> reverse;         // BitReverse(k, s) for k < length
+
+  std::size_t Bytes() const {
+    return sizeof(*this) + (tw_re.capacity() + tw_im.capacity() + pass_re.capacity() + pass_im.capacity()) * sizeof(double) +
+           passes.capacity() * sizeof(Pass) + reverse.capacity() * sizeof(uint32_t);
+  }
+};
+
+std::shared_ptr<const Plan> BuildPlan(int s) {
+  auto plan = std::make_shared<Plan>();
+  const std::size_t length = std::size_t{1} << s;
+  const std::size_t half_length = length / 2;
+  plan->s = s;
+  plan->length = length;
+
+  // Twiddles by recurrence from entry 1, as the scope always built them:
+  // entry k = entry k-1 times (c + i d).
+  std::vector<double>& tw_re = plan->tw_re;
+  std::vector<double>& tw_im = plan->tw_im;
+  tw_re.resize(half_length);
+  tw_im.resize(half_length);
+  tw_re[0] = 1.0;
+  tw_im[0] = 0.0;
+  if (half_length > 1) {
+    const double theta = 4.0 * std::atan(1.0) / static_cast<double>(half_length);
+    const double c = std::cos(theta);
+    const double d = -std::sin(theta);
+    tw_re[1] = c;
+    tw_im[1] = d;
+    for (std::size_t k = 2; k < half_length; ++k) {
+      const double pr = tw_re[k - 1], pi = tw_im[k - 1];
+      tw_re[k] = pr * c - pi * d;
+      tw_im[k] = pi * c + pr * d;
+    }
+  }
+
+  // The passes. From length 8 on, the first stage runs while the input is
+  // read (span length, stride 1); then stage by stage with the stride
+  // doubling, two stages per pass where an even number of them is left.
+  std::size_t span = length;
+  std::size_t stride = 1;
+  int stage = 0;
+  if (length >= 8) {
+    stage = 1;
+    stride = 2;
+    span = half_length;
+  }
+  std::vector<double>& g_re = plan->pass_re;
+  std::vector<double>& g_im = plan->pass_im;
+  while (stage < s) {
+    const std::size_t half = span / 2;
+    Pass pass;
+    pass.span = span;
+    if (half == 1) {
+      pass.kind = PassKind::kLast;
+      pass.z_r = tw_re[0];
+      pass.z_i = tw_im[0];
+      plan->passes.push_back(pass);
+      break;
+    }
+    if (half == 2) {
+      // Span 4 takes twiddle entries 0 and stride, span 2 entry 0.
+      pass.kind = PassKind::kLastTwo;
+      pass.u_r = tw_re[0];
+      pass.u_i = tw_im[0];
+      pass.v_r = tw_re[stride];
+      pass.v_i = tw_im[stride];
+      pass.z_r = tw_re[0];
+      pass.z_i = tw_im[0];
+      plan->passes.push_back(pass);
+      break;
+    }
+    pass.offset = g_re.size();
+    if (half >= 8 && (s - stage) % 2 == 0) {
+      // This stage and the next one together (stride and 2 stride): the
+      // span-4q twiddles of pairs k and q + k, then the span-2q ones.
+      const std::size_t q = span / 4;
+      pass.kind = PassKind::kTwo;
+      for (std::size_t k = 0; k < q; ++k) {
+        g_re.push_back(tw_re[k * stride]);
+        g_im.push_back(tw_im[k * stride]);
+      }
+      for (std::size_t k = 0; k < q; ++k) {
+        g_re.push_back(tw_re[(q + k) * stride]);
+        g_im.push_back(tw_im[(q + k) * stride]);
+      }
+      for (std::size_t k = 0; k < q; ++k) {
+        g_re.push_back(tw_re[k * 2 * stride]);
+        g_im.push_back(tw_im[k * 2 * stride]);
+      }
+      plan->passes.push_back(pass);
+      stage += 2;
+      stride *= 4;
+      span = q;
+      continue;
+    }
+    pass.kind = PassKind::kOne;
+    for (std::size_t k = 0; k < half; ++k) {
+      g_re.push_back(tw_re[k * stride]);
+      g_im.push_back(tw_im[k * stride]);
+    }
+    plan->passes.push_back(pass);
+    ++stage;
+    stride *= 2;
+    span = half;
+  }
+
+  plan->reverse.resize(length);
+  for (std::size_t k = 0; k < length; ++k) plan->reverse[k] = BitReverse(static_cast<uint32_t>(k), s);
+  return plan;
+}
+
+// Runs one pass over the entries [begin, end), a whole number of its blocks.
+void RunPass(const Plan& plan, const Pass& pass, double* re, double* im, std::size_t begin, std::size_t end) {
+  switch (pass.kind) {
+    case PassKind::kOne: {
+      const std::size_t half = pass.span / 2;
+      const double* const tr = plan.pass_re.data() + pass.offset;
+      const double* const ti = plan.pass_im.data() + pass.offset;
+      for (std::size_t base = begin; base < end; base += pass.span) {
+        Butterflies(re + base, im + base, re + base + half, im + base + half, tr, ti, half);
+      }
+      break;
+    }
+    case PassKind::kTwo: {
+      const std::size_t q = pass.span / 4;
+      const double* const gr = plan.pass_re.data() + pass.offset;
+      const double* const gi = plan.pass_im.data() + pass.offset;
+      for (std::size_t base = begin; base < end; base += pass.span) {
+        double* const r = re + base;
+        double* const i = im + base;
+        TwoStages(r, i, r + q, i + q, r + 2 * q, i + 2 * q, r + 3 * q, i + 3 * q, gr, gi, gr + q, gi + q, gr + 2 * q,
+                  gi + 2 * q, q);
+      }
+      break;
+    }
+    case PassKind::kLastTwo:
+      LastTwoStages(re + begin, im + begin, pass.u_r, pass.u_i, pass.v_r, pass.v_i, pass.z_r, pass.z_i, end - begin);
+      break;
+    case PassKind::kLast:
+      LastStage(re + begin, im + begin, pass.z_r, pass.z_i, end - begin);
+      break;
+  }
+}
+
+// Entries per block that the passes finish before moving to the next one:
+// its real and imaginary parts (64 KB) stay in the first- or second-level
+// cache while the later stages run over it.
+constexpr std::size_t kBlockEntries = 4096;
+
+// The passes after the first stage. Passes whose blocks are larger than
+// kBlockEntries run over the whole array, one after the other; the rest run
+// block by block (a block's later stages need nothing outside it).
+void RunPasses(const Plan& plan, double* re, double* im) {
+  const std::size_t count = plan.passes.size();
+  std::size_t p = 0;
+  for (; p < count && plan.passes[p].span > kBlockEntries; ++p) RunPass(plan, plan.passes[p], re, im, 0, plan.length);
+  if (p == count) return;
+  const std::size_t block = plan.passes[p].span;
+  for (std::size_t base = 0; base < plan.length; base += block) {
+    for (std::size_t k = p; k < count; ++k) RunPass(plan, plan.passes[k], re, im, base, base + block);
+  }
+}
+
+// A small cache of immutable tables, most recently used first. Lookups and
+// insertions take the mutex; a table is shared by a shared_ptr, so one that
+// is dropped stays alive for the calls still using it.
+template <class Table>
+class TableCache {
+ public:
+  static constexpr std::size_t kMaxEntries = 8;
+  static constexpr std::size_t kMaxTableBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kBudgetBytes = std::size_t{16} << 20;
+
+  std::shared_ptr<const Table> Find(uint64_t key) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (entries_[i].key == key) {
+        Entry hit = std::move(entries_[i]);
+        for (std::size_t j = i; j > 0; --j) entries_[j] = std::move(entries_[j - 1]);
+        entries_[0] = std::move(hit);
+        return entries_[0].table;
+      }
+    }
+    return nullptr;
+  }
+
+  // Keeps `table` unless it is too large; drops the least recently used
+  // entries to make room. Never allocates.
+  void Insert(uint64_t key, std::shared_ptr<const Table> table, std::size_t bytes) noexcept {
+    if (bytes > kMaxTableBytes) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (entries_[i].key == key) return;  // another call built it meanwhile
+    }
+    while (count_ > 0 && (count_ == kMaxEntries || bytes_ + bytes > kBudgetBytes)) {
+      --count_;
+      bytes_ -= entries_[count_].bytes;
+      entries_[count_] = Entry{};
+    }
+    for (std::size_t j = count_; j > 0; --j) entries_[j] = std::move(entries_[j - 1]);
+    entries_[0] = Entry{key, bytes, std::move(table)};
+    ++count_;
+    bytes_ += bytes;
+  }
+
+ private:
+  struct Entry {
+    uint64_t key = 0;
+    std::size_t bytes = 0;
+    std::shared_ptr<const Table> table;
+  };
+
+  std::mutex mutex_;
+  std::array<Entry, kMaxEntries> entries_{};
+  std::size_t count_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+// The caches live as long as the process: never destroyed, so a call made
+// while the process exits still finds them intact.
+template <class Table>
+TableCache<Table>& Cache() {
+  static TableCache<Table>* const cache = new TableCache<Table>();
+  return *cache;
+}
+
+template <class Table, class Build>
+std::shared_ptr<const Table> Acquire(uint64_t key, Build build) {
+  TableCache<Table>& cache = Cache<Table>();
+  std::shared_ptr<const Table> table = cache.Find(key);
+  if (table == nullptr) {
+    table = build();
+    cache.Insert(key, table, table->Bytes());
+  }
+  return table;
 }
 
 void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t dB) {
@@ -237,130 +515,53 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   const std::size_t length = std::size_t{1} << s;
   const std::size_t half_length = length / 2;
 
-  // One block for every work array (no zero fill): the window (n), the real
-  // and imaginary parts of the transformed entries (only the first `length`
-  // entries ever take part), the twiddle table and one stage's twiddles.
-  const std::size_t total = std::size_t{n} + length * 2 + half_length * 2 + length;
-  const std::unique_ptr<double[]> block(new double[total]);
-  double* const w = block.get();
-  double* const re = w + n;
-  double* const im = re + length;
-  double* const tw_re = im + length;
-  double* const tw_im = tw_re + half_length;
-  double* const sr = tw_im + half_length;
-  double* const si = sr + half_length;
-
-  // The rectangular window's coefficients are all 1.0: multiplying by them
-  // changes no value, and n of them add up to n exactly.
+  // Every table and work array is in place before anything is written to
+  // out, so a failed allocation leaves it untouched.
   const bool rectangular = window < 1 || window > 5;
-  for (std::size_t i = 0; i < length; ++i) re[i] = x[i];
-  double sum = 0.0;
-  if (rectangular) {
-    for (std::size_t i = 0; i < length; ++i) im[i] = 0.0;
-    sum = static_cast<double>(n);
-  } else {
-    BuildWindow(n, window, w);
-    ApplyWindow(re, im, 1, static_cast<uint32_t>(length), w);
-    for (uint32_t i = 0; i < n; ++i) sum += w[i];  // in index order
+  std::shared_ptr<const WindowTable> window_table;
+  if (!rectangular) {
+    window_table = Acquire<WindowTable>((uint64_t{n} << 16) | window, [&] { return BuildWindowTable(n, window); });
   }
+  const std::shared_ptr<const Plan> plan =
+      Acquire<Plan>(static_cast<uint64_t>(s), [&] { return BuildPlan(s); });
+  // Only the first `length` entries ever take part (no zero fill).
+  const std::unique_ptr<double[]> block(new double[length * 2]);
+  double* const re = block.get();
+  double* const im = re + length;
+  const double* const w = rectangular ? nullptr : window_table->w.data();
 
-  // Twiddles by recurrence from entry 1, as the scope always built them:
-  // entry k = entry k-1 times (c + i d).
-  std::size_t span = length;
-  std::size_t stride = 1;
-  int stage = 0;
-  tw_re[0] = 1.0;
-  tw_im[0] = 0.0;
-  if (half_length > 1) {
-    const double theta = 4.0 * std::atan(1.0) / static_cast<double>(half_length);
-    const double c = std::cos(theta);
-    const double d = -std::sin(theta);
-    if (length >= 8) {
-      FirstStageWithTwiddles(re, im, tw_re, tw_im, c, d, half_length);
-      stage = 1;
-      stride = 2;
-      span = half_length;
+  // Load: the windowed real input, imaginary parts 0. The rectangular
+  // window's coefficients are all 1.0: multiplying by them changes no
+  // value, and n of them add up to n exactly.
+  if (length >= 8) {
+    if (rectangular) {
+      FirstStage<false>(x, nullptr, re, im, plan->tw_re.data(), plan->tw_im.data(), half_length);
     } else {
-      tw_re[1] = c;
-      tw_im[1] = d;
-      for (std::size_t k = 2; k < half_length; ++k) {
-        const double pr = tw_re[k - 1], pi = tw_im[k - 1];
-        tw_re[k] = pr * c - pi * d;
-        tw_im[k] = pi * c + pr * d;
-      }
+      FirstStage<true>(x, w, re, im, plan->tw_re.data(), plan->tw_im.data(), half_length);
+    }
+  } else {
+    for (std::size_t i = 0; i < length; ++i) re[i] = x[i];
+    if (rectangular) {
+      for (std::size_t i = 0; i < length; ++i) im[i] = 0.0;
+    } else {
+      ApplyWindow(re, im, 1, static_cast<uint32_t>(length), w);
     }
   }
+  RunPasses(*plan, re, im);
 
-  while (stage < s) {
-    const std::size_t half = span / 2;
-    if (half == 1) {
-      LastStage(re, im, tw_re[0], tw_im[0], length);
-      break;
-    }
-    if (half == 2) {
-      // Span 4 takes twiddle entries 0 and stride, span 2 entry 0.
-      LastTwoStages(re, im, tw_re[0], tw_im[0], tw_re[stride], tw_im[stride], tw_re[0], tw_im[0], length);
-      break;
-    }
-    if (half >= 8 && (s - stage) % 2 == 0) {
-      // This stage and the next one together (stride and 2 stride).
-      const std::size_t q = span / 4;
-      double* const a0r = sr;
-      double* const a0i = sr + q;
-      double* const a1r = sr + 2 * q;
-      double* const a1i = si;
-      double* const b_r = si + q;
-      double* const b_i = si + 2 * q;
-      for (std::size_t k = 0; k < q; ++k) {
-        a0r[k] = tw_re[k * stride];
-        a0i[k] = tw_im[k * stride];
-        a1r[k] = tw_re[(q + k) * stride];
-        a1i[k] = tw_im[(q + k) * stride];
-        b_r[k] = tw_re[k * 2 * stride];
-        b_i[k] = tw_im[k * 2 * stride];
-      }
-      for (std::size_t base = 0; base < length; base += span) {
-        double* const r = re + base;
-        double* const i = im + base;
-        TwoStages(r, i, r + q, i + q, r + 2 * q, i + 2 * q, r + 3 * q, i + 3 * q, a0r, a0i, a1r, a1i, b_r, b_i, q);
-      }
-      stage += 2;
-      stride *= 4;
-      span = q;
-      continue;
-    }
-    const double* tr = tw_re;
-    const double* ti = tw_im;
-    if (stride != 1) {
-      for (std::size_t k = 0; k < half; ++k) {
-        sr[k] = tw_re[k * stride];
-        si[k] = tw_im[k * stride];
-      }
-      tr = sr;
-      ti = si;
-    }
-    for (std::size_t base = 0; base < length; base += span) {
-      Butterflies(re + base, im + base, re + base + half, im + base + half, tr, ti, half);
-    }
-    ++stage;
-    stride *= 2;
-    span = half;
-  }
-
+  const double sum = rectangular ? static_cast<double>(n) : window_table->sum;
   const double g = sum / 2.0;
 
-  // Gather the bit-reversed entries, then the magnitudes in one straight
-  // run. A square as pow(v, 2.0) gives it: exactly v * v.
+  // The bit-reversed entries' squared magnitudes, then the roots in one
+  // straight run. A square as pow(v, 2.0) gives it: exactly v * v.
   const uint32_t bins = n / 2;
-  double* const mr = w;  // the window is summed and no longer needed
-  double* const mi = w + bins;
+  const uint32_t* const reverse = plan->reverse.data();
   for (uint32_t k = 0; k < bins; ++k) {
-    const uint32_t r = BitReverse(k, s);
-    mr[k] = re[r];
-    mi[k] = im[r];
+    const uint32_t r = reverse[k];
+    out[k] = re[r] * re[r] + im[r] * im[r];
   }
   if (g != 0.0) {
-    for (uint32_t k = 0; k < bins; ++k) out[k] = std::sqrt(mr[k] * mr[k] + mi[k] * mi[k]) / g;
+    for (uint32_t k = 0; k < bins; ++k) out[k] = std::sqrt(out[k]) / g;
   } else {
     // Only windows whose coefficients are all zero (n = 2) give g = 0; their
     // spectrum is zero too, so 0 rather than 0/0.
