@@ -456,12 +456,11 @@ int WINAPI DrawTextW(HDC, LPCWSTR, int, LPRECT, UINT) { return 0; }
 
 // ---------------------------------------------------------------------------
 // UTF-8 conveniences
-namespace {
-std::wstring FromUtf8(const char* text, int bytes) {
+std::wstring GdiWidenUtf8(std::string_view utf8) {
   std::wstring out;
-  if (text == nullptr) return out;
-  size_t n = bytes < 0 ? std::strlen(text) : static_cast<size_t>(bytes);
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const size_t n = utf8.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  out.reserve(n);
   for (size_t i = 0; i < n;) {
     unsigned c = p[i];
     int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -482,6 +481,12 @@ std::wstring FromUtf8(const char* text, int bytes) {
     i += static_cast<size_t>(len);
   }
   return out;
+}
+
+namespace {
+std::wstring FromUtf8(const char* text, int bytes) {
+  if (text == nullptr) return std::wstring();
+  return GdiWidenUtf8(std::string_view(text, bytes < 0 ? std::strlen(text) : static_cast<size_t>(bytes)));
 }
 }  // namespace
 

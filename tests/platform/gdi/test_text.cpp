@@ -258,4 +258,25 @@ TEST_F(Text, BadTextIsHandled) {
   EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
 }
 
+// The one UTF-8 decoder of the text calls: good text passes whole, each
+// byte of a bad sequence becomes one U+FFFD and never swallows what follows.
+TEST(WidenUtf8, DecodesGoodTextAndReplacesEachBadByte) {
+  struct Case {
+    const char* utf8;
+    std::wstring wide;
+  } cases[] = {
+      {"", L""},
+      {"CH1: 5.00V/div", L"CH1: 5.00V/div"},
+      {"\xc3\xa9\xe2\x96\xb3\xf0\x9f\x98\x80", L"\u00e9\u25b3\U0001F600"},
+      {"a\xff" "b", L"a\ufffdb"},                       // no lead byte
+      {"\xc3" "A", L"\ufffdA"},                          // lead without its continuation
+      {"x\xe2\x96", L"x\ufffd\ufffd"},                   // truncated at the end
+      {"\xc0\xaf", L"\ufffd\ufffd"},                     // overlong '/'
+      {"\xed\xa0\x80", L"\ufffd\ufffd\ufffd"},           // a surrogate
+      {"\xf4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"}, // above U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(GdiWidenUtf8(c.utf8), c.wide) << c.utf8;
+  EXPECT_EQ(GdiWidenUtf8(std::string_view("a\0b", 3)), std::wstring(L"a\0b", 3));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -26,6 +27,11 @@ bool GdiGetBitmapPixels(HBITMAP bitmap, GdiPixels* out);
 bool GdiGetDCPixels(HDC hdc, GdiPixels* out);
 // 1 for a monochrome bitmap, 32 for a colour one, 0 for a bad handle.
 int GdiGetBitmapBitsPerPixel(HBITMAP bitmap);
+
+// UTF-8 text as the wide text of the text calls (wchar_t holds a code
+// point). Every byte of a broken, overlong or truncated sequence becomes
+// U+FFFD, so outside text never shifts what follows it.
+std::wstring GdiWidenUtf8(std::string_view utf8);
 
 constexpr uint32_t ColorrefToPixel(COLORREF c) {
   return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);

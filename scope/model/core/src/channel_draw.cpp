@@ -1,4 +1,5 @@
 // Drawing of a channel's level marker and label.
+#include <platform/gdi_bits.h>
 #include <dravelin/dravelin.h>
 #include <model/gdiops.h>
 #include <scope/numtext.h>
@@ -27,7 +28,7 @@ void CChannel::DrawMarker(CDC* dc) {
   const POINT p = GetMarkerPoint();
   const int state = GetMarkerState();
   DrawPentagonMarker(dc, GetPenColor(), p.x, p.y, static_cast<int16_t>(state));
-  const std::wstring number = model_math::Widen(numtext::Printf("%d", GetIndex() + 1));
+  const std::wstring number = GdiWidenUtf8(numtext::Printf("%d", GetIndex() + 1));
   const int x = state == kMarkerInside ? p.x - 5 : p.x - 3;
   VXDrawDefineText(dc->GetSafeHdc(), 13, L"Fixedsys", TRANSPARENT, number.c_str(), static_cast<int>(number.size()),
                    x, p.y - 6);
@@ -43,5 +44,5 @@ void CChannel::DrawLabel(CDC* dc, const RECT& grid) {
   dc->SetBkMode(TRANSPARENT);
   const std::string text =
       numtext::Printf("CH%ld: %s/div", static_cast<long>(GetIndex()) + 1, GetVoltText(GetVoltIndex()).c_str());
-  dc->TextOut(grid.left + 100 * GetIndex(), grid.bottom + 8, model_math::Widen(text));
+  dc->TextOut(grid.left + 100 * GetIndex(), grid.bottom + 8, GdiWidenUtf8(text));
 }

@@ -1,5 +1,6 @@
 #include "scope/channel_klx300.h"
 
+#include <platform/gdi_bits.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -224,7 +225,7 @@ void CChannelKLX300::DrawLogic(CDC* dc, const RECT& grid, const CHorizontal& hor
     std::vector<POINT> points = LogicPoints(grid, horizontal, displayType, b, static_cast<int>(rowTop),
                                             static_cast<int>(rowHeight));
     DrawPoints(dc, area, points, GetPenColor(), displayType);
-    const std::wstring label = model_math::Widen(numtext::Printf("L%d.%d", GetIndex() - 3, b + 1));
+    const std::wstring label = GdiWidenUtf8(numtext::Printf("L%d.%d", GetIndex() - 3, b + 1));
     const double middle = (static_cast<double>(row) + 0.5) * static_cast<double>(rowHeight);
     const RECT box{0, static_cast<LONG>(numtext::SaturateToInt32(middle - 7)), 30,
                    static_cast<LONG>(numtext::SaturateToInt32(middle + 7))};

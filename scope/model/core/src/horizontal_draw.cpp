@@ -1,4 +1,5 @@
 // Drawing of the trigger-position marker and the horizontal labels.
+#include <platform/gdi_bits.h>
 #include <dravelin/dravelin.h>
 #include <model/gdiops.h>
 #include <scope/format.h>
@@ -34,7 +35,7 @@ void CHorizontal::DrawPositionLabel(CDC* dc) {
   dc->SetTextColor(kMarkerColor);
   dc->SetBkMode(TRANSPARENT);
 
-  const std::wstring text = model_math::Widen(FormatTimePs(GetPosition()));
+  const std::wstring text = GdiWidenUtf8(FormatTimePs(GetPosition()));
   const SIZE extent = dc->GetTextExtent(text);
   const RECT g = GetGridRect();
   const int x = GetMarkerPoint().x;
@@ -62,5 +63,5 @@ void CHorizontal::DrawTimebaseLabel(CDC* dc) {
   dc->SetBkMode(TRANSPARENT);
   const RECT g = GetGridRect();
   const std::string text = "Time: " + GetTimebaseText(GetTimebaseIndex()) + "/div";
-  dc->TextOut(g.right - 100, g.bottom + 8, model_math::Widen(text));
+  dc->TextOut(g.right - 100, g.bottom + 8, GdiWidenUtf8(text));
 }

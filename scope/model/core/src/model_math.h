@@ -40,8 +40,4 @@ inline int64_t SatSub(int64_t a, int64_t b) {
   return r;
 }
 
-// ASCII/UTF-8 text to the wide strings of the text calls (wchar_t holds a
-// code point here). Invalid sequences become U+FFFD.
-std::wstring Widen(const std::string& utf8);
-
 }  // namespace model_math

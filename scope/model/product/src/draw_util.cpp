@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <model/gdiops.h>
+#include <platform/gdi_bits.h>
 
 namespace product_draw {
 
@@ -10,42 +11,7 @@ namespace {
 constexpr int64_t kLimit = 100000000;
 }
 
-std::wstring Widen(const std::string& s) {
-  std::wstring out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      len = 1;
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1Fu;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0Fu;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07u;
-    }
-    bool good = len != 0 && i + len <= s.size();
-    for (size_t k = 1; good && k < len; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) good = false;
-      cp = (cp << 6) | (d & 0x3Fu);
-    }
-    if (!good) {
-      out.push_back(static_cast<wchar_t>(0xFFFD));
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<wchar_t>(cp));
-    i += len;
-  }
-  return out;
-}
+std::wstring Widen(const std::string& utf8) { return GdiWidenUtf8(utf8); }
 
 bool CreateArial(CFont& font, int height) {
   return font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,

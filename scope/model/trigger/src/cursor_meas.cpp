@@ -1,5 +1,6 @@
 #include "scope/cursor_meas.h"
 
+#include <platform/gdi_bits.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,7 +13,6 @@
 #include "scope/horizontal.h"
 #include "scope/numtext.h"
 #include "scope/screen.h"
-#include "widen.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ void CCursorMeas::DrawReadout(CDC* dc, const RECT& g) {
   const CChannel* ch = SourceChannel();
   if (ch == nullptr) return;
   const std::wstring text =
-      trigger_detail::Widen(ch->GetEnabled() != 0 ? readout : numtext::Printf("%s OFF.", ch->GetName().c_str()));
+      GdiWidenUtf8(ch->GetEnabled() != 0 ? readout : numtext::Printf("%s OFF.", ch->GetName().c_str()));
 
   const int width = ClampToInt(static_cast<int64_t>(g.right) - g.left);
   CFont font;

@@ -1,5 +1,6 @@
 #include "scope/trigger_mode.h"
 
+#include <platform/gdi_bits.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,7 +13,6 @@
 #include "scope/model_trace.h"
 #include "scope/numtext.h"
 #include "scope/screen.h"
-#include "widen.h"
 
 namespace {
 
@@ -299,7 +299,7 @@ void CTriggerModeTwoLevel::SetScreenLevel(int channel, int level, int screenLeve
 
 void CTriggerModeTwoLevel::DrawLabelledMarker(CDC* dc, COLORREF color, int x, int y, int16_t code,
                                               const std::string& label) {
-  DrawGlyph(dc, color, x, y, code, trigger_detail::Widen(label));
+  DrawGlyph(dc, color, x, y, code, GdiWidenUtf8(label));
 }
 
 void CTriggerModeTwoLevel::DrawMarkers(CDC* dc) {
