@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/profile.h"
+
 namespace plat {
 namespace {
 
@@ -12,59 +14,6 @@ constexpr std::uint32_t kBigClassTag = 0x80000000u;
 constexpr std::uint16_t kBigObjectTag = 0x7FFF;
 constexpr std::size_t kMaxClassNameLength = 64;
 constexpr std::size_t kMaxMapCount = 0x3FFFFFFE;
-
-// UTF-8 -> UTF-16 code units; invalid bytes become U+FFFD.
-std::u16string ToUtf16(std::string_view s) {
-  std::u16string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    std::size_t n = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
-      n = 2;
-      if (cp < 0x80) cp = 0xFFFD;
-    } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-      n = 3;
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
-      n = 4;
-      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
-void AppendUtf8(std::string* out, char32_t cp) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -110,7 +59,7 @@ void ArchiveWriter::Count(std::uint64_t n) {
 }
 
 void ArchiveWriter::String(std::string_view utf8) {
-  std::u16string s = ToUtf16(utf8);
+  std::u16string s = platform::Utf8ToUtf16(utf8);
   std::uint64_t len = s.size();
   Byte(0xFF);  // Unicode tag
   Word(0xFFFE);
@@ -253,27 +202,11 @@ bool ArchiveReader::String(std::string* utf8, std::size_t maxChars) {
   if (len > maxChars) return Fail("a text in the file is too long");
   std::size_t bytes = static_cast<std::size_t>(len) * (unicode ? 2 : 1);
   if (Remaining() < bytes) return Fail("the file ends too early");
-  utf8->clear();
-  if (!unicode) {
-    for (std::size_t i = 0; i < bytes; ++i) AppendUtf8(utf8, p_[i]);  // ANSI read as Latin-1
-    p_ += bytes;
-    return true;
-  }
-  for (std::size_t i = 0; i < len; ++i) {
-    char32_t c = static_cast<char32_t>(p_[2 * i] | (p_[2 * i + 1] << 8));
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len) {
-      char32_t d = static_cast<char32_t>(p_[2 * i + 2] | (p_[2 * i + 3] << 8));
-      if (d >= 0xDC00 && d <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
-        ++i;
-      } else {
-        c = 0xFFFD;
-      }
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(utf8, c);
-  }
+  std::u16string units(static_cast<std::size_t>(len), u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i)
+    units[i] = unicode ? static_cast<char16_t>(p_[2 * i] | (p_[2 * i + 1] << 8))
+                       : static_cast<char16_t>(p_[i]);  // ANSI read as Latin-1
+  *utf8 = platform::Utf16ToUtf8(units);
   p_ += bytes;
   return true;
 }

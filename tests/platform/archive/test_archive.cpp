@@ -70,6 +70,17 @@ TEST(ArchiveReader, StringsRoundTripIncludingNonAscii) {
   }
 }
 
+TEST(ArchiveWriter, BrokenUtf8NeverSwallowsTheNextCharacter) {
+  // A lead byte without its continuation becomes U+FFFD and the 'A' after it
+  // stays; each byte of a sequence cut off at the end becomes U+FFFD.
+  plat::ArchiveWriter w;
+  w.String("\xC3" "A\xE2\x82");
+  plat::ArchiveReader r(w.Data());
+  std::string back;
+  ASSERT_TRUE(r.String(&back, 100));
+  EXPECT_EQ(back, "\xEF\xBF\xBD" "A\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(ArchiveReader, AnsiStringsReadAsLatin1) {
   Bytes b{3, 'a', 0xB5, 'V'};  // "aµV" in the ANSI code page
   plat::ArchiveReader r(b);
