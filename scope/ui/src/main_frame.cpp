@@ -14,7 +14,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -451,6 +457,13 @@ void CMainFrame::keyPressEvent(QKeyEvent* e) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (preview_ != nullptr) {
+    // A close while the print preview shows only ends the preview; the
+    // workers keep running.
+    preview_->reject();
+    e->ignore();
+    return;
+  }
   StopDeviceThreads();  // before the model goes
   status_timer_->stop();
   clock_timer_->stop();
@@ -553,6 +566,17 @@ void CMainFrame::RegisterCommands() {
   r.Add(cmd::kCopyImageNormal, copy(false));
   r.Add(cmd::kCopyImageInverse, copy(true));
 
+  r.Add(cmd::kPrintSetup, [this] {
+    QPageSetupDialog dlg(Printer(), this);
+    dlg.exec();
+  });
+  r.Add(cmd::kPrint, [this] { OnPrint(); });
+  r.Add(cmd::kPrintDirect, [this] {
+    PreparePrinting();
+    PrintPage(Printer());
+  });
+  r.Add(cmd::kPrintPreview, [this] { OnPrintPreview(); });
+
   r.Add(cmd::kHelpContents, [this] {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Help-English.chm");
     if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
@@ -566,6 +590,40 @@ void CMainFrame::RegisterCommands() {
   for (int id = cmd::kLookFirst; id <= cmd::kLookLast; ++id)
     r.Add(id, [this, id] { OnApplicationLook(id); }, {}, [this, id] { return Check(look_ == id); });
   r.Add(cmd::kLanguageDefault, [this] { SetLanguage(-1); }, {}, [this] { return Check(table_.GetCurrentIndex() == -1); });
+}
+
+// ------------------------------------------------------------------ printing
+
+QPrinter* CMainFrame::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return printer_.get();
+}
+
+void CMainFrame::PreparePrinting() {
+  QPrinter* printer = Printer();
+  printer->setPageOrientation(QPageLayout::Landscape);
+  printer->setPageSize(QPageSize(QPageSize::A4));
+}
+
+void CMainFrame::PrintPage(QPrinter* printer) {
+  if (!view_->Print(printer)) Message(QStringLiteral("The page could not be printed."), false);
+}
+
+void CMainFrame::OnPrint() {
+  PreparePrinting();
+  QPrintDialog dlg(Printer(), this);
+  if (dlg.exec() == QDialog::Accepted) PrintPage(Printer());
+}
+
+void CMainFrame::OnPrintPreview() {
+  if (preview_ != nullptr) return;
+  PreparePrinting();
+  QPrintPreviewDialog dlg(Printer(), this);
+  // The preview paints its pages through the view, as the printer does.
+  connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { view_->Print(printer); });
+  preview_ = &dlg;
+  dlg.exec();
+  preview_ = nullptr;
 }
 
 bool CMainFrame::SaveDocument() {

@@ -1,5 +1,7 @@
 #include "scope/ui/main_view.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
+#include <QScreen>
 
 #include <scope/frame_link.h>
 
@@ -48,6 +52,57 @@ void CBrisoltView::paintEvent(QPaintEvent*) {
   } else {
     p.fillRect(rect(), Qt::black);
   }
+}
+
+int CBrisoltView::ScreenDpi() const {
+  const QScreen* s = screen();
+  const int dpi = s != nullptr ? qRound(s->logicalDotsPerInchX()) : 0;
+  return dpi > 0 ? dpi : 96;
+}
+
+QImage CBrisoltView::PrintPageImage(QSize page, int printer_dpi, QRect* graticule) const {
+  if (model_ == nullptr || page.width() < 1 || page.height() < 1 || printer_dpi < 1) return QImage();
+  // The render resolution: the printer's up to kMaxPrintDpi, and lower while
+  // the page would exceed kMaxPagePixels.
+  constexpr double kMaxPagePixels = 36e6;
+  int dpi = std::min(printer_dpi, kMaxPrintDpi);
+  auto size_at = [&](int d) {
+    return QSize(std::max(1, static_cast<int>(static_cast<qint64>(page.width()) * d / printer_dpi)),
+                 std::max(1, static_cast<int>(static_cast<qint64>(page.height()) * d / printer_dpi)));
+  };
+  QSize px = size_at(dpi);
+  while (dpi > 24 && static_cast<double>(px.width()) * px.height() > kMaxPagePixels) px = size_at(--dpi);
+  const int screen_dpi = ScreenDpi();
+  GdiPixels bits{};
+  RECT g{0, 0, 0, 0};
+  if (!model_->RenderPrintPage(px.width(), px.height(), screen_dpi, dpi, &bits, &g) || bits.bits == nullptr ||
+      bits.width != px.width() || bits.height != px.height()) {
+    model_->ReleasePrintPage();
+    return QImage();
+  }
+  QImage out =
+      QImage(reinterpret_cast<const uchar*>(bits.bits), bits.width, bits.height, bits.stride, QImage::Format_RGB32)
+          .copy();
+  model_->ReleasePrintPage();
+  if (graticule != nullptr) {
+    // Logical to device units as the page's mapping rounds them.
+    auto dev = [&](LONG v) {
+      return static_cast<int>((static_cast<qint64>(v) * dpi * 2 + screen_dpi) / (2 * static_cast<qint64>(screen_dpi)));
+    };
+    *graticule = QRect(dev(g.left), dev(g.top), dev(g.right) - dev(g.left), dev(g.bottom) - dev(g.top));
+  }
+  return out;
+}
+
+bool CBrisoltView::Print(QPrinter* printer) const {
+  if (printer == nullptr) return false;
+  const QSize page(printer->width(), printer->height());
+  const QImage image = PrintPageImage(page, printer->resolution());
+  if (image.isNull()) return false;
+  QPainter painter;
+  if (!painter.begin(printer)) return false;
+  painter.drawImage(QRect(QPoint(0, 0), page), image);
+  return painter.end();
 }
 
 bool CBrisoltView::SaveImage(const QString& path, bool inverse) const {

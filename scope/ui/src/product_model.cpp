@@ -4,12 +4,16 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cmath>
+
+#include <dravelin/dravelin.h>
 #include <platform/cdc.h>
 #include <platform/gdi_bits.h>
 #include <scope/channel.h>
 #include <scope/cursor_meas.h>
 #include <scope/display_type.h>
 #include <scope/document_file.h>
+#include <scope/grid.h>
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
 #if defined(BRISOLT_HAVE_ENGINE)
@@ -36,6 +40,7 @@ class ProductModel final : public IScopeModel {
     window_dc_.Attach(window_hdc_);
   }
   ~ProductModel() override {
+    ReleasePrintPage();
     window_dc_.Detach();
     if (window_hdc_ != nullptr) ::DeleteDC(window_hdc_);
   }
@@ -145,6 +150,60 @@ class ProductModel final : public IScopeModel {
     return GdiGetDCPixels(mem->GetSafeHdc(), out);
   }
 
+  // A page of at most this many pixels (a 300 dpi A3 page has 17.4 million).
+  static constexpr std::int64_t kMaxPrintPixels = 40'000'000;
+  static constexpr int kMaxDpi = 4800;
+
+  bool RenderPrintPage(int width_px, int height_px, int screen_dpi, int render_dpi, GdiPixels* out,
+                       RECT* graticule) override {
+    ReleasePrintPage();
+    CScreen* screen = p_->GetScreen();
+    if (out == nullptr || screen == nullptr || width_px < 1 || height_px < 1 || screen_dpi < 1 ||
+        screen_dpi > kMaxDpi || render_dpi < 1 || render_dpi > kMaxDpi ||
+        static_cast<std::int64_t>(width_px) * height_px > kMaxPrintPixels)
+      return false;
+    print_hdc_ = GdiCreateMemoryDC(width_px, height_px);
+    if (print_hdc_ == nullptr) return false;
+    const RECT all{0, 0, width_px, height_px};
+    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+    ::FillRect(print_hdc_, &all, white);
+    ::DeleteObject(white);
+    // One logical unit is one screen pixel at its physical size on paper.
+    ::SetMapMode(print_hdc_, MM_ANISOTROPIC);
+    ::SetWindowExtEx(print_hdc_, screen_dpi, screen_dpi, nullptr);
+    ::SetViewportExtEx(print_hdc_, render_dpi, render_dpi, nullptr);
+
+    // The graticule at its fractions of the page (in logical units), snapped
+    // as the screen's main grid is, so that the product's grid laid out for
+    // it is the very same rectangle and the traces meet the divisions.
+    const double w = static_cast<double>(static_cast<std::int64_t>(width_px) * screen_dpi / render_dpi);
+    const double h = static_cast<double>(static_cast<std::int64_t>(height_px) * screen_dpi / render_dpi);
+    RECT g{static_cast<LONG>(std::trunc(w / 1000 * 50)), static_cast<LONG>(std::trunc(h / 1000 * 152)),
+           static_cast<LONG>(std::trunc(w / 1000 * 950)), static_cast<LONG>(std::trunc(h / 1000 * 700))};
+    CGridDSO(CScreen::kGridColor, 10, 8).SetRect(g);
+    VXDrawPrintGrid(print_hdc_, g.left, g.top, g.right, g.bottom, 10, 8, 50, 1);
+    if (graticule != nullptr) *graticule = g;
+
+    // The screen rectangle whose main grid is g (its insets around it); the
+    // product draws on the page without the screen's background and grid,
+    // then goes back to the view's layout.
+    const RECT view = screen->GetRect();
+    const int bottom = screen->GetXYFlag() == 1 ? CScreen::kGridBottomInsetXY : CScreen::kGridBottomInset;
+    p_->Layout(RECT{g.left - CScreen::kGridInset, g.top - CScreen::kGridInset, g.right + CScreen::kGridInset,
+                    g.bottom + bottom});
+    CDC dc;
+    dc.Attach(print_hdc_);
+    p_->DrawForPrint(&dc);
+    dc.Detach();
+    p_->Layout(view);
+    return GdiGetDCPixels(print_hdc_, out);
+  }
+
+  void ReleasePrintPage() override {
+    if (print_hdc_ != nullptr) ::DeleteDC(print_hdc_);  // the DC owns its bitmap
+    print_hdc_ = nullptr;
+  }
+
   RECT GridRect() const override {
     return p_->GetScreen() ? p_->GetScreen()->GetGridRect() : RECT{0, 0, 0, 0};
   }
@@ -179,9 +238,15 @@ class ProductModel final : public IScopeModel {
   std::unique_ptr<CProductKLX300> p_;
   HDC window_hdc_ = nullptr;
   CDC window_dc_;  // stands for the view window's device context
+  HDC print_hdc_ = nullptr;  // the last printed page
 };
 
 }  // namespace
+
+CProduct* ProductOf(IScopeModel* model) {
+  auto* pm = dynamic_cast<ProductModel*>(model);
+  return pm != nullptr ? pm->Product() : nullptr;
+}
 
 std::unique_ptr<IScopeModel> CreateProductModel() {
   auto product = CProductKLX300::Create();

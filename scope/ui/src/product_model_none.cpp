@@ -6,6 +6,8 @@ namespace scope::ui {
 
 std::unique_ptr<IScopeModel> CreateProductModel() { return nullptr; }
 
+CProduct* ProductOf(IScopeModel*) { return nullptr; }
+
 bool LoadDocumentFile(IScopeModel*, const QString&, QString* error) {
   if (error) *error = QStringLiteral("This build holds no instrument model.");
   return false;

@@ -16,6 +16,15 @@
 void CProduct::Draw(CDC* dc) {
   if (!m_pScreen || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   m_pScreen->Draw(dc);
+  DrawOverScreen(dc);
+}
+
+void CProduct::DrawForPrint(CDC* dc) {
+  if (!m_pScreen || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  DrawOverScreen(dc);
+}
+
+void CProduct::DrawOverScreen(CDC* dc) {
   if (m_pHorizontal) m_pHorizontal->Draw(dc);
   if (m_pTrigger)
     if (CTriggerMode* mode = m_pTrigger->GetCurrentModeObject()) mode->DrawMarkers(dc);

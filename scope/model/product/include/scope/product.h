@@ -157,6 +157,11 @@ class CProduct {
   // --- Drawing and layout (user-interface thread) -------------------------------
   // 0 main, 1 XY, 2 roll: the screen shows the XY grid for 1.
   void SetScreenMode(int mode);
+  // What Draw renders on top of the screen, without the screen's black
+  // background and its graticules: the page of a printout, where the print
+  // graticule lies under the traces. The caller lays the product out for the
+  // page first (Layout) and back for the view afterwards.
+  void DrawForPrint(CDC* dc);
   void DrawChannels(CDC* dc);
   void DrawXYPlot(CDC* dc);
   void DrawXYLabels(CDC* dc);
@@ -403,6 +408,10 @@ class CProduct {
   void SetTrigger(std::unique_ptr<CTrigger> trigger) { m_pTrigger = std::move(trigger); }
 
  private:
+  // Draw's steps after the screen: horizontal, trigger markers, channels (and
+  // the XY plot) under the record lock, math, cursors, measurements.
+  void DrawOverScreen(CDC* dc);
+
   // The grid rectangle of the screen (empty without one).
   RECT MainGridRect() const;
 

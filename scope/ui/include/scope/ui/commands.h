@@ -54,6 +54,7 @@ inline constexpr int kAverageCount0 = 32849;    // .. 32854
 inline constexpr int kMemoryDepth = 32875;
 inline constexpr int kHelpContents = 32865, kAbout = 57664;
 inline constexpr int kSave = 57603, kPrint = 57607;
+inline constexpr int kPrintSetup = 57606, kPrintDirect = 57608, kPrintPreview = 57609;
 inline constexpr int kLookFirst = 205, kLookLast = 219, kLookDefault = 210;
 inline constexpr int kLanguageDefault = 32867, kLanguageFirst = 9001, kLanguageLast = 9101;
 }  // namespace cmd

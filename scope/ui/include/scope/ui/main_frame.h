@@ -26,6 +26,8 @@
 
 class QLabel;
 class QMenu;
+class QPrintPreviewDialog;
+class QPrinter;
 class QTimer;
 
 namespace scope::ui {
@@ -132,6 +134,13 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   // Saves the document (Ctrl+S), asking for a name the first time.
   bool SaveDocument();
 
+  // The application's printer settings, kept for later prints (made on
+  // first use). Every print, quick print and preview first sets them to
+  // landscape A4; the print dialog may change them for that print.
+  QPrinter* Printer();
+  // The print preview while it is showing, else null.
+  QPrintPreviewDialog* PrintPreview() const { return preview_; }
+
   // A combo choice as the toolbar reports it.
   void OnComboChosen(int command, int index);
   // The memory-depth result text as the dialog returns it.
@@ -154,6 +163,11 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void OnMemoryDepth();
   void OnTimeMode(int mode);
   void RelabelView();
+  // Landscape A4 on the application's printer settings.
+  void PreparePrinting();
+  void PrintPage(QPrinter* printer);
+  void OnPrint();
+  void OnPrintPreview();
 
   FrameOptions options_;
   CommandRegistry registry_;
@@ -175,6 +189,8 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   int look_ = cmd::kLookDefault;
   int memory_depth_ = 0;
   QString document_path_;
+  std::unique_ptr<QPrinter> printer_;
+  QPrintPreviewDialog* preview_ = nullptr;
 };
 
 }  // namespace scope::ui

@@ -11,6 +11,8 @@
 
 #include <platform/gdi.h>
 
+class QPrinter;
+
 namespace scope::ui {
 
 class IScopeModel;
@@ -30,6 +32,20 @@ class CBrisoltView : public QWidget {
   bool CopyImage(bool inverse) const;
   // Renders the model for the current size and keeps the picture.
   void RenderNow();
+
+  // Printing. The page is rendered at min(printer dpi, kMaxPrintDpi) (lower
+  // still for a page beyond the model's size limit) and scaled onto the
+  // printable area.
+  static constexpr int kMaxPrintDpi = 300;
+  // The screen's logical dots per inch (96 when there is no screen).
+  int ScreenDpi() const;
+  // The page as it goes to the printer for a printable area of `page` device
+  // pixels at `printer_dpi`; *graticule receives the print graticule in the
+  // image's pixels. Null when the model renders no page.
+  QImage PrintPageImage(QSize page, int printer_dpi, QRect* graticule = nullptr) const;
+  // Prints the page on a printer that is set up; false when nothing could be
+  // rendered or the printer did not start.
+  bool Print(QPrinter* printer) const;
 
  signals:
   void contextCommand(int command);

@@ -13,6 +13,8 @@
 
 #include <platform/gdi_bits.h>
 
+class CProduct;
+
 namespace scope::ui {
 
 class IScopeModel {
@@ -80,6 +82,21 @@ class IScopeModel {
   // bitmap and returns its pixels; false when nothing could be drawn.
   virtual bool RenderScreen(int width, int height, GdiPixels* out) = 0;
 
+  // Renders the printed page: a white page of width_px x height_px pixels at
+  // render_dpi, mapped so that one logical unit is one screen pixel
+  // (screen_dpi) at its physical size; the print graticule at 5 %, 15.2 %,
+  // 95 % and 70 % of the page (snapped like the screen's grid, so traces
+  // meet its divisions) and the traces, markers, cursors and readouts on it.
+  // The view's own layout is back in place afterwards. *graticule, when
+  // given, receives the graticule in logical units. The pixels stay valid
+  // until the next call or ReleasePrintPage. False when nothing was drawn.
+  virtual bool RenderPrintPage(int /*width_px*/, int /*height_px*/, int /*screen_dpi*/, int /*render_dpi*/,
+                               GdiPixels* /*out*/, RECT* /*graticule*/ = nullptr) {
+    return false;
+  }
+  // Frees the last printed page's bitmap.
+  virtual void ReleasePrintPage() {}
+
   // --- What the view's mouse gestures need (defaults: nothing to hit) -------
   // The main grid of the last layout.
   virtual RECT GridRect() const { return RECT{0, 0, 0, 0}; }
@@ -104,5 +121,9 @@ class IScopeModel {
   // Places measurement cursor 0 or 1.
   virtual void PlaceCursor(int, POINT) {}
 };
+
+// The instrument product behind a model made by CreateProductModel; null for
+// any other model and in a build without the product.
+CProduct* ProductOf(IScopeModel* model);
 
 }  // namespace scope::ui

@@ -1,0 +1,65 @@
+// The product's print drawing: everything of the screen's picture but the
+// screen's black background and graticule, for a white page.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "product_fixture.h"
+
+using namespace product_test;
+
+namespace {
+
+std::unique_ptr<CDataDSO> Ramp(CHorizontal* h, int n = 4000) {
+  std::vector<int16_t> s(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) s[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(20 * std::sin(i / 300.0)));
+  return Record(h, std::move(s));
+}
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+
+}  // namespace
+
+TEST(ProductPrint, DrawForPrintLeavesThePageAndDrawsWhatTheScreenDraws) {
+  auto p = MakeProduct();
+  Install(*p, 0, Ramp(p->GetHorizontal()));
+  Install(*p, 1, Constant(p->GetHorizontal(), -30));
+  Bitmap screen(kScreen.right, kScreen.bottom, 0x000000);
+  Bitmap page(kScreen.right, kScreen.bottom, kWhite);
+  p->Draw(screen.dc());
+  p->DrawForPrint(page.dc());
+
+  const RECT g = p->GetScreen()->GetGridRect();
+  // No black background, no screen graticule: black is left only where a
+  // marker's digit is.
+  const auto black = page.PixelsOf(0x000000);
+  const auto screen_black = screen.PixelsOf(0x000000);
+  for (const auto& pt : black) EXPECT_TRUE(screen_black.count(pt)) << pt.first << "," << pt.second;
+  EXPECT_LT(black.size(), 400u);
+  EXPECT_TRUE(page.PixelsOf(CScreen::kGridColor).empty());
+  EXPECT_FALSE(screen.PixelsOf(CScreen::kGridColor).empty());
+  // The traces and markers of both channels lie where the screen has them.
+  for (int ch : {0, 1}) {
+    SCOPED_TRACE(ch);
+    const COLORREF c = p->GetChannel(ch)->GetPenColor();
+    const auto on_page = page.PixelsOf(c);
+    const auto inside = page.PixelsOf(c, g);
+    EXPECT_GT(inside.size(), static_cast<size_t>(g.right - g.left) / 2);
+    EXPECT_EQ(on_page, screen.PixelsOf(c));
+  }
+  // The rest of the page inside the grid stays white.
+  size_t white = page.PixelsOf(kWhite, g).size();
+  EXPECT_GT(white, static_cast<size_t>((g.right - g.left) * (g.bottom - g.top)) * 9 / 10);
+}
+
+TEST(ProductPrint, DrawForPrintWithoutScreenOrDCDrawsNothing) {
+  CProduct bare;
+  Bitmap bmp(50, 50, 0x123456);
+  bare.DrawForPrint(bmp.dc());
+  EXPECT_EQ(bmp.At(10, 10), 0x123456u);
+  auto p = MakeProduct();
+  p->DrawForPrint(nullptr);
+  CDC empty;
+  p->DrawForPrint(&empty);
+}
