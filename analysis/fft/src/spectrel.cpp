@@ -17,7 +17,7 @@
 // table) is built once and kept in a small shared cache: a scope that
 // transforms 2048 samples many times a second would otherwise spend most of
 // each call on cosines. Cached tables are immutable and handed out as
-// shared_ptr snapshots under a mutex, so concurrent calls stay safe; they
+// reference-counted snapshots under a mutex, so concurrent calls stay safe; they
 // are built by the very arithmetic a call without them would use, so no
 // result depends on what the cache holds. The cache is bounded: tables above
 // 8 MB are built for the call alone, and each cache keeps at most 16 MB,
@@ -25,6 +25,7 @@
 #include "spectrel/spectrel.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -231,6 +232,39 @@ void FirstStage(const double* __restrict x, const double* __restrict w, double* 
 // ---------------------------------------------------------------------------
 // Tables that depend only on the size and the window.
 
+// An immutable table shared by the cache and the calls using it, freed with
+// its last holder. (Reference counted by hand: std::shared_ptr would make the
+// library export the type information of its control blocks.)
+template <class T>
+class SharedTable {
+ public:
+  SharedTable() noexcept = default;
+  explicit SharedTable(T&& table) : node_(new Node(std::move(table))) {}
+  SharedTable(const SharedTable& other) noexcept : node_(other.node_) {
+    if (node_ != nullptr) node_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  SharedTable(SharedTable&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  SharedTable& operator=(SharedTable other) noexcept {
+    std::swap(node_, other.node_);
+    return *this;
+  }
+  ~SharedTable() {
+    if (node_ != nullptr && node_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+  }
+
+  explicit operator bool() const noexcept { return node_ != nullptr; }
+  const T& operator*() const noexcept { return node_->table; }
+  const T* operator->() const noexcept { return &node_->table; }
+
+ private:
+  struct Node {
+    explicit Node(T&& built) : table(std::move(built)) {}
+    const T table;
+    std::atomic<std::size_t> refs{1};
+  };
+  Node* node_ = nullptr;
+};
+
 // A window's coefficients and their sum, added in index order.
 struct WindowTable {
   std::vector<double> w;
@@ -239,14 +273,14 @@ struct WindowTable {
   std::size_t Bytes() const { return sizeof(*this) + w.capacity() * sizeof(double); }
 };
 
-std::shared_ptr<const WindowTable> BuildWindowTable(uint32_t n, uint16_t window) {
-  auto table = std::make_shared<WindowTable>();
-  table->w.resize(n);
-  BuildWindow(n, window, table->w.data());
+SharedTable<WindowTable> BuildWindowTable(uint32_t n, uint16_t window) {
+  WindowTable table;
+  table.w.resize(n);
+  BuildWindow(n, window, table.w.data());
   double sum = 0.0;
-  for (uint32_t i = 0; i < n; ++i) sum += table->w[i];
-  table->sum = sum;
-  return table;
+  for (uint32_t i = 0; i < n; ++i) sum += table.w[i];
+  table.sum = sum;
+  return SharedTable<WindowTable>(std::move(table));
 }
 
 enum class PassKind : uint8_t { kOne, kTwo, kLastTwo, kLast };
@@ -276,8 +310,9 @@ struct Plan {
   }
 };
 
-std::shared_ptr<const Plan> BuildPlan(int s) {
-  auto plan = std::make_shared<Plan>();
+SharedTable<Plan> BuildPlan(int s) {
+  Plan built;
+  Plan* const plan = &built;
   const std::size_t length = std::size_t{1} << s;
   const std::size_t half_length = length / 2;
   plan->s = s;
@@ -315,8 +350,12 @@ std::shared_ptr<const Plan> BuildPlan(int s) {
     stride = 2;
     span = half_length;
   }
+  // The passes read at most length/2 twiddles between them.
   std::vector<double>& g_re = plan->pass_re;
   std::vector<double>& g_im = plan->pass_im;
+  g_re.reserve(half_length);
+  g_im.reserve(half_length);
+  plan->passes.reserve(static_cast<std::size_t>(s));
   while (stage < s) {
     const std::size_t half = span / 2;
     Pass pass;
@@ -377,7 +416,7 @@ std::shared_ptr<const Plan> BuildPlan(int s) {
 
   plan->reverse.resize(length);
   for (std::size_t k = 0; k < length; ++k) plan->reverse[k] = BitReverse(static_cast<uint32_t>(k), s);
-  return plan;
+  return SharedTable<Plan>(std::move(built));
 }
 
 // Runs one pass over the entries [begin, end), a whole number of its blocks.
@@ -433,8 +472,8 @@ void RunPasses(const Plan& plan, double* re, double* im) {
 }
 
 // A small cache of immutable tables, most recently used first. Lookups and
-// insertions take the mutex; a table is shared by a shared_ptr, so one that
-// is dropped stays alive for the calls still using it.
+// insertions take the mutex; a table that is dropped stays alive for the
+// calls still holding it.
 template <class Table>
 class TableCache {
  public:
@@ -442,7 +481,7 @@ class TableCache {
   static constexpr std::size_t kMaxTableBytes = std::size_t{8} << 20;
   static constexpr std::size_t kBudgetBytes = std::size_t{16} << 20;
 
-  std::shared_ptr<const Table> Find(uint64_t key) {
+  SharedTable<Table> Find(uint64_t key) noexcept {
     const std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < count_; ++i) {
       if (entries_[i].key == key) {
@@ -452,12 +491,12 @@ class TableCache {
         return entries_[0].table;
       }
     }
-    return nullptr;
+    return {};
   }
 
   // Keeps `table` unless it is too large; drops the least recently used
   // entries to make room. Never allocates.
-  void Insert(uint64_t key, std::shared_ptr<const Table> table, std::size_t bytes) noexcept {
+  void Insert(uint64_t key, SharedTable<Table> table, std::size_t bytes) noexcept {
     if (bytes > kMaxTableBytes) return;
     const std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < count_; ++i) {
@@ -478,7 +517,7 @@ class TableCache {
   struct Entry {
     uint64_t key = 0;
     std::size_t bytes = 0;
-    std::shared_ptr<const Table> table;
+    SharedTable<Table> table;
   };
 
   std::mutex mutex_;
@@ -496,10 +535,10 @@ TableCache<Table>& Cache() {
 }
 
 template <class Table, class Build>
-std::shared_ptr<const Table> Acquire(uint64_t key, Build build) {
+SharedTable<Table> Acquire(uint64_t key, Build build) {
   TableCache<Table>& cache = Cache<Table>();
-  std::shared_ptr<const Table> table = cache.Find(key);
-  if (table == nullptr) {
+  SharedTable<Table> table = cache.Find(key);
+  if (!table) {
     table = build();
     cache.Insert(key, table, table->Bytes());
   }
@@ -518,12 +557,11 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   // Every table and work array is in place before anything is written to
   // out, so a failed allocation leaves it untouched.
   const bool rectangular = window < 1 || window > 5;
-  std::shared_ptr<const WindowTable> window_table;
+  SharedTable<WindowTable> window_table;
   if (!rectangular) {
     window_table = Acquire<WindowTable>((uint64_t{n} << 16) | window, [&] { return BuildWindowTable(n, window); });
   }
-  const std::shared_ptr<const Plan> plan =
-      Acquire<Plan>(static_cast<uint64_t>(s), [&] { return BuildPlan(s); });
+  const SharedTable<Plan> plan = Acquire<Plan>(static_cast<uint64_t>(s), [&] { return BuildPlan(s); });
   // Only the first `length` entries ever take part (no zero fill).
   const std::unique_ptr<double[]> block(new double[length * 2]);
   double* const re = block.get();

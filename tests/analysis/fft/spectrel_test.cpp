@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -185,17 +186,94 @@ TEST(Spectrel, MatchesDirectDftForEveryWindowAndSize) {
   }
 }
 
+// Every transform length from 2 to 65536, so each way through the stages
+// runs, including the lengths whose later stages run block by block
+// (16384 and up), and sizes on either side of a power of two.
+const uint32_t kExactSizes[] = {2u,    3u,    4u,    5u,    7u,    8u,     9u,     16u,    32u,    64u,   128u,
+                                256u,  1000u, 1024u, 2047u, 2048u, 2049u,  4096u,  8191u,  8192u,  16384u, 32768u,
+                                40000u, 65536u};
+
 TEST(Spectrel, BitExactWithTheStepByStepAlgorithm) {
-  // Every transform length from 2 to 8192, so each way through the stages runs.
-  for (uint32_t n : {2u, 3u, 4u, 5u, 8u, 16u, 32u, 64u, 128u, 256u, 1000u, 1024u, 2047u, 2048u, 4096u, 8192u}) {
+  for (uint32_t n : kExactSizes) {
     const std::vector<double> x = RandomInput(n, 7 * n);
-    for (uint16_t window : kWindows) {
+    for (uint16_t window : {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{4}, uint16_t{5}, uint16_t{7}}) {
       for (int16_t dB : {int16_t{0}, int16_t{1}}) {
         EXPECT_TRUE(SameBits(Spectrum(x, window, dB), LiteralSpectrum(x, window, dB)))
             << "n=" << n << " window=" << window << " dB=" << dB;
       }
     }
   }
+}
+
+// The tables behind a call may be built for it, found from an earlier call,
+// or dropped and built again after other sizes pushed them out; sizes too
+// large to keep are built for the call alone. None of it changes a bit.
+TEST(Spectrel, SameBitsWhateverTheTablesBehindTheCall) {
+  const uint32_t churn[] = {6u, 10u, 24u, 50u, 96u, 200u, 500u, 700u, 1500u, 3000u, 5000u, 6000u, 9000u, 12000u};
+  struct Case {
+    uint32_t n;
+    uint16_t window;
+  };
+  for (const Case& c : {Case{2048, 0}, Case{2048, 1}, Case{2048, 5}, Case{1023, 4}, Case{(1u << 19) + 3, 1}}) {
+    const uint32_t n = c.n;
+    const uint16_t window = c.window;
+    const std::vector<double> x = RandomInput(n, n + 11);
+    {
+      const std::vector<double> expected = LiteralSpectrum(x, window, 0);
+      ASSERT_TRUE(SameBits(Spectrum(x, window, 0), expected)) << "n=" << n << " window=" << window;
+      ASSERT_TRUE(SameBits(Spectrum(x, window, 0), expected)) << "again, n=" << n << " window=" << window;
+      for (uint32_t m : churn) {
+        for (uint16_t w : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{4}, uint16_t{5}}) {
+          ASSERT_EQ(Spectrum(RandomInput(m, m), w, 0).size(), m / 2);
+        }
+      }
+      ASSERT_TRUE(SameBits(Spectrum(x, window, 0), expected)) << "after others, n=" << n << " window=" << window;
+    }
+  }
+}
+
+// Calls from several threads at once, each with its own mix of sizes (more
+// than the tables kept, so they are dropped and rebuilt while others use
+// them) and windows, give exactly the single-threaded results.
+TEST(Spectrel, ConcurrentCallsGiveTheSingleThreadedResults) {
+  struct Case {
+    std::vector<double> x;
+    uint16_t window;
+    int16_t dB;
+    std::vector<double> expected;
+  };
+  std::vector<Case> cases;
+  unsigned seed = 1;
+  for (uint32_t n : {2u, 3u, 100u, 1024u, 2047u, 2048u, 3000u, 4096u, 5000u, 8192u, 10000u, 16384u}) {
+    for (uint16_t window : {uint16_t{0}, uint16_t{1}, uint16_t{3}, uint16_t{4}, uint16_t{5}, uint16_t{2}}) {
+      Case c{RandomInput(n, seed++), window, static_cast<int16_t>(seed % 2), {}};
+      c.expected = Spectrum(c.x, c.window, c.dB);
+      cases.push_back(std::move(c));
+    }
+  }
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 3;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Each thread walks every case from its own start, with its own step
+      // (each prime to the case count, 72).
+      constexpr std::size_t kSteps[kThreads] = {1, 5, 7, 11, 13, 17};
+      const std::size_t count = cases.size();
+      const std::size_t step = kSteps[t];
+      for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < count; ++i) {
+          const Case& c = cases[(t * 7 + i * step) % count];
+          std::vector<double> out(c.x.size() / 2, -1.0);
+          const int32_t ok = dsoVXFFT(c.x.data(), static_cast<uint32_t>(c.x.size()), c.window, out.data(), c.dB);
+          if (ok != 1 || !SameBits(out, c.expected)) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 TEST(Spectrel, SineOnExactBinGivesItsAmplitude) {
