@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include <scope/link/device.h>
+#include <scope/message_ids.h>
 #include <scope/model_trace.h>
 
 #include "scope/product.h"
@@ -106,6 +108,20 @@ bool Prologue(CDeviceThreads& t, CDeviceThreads::Worker w, plat::WorkerThread& t
   thread.MarkNotRunning();
   return false;
 }
+// A link that the transport found broken (the instrument's end closed, the
+// cable was pulled) is closed as a disconnect request closes it: not
+// connected, stopped, and the frame is told once. Without this the thread
+// would poll a dead link every turn while the status bar says "Connected".
+void DropLostLink(CProduct& product, scope::IFrameLink& frame) {
+  const brisolt::link::CDevice* device = product.GetDevice();
+  if (device == nullptr || !device->LinkLost()) return;
+  ModelTrace("Instrument link lost!\n");
+  product.CloseDevice();
+  product.m_nRunState.store(0);
+  frame.PostToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::SetRunState), 0, 0));
+  // As after a failed connect; this thread waits until the box is closed.
+  frame.SendToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::DeviceNotConnected), 0, 0));
+}
 }  // namespace
 
 unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
@@ -121,6 +137,7 @@ unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
       product.SendQueuedSettings();
       product.OnCommLoop();
       if (product.m_nRunState.load() == 1 || product.m_nSinglePending.load() == 1) product.ReadWaveform();
+      DropLostLink(product, t.frame_);
     }
   }
   t.commEnd_.Set();  // the test consumed it

@@ -148,6 +148,7 @@ CVisaSession::CVisaSession(const TransportVariant& variant, LinkClock& clock)
 CVisaSession::~CVisaSession() { CloseAll(); }
 
 void CVisaSession::CloseAll() {
+  m_linkLost = false;
   if (m_instrument != VI_NULL) {
     viClose(m_instrument);
     m_instrument = VI_NULL;
@@ -226,6 +227,11 @@ void CVisaSession::FindDevices(std::vector<std::string>& list, int type,
   viClose(rm);
 }
 
+ViStatus CVisaSession::Noted(ViStatus status) {
+  if (status == VI_ERROR_CONN_LOST) m_linkLost = true;
+  return status;
+}
+
 uint16_t CVisaSession::Open(const std::string& resource, int type) {
   // A failed open earlier may have left sessions open: close them first.
   CloseAll();
@@ -273,8 +279,8 @@ int CVisaSession::WriteLine(const std::string& text8, int type) {
   std::string line(text8.c_str());
   line.push_back('\n');
   ViUInt32 written = 0;
-  if (viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line.data()),
-              static_cast<ViUInt32>(line.size()), &written) != VI_SUCCESS)
+  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line.data()),
+                    static_cast<ViUInt32>(line.size()), &written)) != VI_SUCCESS)
     return 0;
   if (IsStream(type)) clock_.SleepMs(15);
   return 1;
@@ -287,8 +293,8 @@ int CVisaSession::Write(const std::string& text, int type) {
 int CVisaSession::WriteRaw(const char* data, int length, int type) {
   if (m_instrument == VI_NULL || !data || length < 0) return 0;
   ViUInt32 written = 0;
-  if (viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length),
-              &written) != VI_SUCCESS)
+  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length),
+                    &written)) != VI_SUCCESS)
     return 0;
   if (IsStream(type)) clock_.SleepMs(15);
   return 1;
@@ -304,14 +310,14 @@ bool CVisaSession::DrainBlock(char* buffer, int64_t remaining, char last, int ty
   while (remaining > 0) {
     ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(remaining, kReplyBufferSize));
     ViUInt32 got = 0;
-    if (viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), ask, &got) < 0) return false;
+    if (Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), ask, &got)) < 0) return false;
     if (got == 0) return false;
     remaining -= got;
     last = buffer[std::min(got, ask) - 1];
   }
   if (type == kConnectCom && last != '\n') {
     ViUInt32 got = 0;
-    viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got);
+    Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got));
   }
   return true;
 }
@@ -319,7 +325,7 @@ bool CVisaSession::DrainBlock(char* buffer, int64_t remaining, char last, int ty
 int CVisaSession::Read(char* buffer, int type, int* length) {
   if (m_instrument == VI_NULL || !buffer || !length) return 0;
   ViUInt32 got = 0;
-  if (viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got) < 0) return 0;
+  if (Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got)) < 0) return 0;
   int64_t count = std::min<ViUInt32>(got, kReplyBufferSize);
   if (IsStream(type)) {
     int64_t expected =
@@ -333,7 +339,7 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
       ViUInt32 ask = static_cast<ViUInt32>(
           std::min<int64_t>(kBlockContinuationRead, kReplyBufferSize - count));
       got = 0;
-      if (viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got) < 0) return 0;
+      if (Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got)) < 0) return 0;
       count += std::min(got, ask);
       if (count >= kReplyBufferSize) return 0;
     }
@@ -356,6 +362,7 @@ int CDevice::GetUsbResourceCount() { return static_cast<int>(m_usbResources.size
 int CDevice::GetLanResourceCount() { return static_cast<int>(m_lanResources.size()); }
 int CDevice::GetComResourceCount() { return static_cast<int>(m_comResources.size()); }
 int CDevice::WriteBlock(const char*, int) { return 0; }
+bool CDevice::LinkLost() const { return false; }
 
 // ---------------------------------------------------------------------------
 // CDeviceVisaDSO
@@ -429,6 +436,8 @@ int CDeviceVisaDSO::Read(char* buffer, int* length) {
   if (variant_.readTerminates) buffer[std::clamp(*length, 0, kReplyBufferSize)] = 0;
   return 0;
 }
+
+bool CDeviceVisaDSO::LinkLost() const { return m_session.LinkLost(); }
 
 int CDeviceVisaDSO::WriteBlock(const char* data, int length) {
   return m_session.WriteRaw(data, length, m_connectionType);

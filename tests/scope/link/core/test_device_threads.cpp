@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <scope/channel.h>
+#include <scope/link/device.h>
 #include <scope/link/device_threads.h>
 
 #include "engine_fixture.h"
@@ -223,6 +224,47 @@ TEST_F(Threads, AWorkerWhoseStartSignalFailsIsReportedAndCountsAsNotStarted) {
   Stop();
   auto lines = TraceCapture::Take();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ThreadProcDeviceData thread failed to start\n"), lines.end());
+}
+
+// A device whose link the test breaks; closing it mends the flag, as closing
+// the sessions does.
+class BreakableDevice : public brisolt::link::CDevice {
+ public:
+  int Close() override {
+    lost = false;
+    return 0;
+  }
+  bool LinkLost() const override { return lost.load(); }
+  std::atomic<bool> lost{false};
+};
+
+TEST_F(Threads, ALostLinkIsClosedAndToldOnceThenOnlyRequestsAreServed) {
+  auto owned = std::make_unique<BreakableDevice>();
+  BreakableDevice* device = owned.get();
+  product->SetDevice(std::move(owned));
+  Connected(1);
+  ASSERT_TRUE(Make().Start());
+  for (int i = 0; i < 5000 && product->waveformReads.load() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(product->waveformReads.load(), 3);
+  EXPECT_EQ(product->m_bConnected.load(), 1);  // turns without a broken link keep it
+  log.Take();
+
+  device->lost = true;
+  ASSERT_TRUE(frame.WaitForSend());
+  frame.Pump();
+  const int reads = product->waveformReads.load();
+  ASSERT_TRUE(Post(true, ScopeMessageId::SetChannelEnable, 0, 0));
+  ASSERT_TRUE(Post(true, ScopeMessageId::SetChannelEnable, 1, 0));
+  ASSERT_TRUE(log.WaitFor("queue:1126(1,0) run=0"));
+  Stop();
+  const std::vector<std::string> expected = {"close", "frame:1278(0,0)", "sent-frame:1275(0,0)", "served",
+                                             "queue:1126(0,0) run=0", "queue:1126(1,0) run=0"};
+  EXPECT_EQ(log.Take(), expected);  // nothing pushed, told once
+  EXPECT_EQ(product->waveformReads.load(), reads);
+  EXPECT_EQ(product->m_bConnected.load(), 0);
+  EXPECT_EQ(product->m_nRunState.load(), 0);
+  EXPECT_EQ(product->GetCommandQueue().size(), 2u);  // kept for the next connect
 }
 
 }  // namespace

@@ -239,6 +239,33 @@ TEST(Transport, AFailedReadHandsOverNothingAndReturnsInTime) {
   EXPECT_EQ(b.Query("Q?", buf), 0);
 }
 
+// Only a broken link counts as lost, not a silent instrument; closing (and
+// so every new open) clears it.
+TEST(Transport, ABrokenLinkIsReportedUntilTheDeviceIsClosed) {
+  const std::pair<int, const char*> peers[] = {{kConnectLan, "127.0.94.20"}, {kConnectUsb, "127.0.94.21"}};
+  for (const auto& [type, address] : peers) {
+    SCOPED_TRACE(TypeName(type));
+    Bench b(type, address);
+    EXPECT_FALSE(b.dev->LinkLost());
+    ASSERT_TRUE(b.Connect());
+    std::vector<char> buf;
+    b.fake.Reply("Q?", "hello");
+    EXPECT_EQ(b.Query("SILENT", buf), 0);  // a time-out
+    EXPECT_FALSE(b.dev->LinkLost());
+    b.fake.DisconnectClients();
+    EXPECT_EQ(b.Query("Q?", buf), 0);
+    EXPECT_TRUE(b.dev->LinkLost());
+    EXPECT_EQ(b.Query("Q?", buf), 0);
+    EXPECT_TRUE(b.dev->LinkLost());
+    b.dev->Close();
+    EXPECT_FALSE(b.dev->LinkLost());
+    ASSERT_TRUE(b.Connect());
+    EXPECT_EQ(b.Query("Q?", buf), 6);
+    EXPECT_FALSE(b.dev->LinkLost());
+  }
+  EXPECT_FALSE(CDevice().LinkLost());
+}
+
 TEST(Transport, ClosedDeviceRefusesQuietly) {
   CDeviceVisaDSO scope(Quick(TransportVariant::Scope()));
   CDeviceVisaDSO editor(Quick(TransportVariant::Editor()));

@@ -79,6 +79,10 @@ class CVisaSession {
   // Raw bytes through the open session (the editor's block download).
   int WriteRaw(const char* data, int length, int type);
   void CloseAll();
+  // True once a read or write of the open session found the link broken
+  // (the instrument's end closed, the device went away); a time-out is not
+  // a lost link. Cleared when the sessions are closed.
+  bool LinkLost() const { return m_linkLost; }
 
   ViSession m_resourceManager = VI_NULL;
   ViSession m_instrument = VI_NULL;
@@ -87,7 +91,10 @@ class CVisaSession {
 
  private:
   bool DrainBlock(char* buffer, int64_t remaining, char last, int type);
+  // Passes the status on, noting a lost link.
+  ViStatus Noted(ViStatus status);
   const TransportVariant& variant_;
+  bool m_linkLost = false;
   LinkClock& clock_;
 };
 
@@ -105,6 +112,8 @@ class CDevice {
   virtual int GetComResourceCount();
   // The waveform editor's raw block write.
   virtual int WriteBlock(const char* data, int length);
+  // True when the open link was found broken; false without a link.
+  virtual bool LinkLost() const;
 
   std::string GetIPAddress() const { return m_lanAddress; }
   void SetIPAddress(const std::string& address) { m_lanAddress = address; }
@@ -127,6 +136,7 @@ class CDeviceVisaDSO : public CDevice {
   int Write(std::string command) override;
   int Read(char* buffer, int* length) override;
   int WriteBlock(const char* data, int length) override;
+  bool LinkLost() const override;
 
   const CVisaSession& session() const { return m_session; }
   const TransportVariant& variant() const { return variant_; }
