@@ -2,11 +2,13 @@
 //
 // The FFTW side: a real-to-complex plan made once (FFTW_MEASURE), then per
 // iteration the input times a precomputed window, the transform and the
-// n/2 magnitudes normalised like dsoVXFFT. dsoVXFFT builds its window and
-// twiddles on every call, as it must (it keeps no state).
+// n/2 magnitudes normalised like dsoVXFFT. dsoVXFFT finds its window and
+// twiddles in its own cache after the first call of a size and window.
 // BM_FFTW_OwnWindow also builds its window on every call, with the same
-// cosine evaluations, for the comparison at equal work.
-// After the run a line per size and window prints the time ratios.
+// cosine evaluations, as dsoVXFFT would without its cache.
+// Every window code the export knows runs (0 rectangular to 5 flat top).
+// After the run a line per size and window prints the time ratios; the
+// goal is at most 3x BM_FFTW.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -30,11 +32,24 @@ std::vector<double> Input(uint32_t n) {
   return x;
 }
 
+// The six windows by their formulas (0 and anything above 5: all 1.0).
 std::vector<double> Window(uint32_t n, int window) {
   std::vector<double> w(n, 1.0);
-  if (window == 1) {
-    const double a = 8.0 * std::atan(1.0) / (n - 1);
-    for (uint32_t i = 0; i < n; ++i) w[i] = 0.5 - 0.5 * std::cos(a * i);
+  const double a = 8.0 * std::atan(1.0) / (n - 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    const double t = a * i;
+    switch (window) {
+      case 1: w[i] = 0.5 - 0.5 * std::cos(t); break;
+      case 2: w[i] = 0.54 - 0.46 * std::cos(t); break;
+      case 3: w[i] = 0.42 - 0.5 * std::cos(t) + 0.08 * std::cos(2.0 * t); break;
+      case 4: w[i] = i < n / 2 ? 2.0 * i / (n - 1) : 2.0 - 2.0 * i / (n - 1); break;
+      case 5:
+        w[i] = (1.0 - 1.93 * std::cos(t) + 1.29 * std::cos(2.0 * t) - 0.388 * std::cos(3.0 * t) +
+                0.0322 * std::cos(4.0 * t)) /
+               2.0;
+        break;
+      default: break;
+    }
   }
   return w;
 }
@@ -88,7 +103,7 @@ void BM_FFTW_OwnWindow(benchmark::State& state) { FFTW(state, true); }
 // during the run skews the ratios as little as possible.
 void RegisterAll() {
   for (int64_t n : {2048, 8192, 65536}) {
-    for (int64_t window : {0, 1}) {
+    for (int64_t window : {0, 1, 2, 3, 4, 5}) {
       benchmark::RegisterBenchmark("BM_FFTW", BM_FFTW)->Args({n, window});
       benchmark::RegisterBenchmark("BM_FFTW_OwnWindow", BM_FFTW_OwnWindow)->Args({n, window});
       benchmark::RegisterBenchmark("BM_Spectrel", BM_Spectrel)->Args({n, window});

@@ -229,6 +229,46 @@ void FirstStage(const double* __restrict x, const double* __restrict w, double* 
   }
 }
 
+// The first two stages in one pass (length = 4q >= 16), reading the input
+// straight from x as FirstStage does: the body of TwoStages with its entries
+// loaded from x (times w) and imaginary parts 0.
+template <bool kWindowed>
+void FirstTwoStages(const double* __restrict x, const double* __restrict w, double* __restrict re,
+                    double* __restrict im, const double* __restrict gr, const double* __restrict gi, std::size_t q) {
+  const double* __restrict const a0r = gr;
+  const double* __restrict const a0i = gi;
+  const double* __restrict const a1r = gr + q;
+  const double* __restrict const a1i = gi + q;
+  const double* __restrict const b_r = gr + 2 * q;
+  const double* __restrict const b_i = gi + 2 * q;
+  for (std::size_t k = 0; k < q; ++k) {
+    double x0r = x[k], x1r = x[q + k], x2r = x[2 * q + k], x3r = x[3 * q + k];
+    if constexpr (kWindowed) {
+      x0r = x0r * w[k];
+      x1r = x1r * w[q + k];
+      x2r = x2r * w[2 * q + k];
+      x3r = x3r * w[3 * q + k];
+    }
+    const double x0i = 0.0, x1i = 0.0, x2i = 0.0, x3i = 0.0;
+    const double s02r = x0r + x2r, s02i = x0i + x2i;
+    const double e02r = x0r - x2r, e02i = x0i - x2i;
+    const double d02r = e02r * a0r[k] - e02i * a0i[k], d02i = e02i * a0r[k] + e02r * a0i[k];
+    const double s13r = x1r + x3r, s13i = x1i + x3i;
+    const double e13r = x1r - x3r, e13i = x1i - x3i;
+    const double d13r = e13r * a1r[k] - e13i * a1i[k], d13i = e13i * a1r[k] + e13r * a1i[k];
+    re[k] = s02r + s13r;
+    im[k] = s02i + s13i;
+    const double f01r = s02r - s13r, f01i = s02i - s13i;
+    re[q + k] = f01r * b_r[k] - f01i * b_i[k];
+    im[q + k] = f01i * b_r[k] + f01r * b_i[k];
+    re[2 * q + k] = d02r + d13r;
+    im[2 * q + k] = d02i + d13i;
+    const double f23r = d02r - d13r, f23i = d02i - d13i;
+    re[3 * q + k] = f23r * b_r[k] - f23i * b_i[k];
+    im[3 * q + k] = f23i * b_r[k] + f23r * b_i[k];
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Tables that depend only on the size and the window.
 
@@ -301,12 +341,20 @@ struct Plan {
   std::size_t length = 0;
   std::vector<double> tw_re, tw_im;      // the twiddle table, length/2 entries
   std::vector<double> pass_re, pass_im;  // each pass's twiddles in the order it reads them
-  std::vector<Pass> passes;              // after the first stage (for length >= 8)
+  // From length 16 on with an even number of stages the first two run in
+  // one pass as the input is read (their twiddles at the start of pass_re /
+  // pass_im); otherwise from length 8 on the first stage does.
+  bool first_two = false;
+  std::vector<Pass> passes;              // after those (all stages below length 8)
   std::vector<uint32_t> reverse;         // BitReverse(k, s) for k < length
+  // The bins below length/2 as (k, BitReverse(k, s)) pairs, in tiles of
+  // 16 x 16 so that both the bins written and the entries read stay within a
+  // few cache lines for a while.
+  std::vector<uint32_t> gather;
 
   std::size_t Bytes() const {
     return sizeof(*this) + (tw_re.capacity() + tw_im.capacity() + pass_re.capacity() + pass_im.capacity()) * sizeof(double) +
-           passes.capacity() * sizeof(Pass) + reverse.capacity() * sizeof(uint32_t);
+           passes.capacity() * sizeof(Pass) + (reverse.capacity() + gather.capacity()) * sizeof(uint32_t);
   }
 };
 
@@ -339,23 +387,42 @@ SharedTable<Plan> BuildPlan(int s) {
     }
   }
 
-  // The passes. From length 8 on, the first stage runs while the input is
-  // read (span length, stride 1); then stage by stage with the stride
-  // doubling, two stages per pass where an even number of them is left.
+  // The passes. The first stage or two run while the input is read; then
+  // stage by stage with the stride doubling, two stages per pass where an
+  // even number of them is left. The passes read at most `length` twiddles
+  // between them.
+  std::vector<double>& g_re = plan->pass_re;
+  std::vector<double>& g_im = plan->pass_im;
+  g_re.reserve(length);
+  g_im.reserve(length);
+  plan->passes.reserve(static_cast<std::size_t>(s));
   std::size_t span = length;
   std::size_t stride = 1;
   int stage = 0;
-  if (length >= 8) {
+  if (length >= 16 && s % 2 == 0) {
+    // Span length (stride 1), pairs k and q + k; then span length/2 (stride 2).
+    const std::size_t q = length / 4;
+    plan->first_two = true;
+    for (std::size_t k = 0; k < q; ++k) {
+      g_re.push_back(tw_re[k]);
+      g_im.push_back(tw_im[k]);
+    }
+    for (std::size_t k = 0; k < q; ++k) {
+      g_re.push_back(tw_re[q + k]);
+      g_im.push_back(tw_im[q + k]);
+    }
+    for (std::size_t k = 0; k < q; ++k) {
+      g_re.push_back(tw_re[2 * k]);
+      g_im.push_back(tw_im[2 * k]);
+    }
+    stage = 2;
+    stride = 4;
+    span = q;
+  } else if (length >= 8) {
     stage = 1;
     stride = 2;
     span = half_length;
   }
-  // The passes read at most length/2 twiddles between them.
-  std::vector<double>& g_re = plan->pass_re;
-  std::vector<double>& g_im = plan->pass_im;
-  g_re.reserve(half_length);
-  g_im.reserve(half_length);
-  plan->passes.reserve(static_cast<std::size_t>(s));
   while (stage < s) {
     const std::size_t half = span / 2;
     Pass pass;
@@ -416,6 +483,27 @@ SharedTable<Plan> BuildPlan(int s) {
 
   plan->reverse.resize(length);
   for (std::size_t k = 0; k < length; ++k) plan->reverse[k] = BitReverse(static_cast<uint32_t>(k), s);
+  // k below length/2 has m = s - 1 bits: k = hi | mid | lo with 4-bit hi
+  // and lo, whose reversal takes lo to the top and hi to the bottom.
+  plan->gather.reserve(length);
+  const int m = s - 1;
+  if (m >= 8) {
+    const uint32_t mids = uint32_t{1} << (m - 8);
+    for (uint32_t mid = 0; mid < mids; ++mid) {
+      for (uint32_t hi = 0; hi < 16; ++hi) {
+        for (uint32_t lo = 0; lo < 16; ++lo) {
+          const uint32_t k = hi << (m - 4) | mid << 4 | lo;
+          plan->gather.push_back(k);
+          plan->gather.push_back(plan->reverse[k]);
+        }
+      }
+    }
+  } else {
+    for (std::size_t k = 0; k < half_length; ++k) {
+      plan->gather.push_back(static_cast<uint32_t>(k));
+      plan->gather.push_back(plan->reverse[k]);
+    }
+  }
   return SharedTable<Plan>(std::move(built));
 }
 
@@ -571,7 +659,15 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   // Load: the windowed real input, imaginary parts 0. The rectangular
   // window's coefficients are all 1.0: multiplying by them changes no
   // value, and n of them add up to n exactly.
-  if (length >= 8) {
+  if (plan->first_two) {
+    const double* const gr = plan->pass_re.data();
+    const double* const gi = plan->pass_im.data();
+    if (rectangular) {
+      FirstTwoStages<false>(x, nullptr, re, im, gr, gi, length / 4);
+    } else {
+      FirstTwoStages<true>(x, w, re, im, gr, gi, length / 4);
+    }
+  } else if (length >= 8) {
     if (rectangular) {
       FirstStage<false>(x, nullptr, re, im, plan->tw_re.data(), plan->tw_im.data(), half_length);
     } else {
@@ -593,8 +689,14 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   // The bit-reversed entries' squared magnitudes, then the roots in one
   // straight run. A square as pow(v, 2.0) gives it: exactly v * v.
   const uint32_t bins = n / 2;
+  // Bins from length/2 on exist only when n is not a power of two.
+  const uint32_t* const gather = plan->gather.data();
+  for (std::size_t j = 0; j < half_length; ++j) {
+    const uint32_t k = gather[2 * j], r = gather[2 * j + 1];
+    out[k] = re[r] * re[r] + im[r] * im[r];
+  }
   const uint32_t* const reverse = plan->reverse.data();
-  for (uint32_t k = 0; k < bins; ++k) {
+  for (uint32_t k = static_cast<uint32_t>(half_length); k < bins; ++k) {
     const uint32_t r = reverse[k];
     out[k] = re[r] * re[r] + im[r] * im[r];
   }
