@@ -3,8 +3,8 @@
 // Every arithmetic step follows a fixed order in double precision, so the
 // result is the same to the last bit on every build (no FMA contraction, no
 // fast-math). For speed the work array is kept as separate real and
-// imaginary arrays, the input is windowed while the first stage reads it,
-// pairs of stages share one pass, large transforms finish each block that
+// imaginary arrays, the input is windowed while the first stage (or two)
+// reads it, pairs of stages share one pass, large transforms finish each block that
 // fits the cache before the next one, and the bit reversal is applied while
 // reading the magnitudes (entry k after the reversal is entry BitReverse(k)
 // before it). None of this changes a single operation or its operands:
@@ -17,11 +17,12 @@
 // table) is built once and kept in a small shared cache: a scope that
 // transforms 2048 samples many times a second would otherwise spend most of
 // each call on cosines. Cached tables are immutable and handed out as
-// reference-counted snapshots under a mutex, so concurrent calls stay safe; they
-// are built by the very arithmetic a call without them would use, so no
-// result depends on what the cache holds. The cache is bounded: tables above
-// 8 MB are built for the call alone, and each cache keeps at most 16 MB,
-// dropping the least recently used.
+// reference-counted snapshots under a mutex, so concurrent calls stay safe;
+// they are built by the very arithmetic a call without them would use, so
+// no result depends on what the cache holds. The cache is bounded: tables
+// above 8 MB are built for the call alone, and each of the two caches
+// (windows, transform plans) keeps at most 8 tables and 16 MB, dropping the
+// least recently used.
 #include "spectrel/spectrel.h"
 
 #include <array>
@@ -353,8 +354,9 @@ struct Plan {
   std::vector<uint32_t> gather;
 
   std::size_t Bytes() const {
-    return sizeof(*this) + (tw_re.capacity() + tw_im.capacity() + pass_re.capacity() + pass_im.capacity()) * sizeof(double) +
-           passes.capacity() * sizeof(Pass) + (reverse.capacity() + gather.capacity()) * sizeof(uint32_t);
+    const std::size_t doubles = tw_re.capacity() + tw_im.capacity() + pass_re.capacity() + pass_im.capacity();
+    return sizeof(*this) + doubles * sizeof(double) + passes.capacity() * sizeof(Pass) +
+           (reverse.capacity() + gather.capacity()) * sizeof(uint32_t);
   }
 };
 

@@ -196,7 +196,7 @@ const uint32_t kExactSizes[] = {2u,    3u,    4u,    5u,    7u,    8u,     9u,  
 TEST(Spectrel, BitExactWithTheStepByStepAlgorithm) {
   for (uint32_t n : kExactSizes) {
     const std::vector<double> x = RandomInput(n, 7 * n);
-    for (uint16_t window : {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{4}, uint16_t{5}, uint16_t{7}}) {
+    for (uint16_t window : {0, 1, 2, 3, 4, 5, 7}) {
       for (int16_t dB : {int16_t{0}, int16_t{1}}) {
         EXPECT_TRUE(SameBits(Spectrum(x, window, dB), LiteralSpectrum(x, window, dB)))
             << "n=" << n << " window=" << window << " dB=" << dB;

@@ -1,8 +1,11 @@
 // Spectrel: magnitude spectrum of a block of real samples.
 //
-// One export, dsoVXFFT. The library keeps no state between calls; each call
-// allocates its work arrays on the heap and frees them before it returns,
-// so concurrent calls on distinct output arrays are safe.
+// One export, dsoVXFFT. Each call allocates its work arrays on the heap and
+// frees them before it returns. What depends only on the size and the
+// window (window coefficients, twiddles, bit-reversal order) is kept between
+// calls in a small bounded cache of immutable tables, shared under a lock;
+// no result depends on it, and concurrent calls on distinct output arrays
+// are safe.
 //
 // Export names. The 32-bit build used the stdcall convention without a
 // decorated name; on 64-bit targets it carries none either, so the export
