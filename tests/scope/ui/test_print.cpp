@@ -19,6 +19,7 @@
 
 #include <scope/channel.h>
 #include <scope/data_dso.h>
+#include <scope/display_type.h>
 #include <scope/horizontal.h>
 #include <scope/product.h>
 
@@ -45,6 +46,16 @@ std::unique_ptr<CDataDSO> Sine(CHorizontal* h, int n = 4000) {
 
 class PrintTest : public FrameTest {
  protected:
+  // The display type is process-wide; these tests draw vectors.
+  void SetUp() override {
+    FrameTest::SetUp();
+    display_type_ = GetDisplayType();
+    SetDisplayType(kDisplayVectors);
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    SetDisplayType(display_type_);
+  }
   void MakeWithProduct() {
     product = CreateProductModel();
     ASSERT_NE(product, nullptr);
@@ -76,6 +87,7 @@ class PrintTest : public FrameTest {
 
   std::unique_ptr<IScopeModel> product;
   QTemporaryDir dir;
+  int display_type_ = kDisplayVectors;
 };
 
 QByteArray ReadAll(const QString& path) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <scope/display_type.h>
+
 #include "product_fixture.h"
 
 using namespace product_test;
@@ -22,35 +24,41 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 }  // namespace
 
 TEST(ProductPrint, DrawForPrintLeavesThePageAndDrawsWhatTheScreenDraws) {
-  auto p = MakeProduct();
-  Install(*p, 0, Ramp(p->GetHorizontal()));
-  Install(*p, 1, Constant(p->GetHorizontal(), -30));
-  Bitmap screen(kScreen.right, kScreen.bottom, 0x000000);
-  Bitmap page(kScreen.right, kScreen.bottom, kWhite);
-  p->Draw(screen.dc());
-  p->DrawForPrint(page.dc());
+  const int display_type = GetDisplayType();
+  for (int type : {kDisplayVectors, kDisplayDots}) {
+    SCOPED_TRACE(type);
+    SetDisplayType(type);
+    auto p = MakeProduct();
+    Install(*p, 0, Ramp(p->GetHorizontal()));
+    Install(*p, 1, Constant(p->GetHorizontal(), -30));
+    Bitmap screen(kScreen.right, kScreen.bottom, 0x000000);
+    Bitmap page(kScreen.right, kScreen.bottom, kWhite);
+    p->Draw(screen.dc());
+    p->DrawForPrint(page.dc());
 
-  const RECT g = p->GetScreen()->GetGridRect();
-  // No black background, no screen graticule: black is left only where a
-  // marker's digit is.
-  const auto black = page.PixelsOf(0x000000);
-  const auto screen_black = screen.PixelsOf(0x000000);
-  for (const auto& pt : black) EXPECT_TRUE(screen_black.count(pt)) << pt.first << "," << pt.second;
-  EXPECT_LT(black.size(), 400u);
-  EXPECT_TRUE(page.PixelsOf(CScreen::kGridColor).empty());
-  EXPECT_FALSE(screen.PixelsOf(CScreen::kGridColor).empty());
-  // The traces and markers of both channels lie where the screen has them.
-  for (int ch : {0, 1}) {
-    SCOPED_TRACE(ch);
-    const COLORREF c = p->GetChannel(ch)->GetPenColor();
-    const auto on_page = page.PixelsOf(c);
-    const auto inside = page.PixelsOf(c, g);
-    EXPECT_GT(inside.size(), static_cast<size_t>(g.right - g.left) / 2);
-    EXPECT_EQ(on_page, screen.PixelsOf(c));
+    const RECT g = p->GetScreen()->GetGridRect();
+    // No black background, no screen graticule: black is left only where a
+    // marker's digit is.
+    const auto black = page.PixelsOf(0x000000);
+    const auto screen_black = screen.PixelsOf(0x000000);
+    for (const auto& pt : black) EXPECT_TRUE(screen_black.count(pt)) << pt.first << "," << pt.second;
+    EXPECT_LT(black.size(), 400u);
+    EXPECT_TRUE(page.PixelsOf(CScreen::kGridColor).empty());
+    EXPECT_FALSE(screen.PixelsOf(CScreen::kGridColor).empty());
+    // The traces and markers of both channels lie where the screen has them.
+    for (int ch : {0, 1}) {
+      SCOPED_TRACE(ch);
+      const COLORREF c = p->GetChannel(ch)->GetPenColor();
+      const auto on_page = page.PixelsOf(c);
+      const auto inside = page.PixelsOf(c, g);
+      EXPECT_GT(inside.size(), static_cast<size_t>(g.right - g.left) / 2);
+      EXPECT_EQ(on_page, screen.PixelsOf(c));
+    }
+    // The rest of the page inside the grid stays white.
+    size_t white = page.PixelsOf(kWhite, g).size();
+    EXPECT_GT(white, static_cast<size_t>((g.right - g.left) * (g.bottom - g.top)) * 9 / 10);
   }
-  // The rest of the page inside the grid stays white.
-  size_t white = page.PixelsOf(kWhite, g).size();
-  EXPECT_GT(white, static_cast<size_t>((g.right - g.left) * (g.bottom - g.top)) * 9 / 10);
+  SetDisplayType(display_type);
 }
 
 TEST(ProductPrint, DrawForPrintWithoutScreenOrDCDrawsNothing) {
