@@ -20,8 +20,10 @@
 //
 // After the stream has stopped, with its last records still installed, one
 // paint's stages are timed apart on the same view: the product's Draw into
-// the memory bitmap (RenderScreen), the copy of the frame the view keeps on
-// every paint, a whole repaint, and memcpy of one frame as the reference.
+// the memory bitmap (RenderScreen), the frame painted into an image of the
+// window's size (the blit into the backing store), the copy of the frame the
+// view keeps on every paint, a whole repaint, and memcpy of one frame as the
+// reference.
 //
 // For reference, measured in the same run on loopback addresses of their
 // own: BM_ProtocolTurn, the raw four-channel screen turn (the same queries
@@ -37,6 +39,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -120,7 +123,7 @@ struct Summary {
   bool streamed = false;
   double medianMs = 0, p90Ms = 0, fps = 0, setsPerS = 0;
   double arrivalToInstallMs = 0, installToPaintMs = 0, paintMs = 0;
-  double renderMs = 0, keepCopyMs = 0, repaintMs = 0, memcpyMs = 0;
+  double renderMs = 0, keepCopyMs = 0, blitMs = 0, repaintMs = 0, memcpyMs = 0;
   double protocolTurnsPerS = 0, pacedTurnsPerS = 0, pauseMsPerTurn = 0, transferTurnsPerS = 0, installMs = 0;
 };
 Summary g_summary;
@@ -158,7 +161,7 @@ class BenchFrameLink final : public scope::IFrameLink {
     return true;
   }
   bool PostToFrame(plat::Message) override { return true; }
-  void SendToFrame(plat::Message) override { sent_.fetch_add(1); }
+  void SendToFrame(plat::Message) override {}
   bool PostToWindow(plat::WindowId, plat::Message) override { return false; }
 
   // The request the data thread has just handled (the oldest not yet
@@ -178,7 +181,6 @@ class BenchFrameLink final : public scope::IFrameLink {
 
  private:
   std::atomic<scope::IFrameLink*> workers_{nullptr};
-  std::atomic<int> sent_{0};
   mutable std::mutex mu_;
   std::deque<Arrival> pending_;
   long setsPosted_ = 0;
@@ -302,7 +304,8 @@ bool RunStream(benchmark::State& state, std::string* why) {
         BenchFrameLink::Arrival a;
         if (link.TakeOldest(&a)) log.Add(Install{a.set, a.at, now});
         // Dropped with the view if it is gone by then.
-        QMetaObject::invokeMethod(target, [target] { target->update(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [target] { target->update(); }, Qt::QueuedConnection);
       });
   if (!workers) {
     scope::SetAppFrameLink(nullptr);
@@ -312,8 +315,8 @@ bool RunStream(benchmark::State& state, std::string* why) {
   link.SetWorkers(workers->Link());
   const auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
 
-  bool ok = link.PostToCommThread(plat::Message(ToUint(ScopeMessageId::ConnectDevice), 1,
-                                                plat::MakePayload(std::string(kStreamAddress))));
+  bool ok = link.PostToCommThread(
+      plat::Message(ToUint(ScopeMessageId::ConnectDevice), 1, plat::MakePayload(std::string(kStreamAddress))));
   ok = ok && RunEventsUntil([&] { return model->Connected() && log.Count() > 0; }, kConnectTimeoutMs);
   if (!ok) *why = "no waveform arrived from the fake instrument";
   int channelsOn = 0;
@@ -346,6 +349,7 @@ bool RunStream(benchmark::State& state, std::string* why) {
   const std::vector<Paint>& paints = view.paints;
   std::vector<double> latency, toInstall, toPaint, paintTime;
   long setsInWindow = 0, shownSets = 0;
+  std::vector<std::ptrdiff_t> shownBy;  // the paint that showed each set
   for (const Install& i : installs) {
     if (!i.set || i.installed < t0 || i.installed >= t1) continue;
     ++setsInWindow;
@@ -353,10 +357,15 @@ bool RunStream(benchmark::State& state, std::string* why) {
                               [](const Paint& a, Clock::time_point t) { return a.begin < t; });
     if (p == paints.end()) continue;
     ++shownSets;
+    shownBy.push_back(p - paints.begin());
     latency.push_back(Ms(p->end - i.arrival));
     toInstall.push_back(Ms(i.installed - i.arrival));
     toPaint.push_back(Ms(p->begin - i.installed));
   }
+  // A set whose paint also showed the next one was replaced before it was
+  // seen (the redraw requests coalesced).
+  long replacedSets = 0;
+  for (size_t k = 1; k < shownBy.size(); ++k) replacedSets += shownBy[k] == shownBy[k - 1] ? 1 : 0;
   long framesInWindow = 0;
   for (const Paint& p : paints) {
     if (p.end >= t0 && p.end < t1) {
@@ -368,11 +377,10 @@ bool RunStream(benchmark::State& state, std::string* why) {
 
   // One paint's stages, on the last records.
   GdiPixels px{};
-  double render = 0, keep = 0, reference = 0, repaint = 0;
+  double render = 0, keep = 0, blit = 0, reference = 0, repaint = 0;
   if (model->RenderScreen(view.width(), view.height(), &px) && px.bits != nullptr) {
     render = MedianMs(kStageRepeats, [&] { model->RenderScreen(view.width(), view.height(), &px); });
-    const QImage frame(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride,
-                       QImage::Format_RGB32);
+    const QImage frame(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32);
     QImage kept;
     keep = MedianMs(kStageRepeats, [&] { kept = frame.copy(); });
     std::vector<unsigned char> copy(static_cast<size_t>(px.stride) * static_cast<size_t>(px.height));
@@ -380,6 +388,11 @@ bool RunStream(benchmark::State& state, std::string* why) {
       std::memcpy(copy.data(), px.bits, copy.size());
       benchmark::DoNotOptimize(copy.data());
       benchmark::ClobberMemory();
+    });
+    QImage window(px.width, px.height, QImage::Format_RGB32);
+    blit = MedianMs(kStageRepeats, [&] {
+      QPainter painter(&window);
+      painter.drawImage(0, 0, frame);
     });
     repaint = MedianMs(kStageRepeats, [&] { view.repaint(); });
   }
@@ -392,6 +405,11 @@ bool RunStream(benchmark::State& state, std::string* why) {
   scope::SetAppFrameLink(nullptr);
   fake.Stop();
 
+  if (tracePixels < kViewWidth) {
+    *why = "the view shows no traces";
+    return false;
+  }
+
   Summary& s = g_summary;
   s.streamed = true;
   s.medianMs = Percentile(latency, 0.5);
@@ -403,6 +421,7 @@ bool RunStream(benchmark::State& state, std::string* why) {
   s.paintMs = Percentile(paintTime, 0.5);
   s.renderMs = render;
   s.keepCopyMs = keep;
+  s.blitMs = blit;
   s.memcpyMs = reference;
   s.repaintMs = repaint;
 
@@ -411,24 +430,22 @@ bool RunStream(benchmark::State& state, std::string* why) {
   state.counters["fps"] = s.fps;
   state.counters["sets_per_s"] = s.setsPerS;
   state.counters["trace_pixels"] = static_cast<double>(tracePixels);
-  if (tracePixels < kViewWidth) {
-    *why = "the view shows no traces";
-    return false;
-  }
   state.counters["sets_unshown"] = static_cast<double>(setsInWindow - shownSets);
+  state.counters["sets_replaced_unseen"] = static_cast<double>(replacedSets);
   state.counters["arrival_to_install_ms"] = s.arrivalToInstallMs;
   state.counters["install_to_paint_ms"] = s.installToPaintMs;
   state.counters["paint_ms"] = s.paintMs;
   state.counters["render_ms"] = render;
   state.counters["keep_copy_ms"] = keep;
+  state.counters["blit_ms"] = blit;
   state.counters["repaint_ms"] = repaint;
   state.counters["memcpy_ms"] = reference;
   if (reference > 0) state.counters["repaint_x_memcpy"] = repaint / reference;
   // All posted sets but at most the one in flight at the stop ask for a
   // redraw; a larger gap means the FIFO matching above slipped.
   state.counters["sets_not_redrawn"] =
-      static_cast<double>(setsPosted - static_cast<long>(std::count_if(
-                                           installs.begin(), installs.end(), [](const Install& i) { return i.set; })));
+      static_cast<double>(setsPosted - static_cast<long>(std::count_if(installs.begin(), installs.end(),
+                                                                       [](const Install& i) { return i.set; })));
   return true;
 }
 
@@ -614,12 +631,16 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const Summary& s = g_summary;
   if (s.streamed) {
+    const double ofProtocol = s.pacedTurnsPerS > 0 ? 100.0 * s.setsPerS / s.pacedTurnsPerS : 0.0;
+    const double xMemcpy = s.memcpyMs > 0 ? s.repaintMs / s.memcpyMs : 0.0;
     std::printf(
         "scope frame, 4 channels, %dx%d: latency median %.2f ms, p90 %.2f ms; %.1f frames/s, %.1f sets/s "
-        "(protocol with its %.0f ms of pauses %.1f turns/s, without them %.0f, product transfer without them %.0f); arrival->installed %.2f ms, "
-        "installed->paint %.2f ms, paint %.2f ms (draw %.2f, kept copy %.3f, memcpy %.3f), install %.3f ms\n",
-        kViewWidth, kViewHeight, s.medianMs, s.p90Ms, s.fps, s.setsPerS, s.pauseMsPerTurn, s.pacedTurnsPerS, s.protocolTurnsPerS, s.transferTurnsPerS,
-        s.arrivalToInstallMs, s.installToPaintMs, s.paintMs, s.renderMs, s.keepCopyMs, s.memcpyMs, s.installMs);
+        "(%.0f%% of the protocol's %.1f turns/s with its %.0f ms of pauses; without them protocol %.0f, "
+        "product transfer %.0f turns/s); arrival->installed %.2f ms (install alone %.3f), installed->paint %.2f ms, "
+        "paint %.2f ms; repaint %.2f ms = %.1fx memcpy (draw %.2f, blit %.3f, kept copy %.3f, memcpy %.3f)\n",
+        kViewWidth, kViewHeight, s.medianMs, s.p90Ms, s.fps, s.setsPerS, ofProtocol, s.pacedTurnsPerS, s.pauseMsPerTurn,
+        s.protocolTurnsPerS, s.transferTurnsPerS, s.arrivalToInstallMs, s.installMs, s.installToPaintMs, s.paintMs,
+        s.repaintMs, xMemcpy, s.renderMs, s.blitMs, s.keepCopyMs, s.memcpyMs);
   } else {
     std::printf("scope frame: the stream did not run\n");
   }
