@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <thread>
 #include <utility>
@@ -244,7 +245,8 @@ TEST(Spectrel, ConcurrentCallsGiveTheSingleThreadedResults) {
   };
   std::vector<Case> cases;
   unsigned seed = 1;
-  for (uint32_t n : {2u, 3u, 100u, 1024u, 2047u, 2048u, 3000u, 4096u, 5000u, 8192u, 10000u, 16384u}) {
+  for (uint32_t n : {2u, 3u, 8u, 16u, 40u, 100u, 200u, 300u, 600u, 1024u, 2047u, 2048u, 3000u, 4096u, 5000u, 8192u,
+                     10000u, 16384u}) {
     for (uint16_t window : {uint16_t{0}, uint16_t{1}, uint16_t{3}, uint16_t{4}, uint16_t{5}, uint16_t{2}}) {
       Case c{RandomInput(n, seed++), window, static_cast<int16_t>(seed % 2), {}};
       c.expected = Spectrum(c.x, c.window, c.dB);
@@ -253,13 +255,13 @@ TEST(Spectrel, ConcurrentCallsGiveTheSingleThreadedResults) {
   }
   constexpr int kThreads = 6;
   constexpr int kRounds = 3;
+  constexpr std::size_t kSteps[kThreads] = {1, 5, 7, 11, 13, 17};
+  for (std::size_t step : kSteps) ASSERT_EQ(std::gcd(step, cases.size()), 1u);
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      // Each thread walks every case from its own start, with its own step
-      // (each prime to the case count, 72).
-      constexpr std::size_t kSteps[kThreads] = {1, 5, 7, 11, 13, 17};
+      // Each thread walks every case from its own start, with its own step.
       const std::size_t count = cases.size();
       const std::size_t step = kSteps[t];
       for (int round = 0; round < kRounds; ++round) {
