@@ -7,8 +7,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -136,7 +138,6 @@ TEST_F(PrintTest, ThePageIsTheWhiteGraticuleWithTheTracesOnIt) {
     QRect g;
     const QImage img = view->PrintPageImage(page, c.printer_dpi, &g);
     ASSERT_FALSE(img.isNull());
-    if (qEnvironmentVariableIsSet("PRINT_DUMP")) img.save(QStringLiteral("/tmp/p_page_%1.png").arg(c.printer_dpi));
     EXPECT_EQ(img.width(), page.width() * c.render_dpi / c.printer_dpi);
     EXPECT_EQ(img.height(), page.height() * c.render_dpi / c.printer_dpi);
     // The graticule at 5 %, 15.2 %, 95 % and 70 % of the page, less the
@@ -173,7 +174,7 @@ TEST_F(PrintTest, ThePageIsTheWhiteGraticuleWithTheTracesOnIt) {
     EXPECT_GT(white_inside, g.width() * g.height() * 9 / 10);
     EXPECT_EQ(white_outside, outside);
     // The outline in grey 50 one logical pixel above the graticule.
-    const int outline_y = static_cast<int>(std::lround(std::round((g.top() / sx - 1)) * sx));
+    const int outline_y = static_cast<int>(std::lround(std::round(g.top() / sx - 1) * sx));
     for (int x = g.left(); x < g.left() + g.width(); ++x) grey_outline += img.pixel(x, outline_y) == kGrey50;
     EXPECT_GT(grey_outline, g.width() * 9 / 10);
     // The centre line of the graticule.
@@ -238,9 +239,10 @@ TEST_F(PrintTest, WithoutTheProductNothingIsPrinted) {
   EXPECT_FALSE(QFile::exists(pdf));
 }
 
-// Runs `step` once the next modal dialog is showing.
-void WhenModal(std::function<void(QWidget*)> step) {
-  auto* timer = new QTimer;
+// Runs `step` once the next modal dialog is showing; the timer goes with
+// `owner` when none shows.
+void WhenModal(QObject* owner, std::function<void(QWidget*)> step) {
+  auto* timer = new QTimer(owner);
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer, step] {
     if (QWidget* w = QApplication::activeModalWidget()) {
@@ -256,7 +258,7 @@ TEST_F(PrintTest, AClosingFrameOnlyEndsThePreview) {
   MakeWithProduct();
   bool closed = true;
   bool was_preview = false;
-  WhenModal([&](QWidget* w) {
+  WhenModal(frame.get(), [&](QWidget* w) {
     was_preview = qobject_cast<QPrintPreviewDialog*>(w) != nullptr && frame->PrintPreview() == w;
     closed = frame->close();
   });
@@ -271,7 +273,7 @@ TEST_F(PrintTest, ThePrintDialogComesFirstAndCancelPrintsNothing) {
   const QString pdf = dir.path() + "/a.pdf";
   PdfPrinter(pdf);
   bool was_dialog = false;
-  WhenModal([&](QWidget* w) {
+  WhenModal(frame.get(), [&](QWidget* w) {
     auto* d = qobject_cast<QPrintDialog*>(w);
     was_dialog = d != nullptr;
     if (d) d->reject();
@@ -279,6 +281,20 @@ TEST_F(PrintTest, ThePrintDialogComesFirstAndCancelPrintsNothing) {
   ASSERT_TRUE(frame->Commands().Execute(57607));
   EXPECT_TRUE(was_dialog);
   EXPECT_FALSE(QFile::exists(pdf));
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PrintTest, PrintSetupShowsThePageSetupDialog) {
+  MakeWithProduct();
+  bool was_dialog = false;
+  WhenModal(frame.get(), [&](QWidget* w) {
+    auto* d = qobject_cast<QPageSetupDialog*>(w);
+    was_dialog = d != nullptr;
+    if (d) d->reject();
+    else if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+  });
+  ASSERT_TRUE(frame->Commands().Execute(57606));
+  EXPECT_TRUE(was_dialog);
   EXPECT_TRUE(messages.empty());
 }
 
