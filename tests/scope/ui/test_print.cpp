@@ -222,6 +222,14 @@ TEST_F(PrintTest, AFailedPrintIsReportedAndBadPagesAreRefused) {
     EXPECT_FALSE(product->RenderPrintPage(w, h, sd, rd, &px)) << w << " " << h << " " << sd << " " << rd;
   }
   EXPECT_FALSE(product->RenderPrintPage(100, 100, 96, 96, nullptr));
+  // Pages too small for the graticule, or of extreme scale, still render.
+  for (auto [w, h, sd, rd] : std::vector<std::array<int, 4>>{{1, 1, 96, 96}, {20, 30, 96, 96}, {3000, 2000, 4800, 1},
+                                                           {3000, 2000, 1, 4800}}) {
+    EXPECT_TRUE(product->RenderPrintPage(w, h, sd, rd, &px)) << w << " " << h << " " << sd << " " << rd;
+    EXPECT_EQ(px.width, w);
+    EXPECT_EQ(px.height, h);
+  }
+  product->ReleasePrintPage();
   EXPECT_TRUE(frame->View()->PrintPageImage(QSize(0, 10), 96).isNull());
   // A file that cannot be written: the print fails visibly.
   PdfPrinter(dir.path() + "/missing/a.pdf");
