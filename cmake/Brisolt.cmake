@@ -61,3 +61,16 @@ function(brisolt_add_all_subdirs)
     endif()
   endforeach()
 endfunction()
+
+# A check that a shared library defines exactly the symbols listed in a file:
+# brisolt_exports_test(NAME x LIB target EXPECTED list.txt). Needs nm.
+find_program(BRISOLT_NM NAMES nm)
+function(brisolt_exports_test)
+  cmake_parse_arguments(E "" "NAME;LIB;EXPECTED" "" ${ARGN})
+  if(NOT BRISOLT_NM)
+    return()
+  endif()
+  add_test(NAME ${E_NAME}
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${E_LIB}> -DEXPECTED=${E_EXPECTED}
+            -DNM=${BRISOLT_NM} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
+endfunction()
