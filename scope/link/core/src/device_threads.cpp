@@ -109,18 +109,22 @@ bool Prologue(CDeviceThreads& t, CDeviceThreads::Worker w, plat::WorkerThread& t
   return false;
 }
 // A link that the transport found broken (the instrument's end closed, the
-// cable was pulled) is closed as a disconnect request closes it: not
-// connected, stopped, and the frame is told once. Without this the thread
-// would poll a dead link every turn while the status bar says "Connected".
+// cable was pulled) is closed as the USB disconnect request closes it: not
+// connected, stopped. Without this the thread would poll a dead link every
+// turn while the status bar says "Connected". A USB unplug is the user's own
+// act and is shown by the status bar alone, as the hot-plug disconnect is;
+// a LAN or COM link has no such notice, so the user is told once, with the
+// failed connect's box.
 void DropLostLink(CProduct& product, scope::IFrameLink& frame) {
   const brisolt::link::CDevice* device = product.GetDevice();
   if (device == nullptr || !device->LinkLost()) return;
+  const bool usb = device->m_connectionType == brisolt::link::kConnectUsb;
   ModelTrace("Instrument link lost!\n");
   product.CloseDevice();
   product.m_nRunState.store(0);
   frame.PostToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::SetRunState), 0, 0));
-  // As after a failed connect; this thread waits until the box is closed.
-  frame.SendToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::DeviceNotConnected), 0, 0));
+  // This thread waits until the box is closed, as after a failed connect.
+  if (!usb) frame.SendToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::DeviceNotConnected), 0, 0));
 }
 }  // namespace
 

@@ -238,33 +238,47 @@ class BreakableDevice : public brisolt::link::CDevice {
   std::atomic<bool> lost{false};
 };
 
+// A broken link is closed in the turn that finds it; LAN and COM tell the
+// user once, a USB unplug shows only in the status bar (as the hot-plug
+// disconnect does). Then requests are only dispatched and queued.
 TEST_F(Threads, ALostLinkIsClosedAndToldOnceThenOnlyRequestsAreServed) {
-  auto owned = std::make_unique<BreakableDevice>();
-  BreakableDevice* device = owned.get();
-  product->SetDevice(std::move(owned));
-  Connected(1);
-  ASSERT_TRUE(Make().Start());
-  for (int i = 0; i < 5000 && product->waveformReads.load() < 3; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_GE(product->waveformReads.load(), 3);
-  EXPECT_EQ(product->m_bConnected.load(), 1);  // turns without a broken link keep it
-  log.Take();
+  for (int type : {brisolt::link::kConnectLan, brisolt::link::kConnectCom, brisolt::link::kConnectUsb}) {
+    SCOPED_TRACE(type);
+    product = ProbeProduct::Make(log);
+    auto owned = std::make_unique<BreakableDevice>();
+    BreakableDevice* device = owned.get();
+    device->m_connectionType = type;
+    product->SetDevice(std::move(owned));
+    Connected(1);
+    ASSERT_TRUE(Make().Start());
+    for (int i = 0; i < 5000 && product->waveformReads.load() < 3; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(product->waveformReads.load(), 3);
+    EXPECT_EQ(product->m_bConnected.load(), 1);  // turns without a broken link keep it
+    log.Take();
 
-  device->lost = true;
-  ASSERT_TRUE(frame.WaitForSend());
-  frame.Pump();
-  const int reads = product->waveformReads.load();
-  ASSERT_TRUE(Post(true, ScopeMessageId::SetChannelEnable, 0, 0));
-  ASSERT_TRUE(Post(true, ScopeMessageId::SetChannelEnable, 1, 0));
-  ASSERT_TRUE(log.WaitFor("queue:1126(1,0) run=0"));
-  Stop();
-  const std::vector<std::string> expected = {"close", "frame:1278(0,0)", "sent-frame:1275(0,0)", "served",
-                                             "queue:1126(0,0) run=0", "queue:1126(1,0) run=0"};
-  EXPECT_EQ(log.Take(), expected);  // nothing pushed, told once
-  EXPECT_EQ(product->waveformReads.load(), reads);
-  EXPECT_EQ(product->m_bConnected.load(), 0);
-  EXPECT_EQ(product->m_nRunState.load(), 0);
-  EXPECT_EQ(product->GetCommandQueue().size(), 2u);  // kept for the next connect
+    device->lost = true;
+    const bool told = type != brisolt::link::kConnectUsb;
+    if (told) {
+      ASSERT_TRUE(frame.WaitForSend());
+      frame.Pump();
+    }
+    ASSERT_TRUE(log.WaitFor("frame:1278(0,0)"));
+    const int reads = product->waveformReads.load();
+    ASSERT_TRUE(Post(true, ScopeMessageId::SetChannelEnable, 0, 0));
+    ASSERT_TRUE(Post(true, ScopeMessageId::SetChannelEnable, 1, 0));
+    ASSERT_TRUE(log.WaitFor("queue:1126(1,0) run=0"));
+    Stop();
+    std::vector<std::string> expected = {"close", "frame:1278(0,0)", "sent-frame:1275(0,0)", "served",
+                                         "queue:1126(0,0) run=0", "queue:1126(1,0) run=0"};
+    if (!told) expected.erase(expected.begin() + 2, expected.begin() + 4);
+    EXPECT_EQ(log.Take(), expected);  // nothing pushed
+    EXPECT_EQ(product->waveformReads.load(), reads);
+    EXPECT_EQ(product->m_bConnected.load(), 0);
+    EXPECT_EQ(product->m_nRunState.load(), 0);
+    EXPECT_EQ(product->GetCommandQueue().size(), 2u);  // kept for the next connect
+    threads.reset();
+  }
 }
 
 }  // namespace
