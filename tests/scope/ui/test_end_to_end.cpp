@@ -234,14 +234,12 @@ TEST_F(EndToEndTest, TheKnownSignalsArePaintedAtTheirRows) {
     EXPECT_EQ(product->ChannelPosition(ch), kChannels[ch].position) << "CH" << ch + 1;
     EXPECT_TRUE(product->ChannelOn(ch)) << "CH" << ch + 1;
   }
-  EXPECT_EQ(product->VoltDivTexts(0).at(product->VoltDivIndex(0)), product->VoltDivTexts(0).at(12));  // 5 V
-  EXPECT_EQ(product->VoltDivIndex(0), 12);
+  EXPECT_EQ(product->VoltDivIndex(0), 12);  // 5 V, 2 V, 5 V, 1 V in the volts/div table
   EXPECT_EQ(product->VoltDivIndex(1), 11);
   EXPECT_EQ(product->VoltDivIndex(2), 12);
   EXPECT_EQ(product->VoltDivIndex(3), 10);
 
-  // A fresh paint of the running view.
-  frame->View()->update();
+  // The picture the running view painted last.
   const QImage img = frame->View()->LastFrame();
   ASSERT_FALSE(img.isNull());
   if (getenv("E2E_DUMP")) img.save(getenv("E2E_DUMP"));
@@ -352,7 +350,7 @@ TEST_F(EndToEndTest, UnpluggingWhileStreamingIsShownOnceAndTheProgramGoesOn) {
   EXPECT_EQ(frame->PaneTextColor(1), QColor(0x00, 0x00, 0xC8));
   EXPECT_EQ(frame->TriggerToolBar()->ButtonText(32815).toStdString(), "Running");
 
-  fake.Stop();  // the cable is pulled: the instrument's end of the link closes
+  fake.DisconnectClients();  // the cable is pulled: the instrument's end of the link closes
   EXPECT_TRUE(WaitFor([this] { return frame->PaneText(1) == "No instrument was connected"; }))
       << frame->PaneText(1).toStdString();
   EXPECT_FALSE(product->Connected());
@@ -381,6 +379,15 @@ TEST_F(EndToEndTest, UnpluggingWhileStreamingIsShownOnceAndTheProgramGoesOn) {
   EXPECT_TRUE(frame->Commands().Execute(type == 0 ? 32827 : 32826));
   EXPECT_TRUE(WaitFor([&] { return product->DisplayType() == type; }));
   EXPECT_TRUE(WaitFor([&] { return frame->View()->LastFrame() != before && AllTracesShown(); }));
+
+  // The connection dialog connects again; the instrument streams again.
+  ASSERT_TRUE(frame->PostToCommThread(
+      plat::Message(1273, 1, plat::MakePayload(std::string("127.0.94.3")))));
+  EXPECT_TRUE(WaitFor([this] { return frame->PaneText(1) == "Connected"; })) << frame->PaneText(1).toStdString();
+  EXPECT_EQ(fake.ConnectionsAccepted(), 2);
+  EXPECT_TRUE(WaitForMoreTransfers(2));
+  EXPECT_TRUE(WaitFor([this] { return frame->TriggerToolBar()->ButtonText(32815) == "Running"; }));
+  EXPECT_EQ(messages.size(), messagesAtConnect + 1);
 
   {
     Watchdog dog("closing the frame after the link was lost", 30);
