@@ -128,12 +128,20 @@ bool CBrisoltView::CopyImage(bool inverse) const {
   return true;
 }
 
-void CBrisoltView::contextMenuEvent(QContextMenuEvent* e) {
+void CBrisoltView::ShowContextMenu(const QPoint& global) {
   QMenu menu(this);
   menu.addAction(QStringLiteral("Save as Image"), this, [this] { emit contextCommand(cmd::kSaveImageNormal); });
   menu.addAction(QStringLiteral("Copy Image to Clipboard"), this,
                  [this] { emit contextCommand(cmd::kCopyImageNormal); });
-  menu.exec(e->globalPos());
+  menu.exec(global);
+}
+
+// The menu comes with the right button's release; the platform's own
+// context-menu event (sent on the press on some platforms) only counts when
+// it comes from the keyboard.
+void CBrisoltView::contextMenuEvent(QContextMenuEvent* e) {
+  if (e->reason() == QContextMenuEvent::Mouse) return;
+  ShowContextMenu(e->globalPos());
 }
 
 // ------------------------------------------------------------------ gestures
@@ -297,6 +305,10 @@ void CBrisoltView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CBrisoltView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    ShowContextMenu(e->globalPosition().toPoint());
+    return;
+  }
   if (e->button() != Qt::LeftButton || model_ == nullptr) return QWidget::mouseReleaseEvent(e);
   const POINT pt = ToPoint(e);
   const bool blocked = double_click_seen_;

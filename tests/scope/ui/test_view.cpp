@@ -1,6 +1,10 @@
 // The view's mouse gestures replayed as mouse events: the exact requests
 // they post to the data thread.
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -185,6 +189,50 @@ TEST_F(ViewTest, HoverReleasesTheDrag) {
   Move({40, 170});
   Release({40, 170});
   EXPECT_TRUE(Posts().empty());
+}
+
+// The right-click menu opens on the button's release (not its press) and on
+// the keyboard's menu key; its items come back as the view's commands.
+TEST_F(ViewTest, RightClickMenuOpensOnTheReleaseAndSendsItsCommand) {
+  std::vector<int> commands;
+  QObject::connect(&view, &CBrisoltView::contextCommand, [&](int id) { commands.push_back(id); });
+  std::vector<std::vector<std::string>> shown;
+  int choose = -1;  // the item to trigger, -1 for none
+  auto watch = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      std::vector<std::string> texts;
+      for (QAction* a : menu->actions()) texts.push_back(a->text().toStdString());
+      shown.push_back(texts);
+      if (choose >= 0) menu->actions().value(choose)->trigger();
+      menu->close();
+    });
+  };
+  const QPoint at(200, 200);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), view.mapToGlobal(QPointF(at)), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(&view, &press);
+  QContextMenuEvent fromMouse(QContextMenuEvent::Mouse, at, view.mapToGlobal(at));
+  watch();
+  QApplication::sendEvent(&view, &fromMouse);
+  QApplication::processEvents();
+  EXPECT_TRUE(shown.empty());  // nothing on the press
+
+  choose = 1;
+  watch();
+  Send(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], (std::vector<std::string>{"Save as Image", "Copy Image to Clipboard"}));
+  EXPECT_EQ(commands, std::vector<int>{32823});
+
+  choose = 0;
+  watch();
+  QContextMenuEvent fromKey(QContextMenuEvent::Keyboard, at, view.mapToGlobal(at));
+  QApplication::sendEvent(&view, &fromKey);
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(commands, (std::vector<int>{32823, 32821}));
+  EXPECT_TRUE(Posts().empty());  // no gesture of the left button
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ class CBrisoltView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // The right-click menu (save and copy the image) at a screen point.
+  void ShowContextMenu(const QPoint& global);
   // Marker hit test in the order channels, math, trigger, horizontal; a
   // press with only the left button held starts a drag, a reset asks for
   // the marker's default.
