@@ -88,7 +88,8 @@ void CProduct::SetSampleCount(int n) {
   lastIndex = viewEnd = n - 1;
   firstIndex = viewStart = anchorIndex = cursorIndex = 0;
   zoomLevel = 0;
-  zoomWidths = {n, n / 2, n / 4, n / 8};
+  // A record of fewer than 8 samples still zooms to a window of one sample.
+  zoomWidths = {n, std::max(1, n / 2), std::max(1, n / 4), std::max(1, n / 8)};
   Generate(waveType_);
   if (onSampleCountChanged) onSampleCountChanged();
 }

@@ -34,6 +34,15 @@ enum WaveType : int {
   kWaveExpFall = 6,
 };
 
+// Highest zoom level; level k shows count / 2^k samples.
+inline constexpr int kMaxZoomLevel = 3;
+// The curve (ARGB, opaque) and the labels (COLORREF) of the editor screen.
+inline constexpr std::uint32_t kCurveArgb = 0xFFFFA0CCu;
+inline constexpr std::uint32_t kLabelColor = 0x0080FF80u;  // RGB(128, 255, 128)
+// Message of the cursor status text (WM_USER + 101) and its language text.
+inline constexpr int kStatusTextMessage = 0x0400 + 101;
+inline constexpr int kCursorAtText = 10013;
+
 // Frame command of each standard shape, by wave type 0..6.
 inline constexpr int kWaveTypeCommand[7] = {32772, 32771, 32773, 32774, 32775, 32776, 32790};
 
@@ -100,6 +109,75 @@ class CProduct {
 
   // Called after a sample-count change so the view resets its scroll range.
   std::function<void()> onSampleCountChanged;
+
+  // What the model asks of the active view and the main window while it
+  // edits and zooms. Each may be left empty (no view: nothing happens).
+  // Shows (true) or hides (false) the view's horizontal scroll bar.
+  std::function<void(bool show)> onShowHorizontalScrollBar;
+  // Sets the horizontal scroll range and then the position.
+  std::function<void(int minimum, int maximum, int position)> onSetHorizontalScroll;
+  // Redraws the view at once (update now, erase, invalidate).
+  std::function<void()> onRedrawNow;
+  // The cursor status text for status pane 1 of the main window.
+  std::function<void(std::string text)> onStatusText;
+
+  // ---- editing and zoom ----
+  // The sample index under x: the view start at or left of the grid's left
+  // edge, the view end at or right of its right edge, linear in between.
+  int SampleIndexAtX(int x) const;
+  // The value at y, limited to the grid: +1 at its top edge, -1 at its
+  // bottom edge (0 for a grid without height).
+  double ValueAtY(int y) const;
+  // True when (x, y) lies on the grid: its edge lines included.
+  bool IsOnGrid(int x, int y) const;
+
+  // The left button went down at (x, y): starts a freehand stroke, sets a
+  // straight-line point, or zooms in or out around x. True asks the view
+  // for a redraw.
+  bool OnMouseDown(int x, int y);
+  // The mouse moved to (x, y): the cursor follows it, the status text says
+  // where it is, and a freehand stroke writes the value at y. True asks the
+  // view for a redraw.
+  bool OnMouseMove(int x, int y);
+  // Writes the value at y at the cursor index and fills the samples between
+  // the anchor and the cursor with a straight line; the cursor becomes the
+  // anchor.
+  void SetValueAtY(int y);
+  // Places the view window of the current zoom level around the sample
+  // under x (the whole record at level 0).
+  void ZoomAt(int x);
+
+  // Draw mode 0 none, 1 freehand, 2 straight lines (anything else is none).
+  // A drawing mode makes the waveform custom and ends a zoom mode; straight
+  // lines start again from a first point.
+  void SetDrawMode(int mode);
+  // The frame's freehand and straight-line commands: choosing the active
+  // mode again ends it.
+  void ToggleDrawMode(int mode);
+  // The frame's zoom-in (1) and zoom-out (2) commands (0 ends the zoom
+  // mode); a zoom mode ends drawing.
+  void SetZoomMode(int mode);
+  // The frame's zoom-to-full command: the whole record at level 0, the
+  // scroll bar hidden.
+  void ZoomToFull();
+  // The view's horizontal scroll to a new position: the window of the
+  // current level starting there (limited to the record). True when the
+  // view start changed.
+  bool ScrollTo(int position);
+  // Samples the window of the current zoom level spans (never 0).
+  int ZoomWidth() const;
+  // The last position of the horizontal scroll bar: last index - width.
+  int ScrollMaximum() const;
+
+  // ---- drawing ----
+  // Draws the screen with its graticule, the curve of the view window and
+  // the level and index labels. Nothing until drawing is enabled, or without
+  // a screen or device context.
+  void Draw(CDC* dc);
+  // Replaces the screen's memory device context and bitmap by new ones
+  // compatible with the window's context, sized to the screen rectangle.
+  // False without a screen or when they could not be made.
+  bool CreateScreenDC(CDC* windowDC);
 
   // ---- drawing surface ----
   // Takes the screen and asks it to create its grid.

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/cdc.h"
+#include "platform/gdi_bits.h"
+#include "quennet/product.h"
+
+namespace {
+
+using quennet::CProduct;
+
+// A 530 x 430 screen: its grid lies at (15, 15, 515, 415), 500 x 400 pixels.
+constexpr int kW = 530, kH = 430;
+constexpr int L = 15, T = 15, R = 515, B = 415;
+constexpr COLORREF kGrid = 0x4F6F00;
+constexpr COLORREF kCurve = RGB(0xFF, 0xA0, 0xCC);
+constexpr COLORREF kLabel = RGB(128, 255, 128);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+class EditorRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hdc = GdiCreateMemoryDC(kW, kH);
+    ASSERT_NE(hdc, nullptr);
+    dc.Attach(hdc);
+    p.Layout(RECT{0, 0, kW, kH});
+    p.drawingEnabled = true;
+    // 501 samples: curve point i lies at grid x = i. The first half sits at
+    // +0.5 (grid row 100), the second at -0.25 (grid row 250).
+    p.SetSampleCount(501);
+    auto& s = p.MutableSamples();
+    for (int i = 0; i <= 500; ++i) s[static_cast<std::size_t>(i)] = i <= 250 ? 0.5 : -0.25;
+  }
+  void TearDown() override {
+    dc.Detach();
+    DeleteDC(hdc);
+  }
+  COLORREF At(int x, int y) const { return GetPixel(hdc, x, y); }
+  int Count(COLORREF c, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(kH, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(kW, x1); ++x) n += At(x, y) == c;
+    return n;
+  }
+  // Text size in the labels' font, measured apart from the product.
+  static SIZE Extent(const std::wstring& text) {
+    HDC m = GdiCreateMemoryDC(4, 4);
+    HFONT f = CreateFontW(15, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+    HGDIOBJ old = SelectObject(m, f);
+    SIZE s{0, 0};
+    GetTextExtentPoint32W(m, text.c_str(), static_cast<int>(text.size()), &s);
+    SelectObject(m, old);
+    DeleteObject(f);
+    DeleteDC(m);
+    return s;
+  }
+
+  HDC hdc = nullptr;
+  CDC dc;
+  CProduct p;
+};
+
+TEST_F(EditorRender, GraticuleOnBlackAtTheInset) {
+  p.Draw(&dc);
+  // Frame lines of the grid.
+  EXPECT_EQ(At(L + 37, T), kGrid);
+  EXPECT_EQ(At(L + 37, B), kGrid);
+  EXPECT_EQ(At(L, T + 185), kGrid);
+  EXPECT_EQ(At(R, T + 185), kGrid);
+  // Centre lines at half the grid.
+  EXPECT_EQ(At(L + 250, T + 37), kGrid);
+  EXPECT_EQ(At(L + 137, T + 200), kGrid);
+  // Black margins and black inside the grid between the lines.
+  for (auto [x, y] : {std::pair{5, 200}, {524, 200}, {265, 425}, {265, 5}, {L + 37, T + 37}, {L + 37, T + 99}})
+    EXPECT_EQ(At(x, y), kBlack) << x << "," << y;
+}
+
+TEST_F(EditorRender, CurveAtTheRowsItsValuesGive) {
+  p.Draw(&dc);
+  for (int x = 1; x < 250; ++x) {
+    ASSERT_EQ(At(L + x, T + 100), kCurve) << x;
+    // A one-pixel line on a pixel row covers nothing of the rows beside it.
+    if (x % 10 != 0) {
+      ASSERT_EQ(At(L + x, T + 99), kBlack) << x;
+      ASSERT_EQ(At(L + x, T + 101), kBlack) << x;
+    }
+  }
+  for (int x = 252; x < 500; ++x) ASSERT_EQ(At(L + x, T + 250), kCurve) << x;
+  // The step between the halves is drawn, anti-aliased: every row between
+  // has curve pixels (the only red on the grid) at the step's columns.
+  for (int y = T + 101; y < T + 250; ++y) {
+    int red = 0;
+    for (int x = L + 249; x <= L + 252; ++x) red += GetRValue(At(x, y)) > 0;
+    ASSERT_GT(red, 0) << y;
+  }
+  // Nowhere else.
+  EXPECT_EQ(Count(kCurve, L + 1, T + 102, L + 249, T + 248), 0);
+}
+
+TEST_F(EditorRender, CurveOfAZoomedWindow) {
+  p.viewStart = 100;
+  p.viewEnd = 300;  // 200 steps over 500 pixels: point i at x = 2.5 i
+  p.Draw(&dc);
+  EXPECT_EQ(At(L + 200, T + 100), kCurve);
+  EXPECT_EQ(At(L + 370, T + 100), kCurve);
+  EXPECT_EQ(At(L + 380, T + 250), kCurve);
+  EXPECT_EQ(At(L + 499, T + 250), kCurve);
+}
+
+TEST_F(EditorRender, LabelsAtTheGridEdges) {
+  GdiRecordLog log;
+  GdiSetRecorder(hdc, &log);
+  p.viewStart = 120;
+  p.viewEnd = 480;
+  p.Draw(&dc);
+  GdiSetRecorder(hdc, nullptr);
+  std::vector<GdiRecord> texts;
+  for (const auto& r : log.records)
+    if (r.function == "TextOutW") texts.push_back(r);
+  ASSERT_EQ(texts.size(), 4u);
+  const SIZE top = Extent(L"100%"), bottom = Extent(L"-100%"), last = Extent(L"480");
+  EXPECT_EQ(texts[0].text, L"100%");
+  EXPECT_EQ(texts[0].x, L - top.cx / 2);
+  EXPECT_EQ(texts[0].y + top.cy, T - 1);
+  EXPECT_EQ(texts[1].text, L"-100%");
+  EXPECT_EQ(texts[1].x, L - bottom.cx / 2);
+  EXPECT_EQ(texts[1].y, B + 1);
+  EXPECT_EQ(texts[2].text, L"120");
+  EXPECT_EQ(texts[2].x, L + 1);
+  EXPECT_EQ(texts[2].y, (T + B) / 2 + 1);
+  EXPECT_EQ(texts[3].text, L"480");
+  EXPECT_EQ(texts[3].x + last.cx, R - 1);
+  EXPECT_EQ(texts[3].y, (T + B) / 2 + 1);
+  for (const auto& t : texts) {
+    EXPECT_EQ(t.textColor, kLabel);
+    EXPECT_EQ(t.bkMode, TRANSPARENT);
+  }
+  // The labels are on the screen in their colour.
+  EXPECT_GT(Count(kLabel, 0, 0, L + top.cx, T), 0);
+  EXPECT_GT(Count(kLabel, 0, B + 1, L + bottom.cx, kH), 0);
+  EXPECT_GT(Count(kLabel, L + 1, 216, L + 40, 216 + 15), 0);
+  EXPECT_GT(Count(kLabel, R - 40, 216, R, 216 + 15), 0);
+  EXPECT_EQ(Count(kLabel, L + 60, T + 1, R - 60, B), 0);
+}
+
+TEST_F(EditorRender, LeavesTheContextAsItWasAndNothingBehind) {
+  const HGDIOBJ font = GetCurrentObject(hdc, OBJ_FONT);
+  SetTextColor(hdc, RGB(1, 2, 3));
+  SetBkMode(hdc, OPAQUE);
+  const size_t live = GdiLiveObjectCount();
+  p.Draw(&dc);
+  EXPECT_EQ(GdiLiveObjectCount(), live);
+  EXPECT_EQ(GetCurrentObject(hdc, OBJ_FONT), font);
+  EXPECT_EQ(GetTextColor(hdc), RGB(1, 2, 3));
+  EXPECT_EQ(GetBkMode(hdc), OPAQUE);
+}
+
+TEST_F(EditorRender, NothingUntilDrawingIsEnabledOrWithoutScreenOrContext) {
+  p.drawingEnabled = false;
+  p.Draw(&dc);
+  EXPECT_EQ(Count(RGB(255, 255, 255), 0, 0, kW, kH), kW * kH);
+  p.drawingEnabled = true;
+  p.Draw(nullptr);
+  CDC empty;
+  p.Draw(&empty);
+  p.ReleaseAll();
+  p.Draw(&dc);
+  EXPECT_EQ(Count(RGB(255, 255, 255), 0, 0, kW, kH), kW * kH);
+}
+
+TEST_F(EditorRender, AWindowOfOneSampleDrawsNoCurve) {
+  p.viewStart = p.viewEnd = 10;
+  p.Draw(&dc);
+  EXPECT_EQ(Count(kCurve, 0, 0, kW, kH), 0);
+  EXPECT_EQ(At(L + 37, T), kGrid);
+}
+
+TEST_F(EditorRender, ValuesFarOutsideTheRangeAndBadWindowsDrawSafely) {
+  auto& s = p.MutableSamples();
+  const double bad[] = {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 3.0};
+  for (int i = 0; i <= 500; ++i) s[static_cast<std::size_t>(i)] = bad[i % 6];
+  p.Draw(&dc);
+  // A window reaching beyond the count draws the valid samples only.
+  p.viewStart = -50;
+  p.viewEnd = 100000;
+  p.Draw(&dc);
+  // The curve stays on the grid.
+  for (int y = 0; y < kH; ++y) {
+    ASSERT_EQ(GetRValue(At(5, y)) > 0 && At(5, y) != kLabel, false) << y;
+    ASSERT_EQ(GetRValue(At(R + 5, y)), 0) << y;
+  }
+}
+
+TEST_F(EditorRender, DegenerateAndHugeLayoutsDrawSafely) {
+  for (RECT r : {RECT{0, 0, 20, 20}, RECT{0, 0, 0, 0}, RECT{100, 100, 10, 10}, RECT{-40000, -40000, 40000, 40000},
+                 RECT{0, 0, 1 << 30, 1 << 30}}) {
+    p.Layout(r);
+    p.Draw(&dc);
+  }
+}
+
+TEST_F(EditorRender, ScreenBitmapFollowsTheLayout) {
+  CProduct q;
+  q.drawingEnabled = true;
+  q.Layout(RECT{0, 0, kW, kH});
+  ASSERT_TRUE(q.CreateScreenDC(&dc));
+  CDC* mem = q.Screen()->GetMemoryDC();
+  ASSERT_NE(mem, nullptr);
+  GdiPixels px{};
+  ASSERT_TRUE(GdiGetDCPixels(mem->GetSafeHdc(), &px));
+  EXPECT_EQ(px.width, kW);
+  EXPECT_EQ(px.height, kH);
+  q.Draw(mem);
+  EXPECT_EQ(mem->GetPixel(L + 37, T), kGrid);
+  q.Layout(RECT{0, 0, 300, 200});
+  ASSERT_TRUE(q.CreateScreenDC(&dc));
+  ASSERT_TRUE(GdiGetDCPixels(q.Screen()->GetMemoryDC()->GetSafeHdc(), &px));
+  EXPECT_EQ(px.width, 300);
+  EXPECT_EQ(px.height, 200);
+  EXPECT_FALSE(q.CreateScreenDC(nullptr));
+  q.ReleaseAll();
+  EXPECT_FALSE(q.CreateScreenDC(&dc));
+}
+
+}  // namespace
