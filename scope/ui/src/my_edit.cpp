@@ -1,0 +1,181 @@
+#include "scope/ui/my_edit.h"
+
+#include <cctype>
+#include <cstdint>
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include <scope/format.h>
+#include <scope/numtext.h>
+
+#include "scope/ui/qt_lang.h"
+
+namespace scope::ui {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool Contains(const std::string& set, char c) { return set.find(c) != std::string::npos; }
+
+}  // namespace
+
+void MyEditRules::SetFormat(const std::string& digits, const std::string& extra) {
+  digits_ = digits;
+  extra_ = extra;
+  allowed_ = digits_ + extra_;
+  if (decimal == 1) allowed_ += '.';
+  switch (unit) {
+    case kSeconds:
+      allowed_ += prefixes_;
+      allowed_ += "sS";
+      break;
+    case kVolts:
+      allowed_ += prefixes_;
+      allowed_ += "vV";
+      break;
+    case kHertz:
+      prefixes_ = kHertzPrefixLetters;
+      allowed_ += prefixes_;
+      allowed_ += "hHzZ";
+      break;
+    default: break;
+  }
+}
+
+bool MyEditRules::AcceptChar(std::u16string_view text, int sel_start, int sel_end, char32_t c) const {
+  if (c != 8 && c != 16 && !allowed_.empty()) {
+    if (c > 0x7F || !Contains(allowed_, static_cast<char>(c))) return false;
+  }
+  if (decimal != 1) return true;
+  const int length = static_cast<int>(text.size());
+  const bool at_front = sel_start == 0 && (sel_end == 0 || sel_end == 1 || sel_end == length);
+  if (c == '.') {
+    if (at_front) return false;  // a point cannot become the first character
+    return text.find(u'.') == std::u16string_view::npos;
+  }
+  if (c == '-') {
+    if (text.empty()) return true;
+    if (text.find(u'-') != std::u16string_view::npos) return false;
+    return at_front;  // a minus sign can only be the first character
+  }
+  return true;
+}
+
+std::string MyEditRules::NormaliseText(std::string_view window_text) {
+  const std::string_view text = Trim(window_text);
+  if (decimal == 0 && unit == kNone) {
+    last_valid_ = std::string(text);
+    return last_valid_;
+  }
+
+  // Split off the unit and the prefix: n characters at the end.
+  std::size_t n = 0;
+  std::size_t candidate = std::string_view::npos;  // position of the prefix candidate
+  const std::size_t len = text.size();
+  if (unit == kHertz) {
+    if (len >= 2 && std::toupper(static_cast<unsigned char>(text[len - 2])) == 'H' &&
+        std::toupper(static_cast<unsigned char>(text[len - 1])) == 'Z') {
+      n = 2;
+      if (len > 2) candidate = len - 3;
+    } else if (len > 0) {
+      candidate = len - 1;
+    }
+  } else {
+    const char* units = unit == kSeconds ? "sS" : "vV";
+    if (len > 0 && (text[len - 1] == units[0] || text[len - 1] == units[1])) {
+      n = 1;
+      if (len > 1) candidate = len - 2;
+    } else if (len > 0) {
+      candidate = len - 1;
+    }
+  }
+  std::string prefix;
+  if (candidate == std::string_view::npos) {
+    ++n;
+  } else if (Contains(prefixes_, text[candidate])) {
+    prefix = std::string(1, text[candidate]);
+    ++n;
+  }
+  const std::string_view number = Trim(text.substr(0, n < len ? len - n : 0));
+
+  bool valid = true;
+  bool any_digit = false;
+  for (char c : number) {
+    if (c >= '0' && c <= '9') any_digit = true;
+    else if (c != '.') valid = false;
+  }
+  double read = 0.0;
+  // A number the conversion cannot hold (hundreds of digits) is no entry.
+  if (valid && numtext::ParseDoublePrefix(number, &read) == 0 && any_digit) valid = false;
+  if (!valid) return last_valid_;
+
+  const double x = read + 1e-10;
+  const double f = SIPrefixFactor(prefix);
+  std::string out;
+  switch (unit) {
+    case kSeconds: out = FormatTimeNs(numtext::SaturateToInt64(f * x * 1e9)); break;
+    case kVolts: out = FormatVoltage(f * x * 1000.0); break;
+    case kHertz: out = FormatFrequency(f * x); break;
+    default: out = std::string(number) + " " + prefix; break;
+  }
+  last_valid_ = out;
+  return out;
+}
+
+// ---------------------------------------------------------------- the control
+
+CMyEdit::CMyEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void CMyEdit::SetText(const std::string& text) {
+  SetLastValidText(text);
+  setText(ToQ(text));
+}
+
+void CMyEdit::Normalise() {
+  const std::string out = NormaliseText(FromQ(text()));
+  if (FromQ(text()) != out) setText(ToQ(out));
+}
+
+void CMyEdit::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    // Rewrite first; the Enter then goes on to the owner.
+    Normalise();
+    QLineEdit::keyPressEvent(e);
+    return;
+  }
+  const QString typed = e->text();
+  if (typed.isEmpty() || key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    QLineEdit::keyPressEvent(e);  // navigation and editing keys type nothing
+    return;
+  }
+  const std::u16string current = text().toStdU16String();
+  int start = cursorPosition();
+  int end = start;
+  if (hasSelectedText()) {
+    start = selectionStart();
+    end = selectionEnd();
+  }
+  for (char32_t c : typed.toUcs4()) {
+    if (!AcceptChar(current, start, end, c)) {
+      e->accept();  // dropped
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(e);
+}
+
+void CMyEdit::focusOutEvent(QFocusEvent* e) {
+  Normalise();
+  QLineEdit::focusOutEvent(e);
+  emit focusLost();
+}
+
+}  // namespace scope::ui
