@@ -348,14 +348,14 @@ TEST_F(EditorEditing, TinyRecordsZoomToWindowsOfAtLeastOneSample) {
 }
 
 TEST_F(EditorEditing, StatusTextTellsTheCursorPosition) {
-  static CLanguageTable* table = [] {
-    auto* t = new CLanguageTable(LanguageProgram::Editor);
-    t->SetDefaultFilePath(QUENNET_DEFAULT_LUG);
-    t->Load();
-    SetMainLanguageTable(t);
-    return t;
-  }();
-  (void)table;
+  // The editor's built-in English texts as the main frame's table.
+  CLanguageTable table(LanguageProgram::Editor);
+  table.SetDefaultFilePath(QUENNET_DEFAULT_LUG);
+  table.Load();
+  SetMainLanguageTable(&table);
+  struct Unregister {
+    ~Unregister() { SetMainLanguageTable(nullptr); }
+  } unregister;
   p.viewStart = 0;
   p.viewEnd = 8191;
   EXPECT_FALSE(p.OnMouseMove(265, 215));
@@ -368,7 +368,6 @@ TEST_F(EditorEditing, StatusTextTellsTheCursorPosition) {
   EXPECT_EQ(status.back(), "Cursor at : -100.0%, 8191");
   p.OnMouseMove(L + 1, 165);
   EXPECT_EQ(status.back(), "Cursor at : 25.0%, 16");
-  SetMainLanguageTable(nullptr);
 }
 
 }  // namespace
