@@ -39,6 +39,7 @@
 #include "scope/ui/product_model.h"
 #include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
+#include "scope/ui/trigger_sheet.h"
 
 namespace scope::ui {
 namespace {
@@ -495,8 +496,19 @@ void CMainFrame::RegisterCommands() {
     r.Add(cmd::kProbe[ch], {}, on(ch));
   }
   r.Add(cmd::kMathOperator, {});
-  // The pop-up panels and the trigger sheet arrive later: present, disabled.
-  for (int id : {cmd::kMath, cmd::kMeasure, cmd::kDDS, cmd::kLA, cmd::kTrigger, cmd::kTriggerSetup}) r.Add(id, {}, never);
+  // The pop-up panels arrive later: present, disabled.
+  for (int id : {cmd::kMath, cmd::kMeasure, cmd::kDDS, cmd::kLA}) r.Add(id, {}, never);
+  // The trigger sheet: a fresh one for each modal run.
+  auto trigger_sheet = [this] {
+    CTriggerPropSheet sheet(model_, &table_, this);
+    sheet.SetEdgeSourceChosen([this](int index) {
+      SelectComboIndex(trigger_->Combo(cmd::kEdgeSource), index);
+      OnComboChosen(cmd::kEdgeSource, index);
+    });
+    sheet.exec();
+  };
+  r.Add(cmd::kTrigger, trigger_sheet);
+  r.Add(cmd::kTriggerSetup, trigger_sheet);
 
   r.Add(cmd::kRun, [this] { Post(true, ScopeMessageId::SetRunState, 1, 0); }, {},
         [m] { return Check(m() && m()->RunState() == 1); });

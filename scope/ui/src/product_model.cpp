@@ -110,6 +110,75 @@ class ProductModel final : public IScopeModel {
   CTriggerModeEdge* Edge() const { return p_->GetTrigger() ? p_->GetTrigger()->ModeAs<CTriggerModeEdge>(0) : nullptr; }
   int EdgeSource() const override { return Edge() ? Edge()->GetSource() : -1; }
   int EdgeSlope() const override { return Edge() ? Edge()->GetSlope() : -1; }
+  template <class T>
+  T* TrigMode(int mode) const {
+    return p_->GetTrigger() ? p_->GetTrigger()->ModeAs<T>(mode) : nullptr;
+  }
+  std::int64_t TriggerValue(int mode, TriggerField f, int index) const override {
+    using F = TriggerField;
+    const CProduct& p = *p_;
+    switch (mode) {
+      case CTrigger::kEdge:
+        if (f == F::Source) return EdgeSource();
+        if (f == F::Slope) return EdgeSlope();
+        break;
+      case CTrigger::kPulse:
+        if (f == F::Source) return p.GetPulseSource();
+        if (f == F::Polarity) return p.GetPulsePolarity();
+        if (f == F::Condition) {
+          auto* m = TrigMode<CTriggerModePulse>(mode);
+          return m ? m->GetCondition() : -1;
+        }
+        if (f == F::Time) return p.GetPulseWidth();
+        break;
+      case CTrigger::kVideo:
+        if (f == F::Source) return p.GetVideoSource();
+        if (f == F::Polarity) return p.GetVideoPolarity();
+        if (f == F::Standard) return p.GetVideoStandard();
+        if (f == F::Sync) {
+          auto* m = TrigMode<CTriggerModeVideo>(mode);
+          return m ? m->GetSync() : -1;
+        }
+        if (f == F::LineNumber) return p.GetVideoLineNumber();
+        break;
+      case CTrigger::kSlope:
+        if (f == F::Source) return p.GetSlopeSource();
+        if (f == F::Polarity) return p.GetSlopePolarity();
+        if (f == F::Condition) return p.GetSlopeCondition();
+        if (f == F::Time) return p.GetSlopeTime();
+        break;
+      case CTrigger::kOvertime:
+        if (f == F::Source) return p.GetOvertimeSource();
+        if (f == F::Polarity) return p.GetOvertimePolarity();
+        if (f == F::Time) return p.GetOvertimeTime();
+        break;
+      case CTrigger::kWindow:
+        if (f == F::Source) return p.GetWindowSource();
+        break;
+      case CTrigger::kPattern:
+        if (f == F::Source) return p.GetPatternLevelSource();
+        if (f == F::Logic) return p.GetPatternLogic();
+        if (f == F::Code) return p.GetPatternCode(index);
+        break;
+      case CTrigger::kInterval:
+        if (f == F::Source) return p.GetIntervalSource();
+        if (f == F::Slope) return p.GetIntervalSlope();
+        if (f == F::Condition) return p.GetIntervalCondition();
+        if (f == F::Time) return p.GetIntervalTime();
+        break;
+      case CTrigger::kUnderAmplitude:
+        if (f == F::Source) return p.GetUnderAmplitudeSource();
+        if (f == F::Polarity) return p.GetUnderAmplitudePolarity();
+        if (f == F::Condition) return p.GetUnderAmplitudeCondition();
+        if (f == F::Time) return p.GetUnderAmplitudeTime();
+        break;
+      case CTrigger::kSPI:
+        if (f == F::Time) return p.GetSPITimeout();
+        break;
+      default: break;
+    }
+    return -1;
+  }
 
   bool CursorsOn() const override { return p_->GetCursorMeas() && p_->GetCursorMeas()->GetMode() != 0; }
   void SetCursorsOn(bool on) override {

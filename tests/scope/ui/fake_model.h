@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,15 @@ class FakeModel final : public IScopeModel {
   int TriggerMode() const override { return mode; }
   int EdgeSource() const override { return edgeSource; }
   int EdgeSlope() const override { return edgeSlope; }
+  // Trigger settings by (mode, field, index); the Edge source and slope
+  // come from edgeSource and edgeSlope.
+  std::map<std::tuple<int, TriggerField, int>, std::int64_t> trig;
+  std::int64_t TriggerValue(int m, TriggerField f, int index = 0) const override {
+    if (m == 0 && f == TriggerField::Source) return edgeSource;
+    if (m == 0 && f == TriggerField::Slope) return edgeSlope;
+    const auto it = trig.find({m, f, index});
+    return it == trig.end() ? -1 : it->second;
+  }
   bool CursorsOn() const override { return cursors; }
   void SetCursorsOn(bool on) override { cursors = on; }
   void SetCursorSource(int c) override { cursorSource = c; }

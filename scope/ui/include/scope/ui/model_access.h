@@ -17,6 +17,15 @@ class CProduct;
 
 namespace scope::ui {
 
+// The settings of one trigger mode that the trigger pages show. Which mode
+// has which: Edge source, slope; Pulse source, polarity, condition, time
+// (the width); Video source, polarity, standard, sync, line number; Slope
+// source, polarity, condition, time; Overtime source, polarity, time;
+// Window source; Pattern level source (Source), logic, code (index 0-3);
+// Interval source, slope, condition, time; Under Amp source, polarity,
+// condition, time.
+enum class TriggerField { Source, Slope, Polarity, Condition, Standard, Sync, LineNumber, Logic, Code, Time };
+
 class IScopeModel {
  public:
   virtual ~IScopeModel() = default;
@@ -52,6 +61,9 @@ class IScopeModel {
   virtual int TriggerMode() const = 0;
   virtual int EdgeSource() const = 0;
   virtual int EdgeSlope() const = 0;
+  // A trigger mode's setting as stored (times in ns); -1 when the mode is
+  // missing or has no such setting.
+  virtual std::int64_t TriggerValue(int /*mode*/, TriggerField /*field*/, int /*index*/ = 0) const { return -1; }
 
   virtual bool CursorsOn() const = 0;
   virtual void SetCursorsOn(bool on) = 0;

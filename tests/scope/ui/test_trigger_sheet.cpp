@@ -1,0 +1,581 @@
+// The trigger property sheet and its analog pages: what each page shows and
+// selects, what every choice and time entry posts, the up-down steps, and the
+// frame command that opens the sheet.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <scope/frame_link.h>
+#include <scope/langtable.h>
+#include <scope/product.h>
+#include <scope/trigger.h>
+
+#include "fake_model.h"
+#include "frame_fixture.h"
+#include "scope/ui/my_edit.h"
+#include "scope/ui/product_model.h"
+#include "scope/ui/toolbars.h"
+#include "scope/ui/trigger_sheet.h"
+
+namespace scope::ui::testing {
+namespace {
+
+using F = TriggerField;
+using Target = RecordingFrameLink::Target;
+
+struct Post {
+  std::uint32_t id;
+  std::uint64_t w;
+  std::int64_t l;
+  std::int64_t payload;  // the heap int64, -1 when there is none
+  bool operator==(const Post&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Post& p) {
+  return os << "{" << p.id << ", " << p.w << ", " << p.l << ", " << p.payload << "}";
+}
+
+void Key(QWidget* w, int key, const QString& text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+}
+void Enter(QWidget* w) { Key(w, Qt::Key_Return, QStringLiteral("\r")); }
+// The user picks an entry of a list.
+void Choose(QComboBox* c, int index) {
+  c->setCurrentIndex(index);
+  emit c->activated(index);
+}
+
+class SheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterBuiltInLanguage(LanguageProgram::Scope);
+    table.ExtractDefaultLanguage();
+    table.Load();
+    SetAppFrameLink(&link);
+  }
+  void TearDown() override {
+    sheet.reset();
+    SetAppFrameLink(nullptr);
+  }
+  // Opens a sheet (shown, so the current page starts and is activated).
+  CTriggerPropSheet& Open(IScopeModel* m) {
+    sheet = std::make_unique<CTriggerPropSheet>(m, &table);
+    sheet->show();
+    QApplication::processEvents();
+    return *sheet;
+  }
+  // Shows the page of the mode (the model's current mode stays as it is).
+  CPageTriggerMode& PageOf(int mode) {
+    if (!sheet) Open(&model);
+    sheet->SetActivePage(mode);
+    QApplication::processEvents();
+    Posts();
+    return *sheet->Page(mode);
+  }
+  std::vector<Post> Posts() {
+    std::vector<Post> out;
+    for (auto& e : link.Take()) {
+      EXPECT_EQ(e.target, Target::Comm);
+      const std::int64_t* v = e.msg.PayloadAs<std::int64_t>();
+      out.push_back({e.msg.id, e.msg.wParam, e.msg.lParam, v ? *v : -1});
+    }
+    return out;
+  }
+  static std::vector<std::string> Items(QComboBox* c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c->count(); ++i) out.push_back(c->itemText(i).toStdString());
+    return out;
+  }
+  static std::string Text(QLabel* l) { return l->text().toStdString(); }
+  static std::string Text(QLineEdit* e) { return e->text().toStdString(); }
+  void TypeTime(CPageTriggerMode& page, const char* text) {
+    page.TimeEdit()->setFocus();
+    page.TimeEdit()->setText(QString::fromUtf8(text));
+    Enter(page.TimeEdit());
+  }
+
+  CLanguageTable table;
+  FakeModel model;
+  RecordingFrameLink link;
+  std::unique_ptr<CTriggerPropSheet> sheet;
+};
+
+TEST_F(SheetTest, TheSheetHasFourteenCaptionedPagesAndOneCloseButton) {
+  Open(&model);
+  EXPECT_EQ(sheet->windowTitle().toStdString(), "Trigger Setup");
+  ASSERT_EQ(sheet->PageCount(), 14);
+  const char* captions[] = {"Edge",     "Pulse Width", "Video",    "Slope",     "Overtime", "Window", "Pattern",
+                            "Interval", "Under Amp",   "UART",     "LIN",       "CAN",      "SPI",    "IIC"};
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(sheet->Tabs()->tabText(i).toStdString(), captions[i]);
+    EXPECT_EQ(sheet->Page(i)->ModeIndex(), i);
+  }
+  EXPECT_EQ(sheet->CloseButton()->text().toStdString(), "Close");
+  EXPECT_TRUE(sheet->CloseButton()->isDefault());
+  EXPECT_EQ(sheet->findChildren<QPushButton*>().size(), 1);
+  CPageTriggerMode odd(14, sheet.get());
+  EXPECT_EQ(odd.Caption().toStdString(), "Default");
+}
+
+TEST_F(SheetTest, OpensOnTheCurrentModeAndEveryTabChangeMakesItsModeCurrent) {
+  model.mode = 9;
+  Open(&model);
+  EXPECT_EQ(sheet->ActiveIndex(), 9);
+  EXPECT_TRUE(sheet->Page(9)->Started());
+  EXPECT_FALSE(sheet->Page(0)->Started());  // pages start when first shown
+  EXPECT_TRUE(Posts().empty());
+  sheet->SetActivePage(0);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1139, 0, 0, -1}}));
+  EXPECT_TRUE(sheet->Page(0)->Started());
+  sheet->SetActivePage(12);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1139, 12, 0, -1}}));
+  // Without a running communication thread nothing is posted.
+  link.commRunning = false;
+  sheet->SetActivePage(3);
+  EXPECT_TRUE(Posts().empty());
+}
+
+TEST_F(SheetTest, WithoutADocumentThePagesStayEmptyAndPostNothing) {
+  model.mode = 5;
+  Open(nullptr);
+  EXPECT_EQ(sheet->ActiveIndex(), 0);
+  for (int mode = 0; mode < 9; ++mode) {
+    sheet->SetActivePage(mode);
+    CPageTriggerMode& page = *sheet->Page(mode);
+    for (int id : {1009, 1011, 1013, 1015}) EXPECT_EQ(page.Combo(id)->count(), 0) << mode;
+    page.TimeEdit()->setText(QStringLiteral("5 us"));
+    page.ApplyTimeEdit();
+    page.OnDeltaPos(1);
+    emit page.Combo(1009)->activated(0);
+  }
+  EXPECT_TRUE(Posts().empty());
+}
+
+struct LayoutCase {
+  int mode;
+  std::vector<int> shown;
+  std::vector<std::pair<int, const char*>> labels;
+};
+
+TEST_F(SheetTest, EachModeShowsAndLabelsOnlyItsControls) {
+  const LayoutCase cases[] = {
+      {0, {1008, 1009, 1010, 1011}, {{1008, "Source"}, {1010, "Slope"}}},
+      {1,
+       {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017},
+       {{1008, "Source"}, {1010, "Polarity"}, {1012, "Condition"}, {1014, "Pulse Width"}}},
+      {2,
+       {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017, 1018, 1015},
+       {{1010, "Polarity"}, {1012, "Standard"}, {1014, "Line Number"}, {1018, "Sync"}}},
+      {3, {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017}, {{1010, "Slope"}, {1014, "Time"}}},
+      {4, {1008, 1009, 1010, 1011, 1014, 1016, 1017}, {{1010, "Polarity"}, {1014, "Time"}}},
+      {5, {1008, 1009}, {{1008, "Source"}}},
+      {6,
+       {1008, 1009, 1010, 1011, 1018, 1015},
+       {{1008, "Pattern CH"}, {1010, "Pattern"}, {1018, "CH Level"}, {1012, "Logic"}}},
+      {7, {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017}, {{1010, "Slope"}, {1014, "Time"}}},
+      {8, {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017}, {{1010, "Polarity"}, {1014, "Width"}}},
+  };
+  const int all[] = {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018,
+                     1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
+  for (const auto& k : cases) {
+    CPageTriggerMode& page = PageOf(k.mode);
+    for (int id : all) {
+      const bool want = std::find(k.shown.begin(), k.shown.end(), id) != k.shown.end();
+      ASSERT_NE(page.Control(id), nullptr) << id;
+      EXPECT_EQ(page.Control(id)->isVisible(), want) << "mode " << k.mode << " control " << id;
+    }
+    for (const auto& [id, text] : k.labels) EXPECT_EQ(Text(page.Label(id)), text) << k.mode << " " << id;
+  }
+  // The serial-bus pages show nothing of their own yet.
+  CPageTriggerMode& uart = PageOf(9);
+  for (int id : all) EXPECT_FALSE(uart.Control(id)->isVisible()) << id;
+}
+
+TEST_F(SheetTest, ListsShowTheStoredValues) {
+  model.ch[1].name = "CH2";
+  model.edgeSource = 2;
+  model.edgeSlope = 2;
+  model.trig[{1, F::Source, 0}] = 3;
+  model.trig[{1, F::Polarity, 0}] = 1;
+  model.trig[{1, F::Condition, 0}] = 2;
+  model.trig[{1, F::Time, 0}] = 1500;
+  model.trig[{2, F::Standard, 0}] = 1;
+  model.trig[{2, F::Sync, 0}] = 4;
+  model.trig[{2, F::LineNumber, 0}] = 42;
+  model.trig[{6, F::Code, 0}] = 1;
+  model.trig[{6, F::Source, 0}] = 2;
+  model.trig[{7, F::Slope, 0}] = 1;
+  model.trig[{7, F::Time, 0}] = 10'000'000'000LL;
+
+  CPageTriggerMode& edge = PageOf(0);
+  EXPECT_EQ(Items(edge.Combo(1009)), (std::vector<std::string>{"CH1", "CH2", "CH3", "CH4"}));
+  EXPECT_EQ(edge.Combo(1009)->currentIndex(), 2);
+  EXPECT_EQ(Items(edge.Combo(1011)), (std::vector<std::string>{"Rise", "Fall", "Either"}));
+  EXPECT_EQ(edge.Combo(1011)->currentIndex(), 2);
+
+  CPageTriggerMode& pulse = PageOf(1);
+  EXPECT_EQ(pulse.Combo(1009)->currentIndex(), 3);
+  EXPECT_EQ(Items(pulse.Combo(1011)), (std::vector<std::string>{"Positive", "Negative"}));
+  EXPECT_EQ(pulse.Combo(1011)->currentIndex(), 1);
+  EXPECT_EQ(Items(pulse.Combo(1013)), (std::vector<std::string>{"==", "<>", ">", "<"}));
+  EXPECT_EQ(pulse.Combo(1013)->currentIndex(), 2);
+  EXPECT_EQ(Text(pulse.TimeEdit()), "1.5 us");
+  EXPECT_EQ(pulse.TimeEdit()->LastValidText(), "1.5 us");
+
+  CPageTriggerMode& video = PageOf(2);
+  EXPECT_EQ(Items(video.Combo(1013)), (std::vector<std::string>{"NTSC", "PAL/SECAM"}));
+  EXPECT_EQ(video.Combo(1013)->currentIndex(), 1);
+  EXPECT_EQ(Items(video.Combo(1015)),
+            (std::vector<std::string>{"ScanLine", "LineNum", "OddField", "EvenField", "AllFields"}));
+  EXPECT_EQ(video.Combo(1015)->currentIndex(), 4);
+  EXPECT_EQ(Text(video.TimeEdit()), "42");
+  EXPECT_EQ(video.Combo(1009)->currentIndex(), -1);  // the fake stores no Video source
+
+  CPageTriggerMode& pattern = PageOf(6);
+  ASSERT_EQ(pattern.Combo(1009)->count(), 16);
+  EXPECT_EQ(pattern.Combo(1009)->itemText(0).toStdString(), "1.1");
+  EXPECT_EQ(pattern.Combo(1009)->itemText(4).toStdString(), "2.1");
+  EXPECT_EQ(pattern.Combo(1009)->itemText(15).toStdString(), "4.4");
+  EXPECT_EQ(pattern.Combo(1009)->currentIndex(), 0);
+  EXPECT_EQ(Items(pattern.Combo(1011)), (std::vector<std::string>{"H", "L", "X"}));
+  EXPECT_EQ(pattern.Combo(1011)->currentIndex(), 1);
+  EXPECT_EQ(Items(pattern.Combo(1013)), (std::vector<std::string>{"And", "Or"}));
+  EXPECT_EQ(pattern.Combo(1015)->currentIndex(), 2);
+
+  CPageTriggerMode& interval = PageOf(7);
+  EXPECT_EQ(Items(interval.Combo(1011)), (std::vector<std::string>{"Rising", "Falling"}));
+  EXPECT_EQ(interval.Combo(1011)->currentIndex(), 1);
+  EXPECT_EQ(Text(interval.TimeEdit()), "10 s");
+}
+
+TEST_F(SheetTest, TheExternalInputIsNoEdgeSourceEntry) {
+  model.edgeSource = 4;
+  CPageTriggerMode& edge = PageOf(0);
+  EXPECT_EQ(edge.Combo(1009)->count(), 4);
+  EXPECT_EQ(edge.Combo(1009)->currentIndex(), -1);
+  // Any channel then differs from the stored value and is posted.
+  Choose(edge.Combo(1009), 0);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1143, 0, 0, -1}}));
+}
+
+struct SelectCase {
+  int mode, combo;
+  F field;
+  std::uint32_t msg;
+};
+
+TEST_F(SheetTest, AChoicePostsOnlyWhenItDiffersFromTheModel) {
+  const SelectCase cases[] = {
+      {0, 1009, F::Source, 1143},    {0, 1011, F::Slope, 1144},     {1, 1009, F::Source, 1149},
+      {1, 1011, F::Polarity, 1150},  {1, 1013, F::Condition, 1151}, {2, 1009, F::Source, 1157},
+      {2, 1011, F::Polarity, 1158},  {2, 1013, F::Standard, 1159},  {2, 1015, F::Sync, 1160},
+      {3, 1009, F::Source, 1166},    {3, 1011, F::Polarity, 1167},  {3, 1013, F::Condition, 1168},
+      {4, 1009, F::Source, 1174},    {4, 1011, F::Polarity, 1175},  {5, 1009, F::Source, 1181},
+      {6, 1015, F::Source, 1187},    {7, 1009, F::Source, 1193},    {7, 1011, F::Slope, 1194},
+      {7, 1013, F::Condition, 1195}, {8, 1009, F::Source, 1201},    {8, 1011, F::Polarity, 1202},
+      {8, 1013, F::Condition, 1203},
+  };
+  model.edgeSource = 1;
+  model.edgeSlope = 1;
+  for (const auto& k : cases)
+    if (k.mode != 0) model.trig[{k.mode, k.field, 0}] = 1;
+  for (const auto& k : cases) {
+    CPageTriggerMode& page = PageOf(k.mode);
+    Choose(page.Combo(k.combo), 1);  // the stored value
+    EXPECT_TRUE(Posts().empty()) << k.mode << " " << k.combo;
+    Choose(page.Combo(k.combo), 0);
+    EXPECT_EQ(Posts(), (std::vector<Post>{{k.msg, 0, 0, -1}})) << k.mode << " " << k.combo;
+  }
+}
+
+TEST_F(SheetTest, APostedEdgeSourceMovesTheToolbarCombo) {
+  std::vector<int> chosen;
+  Open(&model);
+  sheet->SetEdgeSourceChosen([&](int i) { chosen.push_back(i); });
+  CPageTriggerMode& edge = PageOf(0);
+  Choose(edge.Combo(1009), 1);  // stored already: nothing
+  Choose(edge.Combo(1009), 3);
+  Choose(edge.Combo(1011), 2);  // the slope does not touch the combo
+  EXPECT_EQ(chosen, (std::vector<int>{3}));
+}
+
+TEST_F(SheetTest, PatternSlotsPickTheEntryThePatternChoiceIsPostedFor) {
+  model.trig[{6, F::Code, 0}] = 0;
+  CPageTriggerMode& pattern = PageOf(6);
+  Choose(pattern.Combo(1009), 9);  // "3.2"
+  EXPECT_EQ(pattern.Combo(1009)->currentText().toStdString(), "3.2");
+  EXPECT_EQ(pattern.PatternSlot(), 9);
+  EXPECT_EQ(pattern.Combo(1011)->currentText().toStdString(), "X");
+  EXPECT_TRUE(Posts().empty());
+  Choose(pattern.Combo(1011), 1);
+  Choose(pattern.Combo(1011), 1);  // posted every time
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1188, 9, 1, -1}, {1188, 9, 1, -1}}));
+}
+
+struct TimeCase {
+  int mode;
+  const char* typed;
+  const char* shown;
+  std::int64_t posted;  // -1: nothing
+};
+
+TEST_F(SheetTest, TimeEntriesAreClampedAndPostedAsNanoseconds) {
+  model.trig[{1, F::Time, 0}] = 8;
+  model.trig[{3, F::Time, 0}] = 100;
+  model.trig[{4, F::Time, 0}] = 100;
+  const TimeCase cases[] = {
+      {1, "5 us", "5 us", 5000},
+      {1, "5us", "5 us", 5000},
+      {1, "15u", "15 us", 15000},
+      {1, "3 ns", "8 ns", -1},  // 8 ns is the width already
+      {1, "20 s", "10 s", 10'000'000'000LL},
+      {1, "1.235 ms", "1.235 ms", 1'235'000},
+      {1, "-5 ms", "1.235 ms", 1'235'000},  // unreadable: the last valid text comes back
+      {3, "3 ns", "8 ns", 8},
+      {3, "100n", "100 ns", -1},
+      {3, "9.99 s", "9.99 s", 9'990'000'000LL},
+      // Unformatted modes: only "number blank prefix" is applied.
+      {4, "5us", "5us", -1},
+      {4, " 5 us ", "5 us", 5000},  // only trimmed
+      {4, "2 m", "2 m", 2'000'000},
+      {4, "abc u", "8 ns", 8},
+      {4, "90 n", "90 n", 90},
+      {7, "1 k", "10 s", 10'000'000'000LL},
+      {8, "7 x", "7 x", 7'000'000'000LL},
+  };
+  const std::uint32_t msg[] = {0, 1152, 0, 1169, 1176, 0, 0, 1196, 1204};
+  for (const auto& k : cases) {
+    CPageTriggerMode& page = PageOf(k.mode);
+    TypeTime(page, k.typed);
+    EXPECT_EQ(Text(page.TimeEdit()), k.shown) << k.typed;
+    std::vector<Post> want;
+    if (k.posted >= 0) want.push_back({msg[k.mode], 0, 0, k.posted});
+    EXPECT_EQ(Posts(), want) << "mode " << k.mode << " '" << k.typed << "'";
+  }
+}
+
+TEST_F(SheetTest, LeavingTheTimeEditAppliesTheNormalisedText) {
+  CPageTriggerMode& pulse = PageOf(1);
+  QLineEdit other(&pulse);
+  other.show();
+  pulse.TimeEdit()->setFocus();
+  pulse.TimeEdit()->setText(QStringLiteral("2m"));
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(pulse.TimeEdit(), &out);
+  EXPECT_EQ(Text(pulse.TimeEdit()), "2 ms");
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1152, 0, 0, 2'000'000}}));
+}
+
+TEST_F(SheetTest, EnterInTheTimeEditNeverClosesTheSheet) {
+  Open(&model);
+  bool ended = false;
+  QObject::connect(sheet.get(), &QDialog::finished, [&] { ended = true; });
+  CPageTriggerMode& pulse = PageOf(1);
+  TypeTime(pulse, "5 us");
+  pulse.Combo(1009)->setFocus();  // leaving the edit applies it again: the fake keeps its value
+  Posts();
+  Enter(pulse.Combo(1009));  // elsewhere on the page: nothing
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_TRUE(Posts().empty());
+  // The Close button ends it.
+  sheet->CloseButton()->click();
+  EXPECT_TRUE(ended);
+}
+
+TEST(TriggerTimeSteps, DecadeSteps) {
+  struct {
+    std::int64_t v;
+    std::int64_t down, up;  // -1: nothing
+  } cases[] = {
+      {7, -1, -1},
+      {8, -1, 9},
+      {9, 8, 10},
+      {10, 9, 20},
+      {99, 90, 100},
+      {100, 90, 200},
+      {150, 100, 200},
+      {1000, 900, 2000},
+      {9'000'000'000LL, 8'000'000'000LL, 10'000'000'000LL},
+      {9'500'000'000LL, 9'000'000'000LL, 10'000'000'000LL},
+      {10'000'000'000LL, 9'000'000'000LL, -1},
+      {10'000'000'001LL, -1, -1},
+      {-5, -1, -1},
+  };
+  for (const auto& k : cases) {
+    const auto down = TriggerTimeStepDown(k.v);
+    const auto up = TriggerTimeStepUp(k.v);
+    EXPECT_EQ(down.value_or(-1), k.down) << k.v;
+    EXPECT_EQ(up.value_or(-1), k.up) << k.v;
+  }
+}
+
+TEST(TriggerTimeSteps, TimeTexts) {
+  struct {
+    const char* text;
+    std::int64_t ns;  // -1: nothing
+  } cases[] = {
+      {"5 us", 5000}, {"90 ns", 90},   {"1.235 ms", 1'235'000}, {"10 s", 10'000'000'000LL},
+      {"8.5 n", 8},   {"x s", 0},      {"5", -1},               {"", -1},
+      {" 5 n", -1},   {"7 ", 7'000'000'000LL},
+  };
+  for (const auto& k : cases) EXPECT_EQ(ParseTriggerTimeText(k.text).value_or(-1), k.ns) << k.text;
+}
+
+TEST_F(SheetTest, TheUpDownStepsTheTimeAndPostsEveryStep) {
+  model.trig[{1, F::Time, 0}] = 100;
+  CPageTriggerMode& pulse = PageOf(1);
+  EXPECT_EQ(Text(pulse.TimeEdit()), "100 ns");
+  pulse.OnDeltaPos(1);  // down arrow
+  EXPECT_EQ(Text(pulse.TimeEdit()), "90 ns");
+  EXPECT_EQ(pulse.TimeEdit()->LastValidText(), "90 ns");
+  pulse.UpDown()->UpButton()->click();
+  EXPECT_EQ(Text(pulse.TimeEdit()), "100 ns");
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1152, 0, 0, 90}, {1152, 0, 0, 100}}));
+  pulse.TimeEdit()->SetText("9 s");
+  Key(pulse.TimeEdit(), Qt::Key_Up);  // the buddy's arrow keys step too
+  EXPECT_EQ(Text(pulse.TimeEdit()), "10 s");
+  pulse.OnDeltaPos(-1);  // at 10 s: nothing
+  EXPECT_EQ(Text(pulse.TimeEdit()), "10 s");
+  pulse.TimeEdit()->SetText("8 ns");
+  pulse.OnDeltaPos(1);  // at 8 ns: nothing
+  EXPECT_EQ(Text(pulse.TimeEdit()), "8 ns");
+  // A typed text is normalised before it is stepped.
+  pulse.TimeEdit()->setText(QStringLiteral("150n"));
+  pulse.UpDown()->DownButton()->click();
+  EXPECT_EQ(Text(pulse.TimeEdit()), "100 ns");
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1152, 0, 0, 10'000'000'000LL}, {1152, 0, 0, 100}}));
+  // Modes without a time do nothing.
+  CPageTriggerMode& edge = PageOf(0);
+  edge.OnDeltaPos(1);
+  EXPECT_TRUE(Posts().empty());
+}
+
+TEST_F(SheetTest, VideoLinesStayWithinTheStandard) {
+  struct {
+    int standard;
+    const char* typed;
+    int delta;  // 0: Enter
+    const char* shown;
+    std::int64_t posted;
+  } cases[] = {
+      {0, "600", 0, "525", 525},  {0, "525", -1, "1", 1},   {0, "1", 1, "525", 525},
+      {1, "1", 1, "626", 626},    {1, "700", 0, "626", 626}, {1, "626", -1, "1", 1},
+      {0, "0", 0, "1", 1},        {0, "abc", 0, "1", 1},     {0, "42", 0, "42", -1},
+      {0, "300", 1, "299", 299},  {0, "300", -1, "301", 301}, {0, "9999", 1, "524", 524},
+      {0, "-7", -1, "1", 1},
+  };
+  for (const auto& k : cases) {
+    model.trig[{2, F::Standard, 0}] = k.standard;
+    model.trig[{2, F::LineNumber, 0}] = 42;
+    sheet.reset();
+    CPageTriggerMode& video = PageOf(2);
+    if (k.delta == 0) {
+      TypeTime(video, k.typed);
+    } else {
+      video.TimeEdit()->setText(QString::fromUtf8(k.typed));
+      video.OnDeltaPos(k.delta);
+    }
+    EXPECT_EQ(Text(video.TimeEdit()), k.shown) << k.typed << " " << k.delta;
+    std::vector<Post> want;
+    if (k.posted >= 0) want.push_back({1161, static_cast<std::uint64_t>(k.posted), 0, -1});
+    EXPECT_EQ(Posts(), want) << k.typed << " " << k.delta;
+  }
+}
+
+// ---------------------------------------------------------------- the frame
+
+class SheetFrameTest : public FrameTest {};
+
+// Runs `step` on the trigger sheet once it shows modally; the timer goes
+// with `owner` when none shows.
+void WhenSheetShows(QObject* owner, std::function<void(CTriggerPropSheet*)> step) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    if (auto* s = qobject_cast<CTriggerPropSheet*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      step(s);
+    }
+  });
+  timer->start();
+}
+
+TEST_F(SheetFrameTest, TheTriggerCommandsOpenTheSheetModally) {
+  Make();
+  model.mode = 3;
+  for (int command : {32808, 32814}) {
+    EXPECT_TRUE(frame->Commands().IsEnabled(command));
+    int active = -1;
+    bool modal = false;
+    WhenSheetShows(frame.get(), [&](CTriggerPropSheet* s) {
+      modal = s->isModal();
+      active = s->ActiveIndex();
+      s->CloseButton()->click();
+    });
+    ASSERT_TRUE(frame->Commands().Execute(command));
+    EXPECT_TRUE(modal) << command;
+    EXPECT_EQ(active, 3);
+    EXPECT_TRUE(TakePosts().empty());  // opened on the current mode
+  }
+}
+
+TEST_F(SheetFrameTest, AnEdgeSourceFromTheSheetSelectsTheToolbarCombo) {
+  Make();
+  model.mode = 0;
+  model.edgeSource = 0;
+  frame->Commands().Refresh();
+  WhenSheetShows(frame.get(), [&](CTriggerPropSheet* s) {
+    Choose(s->Page(0)->Combo(1009), 2);
+    s->CloseButton()->click();
+  });
+  ASSERT_TRUE(frame->Commands().Execute(32808));
+  EXPECT_EQ(frame->TriggerToolBar()->Combo(32810)->currentIndex(), 2);
+  // The page's post, then the combo's own change notification.
+  const auto posts = TakePosts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0], (Posted{kComm, 1143, 2, 0}));
+  EXPECT_EQ(posts[1], (Posted{kComm, 1143, 2, 0}));
+}
+
+// ---------------------------------------------------------------- over the product
+
+TEST(SheetProduct, ThePagesReadTheProduct) {
+  std::unique_ptr<IScopeModel> m = CreateProductModel();
+  if (!m) GTEST_SKIP() << "no product in this build";
+  CProduct* p = ProductOf(m.get());
+  ASSERT_NE(p, nullptr);
+  p->SetPulseSource(2);
+  p->SetPulsePolarity(1);
+  p->GetTrigger()->SetPulseWidth(5000);
+  p->SetVideoStandard(1);
+  p->SetVideoLineNumber(300);
+  p->SetIntervalTime(250);
+  EXPECT_EQ(m->TriggerValue(1, F::Source), 2);
+  EXPECT_EQ(m->TriggerValue(1, F::Polarity), 1);
+  EXPECT_EQ(m->TriggerValue(1, F::Time), 5000);
+  EXPECT_EQ(m->TriggerValue(2, F::Standard), 1);
+  EXPECT_EQ(m->TriggerValue(2, F::LineNumber), 300);
+  EXPECT_EQ(m->TriggerValue(7, F::Time), 250);
+  EXPECT_EQ(m->TriggerValue(6, F::Code, 3), p->GetPatternCode(3));
+  EXPECT_EQ(m->TriggerValue(6, F::Code, 9), -1);
+  EXPECT_EQ(m->TriggerValue(5, F::Time), -1);   // Window has no time
+  EXPECT_EQ(m->TriggerValue(99, F::Source), -1);
+  CTriggerPropSheet sheet(m.get(), nullptr);
+  sheet.SetActivePage(1);
+  sheet.Page(1)->Start();
+  EXPECT_EQ(sheet.Page(1)->TimeEdit()->text().toStdString(), "5 us");
+  EXPECT_EQ(sheet.Page(1)->Combo(1009)->currentIndex(), 2);
+}
+
+}  // namespace
+}  // namespace scope::ui::testing
