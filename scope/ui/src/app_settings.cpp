@@ -23,6 +23,23 @@ int ReadInt(const char* key, int fallback, int lo, int hi) {
   return n;
 }
 
+// Four hexadecimal digits, upper-cased; anything else gives the fallback.
+std::string ReadHexId(const char* key, const char* fallback) {
+  QSettings s(kSettingsOrganization, kSettingsApplication);
+  s.beginGroup(kSettingsGroup);
+  const QVariant v = s.value(key);
+  if (!v.isValid()) return fallback;
+  const QString text = v.toString();
+  if (text.size() != 4) return fallback;
+  std::string out;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'))) return fallback;
+    out += static_cast<char>(u >= 'a' ? u - ('a' - 'A') : u);
+  }
+  return out;
+}
+
 void WriteInt(const char* key, int value) {
   QSettings s(kSettingsOrganization, kSettingsApplication);
   s.beginGroup(kSettingsGroup);
@@ -49,6 +66,11 @@ int ReadApplicationLook() { return ReadInt(kLookKey, cmd::kLookDefault, cmd::kLo
 void WriteApplicationLook(int look) { WriteInt(kLookKey, look); }
 int ReadLanguageIndex() { return ReadInt(kLanguageKey, -1, -1, cmd::kLanguageLast - cmd::kLanguageFirst); }
 void WriteLanguageIndex(int index) { WriteInt(kLanguageKey, index); }
+
+std::string ReadHotPlugDeviceIdentifier() {
+  return "VID_" + ReadHexId(kHotPlugVendorKey, kHotPlugVendorDefault) + "&PID_" +
+         ReadHexId(kHotPlugProductKey, kHotPlugProductDefault);
+}
 
 QString LookName(int look) {
   switch (look) {

@@ -30,6 +30,9 @@
 #include <QUrl>
 #include <QPointer>
 
+#include <algorithm>
+#include <cctype>
+
 #include <scope/numtext.h>
 
 #include "scope/ui/app_settings.h"
@@ -75,6 +78,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
   setAcceptDrops(false);
   setContextMenuPolicy(Qt::NoContextMenu);  // no pane menu, no customisation
   look_ = ReadApplicationLook();
+  hotplug_id_ = ReadHotPlugDeviceIdentifier();
 
   RegisterCommands();
   BuildMenus();
@@ -120,9 +124,14 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
     resize(std::max(kMinWidth, std::min(avail.width(), 1400)), std::max(kMinHeight, std::min(avail.height(), 860)));
     move(avail.center() - rect().center());
   }
+
+  RegisterDeviceNotification();
 }
 
 CMainFrame::~CMainFrame() {
+  // No notification may arrive while the frame goes.
+  if (device_watcher_) device_watcher_->Unregister();
+  device_watcher_.reset();
   StopDeviceThreads();
   if (AppFrameLink() == this) SetAppFrameLink(nullptr);
   SetMainLanguageTable(nullptr);
@@ -245,6 +254,89 @@ bool CMainFrame::Message(const QString& text, bool ask) {
   if (ask) return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
   QMessageBox::information(this, windowTitle(), text);
   return true;
+}
+
+void CMainFrame::Warn(const QString& text) {
+  if (options_.message) {
+    options_.message(text, false);
+    return;
+  }
+  QMessageBox::warning(this, windowTitle(), text);
+}
+
+// ------------------------------------------------------------------ USB hot-plug
+
+void CMainFrame::RegisterDeviceNotification() {
+  if (!options_.watch_usb_devices) return;
+  std::unique_ptr<plat::IDeviceWatcher> watcher =
+      options_.device_watcher ? options_.device_watcher() : plat::CreateUsbDeviceWatcher();
+  if (!watcher) return;
+  // The watcher reports on its own thread; the handling runs here. The
+  // watcher is stopped before the frame goes, so `this` outlives the posts.
+  const bool ok = watcher->Register([this](std::uint32_t event, const plat::DeviceInterfaceBroadcast& record) {
+    auto held = std::make_shared<plat::DeviceInterfaceBroadcast>(record);
+    QMetaObject::invokeMethod(
+        this, [this, event, held] { OnDeviceChange(event, held.get()); }, Qt::QueuedConnection);
+  });
+  // A failed registration is not reported; hot-plug then never happens.
+  if (ok) device_watcher_ = std::move(watcher);
+}
+
+bool CMainFrame::OnDeviceChange(std::uint32_t event, const plat::DeviceInterfaceBroadcast* record) {
+  if (event != plat::DBT_DEVICEARRIVAL && event != plat::DBT_DEVICEREMOVECOMPLETE) return true;
+  if (record == nullptr || record->dbcc_devicetype != plat::DBT_DEVTYP_DEVICEINTERFACE) return true;
+  const std::string& name = record->dbcc_name;
+  const std::size_t at = hotplug_id_.empty() ? std::string::npos : name.find(hotplug_id_);
+  if (at != std::string::npos && at > 0) HandleUsbDeviceEvent(*record, event);
+  return true;
+}
+
+void CMainFrame::HandleUsbDeviceEvent(const plat::DeviceInterfaceBroadcast& record, std::uint32_t event) {
+  // The device path without its "\\?\" prefix and its class identifier,
+  // '#' -> '\', upper case: the device instance identifier.
+  std::string id = record.dbcc_name.size() > 4 ? record.dbcc_name.substr(4) : std::string();
+  const std::size_t last = id.rfind('#');
+  if (last == std::string::npos) return;  // not a device path
+  id.resize(last);
+  std::replace(id.begin(), id.end(), '#', '\\');
+  for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::size_t slash = id.find('\\');
+  const std::string enumerator = slash == std::string::npos ? std::string() : id.substr(0, slash);
+
+  if (!device_watcher_) return;
+  const bool arrival = event == plat::DBT_DEVICEARRIVAL;
+  std::string error;
+  const std::optional<plat::DeviceInfoSet> set = device_watcher_->Database().GetClassDevs(
+      enumerator, arrival ? plat::DIGCF_PRESENT | plat::DIGCF_ALLCLASSES : plat::DIGCF_ALLCLASSES, &error);
+  if (!set) {
+    Warn(QStringLiteral("SetupDiGetClassDevs(): ") + ToQ(error));
+    return;
+  }
+  for (const plat::DeviceInfo& device : *set) {
+    if (!device.instance_id) {
+      Warn(QStringLiteral("SetupDiGetDeviceInstanceId(): ") + ToQ(device.instance_id_error));
+      return;
+    }
+    if (*device.instance_id != id) continue;
+    // A device with a friendly name is not the instrument; one with neither
+    // name nor description ("Unknown") is not asked for either.
+    if (device.friendly_name || !device.device_description) return;
+    if (arrival) {
+      // The instrument needs a moment before it answers. The conditions are
+      // looked at when the wait is over; meanwhile the frame runs on.
+      QTimer::singleShot(std::max(0, options_.hotplug_connect_delay_ms), this, [this] {
+        if (model_ == nullptr || workers_ == nullptr) return;
+        if (model_->Connected() || model_->ConnectionType() != 0) return;
+        PostToCommThread(plat::Message(ToUint(ScopeMessageId::ConnectDevice), 0, 0));
+      });
+    } else if (event == plat::DBT_DEVICEREMOVECOMPLETE) {
+      // A link the engine already found broken is closed by then; the
+      // request then only resets the run state, and the status bar shows it.
+      if (model_ != nullptr && workers_ != nullptr && model_->ConnectionType() == 0)
+        PostToCommThread(plat::Message(ToUint(ScopeMessageId::DisconnectDevice), 0, 0));
+    }
+    return;
+  }
 }
 
 // ------------------------------------------------------------------ combos

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 
+#include <platform/devnotify.h>
 #include <scope/frame_link.h>
 #include <scope/langtable.h>
 
@@ -54,6 +55,12 @@ struct FrameOptions {
   bool start_timers = true;
   // Starts no worker threads (tests record the requests instead).
   bool start_device_threads = true;
+  // USB hot-plug: the device watcher the frame registers at creation (empty:
+  // the libusb watcher); with watch_usb_devices false none is registered.
+  std::function<std::unique_ptr<plat::IDeviceWatcher>()> device_watcher;
+  bool watch_usb_devices = true;
+  // The wait between an instrument's arrival and the connect request.
+  int hotplug_connect_delay_ms = 2500;
 };
 
 class CMainFrame : public QMainWindow, public IFrameLink {
@@ -90,6 +97,18 @@ class CMainFrame : public QMainWindow, public IFrameLink {
 
   // Notification handlers (frame thread).
   void HandleFrameMessage(const plat::Message& msg);
+
+  // USB hot-plug (frame thread). A device-interface arrival or removal whose
+  // name carries the hot-plug identifier is looked up in the device
+  // database; the instrument's arrival asks the communication thread to
+  // connect over USB after a wait (a timer: the frame is not held up), its
+  // removal to drop a USB link. Returns true in every case.
+  bool OnDeviceChange(std::uint32_t event, const plat::DeviceInterfaceBroadcast* record);
+  void HandleUsbDeviceEvent(const plat::DeviceInterfaceBroadcast& record, std::uint32_t event);
+  // "VID_xxxx&PID_yyyy", read from the settings at creation.
+  const std::string& HotPlugDeviceIdentifier() const { return hotplug_id_; }
+  // False when no device notifications could be registered.
+  bool WatchesUsbDevices() const { return device_watcher_ != nullptr; }
 
   // Language.
   CLanguageTable& LanguageTable() { return table_; }
@@ -155,7 +174,10 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void BuildToolbars();
   void BuildStatusBar();
   void RegisterCommands();
+  void RegisterDeviceNotification();
   bool Message(const QString& text, bool ask);
+  // A box with the exclamation icon.
+  void Warn(const QString& text);
   void Post(bool comm, ScopeMessageId id, std::uint64_t w, std::int64_t l);
   void ToggleFullScreen();
   void OnConnect();
@@ -191,6 +213,8 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   QString document_path_;
   std::unique_ptr<QPrinter> printer_;
   QPrintPreviewDialog* preview_ = nullptr;
+  std::string hotplug_id_;
+  std::unique_ptr<plat::IDeviceWatcher> device_watcher_;
 };
 
 }  // namespace scope::ui
