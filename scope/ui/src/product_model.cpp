@@ -172,8 +172,52 @@ class ProductModel final : public IScopeModel {
         if (f == F::Condition) return p.GetUnderAmplitudeCondition();
         if (f == F::Time) return p.GetUnderAmplitudeTime();
         break;
+      case CTrigger::kUART:
+        if (f == F::Source) return p.GetUARTSource();
+        if (f == F::IdleLevel) return p.GetUARTIdleLevel();
+        if (f == F::Condition) return p.GetUARTCondition();
+        if (f == F::BaudRate) return p.GetUARTBaudRate();
+        if (f == F::Parity) return p.GetUARTParity();
+        if (f == F::DataBits) return p.GetUARTDataBits();
+        if (f == F::Data) return p.GetUARTData();
+        if (f == F::When) return p.GetUARTWhen();
+        break;
+      case CTrigger::kLIN:
+        if (f == F::Source) return p.GetLINSource();
+        if (f == F::IdleLevel) return p.GetLINIdleLevel();
+        if (f == F::Condition) return p.GetLINCondition();
+        if (f == F::BaudRate) return p.GetLINBaudRate();
+        if (f == F::Identifier) return p.GetLINID();
+        if (f == F::Data) return p.GetLINData(index);
+        if (f == F::DataMask) return p.GetLINDataMask(index);
+        break;
+      case CTrigger::kCAN:
+        if (f == F::Source) return p.GetCANSource();
+        if (f == F::IdleLevel) return p.GetCANIdleLevel();
+        if (f == F::Condition) return p.GetCANCondition();
+        if (f == F::BaudRate) return p.GetCANBaudRate();
+        if (f == F::Identifier) return p.GetCANID();
+        if (f == F::Data) return p.GetCANData(index);
+        if (f == F::DataMask) return p.GetCANDataMask(index);
+        break;
       case CTrigger::kSPI:
+        if (f == F::Source) return p.GetSPISclSource();
+        if (f == F::SdaSource) return p.GetSPISdaSource();
+        if (f == F::Slope) return p.GetSPISlope();
+        if (f == F::ActiveLine) return p.GetSPIActiveLine();
+        if (f == F::DataWidth) return p.GetSPIDataWidth();
+        if (f == F::DataMask) return p.GetSPIDataMask();
+        if (f == F::Data) return p.GetSPIData();
         if (f == F::Time) return p.GetSPITimeout();
+        break;
+      case CTrigger::kIIC:
+        if (f == F::Source) return p.GetIICSclSource();
+        if (f == F::SdaSource) return p.GetIICSdaSource();
+        if (f == F::Address) return p.GetIICAddress();
+        if (f == F::Data) return p.GetIICData(index);
+        if (f == F::DataMask) return p.GetIICDataMask(index);
+        if (f == F::Condition) return p.GetIICCondition();
+        if (f == F::ActiveLine) return p.GetIICActiveLine();
         break;
       default: break;
     }

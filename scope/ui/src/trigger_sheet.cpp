@@ -33,7 +33,6 @@ using M = ScopeMessageId;
 
 enum Mode { kEdge, kPulse, kVideo, kSlope, kOvertime, kWindow, kPattern, kInterval, kUnderAmp, kUART, kLIN, kCAN, kSPI, kIIC };
 
-constexpr int kLabelIds[] = {1008, 1010, 1012, 1014, 1018, 1021, 1023, 1025};
 constexpr int kListIds[] = {1009, 1011, 1013, 1015, 1020, 1024, 1027};
 
 const char* const kBuiltinCaptions[] = {"Edge",     "Pulse Width", "Video", "Slope", "Overtime",
@@ -64,6 +63,53 @@ long ReadLeadingInt(const std::string& text) {
   if (v < -0x7FFFFFFFLL - 1) v = -0x7FFFFFFFLL - 1;
   return static_cast<long>(v);
 }
+
+// The C library's string-to-int64 in base 16 ("0x" accepted), saturated;
+// 0 when the text holds no hexadecimal number.
+std::int64_t ReadHex(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+  std::uint64_t v = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    v = v * 16 + static_cast<std::uint64_t>(d);
+    if (v > 0x7FFFFFFFFFFFFFFFULL) v = 0x7FFFFFFFFFFFFFFFULL;
+  }
+  return static_cast<std::int64_t>(v);
+}
+
+// The C library's string-to-int64 in base 10, saturated; 0 when no number.
+std::int64_t ReadDecimal64(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint64_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (v > 0x7FFFFFFFFFFFFFFFULL) v = 0x7FFFFFFFFFFFFFFFULL;
+  }
+  const auto magnitude = static_cast<std::int64_t>(v);
+  return negative ? -magnitude : magnitude;
+}
+
+// The largest UART data byte for a data-width code (0-3: 5-8 bits).
+std::int64_t UARTDataBound(std::int64_t code) {
+  if (code < 0) code = 0;
+  if (code > 3) code = 3;
+  return (std::int64_t{1} << (code + 5)) - 1;
+}
+
+const std::int64_t kSerialBauds[] = {110,   300,   600,   1200,   2400,   4800,   9600,   14400,
+                                     19200, 38400, 57600, 115200, 230400, 380400, 460400, 921600};
+const std::int64_t kCANBauds[] = {10000, 20000, 33300, 50000, 62500, 83300, 100000, 125000, 250000, 500000, 800000,
+                                  1000000};
 
 std::optional<ScopeMessageId> TimeMessage(int mode) {
   switch (mode) {
@@ -219,6 +265,9 @@ CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(m
     connect(Combo(id), &QComboBox::activated, this, [this, id] { OnSelChange(id); });
   }
   connect(time_edit_, &CMyEdit::focusLost, this, [this] { ApplyTimeEdit(); });
+  Combo(1019)->setInsertPolicy(QComboBox::NoInsert);
+  connect(Combo(1019), &QComboBox::activated, this, [this] { OnSelChange(1019); });
+  for (int id : {1019, 1022, 1026}) Control(id)->installEventFilter(this);
   connect(up_down_, &CTriggerUpDown::deltaPos, this, [this](int delta) { OnDeltaPos(delta); });
 }
 
@@ -295,11 +344,8 @@ void CPageTriggerMode::Start() {
   up_down_->SetBuddy(time_edit_);
   time_edit_->SetText("");
   // The byte-wide hexadecimal entries: "0x" and two hex digits, '0' filled.
-  for (int id : {1022, 1026}) {
-    QLineEdit* hex = HexEdit(id);
-    hex->setInputMask(QStringLiteral("\\0\\xHH;0"));
-    hex->setText(QStringLiteral("0x00"));
-  }
+  SetHexShape(1022, false, "0x00");
+  SetHexShape(1026, false, "0x00");
   StartMode();
 }
 
@@ -454,10 +500,312 @@ void CPageTriggerMode::StartMode() {
       Bind(1013, M::SetTrigUnderAmplitudeCondition, F::Condition);
       break;
     default:
-      // The serial-bus modes' controls are not built yet.
+      StartBusMode();
+      break;
+  }
+}
+
+std::int64_t CPageTriggerMode::Value(TriggerField f, int index) const {
+  IScopeModel* m = Model();
+  return m != nullptr ? m->TriggerValue(mode_, f, index) : -1;
+}
+
+void CPageTriggerMode::PostValue(ScopeMessageId id, std::int64_t value) const {
+  if (Model() == nullptr) return;
+  PostToCommThread(id, 0, plat::MakePayload<std::int64_t>(value));
+}
+
+void CPageTriggerMode::SetHexShape(int id, bool wide, const char* start) {
+  QLineEdit* hex = HexEdit(id);
+  if (hex == nullptr) return;
+  // "0x" is fixed, then two or eight hexadecimal digits. Digits not typed
+  // are left out of the text rather than filled with '0' (a fill digit would
+  // read back as typed: "0x5" would become 0x50).
+  hex->setInputMask(wide ? QStringLiteral("\\0\\xhhhhhhhh") : QStringLiteral("\\0\\xhh"));
+  hex->setText(QString::fromUtf8(start));
+}
+
+void CPageTriggerMode::SetHexText(int id, std::int64_t value, bool wide) {
+  QLineEdit* hex = HexEdit(id);
+  if (hex == nullptr) return;
+  // Always every digit: the edit reads back exactly what it shows.
+  const unsigned v = static_cast<unsigned>(static_cast<std::uint64_t>(value) & (wide ? 0xFFFFFFFFu : 0xFFu));
+  hex->setText(ToQ(numtext::Printf(wide ? "0x%.8X" : "0x%.2X", v)));
+}
+
+std::int64_t CPageTriggerMode::HexValue(int id) const {
+  QLineEdit* hex = HexEdit(id);
+  return hex != nullptr ? ReadHex(FromQ(hex->text())) : 0;
+}
+
+void CPageTriggerMode::StartBusMode() {
+  IScopeModel* m = Model();
+  const std::vector<QString> high_low = {Lang(10063, "High"), Lang(10064, "Low")};
+  const std::vector<QString> off_on = {Lang(10001, "OFF"), Lang(10000, "ON")};
+  const std::vector<QString> indexes = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                        QStringLiteral("3")};
+  const std::vector<QString> lines = {QStringLiteral("SCL"), QStringLiteral("SDA")};
+  auto bauds = [&](const std::int64_t* first, const std::int64_t* last) {
+    QComboBox* c = Combo(1019);
+    c->clear();
+    for (const std::int64_t* b = first; b != last; ++b)
+      c->addItem(ToQ(numtext::Printf("%lld", static_cast<long long>(*b))), QVariant::fromValue<qlonglong>(*b));
+    c->setCurrentIndex(-1);
+    c->setEditText(ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate)))));
+  };
+  auto lin_can_labels = [&] {
+    Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024});
+    SetLabel(1008, 1008, "Source");
+    SetLabel(1010, 10021, "Idle Level");
+    SetLabel(1012, 10025, "Data Mask");
+    SetLabel(1014, 10022, "Baud Rate");
+    SetLabel(1018, 10026, "Data Index");
+    SetLabel(1021, 10027, "Identifier");
+    SetLabel(1023, 1023, "Data");
+    SetLabel(1025, 1012, "Condition");
+  };
+
+  switch (mode_) {
+    case kUART:
+      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1020, 1023, 1022, 1025, 1024});
+      SetLabel(1008, 1008, "Source");
+      SetLabel(1010, 10021, "Idle Level");
+      SetLabel(1012, 1012, "Condition");
+      SetLabel(1014, 10022, "Baud Rate");
+      SetLabel(1018, 10023, "Parity");
+      SetLabel(1021, 1021, "Data Bits");
+      SetLabel(1023, 1023, "Data");
+      SetLabel(1025, 10024, "When");
+      if (m == nullptr) break;
+      FillChannels(1009, Value(F::Source));
+      Fill(1011, high_low, Value(F::IdleLevel));
+      Fill(1013,
+           {Lang(10065, "Start"), Lang(10066, "Stop"), Lang(10067, "Spec Data"), Lang(10068, "Parity ERR"),
+            Lang(10069, "COM ERR")},
+           Value(F::Condition));
+      bauds(std::begin(kSerialBauds), std::end(kSerialBauds));
+      Fill(1015, {Lang(10070, "None"), Lang(10071, "Odd"), Lang(10072, "Even")}, Value(F::Parity));
+      Fill(1020, {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")},
+           Value(F::DataBits));
+      SetHexText(1022, Value(F::Data), false);
+      Fill(1024, {QStringLiteral("=="), QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral("<")},
+           Value(F::When));
+      Bind(1009, M::SetTrigBusUARTSource, F::Source);
+      Bind(1011, M::SetTrigBusUARTIdleLevel, F::IdleLevel);
+      Bind(1013, M::SetTrigBusUARTCondition, F::Condition);
+      Bind(1015, M::SetTrigBusUARTParity, F::Parity);
+      Bind(1024, M::SetTrigBusUARTLogic, F::When);
+      break;
+    case kLIN:
+    case kCAN: {
+      const bool lin = mode_ == kLIN;
+      lin_can_labels();
+      if (lin) SetHexShape(1026, false, "0x00");
+      else SetHexShape(1026, true, "0x0000FFFF");
+      if (m == nullptr) break;
+      FillChannels(1009, Value(F::Source));
+      Fill(1011, lin ? high_low : std::vector<QString>{Lang(10064, "Low"), Lang(10063, "High")}, Value(F::IdleLevel));
+      Fill(1013, off_on, Value(F::DataMask, data_index_));
+      if (lin) bauds(std::begin(kSerialBauds), std::end(kSerialBauds));
+      else bauds(std::begin(kCANBauds), std::end(kCANBauds));
+      Fill(1015, indexes, data_index_);
+      SetHexText(1026, Value(F::Identifier), !lin);
+      SetHexText(1022, Value(F::Data, data_index_), false);
+      if (lin)
+        Fill(1024,
+             {Lang(10073, "Interval Filed"), Lang(10074, "Sync Field"), Lang(10075, "ID Field"),
+              Lang(10077, "Sync Code"), Lang(10027, "Identifier"), Lang(10076, "ID And Data")},
+             Value(F::Condition));
+      else
+        Fill(1024,
+             {Lang(10078, "Frame Start"), Lang(10079, "Remote Frame ID"), Lang(10080, "Data Frame ID"),
+              Lang(10081, "Remote/Data ID"), Lang(10082, "ID and Data"), Lang(10083, "Wrong Frame"),
+              Lang(10084, "All Error"), Lang(10085, "Ack Error"), Lang(10086, "Overload Frame")},
+             Value(F::Condition));
+      Bind(1009, lin ? M::SetTrigBusLINSource : M::SetTrigBusCANSource, F::Source);
+      Bind(1011, lin ? M::SetTrigBusLINIdleLevel : M::SetTrigBusCANIdleLevel, F::IdleLevel);
+      Bind(1024, lin ? M::SetTrigBusLINCondition : M::SetTrigBusCANCondition, F::Condition);
+      break;
+    }
+    case kSPI:
+      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024});
+      SetLabelText(1008, QStringLiteral("SCL"));
+      SetLabelText(1010, QStringLiteral("SDA"));
+      SetLabel(1012, 10016, "Slope");
+      SetLabel(1014, 10028, "Overtime");
+      SetLabel(1018, 10029, "Level");
+      SetLabel(1021, 10025, "Data Mask");
+      SetLabel(1023, 1023, "Data");
+      SetLabel(1025, 10030, "Data Width");
+      SetHexShape(1026, true, "0x00000000");
+      SetHexShape(1022, true, "0xFFFFFFFF");
+      if (m == nullptr) break;
+      FillChannels(1009, Value(F::Source));
+      FillChannels(1011, Value(F::SdaSource));
+      Fill(1013, {Lang(10061, "Rising"), Lang(10062, "Falling")}, Value(F::Slope));
+      time_edit_->SetText(FormatTimeNs(Value(F::Time)));
+      Fill(1015, lines, Value(F::ActiveLine));
+      SetHexText(1026, Value(F::DataMask), true);
+      SetHexText(1022, Value(F::Data), true);
+      Fill(1024,
+           {QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("32")},
+           Value(F::DataWidth));
+      Bind(1009, M::SetTrigBusSPISclSource, F::Source);
+      Bind(1011, M::SetTrigBusSPISdaSource, F::SdaSource);
+      Bind(1013, M::SetTrigSPISlope, F::Slope);
+      Bind(1015, M::SetTrigBusSPILevelSrc, F::ActiveLine);
+      Bind(1024, M::SetTrigBusSPIDataWidth, F::DataWidth);
+      break;
+    case kIIC:
+      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024});
+      SetLabelText(1008, QStringLiteral("SCL"));
+      SetLabelText(1010, QStringLiteral("SDA"));
+      SetLabel(1012, 10025, "Data Mask");
+      SetLabel(1014, 10026, "Data Index");
+      SetLabel(1018, 10029, "Level");
+      SetLabel(1021, 1023, "Data");
+      SetLabel(1023, 10031, "Address");
+      SetLabel(1025, 1012, "Condition");
+      SetHexShape(1026, false, "0x00");
+      if (m == nullptr) break;
+      FillChannels(1009, Value(F::Source));
+      FillChannels(1011, Value(F::SdaSource));
+      Fill(1013, off_on, Value(F::DataMask, data_index_));
+      Fill(1019, indexes, data_index_);
+      Fill(1015, lines, Value(F::ActiveLine));
+      SetHexText(1026, Value(F::Data, data_index_), false);
+      SetHexText(1022, Value(F::Address), false);
+      Fill(1024,
+           {Lang(10087, "Start Bit"), Lang(10088, "Stop Bit"), Lang(10089, "Data No Ack"),
+            Lang(10090, "Address No Ack"), Lang(10091, "Data"), Lang(10092, "Restart")},
+           Value(F::Condition));
+      Bind(1009, M::SetTrigBusIICSclSource, F::Source);
+      Bind(1011, M::SetTrigBusIICSdaSource, F::SdaSource);
+      Bind(1015, M::SetTrigBusIICLevelSrc, F::ActiveLine);
+      Bind(1024, M::SetTrigBusIICCondition, F::Condition);
+      break;
+    default:
       Show({});
       break;
   }
+}
+
+void CPageTriggerMode::ShowDataIndex() {
+  const int data_edit = mode_ == kIIC ? 1026 : 1022;
+  SetHexText(data_edit, Value(F::Data, data_index_), false);
+  if (QComboBox* mask = Combo(1013)) {
+    const std::int64_t flag = Value(F::DataMask, data_index_);
+    mask->setCurrentIndex(flag >= 0 && flag < mask->count() ? static_cast<int>(flag) : -1);
+  }
+}
+
+void CPageTriggerMode::OnBaudChosen() {
+  QComboBox* c = Combo(1019);
+  const int sel = c->currentIndex();
+  if (sel < 0) return;
+  const std::int64_t baud = c->itemData(sel).toLongLong();
+  if (baud == Value(F::BaudRate)) return;
+  const ScopeMessageId id =
+      mode_ == kUART ? M::SetTrigBusUARTBaudRate : mode_ == kLIN ? M::SetTrigBusLINBaudRate : M::SetTrigBusCANBaudRate;
+  PostValue(id, baud);
+}
+
+void CPageTriggerMode::OnUARTDataBits(int code) {
+  if (code < 0 || code == Value(F::DataBits)) return;
+  const std::int64_t bound = UARTDataBound(code);
+  if (bound < Value(F::Data)) {
+    SetHexText(1022, bound, false);
+    Post(M::SetTrigBusUARTData, static_cast<std::uint64_t>(bound), 0);
+  }
+  Post(M::SetTrigBusUARTDataBits, static_cast<std::uint64_t>(code), 0);
+}
+
+void CPageTriggerMode::OnEntry(int id) {
+  if (Model() == nullptr || !started_) return;
+  const auto index = static_cast<std::uint64_t>(data_index_);
+  if (id == 1019) {
+    QComboBox* c = Combo(1019);
+    const std::string text = FromQ(c->currentText().trimmed());
+    if (mode_ == kIIC) {
+      std::int64_t i = text.empty() ? 0 : ReadDecimal64(text);
+      data_index_ = static_cast<int>(i < 0 ? 0 : i > 3 ? 3 : i);
+      c->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(data_index_))));
+      ShowDataIndex();
+      return;
+    }
+    if (mode_ != kUART && mode_ != kLIN && mode_ != kCAN) return;
+    const std::int64_t stored = Value(F::BaudRate);
+    if (text.empty()) {
+      c->setEditText(ToQ(numtext::Printf("%lld", static_cast<long long>(stored))));
+      return;
+    }
+    const std::int64_t baud = ReadDecimal64(text);
+    if (baud == stored) return;
+    const ScopeMessageId msg = mode_ == kUART  ? M::SetTrigBusUARTBaudRate
+                               : mode_ == kLIN ? M::SetTrigBusLINBaudRate
+                                               : M::SetTrigBusCANBaudRate;
+    PostValue(msg, baud);
+    return;
+  }
+  if (id != 1022 && id != 1026) return;
+  std::int64_t value = HexValue(id);
+  switch (mode_) {
+    case kUART:
+      if (id != 1022) return;
+      if (value > UARTDataBound(Value(F::DataBits))) {
+        value = UARTDataBound(Value(F::DataBits));
+        SetHexText(1022, value, false);
+      }
+      if (value != Value(F::Data)) Post(M::SetTrigBusUARTData, static_cast<std::uint64_t>(value), 0);
+      break;
+    case kLIN:
+      if (id == 1026) {
+        if (value != Value(F::Identifier)) Post(M::SetTrigBusLINID, static_cast<std::uint64_t>(value), 0);
+      } else if (value != Value(F::Data, data_index_)) {
+        Post(M::SetTrigBusLINData, index, value);
+      }
+      break;
+    case kCAN:
+      if (id == 1026) {
+        if (value != Value(F::Identifier)) PostValue(M::SetTrigBusCANID, value);
+      } else if (value != Value(F::Data, data_index_)) {
+        Post(M::SetTrigBusCANData, index, value);
+      }
+      break;
+    case kSPI:
+      if (id == 1026) {
+        if (value != Value(F::DataMask)) PostValue(M::SetTrigBusSPIDataMask, value);
+      } else if (value != Value(F::Data)) {
+        PostValue(M::SetTrigBusSPIData, value);
+      }
+      break;
+    case kIIC:
+      if (id == 1026) {
+        if (value != Value(F::Data, data_index_)) Post(M::SetTrigBusIICData, index, value);
+      } else if (value != Value(F::Address)) {
+        Post(M::SetTrigIICAddress, static_cast<std::uint64_t>(value), 0);
+      }
+      break;
+    default: break;
+  }
+}
+
+bool CPageTriggerMode::eventFilter(QObject* watched, QEvent* e) {
+  int id = 0;
+  for (int candidate : {1019, 1022, 1026})
+    if (watched == Control(candidate)) id = candidate;
+  if (id != 0) {
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        OnEntry(id);
+        return true;  // the page takes the Enter
+      }
+    } else if (e->type() == QEvent::FocusOut) {
+      OnEntry(id);
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void CPageTriggerMode::OnSetActive() {
@@ -485,6 +833,33 @@ void CPageTriggerMode::OnSelChange(int id) {
     // refuses any other slot.
     Post(M::SetTrigPatternPattern, static_cast<std::uint64_t>(pattern_slot_), sel);
     return;
+  }
+  if (mode_ >= kUART) {
+    const bool indexed = mode_ == kLIN || mode_ == kCAN || mode_ == kIIC;
+    if (id == 1019 && mode_ == kIIC) {
+      if (sel < 0) return;
+      data_index_ = sel;
+      Combo(1019)->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(sel))));
+      ShowDataIndex();
+      return;
+    }
+    if (id == 1019) return OnBaudChosen();
+    if (id == 1015 && (mode_ == kLIN || mode_ == kCAN)) {
+      // Another data byte to edit; nothing is posted.
+      if (sel < 0) return;
+      data_index_ = sel;
+      ShowDataIndex();
+      return;
+    }
+    if (id == 1013 && indexed) {
+      if (sel < 0 || sel == Value(F::DataMask, data_index_)) return;
+      const ScopeMessageId msg = mode_ == kLIN   ? M::SetTrigBusLINDataMask
+                                 : mode_ == kCAN ? M::SetTrigBusCANDataMask
+                                                 : M::SetTrigIICDataMask;
+      Post(msg, static_cast<std::uint64_t>(data_index_), sel);
+      return;
+    }
+    if (id == 1020 && mode_ == kUART) return OnUARTDataBits(sel);
   }
   const auto it = bindings_.find(id);
   if (it == bindings_.end() || sel < 0) return;

@@ -1,4 +1,4 @@
-// The trigger property sheet and its analog pages: what each page shows and
+// The trigger property sheet and its pages: what each page shows and
 // selects, what every choice and time entry posts, the up-down steps, and the
 // frame command that opens the sheet.
 #include <QApplication>
@@ -194,9 +194,39 @@ TEST_F(SheetTest, EachModeShowsAndLabelsOnlyItsControls) {
     }
     for (const auto& [id, text] : k.labels) EXPECT_EQ(Text(page.Label(id)), text) << k.mode << " " << id;
   }
-  // The serial-bus pages show nothing of their own yet.
-  CPageTriggerMode& uart = PageOf(9);
-  for (int id : all) EXPECT_FALSE(uart.Control(id)->isVisible()) << id;
+}
+
+TEST_F(SheetTest, EachSerialBusModeShowsAndLabelsItsControls) {
+  const LayoutCase cases[] = {
+      {9,
+       {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1020, 1023, 1022, 1025, 1024},
+       {{1008, "Source"}, {1010, "Idle Level"}, {1012, "Condition"}, {1014, "Baud Rate"}, {1018, "Parity"},
+        {1021, "Data Bits"}, {1023, "Data"}, {1025, "When"}}},
+      {10,
+       {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024},
+       {{1012, "Data Mask"}, {1014, "Baud Rate"}, {1018, "Data Index"}, {1021, "Identifier"}, {1025, "Condition"}}},
+      {11,
+       {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024},
+       {{1012, "Data Mask"}, {1021, "Identifier"}}},
+      {12,
+       {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024},
+       {{1008, "SCL"}, {1010, "SDA"}, {1012, "Slope"}, {1014, "Overtime"}, {1018, "Level"}, {1021, "Data Mask"},
+        {1023, "Data"}, {1025, "Data Width"}}},
+      {13,
+       {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024},
+       {{1008, "SCL"}, {1010, "SDA"}, {1012, "Data Mask"}, {1014, "Data Index"}, {1018, "Level"}, {1021, "Data"},
+        {1023, "Address"}, {1025, "Condition"}}},
+  };
+  const int all[] = {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018,
+                     1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
+  for (const auto& k : cases) {
+    CPageTriggerMode& page = PageOf(k.mode);
+    for (int id : all) {
+      const bool want = std::find(k.shown.begin(), k.shown.end(), id) != k.shown.end();
+      EXPECT_EQ(page.Control(id)->isVisible(), want) << "mode " << k.mode << " control " << id;
+    }
+    for (const auto& [id, text] : k.labels) EXPECT_EQ(Text(page.Label(id)), text) << k.mode << " " << id;
+  }
 }
 
 TEST_F(SheetTest, ListsShowTheStoredValues) {
@@ -491,6 +521,220 @@ TEST_F(SheetTest, VideoLinesStayWithinTheStandard) {
   }
 }
 
+// ---------------------------------------------------------------- serial-bus pages
+
+TEST_F(SheetTest, SerialBusListsAndHexEntriesShowTheStoredValues) {
+  model.trig[{9, F::BaudRate, 0}] = 9600;
+  model.trig[{9, F::Data, 0}] = 0x5;
+  model.trig[{9, F::DataBits, 0}] = 3;
+  model.trig[{10, F::Identifier, 0}] = 0x1A5;  // the byte edit shows the low byte
+  model.trig[{10, F::Data, 0}] = 0x11;
+  model.trig[{10, F::DataMask, 0}] = 1;
+  model.trig[{11, F::Identifier, 0}] = 0x123456789LL;
+  model.trig[{11, F::BaudRate, 0}] = 125000;
+  model.trig[{12, F::DataMask, 0}] = 0xF0F0;
+  model.trig[{12, F::Time, 0}] = 2000;
+  model.trig[{13, F::Address, 0}] = 0x50;
+  model.trig[{13, F::Data, 0}] = 0xAB;
+
+  CPageTriggerMode& uart = PageOf(9);
+  ASSERT_EQ(uart.Combo(1019)->count(), 16);
+  EXPECT_EQ(uart.Combo(1019)->itemText(13).toStdString(), "380400");
+  EXPECT_EQ(uart.Combo(1019)->itemText(14).toStdString(), "460400");
+  EXPECT_EQ(uart.Combo(1019)->currentText().toStdString(), "9600");
+  EXPECT_EQ(Items(uart.Combo(1020)), (std::vector<std::string>{"5", "6", "7", "8"}));
+  EXPECT_EQ(uart.Combo(1020)->currentIndex(), 3);
+  EXPECT_EQ(Text(uart.HexEdit(1022)), "0x05");
+  EXPECT_EQ(Items(uart.Combo(1015)), (std::vector<std::string>{"None", "Odd", "Even"}));
+  EXPECT_EQ(Items(uart.Combo(1011)), (std::vector<std::string>{"High", "Low"}));
+
+  CPageTriggerMode& lin = PageOf(10);
+  EXPECT_EQ(Text(lin.HexEdit(1026)), "0xA5");
+  EXPECT_EQ(Text(lin.HexEdit(1022)), "0x11");
+  EXPECT_EQ(lin.Combo(1015)->currentIndex(), 0);
+  EXPECT_EQ(Items(lin.Combo(1013)), (std::vector<std::string>{"OFF", "ON"}));
+  EXPECT_EQ(lin.Combo(1013)->currentIndex(), 1);
+
+  CPageTriggerMode& can = PageOf(11);
+  ASSERT_EQ(can.Combo(1019)->count(), 12);
+  EXPECT_EQ(can.Combo(1019)->currentText().toStdString(), "125000");
+  EXPECT_EQ(Text(can.HexEdit(1026)), "0x23456789");
+  EXPECT_EQ(Items(can.Combo(1011)), (std::vector<std::string>{"Low", "High"}));
+  EXPECT_EQ(can.Combo(1024)->count(), 9);
+
+  CPageTriggerMode& spi = PageOf(12);
+  EXPECT_EQ(Text(spi.HexEdit(1026)), "0x0000F0F0");
+  EXPECT_EQ(Text(spi.HexEdit(1022)), "0xFFFFFFFF");  // no data stored: -1
+  EXPECT_EQ(Text(spi.TimeEdit()), "2 us");
+  EXPECT_EQ(Items(spi.Combo(1015)), (std::vector<std::string>{"SCL", "SDA"}));
+  EXPECT_EQ(Items(spi.Combo(1024)), (std::vector<std::string>{"4", "8", "16", "24", "32"}));
+
+  CPageTriggerMode& iic = PageOf(13);
+  EXPECT_EQ(Text(iic.HexEdit(1022)), "0x50");
+  EXPECT_EQ(Text(iic.HexEdit(1026)), "0xAB");
+  EXPECT_EQ(iic.Combo(1019)->currentText().toStdString(), "0");
+  EXPECT_EQ(Items(iic.Combo(1024)),
+            (std::vector<std::string>{"Start Bit", "Stop Bit", "Data No Ack", "Address No Ack", "Data", "Restart"}));
+}
+
+TEST_F(SheetTest, SerialBusChoicesPostWhenTheyDiffer) {
+  const SelectCase cases[] = {
+      {9, 1009, F::Source, 1210},      {9, 1011, F::IdleLevel, 1211}, {9, 1013, F::Condition, 1212},
+      {9, 1015, F::Parity, 1214},      {9, 1024, F::When, 1217},      {10, 1009, F::Source, 1222},
+      {10, 1011, F::IdleLevel, 1223},  {10, 1024, F::Condition, 1228}, {11, 1009, F::Source, 1233},
+      {11, 1011, F::IdleLevel, 1234},  {11, 1024, F::Condition, 1239}, {12, 1009, F::Source, 1244},
+      {12, 1011, F::SdaSource, 1245},  {12, 1013, F::Slope, 1246},    {12, 1015, F::ActiveLine, 1248},
+      {12, 1024, F::DataWidth, 1251},  {13, 1009, F::Source, 1256},   {13, 1011, F::SdaSource, 1257},
+      {13, 1015, F::ActiveLine, 1259}, {13, 1024, F::Condition, 1262},
+  };
+  for (const auto& k : cases) model.trig[{k.mode, k.field, 0}] = 1;
+  for (const auto& k : cases) {
+    CPageTriggerMode& page = PageOf(k.mode);
+    Choose(page.Combo(k.combo), 1);
+    EXPECT_TRUE(Posts().empty()) << k.mode << " " << k.combo;
+    Choose(page.Combo(k.combo), 0);
+    EXPECT_EQ(Posts(), (std::vector<Post>{{k.msg, 0, 0, -1}})) << k.mode << " " << k.combo;
+  }
+}
+
+TEST_F(SheetTest, UARTDataStaysWithinItsWidth) {
+  model.trig[{9, F::DataBits, 0}] = 3;
+  model.trig[{9, F::Data, 0}] = 0xC8;
+  CPageTriggerMode& uart = PageOf(9);
+  Choose(uart.Combo(1020), 1);  // 6 bits
+  EXPECT_EQ(Text(uart.HexEdit(1022)), "0x3F");
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1216, 63, 0, -1}, {1215, 1, 0, -1}}));
+  Choose(uart.Combo(1020), 3);  // the stored width: nothing
+  EXPECT_TRUE(Posts().empty());
+  model.trig[{9, F::DataBits, 0}] = 1;
+  uart.HexEdit(1022)->setText(QStringLiteral("0x50"));
+  Enter(uart.HexEdit(1022));
+  EXPECT_EQ(Text(uart.HexEdit(1022)), "0x3F");
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1216, 63, 0, -1}}));
+  uart.HexEdit(1022)->setText(QStringLiteral("0x2a"));
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(uart.HexEdit(1022), &out);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1216, 42, 0, -1}}));
+  // A wider width keeps the data as it is.
+  model.trig[{9, F::Data, 0}] = 0x2A;
+  Choose(uart.Combo(1020), 2);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1215, 2, 0, -1}}));
+}
+
+TEST_F(SheetTest, LINAndCANEditOneDataByteAtATime) {
+  for (int mode : {10, 11}) {
+    for (int i = 0; i < 4; ++i) {
+      model.trig[{mode, F::Data, i}] = 0x10 + i;
+      model.trig[{mode, F::DataMask, i}] = i == 2 ? 1 : 0;
+    }
+    CPageTriggerMode& page = PageOf(mode);
+    Choose(page.Combo(1015), 2);
+    EXPECT_EQ(page.DataIndex(), 2);
+    EXPECT_EQ(Text(page.HexEdit(1022)), "0x12");
+    EXPECT_EQ(page.Combo(1013)->currentIndex(), 1);
+    EXPECT_TRUE(Posts().empty());
+    Choose(page.Combo(1013), 1);  // stored already
+    Choose(page.Combo(1013), 0);
+    page.HexEdit(1022)->setText(QStringLiteral("0xFE"));
+    Enter(page.HexEdit(1022));
+    page.HexEdit(1022)->setText(QStringLiteral("0x12"));  // that byte as stored
+    Enter(page.HexEdit(1022));
+    const std::uint32_t mask = mode == 10 ? 1226 : 1237, data = mode == 10 ? 1224 : 1235;
+    EXPECT_EQ(Posts(), (std::vector<Post>{{mask, 2, 0, -1}, {data, 2, 0xFE, -1}})) << mode;
+  }
+}
+
+TEST_F(SheetTest, IdentifiersAndWideEntries) {
+  model.trig[{10, F::Identifier, 0}] = 0x10;
+  model.trig[{11, F::Identifier, 0}] = 0x10;
+  CPageTriggerMode& lin = PageOf(10);
+  lin.HexEdit(1026)->setText(QStringLiteral("0x3C"));
+  Enter(lin.HexEdit(1026));
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1227, 0x3C, 0, -1}}));
+  CPageTriggerMode& can = PageOf(11);
+  can.HexEdit(1026)->setText(QStringLiteral("0x1ABCDEF0"));
+  Enter(can.HexEdit(1026));
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1238, 0, 0, 448585456}}));
+  CPageTriggerMode& spi = PageOf(12);
+  spi.HexEdit(1026)->setText(QStringLiteral("0xFFFF0000"));
+  Enter(spi.HexEdit(1026));
+  spi.HexEdit(1022)->setText(QStringLiteral("0x0000ABCD"));
+  Enter(spi.HexEdit(1022));
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1249, 0, 0, 0xFFFF0000LL}, {1250, 0, 0, 0xABCD}}));
+  // The SPI timeout is a time entry of its own.
+  model.trig[{12, F::Time, 0}] = 100;
+  TypeTime(spi, "5 u");
+  spi.OnDeltaPos(1);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1247, 0, 0, 5000}, {1247, 0, 0, 4000}}));
+}
+
+TEST_F(SheetTest, BaudRatesFromTheListOrTyped) {
+  model.trig[{9, F::BaudRate, 0}] = 9600;
+  CPageTriggerMode& uart = PageOf(9);
+  QComboBox* baud = uart.Combo(1019);
+  Choose(baud, 6);  // 9600, stored already
+  Choose(baud, 11);
+  baud->setEditText(QStringLiteral("384000"));
+  Enter(baud);
+  baud->setEditText(QStringLiteral("9600"));
+  Enter(baud);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1213, 0, 0, 115200}, {1213, 0, 0, 384000}}));
+  EXPECT_EQ(baud->count(), 16);  // typed rates are not added to the list
+  baud->setEditText(QString());
+  Enter(baud);
+  EXPECT_EQ(baud->currentText().toStdString(), "9600");
+  EXPECT_TRUE(Posts().empty());
+  CPageTriggerMode& can = PageOf(11);
+  Choose(can.Combo(1019), 0);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1236, 0, 0, 10000}}));
+  CPageTriggerMode& lin = PageOf(10);
+  Choose(lin.Combo(1019), 0);
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1225, 0, 0, 110}}));
+}
+
+TEST_F(SheetTest, IICDataIndexIsClampedAndShowsItsByte) {
+  for (int i = 0; i < 4; ++i) {
+    model.trig[{13, F::Data, i}] = 0xA0 + i;
+    model.trig[{13, F::DataMask, i}] = i % 2;
+  }
+  CPageTriggerMode& iic = PageOf(13);
+  QComboBox* index = iic.Combo(1019);
+  index->setEditText(QStringLiteral("9"));
+  Enter(index);
+  EXPECT_EQ(index->currentText().toStdString(), "3");
+  EXPECT_EQ(iic.DataIndex(), 3);
+  EXPECT_EQ(Text(iic.HexEdit(1026)), "0xA3");
+  EXPECT_EQ(iic.Combo(1013)->currentIndex(), 1);
+  index->setEditText(QString());
+  Enter(index);
+  EXPECT_EQ(iic.DataIndex(), 0);
+  Choose(index, 2);
+  EXPECT_EQ(Text(iic.HexEdit(1026)), "0xA2");
+  EXPECT_TRUE(Posts().empty());
+  Choose(iic.Combo(1013), 1);
+  iic.HexEdit(1026)->setText(QStringLiteral("0x07"));
+  Enter(iic.HexEdit(1026));
+  iic.HexEdit(1022)->setText(QStringLiteral("0x3A"));
+  Enter(iic.HexEdit(1022));
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1258, 2, 1, -1}, {1260, 2, 7, -1}, {1261, 0x3A, 0, -1}}));
+}
+
+TEST_F(SheetTest, MissingBusModesShowAllOnes) {
+  CPageTriggerMode& lin = PageOf(10);  // the fake stores nothing: every getter gives -1
+  EXPECT_EQ(Text(lin.HexEdit(1022)), "0xFF");
+  EXPECT_EQ(Text(lin.HexEdit(1026)), "0xFF");
+  CPageTriggerMode& can = PageOf(11);
+  EXPECT_EQ(Text(can.HexEdit(1026)), "0xFFFFFFFF");
+  // Without a document nothing is filled and nothing posted.
+  sheet.reset();
+  Open(nullptr);
+  sheet->SetActivePage(11);
+  EXPECT_EQ(Text(sheet->Page(11)->HexEdit(1026)), "0x0000FFFF");
+  sheet->Page(11)->HexEdit(1026)->setText(QStringLiteral("0x12"));
+  Enter(sheet->Page(11)->HexEdit(1026));
+  EXPECT_TRUE(Posts().empty());
+}
+
 // ---------------------------------------------------------------- the frame
 
 class SheetFrameTest : public FrameTest {};
@@ -570,6 +814,14 @@ TEST(SheetProduct, ThePagesReadTheProduct) {
   EXPECT_EQ(m->TriggerValue(6, F::Code, 9), -1);
   EXPECT_EQ(m->TriggerValue(5, F::Time), -1);   // Window has no time
   EXPECT_EQ(m->TriggerValue(99, F::Source), -1);
+  p->SetUARTBaudRate(19200);
+  p->SetCANID(0x123);
+  p->SetSPIDataMask(0xF0);
+  EXPECT_EQ(m->TriggerValue(9, F::BaudRate), 19200);
+  EXPECT_EQ(m->TriggerValue(11, F::Identifier), 0x123);
+  EXPECT_EQ(m->TriggerValue(12, F::DataMask), 0xF0);
+  EXPECT_EQ(m->TriggerValue(10, F::Data, 2), p->GetLINData(2));
+  EXPECT_EQ(m->TriggerValue(13, F::DataMask, 3), p->GetIICDataMask(3));
   CTriggerPropSheet sheet(m.get(), nullptr);
   sheet.SetActivePage(1);
   sheet.Page(1)->Start();

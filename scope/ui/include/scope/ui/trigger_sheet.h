@@ -13,8 +13,10 @@
 //   row 3: 1018 / 1015 list          1021 / 1020 list, or 1026 hex edit
 //   row 4: 1023 / 1022 hex edit      1025 / 1024 list
 //
-// The serial-bus pages (UART, LIN, CAN, SPI, IIC) are present and make their
-// mode current when chosen, but show no controls of their own yet.
+// The serial-bus pages (UART, LIN, CAN, SPI, IIC) add the baud drop-down
+// 1019 with its presets, hexadecimal entries ("0x" and two or eight digits)
+// and, for LIN, CAN and IIC, a data index naming the byte (and its mask flag)
+// being edited.
 #pragma once
 
 #include <cstdint>
@@ -92,6 +94,8 @@ class CPageTriggerMode : public QWidget {
   QString Caption() const { return caption_; }
   bool Started() const { return started_; }
   int PatternSlot() const { return pattern_slot_; }
+  // The data byte edited in LIN, CAN and IIC (0-3).
+  int DataIndex() const { return data_index_; }
 
   // The sheet is going: handlers do nothing from now on.
   void Detach() { sheet_ = nullptr; }
@@ -107,6 +111,8 @@ class CPageTriggerMode : public QWidget {
   std::optional<std::int64_t> StepTimeUp();
   // Position change of the up-down 1017.
   void OnDeltaPos(int delta);
+  // The entry of 1019, 1022 or 1026 (Enter or focus loss).
+  void OnEntry(int id);
 
   // Controls by id (null for an id the grid does not have).
   QWidget* Control(int id) const;
@@ -118,6 +124,7 @@ class CPageTriggerMode : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   struct Binding {
@@ -134,6 +141,15 @@ class CPageTriggerMode : public QWidget {
   void Bind(int id, ScopeMessageId msg, TriggerField field);
   void OnSelChange(int id);
   void StartMode();
+  void StartBusMode();
+  void SetHexShape(int id, bool wide, const char* start);
+  void SetHexText(int id, std::int64_t value, bool wide);
+  std::int64_t HexValue(int id) const;
+  void ShowDataIndex();
+  void OnBaudChosen();
+  void OnUARTDataBits(int code);
+  std::int64_t Value(TriggerField f, int index = 0) const;
+  void PostValue(ScopeMessageId id, std::int64_t value) const;
   bool IsTimeMode() const;
   std::int64_t VideoTopLine() const;
   void Post(ScopeMessageId id, std::uint64_t w, std::int64_t l) const;
@@ -144,6 +160,7 @@ class CPageTriggerMode : public QWidget {
   QString caption_;
   bool started_ = false;
   int pattern_slot_ = 0;
+  int data_index_ = 0;
   std::map<int, QWidget*> controls_;
   std::map<int, Binding> bindings_;
   CMyEdit* time_edit_ = nullptr;
