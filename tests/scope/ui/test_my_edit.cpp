@@ -221,7 +221,7 @@ TEST_F(MyEditWidget, EnterNormalisesAndGoesOnToTheOwner) {
   } spy;
   edit->SetText("1 us");
   edit->setText("5m");
-  edit->installEventFilter(&spy);
+  owner.installEventFilter(&spy);  // the Enter the edit passes on
   Key(edit, Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_EQ(edit->text().toStdString(), "5 ms");
   EXPECT_EQ(edit->LastValidText(), "5 ms");
