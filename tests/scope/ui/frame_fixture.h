@@ -40,8 +40,10 @@ class FrameTest : public ::testing::Test {
     ClearSettings();
   }
 
-  // Builds the frame; language files may be put into langDir first.
-  void Make(bool bind_model = true) {
+  // A frame's options for tests: the test's own language folder, the fixed
+  // clock, message boxes captured (a question is answered with `answer`),
+  // no timers, worker threads or USB watcher unless a test switches them on.
+  FrameOptions TestOptions() {
     FrameOptions o;
     o.language_folder = langDir.path().toStdString() + "/";
     o.clock = [this] { return now; };
@@ -51,6 +53,13 @@ class FrameTest : public ::testing::Test {
     };
     o.start_timers = false;
     o.start_device_threads = false;
+    o.watch_usb_devices = false;  // the host's own USB devices stay out of the tests
+    return o;
+  }
+
+  // Builds the frame; language files may be put into langDir first.
+  void Make(bool bind_model = true) {
+    const FrameOptions o = TestOptions();
     frame = std::make_unique<CMainFrame>(o);
     frame->SetWorkerLink(&workers);
     frame->InitAfterShow(bind_model ? &model : nullptr);

@@ -155,13 +155,9 @@ class EndToEndTest : public FrameTest {
 
     product = CreateProductModel();
     ASSERT_NE(product, nullptr);
-    FrameOptions o;
-    o.language_folder = langDir.path().toStdString() + "/";
-    o.message = [this](const QString& t, bool) {
-      messages.push_back(t.toStdString());
-      return true;
-    };
+    FrameOptions o = TestOptions();
     o.start_timers = true;  // the status pane follows the product as in the program
+    o.start_device_threads = true;
     frame = std::make_unique<CMainFrame>(o);
     frame->resize(1000, 700);
     frame->show();

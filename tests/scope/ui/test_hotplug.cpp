@@ -108,15 +108,7 @@ bool RunUntil(const std::function<bool()>& done, int ms) {
 class HotPlugTest : public FrameTest {
  protected:
   void MakeHotPlug(int delay_ms = 20, plat::IDeviceDatabase* db = nullptr) {
-    FrameOptions o;
-    o.language_folder = langDir.path().toStdString() + "/";
-    o.clock = [this] { return now; };
-    o.message = [this](const QString& text, bool ask) {
-      messages.push_back(text.toStdString());
-      return answer || !ask;
-    };
-    o.start_timers = false;
-    o.start_device_threads = false;
+    FrameOptions o = TestOptions();
     o.hotplug_connect_delay_ms = delay_ms;
     o.device_watcher = [this, db] {
       ++factory_calls;

@@ -61,14 +61,7 @@ class PrintTest : public FrameTest {
   void MakeWithProduct() {
     product = CreateProductModel();
     ASSERT_NE(product, nullptr);
-    FrameOptions o;
-    o.language_folder = langDir.path().toStdString() + "/";
-    o.message = [this](const QString& t, bool) {
-      messages.push_back(t.toStdString());
-      return true;
-    };
-    o.start_timers = false;
-    o.start_device_threads = false;
+    const FrameOptions o = TestOptions();
     frame = std::make_unique<CMainFrame>(o);
     frame->SetWorkerLink(&workers);
     frame->InitAfterShow(product.get());

@@ -27,14 +27,7 @@ class ProductTest : public FrameTest {
   void MakeWithProduct() {
     product = CreateProductModel();
     ASSERT_NE(product, nullptr);
-    FrameOptions o;
-    o.language_folder = langDir.path().toStdString() + "/";
-    o.message = [this](const QString& t, bool) {
-      messages.push_back(t.toStdString());
-      return true;
-    };
-    o.start_timers = false;
-    o.start_device_threads = false;
+    const FrameOptions o = TestOptions();
     frame = std::make_unique<CMainFrame>(o);
     frame->SetWorkerLink(&workers);
     frame->InitAfterShow(product.get());
@@ -167,13 +160,8 @@ namespace {
 TEST_F(ProductTest, TheWorkerThreadsRunWithTheFrameAndStopAtClose) {
   product = CreateProductModel();
   ASSERT_NE(product, nullptr);
-  FrameOptions o;
-  o.language_folder = langDir.path().toStdString() + "/";
-  o.message = [this](const QString& t, bool) {
-    messages.push_back(t.toStdString());
-    return true;
-  };
-  o.start_timers = false;
+  FrameOptions o = TestOptions();
+  o.start_device_threads = true;
   frame = std::make_unique<CMainFrame>(o);
   frame->show();
   frame->InitAfterShow(product.get());
@@ -206,13 +194,8 @@ TEST_F(ProductTest, AToolbarChoiceReachesTheInstrument) {
   fake.Start();
   product = CreateProductModel();
   ASSERT_NE(product, nullptr);
-  FrameOptions o;
-  o.language_folder = langDir.path().toStdString() + "/";
-  o.message = [this](const QString& t, bool) {
-    messages.push_back(t.toStdString());
-    return true;
-  };
-  o.start_timers = false;
+  FrameOptions o = TestOptions();
+  o.start_device_threads = true;
   frame = std::make_unique<CMainFrame>(o);
   frame->show();
   frame->InitAfterShow(product.get());
