@@ -120,34 +120,42 @@ void Butterflies(double* __restrict ar, double* __restrict ai, double* __restric
   }
 }
 
-// Two stages in one pass over a block of span 4q: the span-4q butterflies
-// (p0, p2) with twiddle A0 and (p1, p3) with A1, then the span-2q ones
-// (p0, p1) and (p2, p3) with B, where pj = block + j q + k. Each butterfly
-// gets the operands the stage-by-stage order gives it.
+// Four entries through two radix-2 stages: the span-4q butterflies (0, 2)
+// with twiddle A0 and (1, 3) with A1, then the span-2q ones (0, 1) and (2, 3)
+// with B, each butterfly with the operands the stage-by-stage order gives it.
+struct Quad {
+  double r0, i0, r1, i1, r2, i2, r3, i3;
+};
+inline Quad TwoStageKernel(const Quad& x, double a0r, double a0i, double a1r, double a1i, double b_r, double b_i) {
+  const double s02r = x.r0 + x.r2, s02i = x.i0 + x.i2;
+  const double e02r = x.r0 - x.r2, e02i = x.i0 - x.i2;
+  const double d02r = e02r * a0r - e02i * a0i, d02i = e02i * a0r + e02r * a0i;
+  const double s13r = x.r1 + x.r3, s13i = x.i1 + x.i3;
+  const double e13r = x.r1 - x.r3, e13i = x.i1 - x.i3;
+  const double d13r = e13r * a1r - e13i * a1i, d13i = e13i * a1r + e13r * a1i;
+  const double f01r = s02r - s13r, f01i = s02i - s13i;
+  const double f23r = d02r - d13r, f23i = d02i - d13i;
+  return Quad{s02r + s13r,           s02i + s13i,           f01r * b_r - f01i * b_i, f01i * b_r + f01r * b_i,
+              d02r + d13r,           d02i + d13i,           f23r * b_r - f23i * b_i, f23i * b_r + f23r * b_i};
+}
+
+// Two stages in one pass over a block of span 4q, pj = block + j q + k.
 void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r, double* __restrict p1i,
                double* __restrict p2r, double* __restrict p2i, double* __restrict p3r, double* __restrict p3i,
                const double* __restrict a0r, const double* __restrict a0i, const double* __restrict a1r,
                const double* __restrict a1i, const double* __restrict b_r, const double* __restrict b_i,
                std::size_t q) {
   for (std::size_t k = 0; k < q; ++k) {
-    const double x0r = p0r[k], x0i = p0i[k], x1r = p1r[k], x1i = p1i[k];
-    const double x2r = p2r[k], x2i = p2i[k], x3r = p3r[k], x3i = p3i[k];
-    const double s02r = x0r + x2r, s02i = x0i + x2i;
-    const double e02r = x0r - x2r, e02i = x0i - x2i;
-    const double d02r = e02r * a0r[k] - e02i * a0i[k], d02i = e02i * a0r[k] + e02r * a0i[k];
-    const double s13r = x1r + x3r, s13i = x1i + x3i;
-    const double e13r = x1r - x3r, e13i = x1i - x3i;
-    const double d13r = e13r * a1r[k] - e13i * a1i[k], d13i = e13i * a1r[k] + e13r * a1i[k];
-    p0r[k] = s02r + s13r;
-    p0i[k] = s02i + s13i;
-    const double f01r = s02r - s13r, f01i = s02i - s13i;
-    p1r[k] = f01r * b_r[k] - f01i * b_i[k];
-    p1i[k] = f01i * b_r[k] + f01r * b_i[k];
-    p2r[k] = d02r + d13r;
-    p2i[k] = d02i + d13i;
-    const double f23r = d02r - d13r, f23i = d02i - d13i;
-    p3r[k] = f23r * b_r[k] - f23i * b_i[k];
-    p3i[k] = f23i * b_r[k] + f23r * b_i[k];
+    const Quad y = TwoStageKernel(Quad{p0r[k], p0i[k], p1r[k], p1i[k], p2r[k], p2i[k], p3r[k], p3i[k]}, a0r[k],
+                                  a0i[k], a1r[k], a1i[k], b_r[k], b_i[k]);
+    p0r[k] = y.r0;
+    p0i[k] = y.i0;
+    p1r[k] = y.r1;
+    p1i[k] = y.i1;
+    p2r[k] = y.r2;
+    p2i[k] = y.i2;
+    p3r[k] = y.r3;
+    p3i[k] = y.i3;
   }
 }
 
@@ -231,7 +239,7 @@ void FirstStage(const double* __restrict x, const double* __restrict w, double* 
 }
 
 // The first two stages in one pass (length = 4q >= 16), reading the input
-// straight from x as FirstStage does: the body of TwoStages with its entries
+// straight from x as FirstStage does: TwoStages' kernel with its entries
 // loaded from x (times w) and imaginary parts 0.
 template <bool kWindowed>
 void FirstTwoStages(const double* __restrict x, const double* __restrict w, double* __restrict re,
@@ -250,23 +258,16 @@ void FirstTwoStages(const double* __restrict x, const double* __restrict w, doub
       x2r = x2r * w[2 * q + k];
       x3r = x3r * w[3 * q + k];
     }
-    const double x0i = 0.0, x1i = 0.0, x2i = 0.0, x3i = 0.0;
-    const double s02r = x0r + x2r, s02i = x0i + x2i;
-    const double e02r = x0r - x2r, e02i = x0i - x2i;
-    const double d02r = e02r * a0r[k] - e02i * a0i[k], d02i = e02i * a0r[k] + e02r * a0i[k];
-    const double s13r = x1r + x3r, s13i = x1i + x3i;
-    const double e13r = x1r - x3r, e13i = x1i - x3i;
-    const double d13r = e13r * a1r[k] - e13i * a1i[k], d13i = e13i * a1r[k] + e13r * a1i[k];
-    re[k] = s02r + s13r;
-    im[k] = s02i + s13i;
-    const double f01r = s02r - s13r, f01i = s02i - s13i;
-    re[q + k] = f01r * b_r[k] - f01i * b_i[k];
-    im[q + k] = f01i * b_r[k] + f01r * b_i[k];
-    re[2 * q + k] = d02r + d13r;
-    im[2 * q + k] = d02i + d13i;
-    const double f23r = d02r - d13r, f23i = d02i - d13i;
-    re[3 * q + k] = f23r * b_r[k] - f23i * b_i[k];
-    im[3 * q + k] = f23i * b_r[k] + f23r * b_i[k];
+    const Quad y = TwoStageKernel(Quad{x0r, 0.0, x1r, 0.0, x2r, 0.0, x3r, 0.0}, a0r[k], a0i[k], a1r[k], a1i[k],
+                                  b_r[k], b_i[k]);
+    re[k] = y.r0;
+    im[k] = y.i0;
+    re[q + k] = y.r1;
+    im[q + k] = y.i1;
+    re[2 * q + k] = y.r2;
+    im[2 * q + k] = y.i2;
+    re[3 * q + k] = y.r3;
+    im[3 * q + k] = y.i3;
   }
 }
 
