@@ -39,6 +39,10 @@
 #include "scope/ui/dialogs.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
+#include "scope/ui/panel_bar.h"
+#include "scope/ui/panel_fft.h"
+#include "scope/ui/panel_math.h"
+#include "scope/ui/panel_measure.h"
 #include "scope/ui/product_model.h"
 #include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
@@ -81,6 +85,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
   hotplug_id_ = ReadHotPlugDeviceIdentifier();
 
   RegisterCommands();
+  BuildPanelFactories();
   BuildMenus();
   BuildToolbars();
   BuildStatusBar();
@@ -206,8 +211,8 @@ void CMainFrame::SendToFrame(plat::Message msg) {
       this, [this, held] { HandleFrameMessage(*held); }, Qt::BlockingQueuedConnection);
 }
 
-bool CMainFrame::PostToWindow(plat::WindowId, plat::Message) {
-  return false;  // no panel windows yet
+bool CMainFrame::PostToWindow(plat::WindowId window, plat::Message msg) {
+  return PostToPanelWindow(window, std::move(msg));
 }
 
 void CMainFrame::Post(bool comm, ScopeMessageId id, std::uint64_t w, std::int64_t l) {
@@ -563,13 +568,31 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
+// ------------------------------------------------------------------ pop-up panels
+
+void CMainFrame::BuildPanelFactories() {
+  panels_.math = [this](QWidget* parent) { return new CDlgMathSetup(model_, &table_, parent); };
+  panels_.fft = [this](QWidget* parent) { return new CWndFFTSetup(model_, &table_, parent); };
+  panels_.measure = [this](QWidget* parent) { return new CWndMeasure(model_, &table_, parent); };
+}
+
+CDialogPopup* CMainFrame::OpenPanel(int command) {
+  QWidget* button = nullptr;
+  for (CMyToolBar* bar : {vertical_, trigger_})
+    if (button == nullptr && bar != nullptr) button = bar->Button(command);
+  if (popup_) popup_->close();
+  popup_ = OpenPanelPopup(command, button, model_, panels_);
+  return popup_;
+}
+
+CDialogPopup* CMainFrame::OpenPopup() const { return popup_; }
+
 // ------------------------------------------------------------------ commands
 
 void CMainFrame::RegisterCommands() {
   auto& r = registry_;
   auto m = [this] { return model_; };
   auto on = [m](int ch) { return [m, ch] { return m() != nullptr && ch < m()->AnalogChannelCount() && m()->ChannelOn(ch); }; };
-  auto never = [] { return false; };
 
   for (int ch = 0; ch < 4; ++ch) {
     r.Add(cmd::kChannelOn[ch], [this, ch] { Post(true, ScopeMessageId::SetChannelEnable, ch, 1); }, {},
@@ -588,8 +611,10 @@ void CMainFrame::RegisterCommands() {
     r.Add(cmd::kProbe[ch], {}, on(ch));
   }
   r.Add(cmd::kMathOperator, {});
-  // The pop-up panels arrive later: present, disabled.
-  for (int id : {cmd::kMath, cmd::kMeasure, cmd::kDDS, cmd::kLA}) r.Add(id, {}, never);
+  // The pop-up panel buttons: Math while the math channel is on, the others
+  // always.
+  r.Add(cmd::kMath, [this] { OpenPanel(cmd::kMath); }, [m] { return m() != nullptr && m()->MathOn(); });
+  for (int id : {cmd::kMeasure, cmd::kDDS, cmd::kLA}) r.Add(id, [this, id] { OpenPanel(id); });
   // The trigger sheet: a fresh one for each modal run.
   auto trigger_sheet = [this] {
     CTriggerPropSheet sheet(model_, &table_, this);

@@ -21,6 +21,7 @@
 #include <scope/link/link_clock.h>
 #endif
 #include <scope/math_calculate.h>
+#include <scope/measure.h>
 #include <scope/product_klx300.h>
 #include <scope/screen.h>
 #include <scope/trigger.h>
@@ -326,6 +327,36 @@ class ProductModel final : public IScopeModel {
   POINT MathMarker() const override { return p_->GetMath() ? p_->GetMath()->GetMarkerPoint() : IScopeModel::MathMarker(); }
   int MathOffset() const override { return p_->GetMath() ? p_->GetMath()->GetOffset() : 0; }
   int ScreenYToLevel(POINT pt) const override { return p_->ScreenYToLevel(pt); }
+  // The pop-up panels' reads.
+  int MathOperator() const override { return p_->GetMath() ? p_->GetMath()->GetOperator() : 0; }
+  int MathSource(int which) const override {
+    const CMathCalculate* m = p_->GetMath();
+    if (m == nullptr) return -1;
+    return which == 0 ? m->GetSource1() : which == 1 ? m->GetSource2() : which == 2 ? m->GetFFTSource() : -1;
+  }
+  std::vector<std::string> MathScaleTexts() const override {
+    std::vector<std::string> out;
+    const CMathCalculate* m = p_->GetMath();
+    const int n = m ? m->GetScaleCount() : 0;
+    for (int i = 0; i < n; ++i) out.push_back(p_->GetMathScaleText(i));
+    return out;
+  }
+  int MathScaleIndex() const override { return p_->GetMath() ? p_->GetMath()->GetScaleIndex() : -1; }
+  int FFTWindow() const override { return p_->GetMath() ? p_->GetMath()->GetFFTWindow() : -1; }
+  int FFTUnits() const override { return p_->GetMath() ? p_->GetMath()->GetFFTUnits() : -1; }
+  std::vector<std::string> FFTSpanTexts() const override {
+    std::vector<std::string> out;
+    const CMathCalculate* m = p_->GetMath();
+    const int n = m ? m->GetSpanCount() : 0;
+    for (int i = 0; i < n; ++i) out.push_back(p_->GetFFTSpanText(i));
+    return out;
+  }
+  int FFTSpanIndex() const override { return p_->GetMath() ? p_->GetMath()->GetSpanIndex() : -1; }
+  std::int64_t FFTCentre() const override { return p_->GetMath() ? p_->GetMath()->GetCentre() : 0; }
+  int MeasureSource() const override { return p_->GetMeasure() ? p_->GetMeasure()->GetSource() : -1; }
+  int MeasureItemState(int ch, int item) const override {
+    return p_->GetMeasure() ? p_->GetMeasure()->GetItemState(ch, item) : -1;
+  }
   CTriggerMode* Mode() const { return p_->GetTrigger() ? p_->GetTrigger()->GetCurrentModeObject() : nullptr; }
   bool TriggerHitTest(POINT pt) override { return Mode() && Mode()->HitTest(pt); }
   void TriggerDrag(POINT pt, bool final) override {

@@ -102,6 +102,32 @@ class FakeModel final : public IScopeModel {
   void ResetDefaults() override { ++resets; }
   bool RenderScreen(int, int, GdiPixels*) override { return false; }
 
+  // The pop-up panels' reads.
+  int mathOperator = 1;
+  int mathSource[3] = {0, 1, 0};
+  std::vector<std::string> mathScales{"1mV", "2mV", "5mV"};
+  int mathScale = 1;
+  int fftWindow = 1, fftUnits = 0;
+  std::vector<std::string> fftSpans{"50Hz", "100Hz", "200Hz"};
+  int fftSpan = 0;
+  std::int64_t fftCentre = 0;
+  int measureSource = 0;
+  std::map<std::pair<int, int>, int> measureItems;  // (channel, item) -> state; absent -1
+  int MathOperator() const override { return mathOperator; }
+  int MathSource(int which) const override { return which >= 0 && which < 3 ? mathSource[which] : -1; }
+  std::vector<std::string> MathScaleTexts() const override { return mathScales; }
+  int MathScaleIndex() const override { return mathScale; }
+  int FFTWindow() const override { return fftWindow; }
+  int FFTUnits() const override { return fftUnits; }
+  std::vector<std::string> FFTSpanTexts() const override { return fftSpans; }
+  int FFTSpanIndex() const override { return fftSpan; }
+  std::int64_t FFTCentre() const override { return fftCentre; }
+  int MeasureSource() const override { return measureSource; }
+  int MeasureItemState(int c, int item) const override {
+    const auto it = measureItems.find({c, item});
+    return it == measureItems.end() ? -1 : it->second;
+  }
+
   // Gestures: a grid from (50, 50) to (550, 450); positions follow y in
   // steps of 2 pixels around y = 250, clamped like the model's.
   RECT grid{50, 50, 550, 450};

@@ -18,12 +18,14 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 
 #include <platform/devnotify.h>
 #include <scope/frame_link.h>
 #include <scope/langtable.h>
 
 #include "scope/ui/commands.h"
+#include "scope/ui/panels.h"
 
 class QLabel;
 class QMenu;
@@ -33,6 +35,7 @@ class QTimer;
 
 namespace scope::ui {
 
+class CDialogPopup;
 class CMyToolBar;
 class IScopeModel;
 class CBrisoltView;
@@ -160,6 +163,14 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   // The print preview while it is showing, else null.
   QPrintPreviewDialog* PrintPreview() const { return preview_; }
 
+  // The pop-up panels of the Math, Measure, DDS and LA buttons: the
+  // factories that build each panel at every opening, and the open pop-up
+  // (null when none is open). OpenPanel opens the pop-up of one of these
+  // commands under its toolbar button; nothing when the button is disabled.
+  PanelFactories& Panels() { return panels_; }
+  CDialogPopup* OpenPanel(int command);
+  CDialogPopup* OpenPopup() const;
+
   // A combo choice as the toolbar reports it.
   void OnComboChosen(int command, int index);
   // The memory-depth result text as the dialog returns it.
@@ -175,6 +186,7 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void BuildStatusBar();
   void RegisterCommands();
   void RegisterDeviceNotification();
+  void BuildPanelFactories();
   bool Message(const QString& text, bool ask);
   // A box with the exclamation icon.
   void Warn(const QString& text);
@@ -215,6 +227,8 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   QPrintPreviewDialog* preview_ = nullptr;
   std::string hotplug_id_;
   std::unique_ptr<plat::IDeviceWatcher> device_watcher_;
+  PanelFactories panels_;
+  QPointer<CDialogPopup> popup_;
 };
 
 }  // namespace scope::ui

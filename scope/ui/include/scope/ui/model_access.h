@@ -117,6 +117,24 @@ class IScopeModel {
   // Frees the last printed page's bitmap.
   virtual void ReleasePrintPage() {}
 
+  // --- What the pop-up panels read (defaults: no math channel, nothing
+  // measured) --------------------------------------------------------------
+  // The math operator (0 off .. 4 quotient, 5 FFT).
+  virtual int MathOperator() const { return 0; }
+  // The math sources: 0 source 1, 1 source 2, 2 the FFT source.
+  virtual int MathSource(int /*which*/) const { return -1; }
+  // The current operator's scale table and the scale index.
+  virtual std::vector<std::string> MathScaleTexts() const { return {}; }
+  virtual int MathScaleIndex() const { return -1; }
+  virtual int FFTWindow() const { return -1; }
+  virtual int FFTUnits() const { return -1; }  // 0 V RMS, 1 decibels
+  virtual std::vector<std::string> FFTSpanTexts() const { return {}; }
+  virtual int FFTSpanIndex() const { return -1; }
+  virtual std::int64_t FFTCentre() const { return 0; }  // Hz
+  // The measurement panel's channel and an item's state (-1 off).
+  virtual int MeasureSource() const { return -1; }
+  virtual int MeasureItemState(int /*ch*/, int /*item*/) const { return -1; }
+
   // --- What the view's mouse gestures need (defaults: nothing to hit) -------
   // The main grid of the last layout.
   virtual RECT GridRect() const { return RECT{0, 0, 0, 0}; }

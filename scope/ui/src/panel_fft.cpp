@@ -1,0 +1,162 @@
+#include "scope/ui/panel_fft.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <scope/format.h>
+#include <scope/frame_link.h>
+#include <scope/langtable.h>
+#include <scope/numtext.h>
+
+#include "scope/ui/model_access.h"
+#include "scope/ui/my_edit.h"
+#include "scope/ui/qt_lang.h"
+#include "scope/ui/toolbars.h"
+
+namespace scope::ui {
+
+bool CentreFromText(const std::string& text, std::int64_t* hertz, bool* below_one) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string::npos || blank == 0) return false;
+  double number = 0.0;
+  numtext::ParseDoublePrefix(std::string_view(text).substr(0, blank), &number);
+  const std::string prefix = blank + 1 < text.size() ? text.substr(blank + 1, 1) : std::string();
+  const double value = number * SIPrefixFactor(prefix);
+  const bool low = !(value >= 1.0);  // NaN too
+  if (below_one != nullptr) *below_one = low;
+  if (low) {
+    *hertz = 0;
+    return true;
+  }
+  // "1.001 kHz" multiplies out to 1000.9999999999999: a decimal text names
+  // its value exactly, so a product this close to a whole number is it.
+  const double nearest = std::round(value);
+  const double whole = std::fabs(value - nearest) <= 1e-9 * nearest ? nearest : std::floor(value);
+  *hertz = numtext::SaturateToInt64(whole);
+  return true;
+}
+
+CWndFFTSetup::CWndFFTSetup(IScopeModel* model, const CLanguageTable* table, QWidget* parent)
+    : QWidget(parent), model_(model),
+      window_id_(this, [this](const plat::Message& msg) { OnMessage(msg); }) {
+  setObjectName(QStringLiteral("CWndFFTSetup"));
+  auto* grid = new QGridLayout(this);
+  int r = 0;
+  auto label = [this, grid, &r](int id, const char* text) {
+    auto* l = new QLabel(QString::fromUtf8(text), this);
+    SetControlId(l, id);
+    grid->addWidget(l, r, 0);
+  };
+  auto list = [this, grid, &r, label](int label_id, const char* text, int id) {
+    label(label_id, text);
+    auto* c = new QComboBox(this);
+    c->setEditable(false);
+    SetControlId(c, id);
+    grid->addWidget(c, r++, 1);
+    return c;
+  };
+  source_ = list(1041, "Source", 1042);
+  window_ = list(1039, "Window", 1040);
+  units_ = list(1035, "Vertical Units", 1036);
+  scale_ = list(1031, "Scale", 1032);
+  span_ = list(1033, "Span", 1034);
+  label(1037, "Center");
+  centre_ = new CMyEdit(this);
+  SetControlId(centre_, 1038);
+  grid->addWidget(centre_, r++, 1);
+  autosetup_ = new QPushButton(QStringLiteral("Autosetup"), this);
+  autosetup_->setAutoDefault(false);
+  SetControlId(autosetup_, 1075);
+  grid->addWidget(autosetup_, r++, 1);
+  grid->setRowStretch(r, 1);
+  grid->setColumnStretch(1, 1);
+
+  if (table != nullptr) {
+    QtDialogAdapter adapter(this);
+    table->TranslateDialog(adapter);
+  }
+  centre_->decimal = 1;
+  centre_->unit = MyEditRules::kHertz;
+  centre_->SetFormat(MyEditRules::kDigits, "");
+  centre_->SetText(FormatFrequency(model != nullptr ? static_cast<double>(model->FFTCentre()) : 0.0));
+
+  static const char* const kWindows[4] = {"Rectangle", "Hanning", "Hamming", "Blackman"};
+  std::vector<std::string> windows;
+  for (int i = 0; i < 4; ++i) {
+    std::string t = table != nullptr ? table->GetText(10008 + i) : std::string();
+    windows.push_back(t.empty() ? kWindows[i] : t);
+  }
+  FillCombo(window_, windows);
+  FillCombo(units_, {"V RMS", "Decibels"});
+  if (model != nullptr) {
+    std::vector<std::string> names;
+    for (int ch = 0; ch < model->AnalogChannelCount(); ++ch) names.push_back(model->ChannelName(ch));
+    FillCombo(source_, names);
+    // Indexes the lists do not hold select nothing.
+    SelectComboIndex(source_, model->MathSource(2));
+    SelectComboIndex(window_, model->FFTWindow());
+    SelectComboIndex(units_, model->FFTUnits());
+    FillCombo(scale_, model->MathScaleTexts());
+    SelectComboIndex(scale_, model->MathScaleIndex());
+    FillCombo(span_, model->FFTSpanTexts());
+    SelectComboIndex(span_, model->FFTSpanIndex());
+  }
+
+  auto post = [](ScopeMessageId id) {
+    return [id](int index) {
+      if (index >= 0) PostToDataThread(id, static_cast<std::uint64_t>(index), 0);
+    };
+  };
+  connect(source_, &QComboBox::activated, this, post(ScopeMessageId::SetFFTSource));
+  connect(window_, &QComboBox::activated, this, post(ScopeMessageId::SetFFTWindow));
+  connect(scale_, &QComboBox::activated, this, post(ScopeMessageId::SetMathScale));
+  connect(span_, &QComboBox::activated, this, post(ScopeMessageId::SetFFTSpan));
+  connect(units_, &QComboBox::activated, this, [this](int index) {
+    if (index >= 0)
+      PostToDataThread(ScopeMessageId::SetFFTUnits, static_cast<std::uint64_t>(index),
+                       static_cast<std::int64_t>(window_id_.Id()));
+  });
+  connect(centre_, &CMyEdit::focusLost, this, &CWndFFTSetup::ApplyCenter);
+  connect(centre_, &QLineEdit::returnPressed, this, &CWndFFTSetup::ApplyCenter);
+  connect(autosetup_, &QPushButton::clicked, this, [this] {
+    PostToDataThread(ScopeMessageId::FFTAutoSetup, 0, 0);
+    if (CDialogPopup* popup = PopupOf(this)) popup->close();
+  });
+}
+
+void CWndFFTSetup::ApplyCenter() {
+  std::int64_t hertz = 0;
+  bool below_one = false;
+  if (!CentreFromText(FromQ(centre_->text()), &hertz, &below_one)) return;
+  if (below_one) centre_->SetText("0.0 Hz");
+  if (model_ != nullptr && hertz == model_->FFTCentre()) return;
+  PostToDataThread(ScopeMessageId::SetFFTCenter, 0, std::make_unique<plat::ValuePayload<std::int64_t>>(hertz));
+}
+
+void CWndFFTSetup::RefillScales() {
+  if (model_ == nullptr) return;
+  FillCombo(scale_, model_->MathScaleTexts());
+  SelectComboIndex(scale_, model_->MathScaleIndex());
+}
+
+void CWndFFTSetup::OnMessage(const plat::Message& msg) {
+  if (msg.id == ToUint(ScopeMessageId::SetFFTUnits)) RefillScales();
+}
+
+void CWndFFTSetup::keyPressEvent(QKeyEvent* e) {
+  // Enter is the panel's own: it never reaches a dialog's default button.
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+}  // namespace scope::ui
