@@ -40,7 +40,9 @@
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/panel_bar.h"
+#include "scope/ui/panel_dds.h"
 #include "scope/ui/panel_fft.h"
+#include "scope/ui/panel_la.h"
 #include "scope/ui/panel_math.h"
 #include "scope/ui/panel_measure.h"
 #include "scope/ui/product_model.h"
@@ -574,6 +576,8 @@ void CMainFrame::BuildPanelFactories() {
   panels_.math = [this](QWidget* parent) { return new CDlgMathSetup(model_, &table_, parent); };
   panels_.fft = [this](QWidget* parent) { return new CWndFFTSetup(model_, &table_, parent); };
   panels_.measure = [this](QWidget* parent) { return new CWndMeasure(model_, &table_, parent); };
+  panels_.generator = [this](QWidget* parent) { return new CDlgDDS(model_, &table_, parent); };
+  panels_.logic = [this](QWidget* parent) { return new CDLGLA(model_, parent); };
 }
 
 CDialogPopup* CMainFrame::OpenPanel(int command) {

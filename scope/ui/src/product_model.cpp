@@ -11,6 +11,7 @@
 #include <platform/gdi_bits.h>
 #include <scope/channel.h>
 #include <scope/cursor_meas.h>
+#include <scope/dds.h>
 #include <scope/display_type.h>
 #include <scope/document_file.h>
 #include <scope/grid.h>
@@ -245,6 +246,20 @@ class ProductModel final : public IScopeModel {
   int ConnectionType() const override { return p_->GetDevice() ? p_->GetDevice()->m_connectionType : 0; }
   std::string DeviceIPAddress() const override { return p_->GetDeviceIPAddress(); }
   int TransferChannelCount() const override { return p_->m_nChannelsPresent.load(); }
+  // The generator's settings and the logic pods' presence.
+  int DDSChannelCount() const override { return p_->GetDDS() ? p_->GetDDS()->GetChannelCount() : 0; }
+  int DDSCurrentChannel() const override { return p_->GetDDS() ? p_->GetDDS()->GetCurrentChannel() : 0; }
+  void SetDDSCurrentChannel(int channel) override {
+    if (p_->GetDDS()) p_->GetDDS()->SetCurrentChannel(channel);
+  }
+  int DDSOutput(int ch) const override { return p_->GetDDS() ? p_->GetDDS()->GetOutput(ch) : 0; }
+  int DDSWaveform(int ch) const override { return p_->GetDDS() ? p_->GetDDS()->GetWaveform(ch) : 0; }
+  double DDSFrequency(int ch) const override { return p_->GetDDS() ? p_->GetDDS()->GetFrequency(ch) : 1000.0; }
+  double DDSAmplitude(int ch) const override { return p_->GetDDS() ? p_->GetDDS()->GetAmplitude(ch) : 1.0; }
+  double DDSOffset(int ch) const override { return p_->GetDDS() ? p_->GetDDS()->GetOffset(ch) : 0.0; }
+  bool LogicPodPresent(int pod) const override {
+    return pod >= 0 && pod < 4 && p_->m_channelPresent[static_cast<std::size_t>(4 + pod)].load() != 0;
+  }
   void SetNotifyWindow(std::uint64_t window) override { p_->m_notifyWindow.store(window); }
   void ResetDefaults() override { p_->ResetDefaults(); }
 

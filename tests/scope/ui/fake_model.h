@@ -102,6 +102,29 @@ class FakeModel final : public IScopeModel {
   void ResetDefaults() override { ++resets; }
   bool RenderScreen(int, int, GdiPixels*) override { return false; }
 
+  // The generator and the logic pods.
+  int ddsCount = 2, ddsCurrent = 0;
+  int ddsOutput[3] = {0, 1, 0};
+  int ddsWaveform[3] = {0, 1, 2};
+  double ddsFrequency[3] = {1000.0, 2500.0, 50.0};
+  double ddsAmplitude[3] = {1.0, 0.5, 2.0};
+  double ddsOffset[3] = {0.0, 0.25, 1.5};
+  std::vector<int> ddsChannelsSet;
+  bool logicPresent[4] = {false, false, false, false};
+  static bool DDSValid(int c) { return c >= 0 && c < 3; }
+  int DDSChannelCount() const override { return ddsCount; }
+  int DDSCurrentChannel() const override { return ddsCurrent; }
+  void SetDDSCurrentChannel(int c) override {
+    ddsChannelsSet.push_back(c);
+    if (DDSValid(c)) ddsCurrent = c;
+  }
+  int DDSOutput(int c) const override { return DDSValid(c) ? ddsOutput[c] : 0; }
+  int DDSWaveform(int c) const override { return DDSValid(c) ? ddsWaveform[c] : 0; }
+  double DDSFrequency(int c) const override { return DDSValid(c) ? ddsFrequency[c] : 1000.0; }
+  double DDSAmplitude(int c) const override { return DDSValid(c) ? ddsAmplitude[c] : 1.0; }
+  double DDSOffset(int c) const override { return DDSValid(c) ? ddsOffset[c] : 0.0; }
+  bool LogicPodPresent(int pod) const override { return pod >= 0 && pod < 4 && logicPresent[pod]; }
+
   // The pop-up panels' reads.
   int mathOperator = 1;
   int mathSource[3] = {0, 1, 0};

@@ -93,6 +93,21 @@ class IScopeModel {
   // Channels present in the last waveform transfer (0 before the first).
   virtual int TransferChannelCount() const = 0;
 
+  // The signal generator (defaults: none reported yet). The count is what
+  // the instrument reported (0 before that, -1 when it failed); per-channel
+  // reads give the start values for a channel the model does not hold.
+  virtual int DDSChannelCount() const { return 0; }
+  virtual int DDSCurrentChannel() const { return 0; }
+  // The generator page's own store of the channel it edits.
+  virtual void SetDDSCurrentChannel(int /*channel*/) {}
+  virtual int DDSOutput(int /*channel*/) const { return 0; }
+  virtual int DDSWaveform(int /*channel*/) const { return 0; }
+  virtual double DDSFrequency(int /*channel*/) const { return 1000.0; }  // Hz
+  virtual double DDSAmplitude(int /*channel*/) const { return 1.0; }     // V
+  virtual double DDSOffset(int /*channel*/) const { return 0.0; }        // V
+  // Whether logic pod 0-3 (L1-L4) was present in the last transfer.
+  virtual bool LogicPodPresent(int /*pod*/) const { return false; }
+
   // The window the worker threads' notifications are addressed to.
   virtual void SetNotifyWindow(std::uint64_t /*window*/) {}
   // Applies the product defaults (start-up, after a document was loaded).

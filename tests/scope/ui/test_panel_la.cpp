@@ -1,0 +1,170 @@
+// The logic page: the pods' start states, the check-box posts, and the
+// threshold entry with its validation.
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <scope/frame_link.h>
+
+#include "fake_model.h"
+#include "scope/ui/panel_la.h"
+
+namespace scope::ui::testing {
+namespace {
+
+using Post = std::tuple<std::uint32_t, std::uint64_t, std::int64_t>;
+
+class LAPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetAppFrameLink(&link); }
+  void TearDown() override {
+    page.reset();
+    SetAppFrameLink(nullptr);
+  }
+  CDLGLA& Open(IScopeModel* m) {
+    page = std::make_unique<CDLGLA>(m);
+    page->SetMessageHandler([this](const QString& t) { messages.push_back(t.toStdString()); });
+    return *page;
+  }
+  std::vector<Post> Posts() {
+    std::vector<Post> out;
+    for (auto& e : link.Take()) {
+      EXPECT_EQ(e.target, RecordingFrameLink::Target::Comm);
+      EXPECT_EQ(e.msg.payload, nullptr);
+      out.emplace_back(e.msg.id, e.msg.wParam, e.msg.lParam);
+    }
+    return out;
+  }
+  // Types the text one character at a time, as textEdited reports it.
+  void Type(QLineEdit* edit, const std::string& text) {
+    for (char c : text) {
+      edit->setText(edit->text() + QChar(c));
+      emit edit->textEdited(edit->text());
+    }
+  }
+  FakeModel model;
+  RecordingFrameLink link;
+  std::unique_ptr<CDLGLA> page;
+  std::vector<std::string> messages;
+};
+
+TEST_F(LAPageTest, StartStatesFollowTheTransferredPodsWithTheTwoPairsOpposite) {
+  struct Case {
+    bool present[4];
+    bool checked[4];
+  };
+  const Case cases[] = {
+      {{true, false, true, false}, {false, true, true, false}},
+      {{false, false, false, false}, {true, true, false, false}},
+      {{true, true, true, true}, {false, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) model.logicPresent[i] = c.present[i];
+    CDLGLA& p = Open(&model);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(p.PodBox(i)->text().toStdString(), "LA" + std::to_string(i + 1));
+      EXPECT_EQ(p.PodBox(i)->isChecked(), c.checked[i]);
+      EXPECT_EQ(p.PodFlag(i), c.present[i] ? 1 : 0);
+      EXPECT_EQ(p.ThresholdEdit(i)->text().toStdString(), "0");
+    }
+  }
+  // Showing the start values posts nothing; the hidden buttons exist.
+  EXPECT_TRUE(Posts().empty());
+  EXPECT_TRUE(page->findChild<QPushButton*>()->isHidden());
+  EXPECT_EQ(page->PodBox(4), nullptr);
+}
+
+TEST_F(LAPageTest, WithoutAModelThePageStaysUnfilled) {
+  CDLGLA& p = Open(nullptr);
+  EXPECT_FALSE(p.PodBox(0)->isChecked());
+  EXPECT_EQ(p.ThresholdEdit(0)->text().toStdString(), "");
+  p.PodBox(0)->click();
+  EXPECT_TRUE(Posts().empty());
+}
+
+TEST_F(LAPageTest, ClicksPostThePodAndItsNewState) {
+  CDLGLA& p = Open(&model);  // LA1, LA2 checked; LA3, LA4 not
+  p.PodBox(2)->click();
+  p.PodBox(2)->click();
+  p.PodBox(0)->click();
+  p.PodBox(3)->click();
+  EXPECT_EQ(Posts(), (std::vector<Post>{{1293, 0x301, 0}, {1293, 0x300, 0}, {1293, 0x100, 0}, {1293, 0x401, 0}}));
+}
+
+TEST_F(LAPageTest, TypedThresholdsPostAtEveryDigit) {
+  struct Case {
+    int pod;
+    const char* typed;
+    std::vector<Post> posts;
+  };
+  const Case cases[] = {
+      {1, "1.5", {{1294, 2, 1000000}, {1294, 2, 1500000}}},
+      {0, "-0.8", {{1294, 1, 0}, {1294, 1, -800000}}},
+      {3, "7", {{1294, 4, 7000000}}},
+      {2, "-6.25", {{1294, 3, -6000000}, {1294, 3, -6200000}, {1294, 3, -6250000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CDLGLA& p = Open(&model);
+    p.ThresholdEdit(c.pod)->clear();
+    Type(p.ThresholdEdit(c.pod), c.typed);
+    EXPECT_EQ(Posts(), c.posts);
+    EXPECT_TRUE(messages.empty());
+  }
+}
+
+TEST_F(LAPageTest, BadThresholdsShowTheMessageAndPostNothing) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"9", "Enter a number between -7 and 7."},
+      {"-7.5", "Enter a number between -7 and 7."},
+      {"1x2", "Enter a number."},
+      {"1e999", "Enter a number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CDLGLA& p = Open(&model);
+    messages.clear();
+    p.ThresholdEdit(0)->setText(QString::fromUtf8(c.text));
+    emit p.ThresholdEdit(0)->textEdited(p.ThresholdEdit(0)->text());
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    EXPECT_TRUE(Posts().empty());
+  }
+  // A bad neighbour stops a good entry too; texts that end in no digit are
+  // not read at all.
+  CDLGLA& p = Open(&model);
+  messages.clear();
+  p.ThresholdEdit(0)->setText(QStringLiteral("abc"));
+  p.ThresholdEdit(1)->setText(QStringLiteral("1."));
+  emit p.ThresholdEdit(1)->textEdited(p.ThresholdEdit(1)->text());
+  EXPECT_TRUE(messages.empty());
+  p.ThresholdEdit(1)->clear();
+  emit p.ThresholdEdit(1)->textEdited(QString());
+  EXPECT_TRUE(messages.empty());
+  Type(p.ThresholdEdit(1), "2");
+  EXPECT_EQ(messages, std::vector<std::string>{"Enter a number."});
+  EXPECT_TRUE(Posts().empty());
+}
+
+TEST_F(LAPageTest, PostsAreDroppedWithoutARunningCommunicationThread) {
+  CDLGLA& p = Open(&model);
+  link.commRunning = false;
+  p.PodBox(1)->click();
+  Type(p.ThresholdEdit(1), "1");
+  EXPECT_TRUE(Posts().empty());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier);
+  press.ignore();
+  QApplication::sendEvent(&p, &press);
+  EXPECT_TRUE(press.isAccepted());
+}
+
+}  // namespace
+}  // namespace scope::ui::testing
