@@ -75,7 +75,9 @@ void CDialogPopup::OpenUnder(QWidget* anchor) {
 
 void CDialogPopup::changeEvent(QEvent* e) {
   QFrame::changeEvent(e);
-  // Losing activation closes the pop-up (later, not inside the event).
+  // Losing activation closes the pop-up (later, not inside the event). Qt
+  // itself closes a pop-up on a click outside it and when the application
+  // loses activation; this covers a window of the application taking it.
   if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
