@@ -135,6 +135,8 @@ void CDlgDDS::OnChannel(int index) {
   PostToCommThread(ScopeMessageId::SetDDSChannel, static_cast<std::uint64_t>(index), 0);
   model_->SetDDSCurrentChannel(index);
   Load(index);
+  // The edits follow the new channel's waveform, as at the start.
+  ApplyEnableRule(model_->DDSWaveform(index));
 }
 
 void CDlgDDS::ApplyFrequency() { ApplyEdit(frequency_, kFrequency); }

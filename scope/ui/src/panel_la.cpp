@@ -116,7 +116,16 @@ void CDLGLA::Show(const QString& text) {
     message_(text);
     return;
   }
-  QMessageBox::warning(this, windowTitle(), text);
+  // Not a blocking box: the pop-up that holds this page closes (and is
+  // destroyed) when another window takes the activation, which must not
+  // happen under a running handler. The box belongs to the pop-up's owner.
+  QWidget* owner = window();
+  if (owner->windowType() == Qt::Popup) owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+  auto* box = new QMessageBox(QMessageBox::Warning, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok,
+                              owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setObjectName(QStringLiteral("CDLGLA.validation"));
+  box->open();
 }
 
 void CDLGLA::keyPressEvent(QKeyEvent* e) {

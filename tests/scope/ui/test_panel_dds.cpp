@@ -199,6 +199,15 @@ TEST_F(DDSPageTest, ChannelChangePostsStoresAndReloads) {
   // An entry now compares with CH2's stored value.
   Type(p.FrequencyEdit(), "2.5k", true);
   EXPECT_TRUE(Posts().empty());
+  // The switch applies the new channel's waveform rule.
+  model.ddsWaveform[2] = 4;
+  Choose(p.ChannelList(), 2);
+  EXPECT_FALSE(p.FrequencyEdit()->isEnabled());
+  EXPECT_TRUE(p.AmplitudeEdit()->isEnabled());
+  model.ddsWaveform[0] = 5;
+  Choose(p.ChannelList(), 0);
+  EXPECT_FALSE(p.AmplitudeEdit()->isEnabled());
+  Posts();
   // Nothing selected: ignored.
   emit p.ChannelList()->activated(-1);
   EXPECT_TRUE(Posts().empty());

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,20 @@ TEST_F(LAPageTest, PostsAreDroppedWithoutARunningCommunicationThread) {
   press.ignore();
   QApplication::sendEvent(&p, &press);
   EXPECT_TRUE(press.isAccepted());
+}
+
+TEST_F(LAPageTest, TheDefaultMessageDoesNotBlock) {
+  QWidget owner;
+  auto* popup = new QWidget(&owner, Qt::Popup);
+  auto* p = new CDLGLA(&model, popup);
+  p->ThresholdEdit(0)->setText(QStringLiteral("9"));
+  emit p->ThresholdEdit(0)->textEdited(p->ThresholdEdit(0)->text());  // returns at once
+  auto* box = owner.findChild<QMessageBox*>(QStringLiteral("CDLGLA.validation"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text().toStdString(), "Enter a number between -7 and 7.");
+  EXPECT_TRUE(Posts().empty());
+  delete popup;  // the box outlives the pop-up and its page
+  EXPECT_NE(owner.findChild<QMessageBox*>(QStringLiteral("CDLGLA.validation")), nullptr);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ class CDLGLA : public QWidget {
   float Threshold(int pod) const { return pod >= 0 && pod < kPods ? thresholds_[pod] : 0.0f; }
   int PodFlag(int pod) const { return pod >= 0 && pod < kPods ? flags_[pod] : 0; }
 
-  // Where the validation message goes; a message box when unset.
+  // Where the validation message goes; when unset, a message box that does
+  // not block (owned by the pop-up's owner window).
   void SetMessageHandler(std::function<void(const QString&)> handler) { message_ = std::move(handler); }
 
   // Reads all four edits into the thresholds, checking each; on the first
