@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <memory>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <scope/frame_link.h>
@@ -464,6 +467,26 @@ TEST_F(PanelTest, MeasureAllAnswerRefreshesTheBoxes) {
   ASSERT_TRUE(PostToPanelWindow(panel.WindowId(), plat::Message(ToUint(Id::SetMeasureAll), 0, 0)));
   QCoreApplication::processEvents();
   for (int i = 0; i < CWndMeasure::kItems; ++i) EXPECT_FALSE(panel.ItemBox(i)->isChecked()) << i;
+}
+
+TEST_F(PanelTest, AnswersFromAWorkerThreadArriveOnThePanelsThread) {
+  model.measureSource = 0;
+  auto panel = std::make_unique<CWndMeasure>(&model, &table);
+  const plat::WindowId id = panel->WindowId();
+  model.measureItems[{0, 7}] = 7;
+  bool delivered = false;
+  std::thread worker([&] { delivered = PostToPanelWindow(id, plat::Message(ToUint(Id::SetMeasureAll), 0, 0)); });
+  worker.join();
+  EXPECT_TRUE(delivered);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(panel->ItemBox(7)->isChecked());
+  // Posted, then the panel goes before the answer is handled: dropped.
+  ASSERT_TRUE(PostToPanelWindow(id, plat::Message(ToUint(Id::SetMeasureAll), 0, 0)));
+  panel.reset();
+  QCoreApplication::processEvents();
+  std::thread late([&] { delivered = PostToPanelWindow(id, plat::Message(ToUint(Id::SetMeasureAll), 0, 0)); });
+  late.join();
+  EXPECT_FALSE(delivered);
 }
 
 TEST_F(PanelTest, BadModelValuesSelectNothing) {
