@@ -12,6 +12,7 @@
 #include <scope/langtable.h>
 
 #include "fake_model.h"
+#include "texts_fixture.h"
 #include "scope/ui/dialogs.h"
 
 namespace scope::ui::testing {
@@ -19,23 +20,14 @@ namespace {
 
 // A language table of the built-in texts, a fake model, and the
 // application's frame link recording what the dialogs post.
-class DialogTest : public ::testing::Test {
+class DialogTest : public BuiltInTextsTest {
  protected:
-  void SetUp() override {
-    RegisterBuiltInLanguage(LanguageProgram::Scope);
-    table.ExtractDefaultLanguage();
-    table.Load();
-    SetAppFrameLink(&link);
-  }
-  void TearDown() override { SetAppFrameLink(nullptr); }
   std::vector<std::tuple<RecordingFrameLink::Target, std::uint32_t, std::uint64_t, std::int64_t>> Posts() {
     std::vector<std::tuple<RecordingFrameLink::Target, std::uint32_t, std::uint64_t, std::int64_t>> out;
     for (auto& e : link.Take()) out.emplace_back(e.target, e.msg.id, e.msg.wParam, e.msg.lParam);
     return out;
   }
-  CLanguageTable table;
   FakeModel model;
-  RecordingFrameLink link;
 };
 
 constexpr auto kComm = RecordingFrameLink::Target::Comm;

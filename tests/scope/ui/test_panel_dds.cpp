@@ -14,6 +14,7 @@
 #include <scope/product.h>
 
 #include "fake_model.h"
+#include "texts_fixture.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/panel_dds.h"
 #include "scope/ui/panel_la.h"
@@ -48,17 +49,11 @@ std::vector<std::string> Items(QComboBox* c) {
 }
 std::string Text(QLineEdit* e) { return e->text().toStdString(); }
 
-class DDSPageTest : public ::testing::Test {
+class DDSPageTest : public BuiltInTextsTest {
  protected:
-  void SetUp() override {
-    RegisterBuiltInLanguage(LanguageProgram::Scope);
-    table.ExtractDefaultLanguage();
-    table.Load();
-    SetAppFrameLink(&link);
-  }
   void TearDown() override {
     page.reset();
-    SetAppFrameLink(nullptr);
+    BuiltInTextsTest::TearDown();
   }
   CDlgDDS& Open() {
     page = std::make_unique<CDlgDDS>(&model, &table);
@@ -83,9 +78,7 @@ class DDSPageTest : public ::testing::Test {
       QApplication::sendEvent(edit, &out);
     }
   }
-  CLanguageTable table;
   FakeModel model;
-  RecordingFrameLink link;
   std::unique_ptr<CDlgDDS> page;
 };
 

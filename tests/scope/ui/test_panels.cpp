@@ -19,6 +19,7 @@
 
 #include "fake_model.h"
 #include "frame_fixture.h"
+#include "texts_fixture.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/panel_bar.h"
 #include "scope/ui/panel_fft.h"
@@ -242,15 +243,8 @@ TEST_F(PanelFrameTest, AnswersReachAPanelOnlyWhileItExists) {
 
 // ---------------------------------------------------------------- panels alone
 
-class PanelTest : public ::testing::Test {
+class PanelTest : public BuiltInTextsTest {
  protected:
-  void SetUp() override {
-    RegisterBuiltInLanguage(LanguageProgram::Scope);
-    table.ExtractDefaultLanguage();
-    table.Load();
-    SetAppFrameLink(&link);
-  }
-  void TearDown() override { SetAppFrameLink(nullptr); }
   struct Post {
     std::uint32_t id;
     std::uint64_t w;
@@ -278,9 +272,7 @@ class PanelTest : public ::testing::Test {
     c->setCurrentIndex(index);
     emit c->activated(index);
   }
-  CLanguageTable table;
   FakeModel model;
-  RecordingFrameLink link;
 };
 
 TEST_F(PanelTest, MathPageShowsTheModelAndPostsEveryChoice) {

@@ -20,6 +20,7 @@
 
 #include "fake_model.h"
 #include "frame_fixture.h"
+#include "texts_fixture.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/product_model.h"
 #include "scope/ui/toolbars.h"
@@ -53,17 +54,11 @@ void Choose(QComboBox* c, int index) {
   emit c->activated(index);
 }
 
-class SheetTest : public ::testing::Test {
+class SheetTest : public BuiltInTextsTest {
  protected:
-  void SetUp() override {
-    RegisterBuiltInLanguage(LanguageProgram::Scope);
-    table.ExtractDefaultLanguage();
-    table.Load();
-    SetAppFrameLink(&link);
-  }
   void TearDown() override {
     sheet.reset();
-    SetAppFrameLink(nullptr);
+    BuiltInTextsTest::TearDown();
   }
   // Opens a sheet (shown, so the current page starts and is activated).
   CTriggerPropSheet& Open(IScopeModel* m) {
@@ -102,9 +97,7 @@ class SheetTest : public ::testing::Test {
     Enter(page.TimeEdit());
   }
 
-  CLanguageTable table;
   FakeModel model;
-  RecordingFrameLink link;
   std::unique_ptr<CTriggerPropSheet> sheet;
 };
 
