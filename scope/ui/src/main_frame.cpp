@@ -411,8 +411,7 @@ void CMainFrame::FillMathOperatorCombo() {
 void CMainFrame::FillEdgeSourceCombo() {
   QComboBox* c = trigger_->Combo(cmd::kEdgeSource);
   if (c == nullptr || model_ == nullptr) return;
-  std::vector<std::string> names;
-  for (int ch = 0; ch < model_->AnalogChannelCount(); ++ch) names.push_back(model_->ChannelName(ch));
+  std::vector<std::string> names = AnalogChannelNames(*model_);
   names.emplace_back("EXT");
   FillCombo(c, names);
   SelectComboIndex(c, model_->TriggerModeCount() > 0 ? model_->EdgeSource() : -1);
@@ -421,8 +420,7 @@ void CMainFrame::FillEdgeSourceCombo() {
 void CMainFrame::FillCursorSourceCombo() {
   QComboBox* c = trigger_->Combo(cmd::kCursorSource);
   if (c == nullptr || model_ == nullptr) return;
-  std::vector<std::string> names;
-  for (int ch = 0; ch < model_->AnalogChannelCount(); ++ch) names.push_back(model_->ChannelName(ch));
+  std::vector<std::string> names = AnalogChannelNames(*model_);
   FillCombo(c, names);
   SelectComboIndex(c, 0);
 }

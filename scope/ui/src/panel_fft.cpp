@@ -96,8 +96,7 @@ CWndFFTSetup::CWndFFTSetup(IScopeModel* model, const CLanguageTable* table, QWid
   FillCombo(window_, windows);
   FillCombo(units_, {"V RMS", "Decibels"});
   if (model != nullptr) {
-    std::vector<std::string> names;
-    for (int ch = 0; ch < model->AnalogChannelCount(); ++ch) names.push_back(model->ChannelName(ch));
+    std::vector<std::string> names = AnalogChannelNames(*model);
     FillCombo(source_, names);
     // Indexes the lists do not hold select nothing.
     SelectComboIndex(source_, model->MathSource(2));

@@ -41,8 +41,7 @@ CDlgMathSetup::CDlgMathSetup(IScopeModel* model, const CLanguageTable* table, QW
     table->TranslateDialog(adapter);
   }
   if (model != nullptr) {
-    std::vector<std::string> names;
-    for (int ch = 0; ch < model->AnalogChannelCount(); ++ch) names.push_back(model->ChannelName(ch));
+    std::vector<std::string> names = AnalogChannelNames(*model);
     FillCombo(source1_, names);
     FillCombo(source2_, names);
     // A source or scale index the lists do not hold selects nothing.

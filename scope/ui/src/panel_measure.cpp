@@ -85,8 +85,7 @@ CWndMeasure::CWndMeasure(IScopeModel* model, const CLanguageTable* table, QWidge
     table->TranslateDialog(adapter);
   }
   if (model != nullptr) {
-    std::vector<std::string> names;
-    for (int ch = 0; ch < model->AnalogChannelCount(); ++ch) names.push_back(model->ChannelName(ch));
+    std::vector<std::string> names = AnalogChannelNames(*model);
     FillCombo(source_, names);
     SelectComboIndex(source_, model->MeasureSource());
     RefreshChecks(model->MeasureSource());

@@ -175,6 +175,13 @@ class IScopeModel {
   virtual void PlaceCursor(int, POINT) {}
 };
 
+// The analog channels' names in index order (what the source lists offer).
+inline std::vector<std::string> AnalogChannelNames(const IScopeModel& model) {
+  std::vector<std::string> names;
+  for (int ch = 0; ch < model.AnalogChannelCount(); ++ch) names.push_back(model.ChannelName(ch));
+  return names;
+}
+
 // The instrument product behind a model made by CreateProductModel; null for
 // any other model and in a build without the product.
 CProduct* ProductOf(IScopeModel* model);
