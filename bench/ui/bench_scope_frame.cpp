@@ -21,9 +21,8 @@
 // After the stream has stopped, with its last records still installed, one
 // paint's stages are timed apart on the same view: the product's Draw into
 // the memory bitmap (RenderScreen), the frame painted into an image of the
-// window's size (the blit into the backing store), the copy of the frame the
-// view keeps on every paint, a whole repaint, and memcpy of one frame as the
-// reference.
+// window's size (the blit into the backing store), a whole repaint, and
+// memcpy of one frame as the reference.
 //
 // For reference, measured in the same run on loopback addresses of their
 // own: BM_ProtocolTurn, the raw four-channel screen turn (the same queries
@@ -123,7 +122,7 @@ struct Summary {
   bool streamed = false;
   double medianMs = 0, p90Ms = 0, fps = 0, setsPerS = 0;
   double arrivalToInstallMs = 0, installToPaintMs = 0, paintMs = 0;
-  double renderMs = 0, keepCopyMs = 0, blitMs = 0, repaintMs = 0, memcpyMs = 0;
+  double renderMs = 0, blitMs = 0, repaintMs = 0, memcpyMs = 0;
   double protocolTurnsPerS = 0, pacedTurnsPerS = 0, pauseMsPerTurn = 0, transferTurnsPerS = 0, installMs = 0;
 };
 Summary g_summary;
@@ -377,12 +376,10 @@ bool RunStream(benchmark::State& state, std::string* why) {
 
   // One paint's stages, on the last records.
   GdiPixels px{};
-  double render = 0, keep = 0, blit = 0, reference = 0, repaint = 0;
+  double render = 0, blit = 0, reference = 0, repaint = 0;
   if (model->RenderScreen(view.width(), view.height(), &px) && px.bits != nullptr) {
     render = MedianMs(kStageRepeats, [&] { model->RenderScreen(view.width(), view.height(), &px); });
     const QImage frame(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32);
-    QImage kept;
-    keep = MedianMs(kStageRepeats, [&] { kept = frame.copy(); });
     std::vector<unsigned char> copy(static_cast<size_t>(px.stride) * static_cast<size_t>(px.height));
     reference = MedianMs(kStageRepeats, [&] {
       std::memcpy(copy.data(), px.bits, copy.size());
@@ -420,7 +417,6 @@ bool RunStream(benchmark::State& state, std::string* why) {
   s.installToPaintMs = Percentile(toPaint, 0.5);
   s.paintMs = Percentile(paintTime, 0.5);
   s.renderMs = render;
-  s.keepCopyMs = keep;
   s.blitMs = blit;
   s.memcpyMs = reference;
   s.repaintMs = repaint;
@@ -436,7 +432,6 @@ bool RunStream(benchmark::State& state, std::string* why) {
   state.counters["install_to_paint_ms"] = s.installToPaintMs;
   state.counters["paint_ms"] = s.paintMs;
   state.counters["render_ms"] = render;
-  state.counters["keep_copy_ms"] = keep;
   state.counters["blit_ms"] = blit;
   state.counters["repaint_ms"] = repaint;
   state.counters["memcpy_ms"] = reference;
@@ -637,10 +632,10 @@ int main(int argc, char** argv) {
         "scope frame, 4 channels, %dx%d: latency median %.2f ms, p90 %.2f ms; %.1f frames/s, %.1f sets/s "
         "(%.0f%% of the protocol's %.1f turns/s with its %.0f ms of pauses; without them protocol %.0f, "
         "product transfer %.0f turns/s); arrival->installed %.2f ms (install alone %.3f), installed->paint %.2f ms, "
-        "paint %.2f ms; repaint %.2f ms = %.1fx memcpy (draw %.2f, blit %.3f, kept copy %.3f, memcpy %.3f)\n",
+        "paint %.2f ms; repaint %.2f ms = %.1fx memcpy (draw %.2f, blit %.3f, memcpy %.3f)\n",
         kViewWidth, kViewHeight, s.medianMs, s.p90Ms, s.fps, s.setsPerS, ofProtocol, s.pacedTurnsPerS, s.pauseMsPerTurn,
         s.protocolTurnsPerS, s.transferTurnsPerS, s.arrivalToInstallMs, s.installMs, s.installToPaintMs, s.paintMs,
-        s.repaintMs, xMemcpy, s.renderMs, s.blitMs, s.keepCopyMs, s.memcpyMs);
+        s.repaintMs, xMemcpy, s.renderMs, s.blitMs, s.memcpyMs);
   } else {
     std::printf("scope frame: the stream did not run\n");
   }

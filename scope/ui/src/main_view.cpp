@@ -27,13 +27,17 @@ CBrisoltView::CBrisoltView(QWidget* parent) : QWidget(parent) {
 
 void CBrisoltView::RenderNow() {
   GdiPixels px{};
-  if (model_ != nullptr && width() > 0 && height() > 0 && model_->RenderScreen(width(), height(), &px) &&
-      px.bits != nullptr && px.width > 0 && px.height > 0) {
-    // The bitmap's pixels are shown as they are; the copy keeps the picture
-    // for saving after the bitmap is rebuilt.
-    last_ = QImage(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32)
-                .copy();
-  }
+  if (model_ != nullptr && width() > 0 && height() > 0) model_->RenderScreen(width(), height(), &px);
+}
+
+// The screen's memory bitmap holds the picture last painted until the next
+// paint draws it again: it is copied only when a picture is asked for.
+QImage CBrisoltView::LastFrame() const {
+  GdiPixels px{};
+  if (model_ == nullptr || !model_->ScreenPixels(&px) || px.bits == nullptr || px.width <= 0 || px.height <= 0)
+    return QImage();
+  return QImage(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32)
+      .copy();
 }
 
 void CBrisoltView::paintEvent(QPaintEvent*) {
@@ -44,7 +48,6 @@ void CBrisoltView::paintEvent(QPaintEvent*) {
     const QImage frame(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride,
                        QImage::Format_RGB32);
     p.drawImage(0, 0, frame);
-    last_ = frame.copy();
     if (px.width < width() || px.height < height()) {
       p.fillRect(px.width, 0, width() - px.width, height(), Qt::black);
       p.fillRect(0, px.height, px.width, height() - px.height, Qt::black);
@@ -106,23 +109,23 @@ bool CBrisoltView::Print(QPrinter* printer) const {
 }
 
 bool CBrisoltView::SaveImage(const QString& path, bool inverse) const {
-  if (last_.isNull()) return false;
   const QString ext = QFileInfo(path).suffix().toLower();
   const char* format = nullptr;
   if (ext == QLatin1String("png")) format = "PNG";
   else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) format = "JPEG";
   else if (ext == QLatin1String("bmp")) format = "BMP";
   if (format == nullptr) return false;
-  QImage img = last_;
+  QImage img = LastFrame();
+  if (img.isNull()) return false;
   if (inverse) img.invertPixels();
   return img.save(path, format);
 }
 
 bool CBrisoltView::CopyImage(bool inverse) const {
-  if (last_.isNull()) return false;
   QClipboard* cb = QGuiApplication::clipboard();
   if (cb == nullptr) return false;
-  QImage img = last_;
+  QImage img = LastFrame();
+  if (img.isNull()) return false;
   if (inverse) img.invertPixels();
   cb->setImage(img);
   return true;

@@ -278,6 +278,11 @@ class ProductModel final : public IScopeModel {
     p_->Draw(mem);
     return GdiGetDCPixels(mem->GetSafeHdc(), out);
   }
+  bool ScreenPixels(GdiPixels* out) const override {
+    CScreen* screen = p_->GetScreen();
+    CDC* mem = screen != nullptr ? screen->GetMemoryDC() : nullptr;
+    return mem != nullptr && GdiGetDCPixels(mem->GetSafeHdc(), out);
+  }
 
   // A page of at most this many pixels (a 300 dpi A3 page has 17.4 million).
   static constexpr std::int64_t kMaxPrintPixels = 40'000'000;

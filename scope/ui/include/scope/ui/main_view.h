@@ -24,7 +24,7 @@ class CBrisoltView : public QWidget {
   void SetModel(IScopeModel* model) { model_ = model; }
 
   // The picture last painted (a copy); null before the first paint.
-  QImage LastFrame() const { return last_; }
+  QImage LastFrame() const;
   // Writes the last picture, inverted when asked, as PNG, JPEG or BMP by the
   // path's extension; false for any other extension or a failed write.
   bool SaveImage(const QString& path, bool inverse) const;
@@ -78,7 +78,6 @@ class CBrisoltView : public QWidget {
   bool double_click_seen_ = false;
   bool panning_ = false;
   IScopeModel* model_ = nullptr;
-  QImage last_;
 };
 
 }  // namespace scope::ui
