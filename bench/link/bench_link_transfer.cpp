@@ -32,21 +32,11 @@ using brisolt::fake::FakeWaveforms;
 
 namespace {
 
-// Drops the record sets (the data thread's installation is not measured).
-class DroppingFrameLink final : public scope::IFrameLink {
- public:
-  bool PostToCommThread(plat::Message) override { return true; }
-  bool PostToDataThread(plat::Message) override { return true; }
-  bool PostToFrame(plat::Message) override { return true; }
-  void SendToFrame(plat::Message) override {}
-  bool PostToWindow(plat::WindowId, plat::Message) override { return true; }
-};
-
 struct Rig {
   FakeInstrument fake;
   FakeWaveforms waves{fake};
   FakeLinkClock clock;
-  DroppingFrameLink link;
+  scope::DroppingFrameLink link;  // the data thread's installation is not measured
   std::unique_ptr<CProductKLX300> product;
   CDevice* device = nullptr;
   bool ok = false;

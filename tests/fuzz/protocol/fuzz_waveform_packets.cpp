@@ -39,20 +39,11 @@ class ScriptDevice : public brisolt::link::CDevice {
   }
 };
 
-class DropLink final : public scope::IFrameLink {
- public:
-  bool PostToCommThread(plat::Message) override { return true; }
-  bool PostToDataThread(plat::Message) override { return true; }
-  bool PostToFrame(plat::Message) override { return true; }
-  void SendToFrame(plat::Message) override {}
-  bool PostToWindow(plat::WindowId, plat::Message) override { return true; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static brisolt::link::FakeLinkClock clock;
-  static DropLink link;
+  static scope::DroppingFrameLink link;
   static std::unique_ptr<CProductKLX300> product = [] {
     auto p = CProductKLX300::Create();
     brisolt::link::SetProtocolClock(&clock);

@@ -48,6 +48,17 @@ bool PostToCommThread(ScopeMessageId id, std::uint64_t wParam, std::unique_ptr<p
 bool PostToDataThread(ScopeMessageId id, std::uint64_t wParam, std::int64_t lParam);
 bool PostToDataThread(ScopeMessageId id, std::uint64_t wParam, std::unique_ptr<plat::MessagePayload> payload);
 
+// A frame link that accepts every message and drops it at once (its payload
+// is freed), for benchmarks and fuzz targets that measure or probe one side.
+class DroppingFrameLink final : public IFrameLink {
+ public:
+  bool PostToCommThread(plat::Message) override { return true; }
+  bool PostToDataThread(plat::Message) override { return true; }
+  bool PostToFrame(plat::Message) override { return true; }
+  void SendToFrame(plat::Message) override {}
+  bool PostToWindow(plat::WindowId, plat::Message) override { return true; }
+};
+
 // A frame link that records every message, for tests. Thread-safe.
 class RecordingFrameLink final : public IFrameLink {
  public:
