@@ -35,11 +35,7 @@ bool CentreFromText(const std::string& text, std::int64_t* hertz, bool* below_on
     *hertz = 0;
     return true;
   }
-  // "1.001 kHz" multiplies out to 1000.9999999999999: a decimal text names
-  // its value exactly, so a product this close to a whole number is it.
-  const double nearest = std::round(value);
-  const double whole = std::fabs(value - nearest) <= 1e-9 * nearest ? nearest : std::floor(value);
-  *hertz = numtext::SaturateToInt64(whole);
+  *hertz = numtext::TruncateNearWholeToInt64(value);  // "1.001 kHz" is 1001 Hz
   return true;
 }
 

@@ -39,13 +39,6 @@ const char* const kBuiltinCaptions[] = {"Edge",     "Pulse Width", "Video", "Slo
                                         "Window",   "Pattern",     "Interval", "Under Amp", "UART",
                                         "LIN",      "CAN",         "SPI",   "IIC"};
 
-// Scaled nanoseconds, truncated; a product that lies within rounding error
-// of a whole number is that number, so "90 ns" is 90 and never 89.
-std::int64_t TruncateNs(double ns) {
-  const double nearest = std::nearbyint(ns);
-  if (std::fabs(ns - nearest) <= 1e-6 + 4e-16 * std::fabs(ns)) return numtext::SaturateToInt64(nearest);
-  return numtext::SaturateToInt64(ns);
-}
 
 // The C library's string-to-long on user text, saturated to int.
 long ReadLeadingInt(const std::string& text) {
@@ -133,7 +126,7 @@ std::optional<std::int64_t> ParseTriggerTimeText(const std::string& text, double
   double number = 0.0;
   numtext::ParseDoublePrefix(std::string_view(text).substr(0, blank), &number);
   const std::string prefix = blank + 1 < text.size() ? text.substr(blank + 1, 1) : std::string();
-  return TruncateNs(SIPrefixFactor(prefix) * (number + nudge) * 1e9);
+  return numtext::TruncateNearWholeToInt64(SIPrefixFactor(prefix) * (number + nudge) * 1e9);  // "90 ns" is 90
 }
 
 std::optional<std::int64_t> TriggerTimeStepDown(std::int64_t v) {

@@ -2,6 +2,7 @@
 #include "scope/numtext.h"
 
 #include <clocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,13 @@ bool ToInt64Checked(double value, int64_t* out) {
 int64_t RoundToNearestInt64(double value) {
   if (std::isnan(value)) return 0;
   return SaturateToInt64(std::round(value));
+}
+
+int64_t TruncateNearWholeToInt64(double value) {
+  if (std::isnan(value)) return 0;
+  const double nearest = std::nearbyint(value);
+  if (std::fabs(value - nearest) <= std::max(1e-6, 1e-9 * std::fabs(nearest))) return SaturateToInt64(nearest);
+  return SaturateToInt64(value);
 }
 
 int32_t RoundToNearestInt32(double value) {

@@ -179,6 +179,14 @@ TEST(NumTextSaturate, Int64Table) {
   }
 }
 
+TEST(NumTextRound, TruncatesButTakesANearWholeNumber) {
+  struct Case { double in; int64_t out; } cases[] = {
+      {1.001 * 1e3, 1001}, {90e-9 * 1e9, 90}, {12.7, 12}, {-12.7, -12}, {0.9999995, 1},
+      {1e12 - 1e-4, 1000000000000}, {999.99, 999}, {1e30, INT64_MAX}, {-1e30, INT64_MIN}, {kNaN, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numtext::TruncateNearWholeToInt64(c.in), c.out) << c.in;
+}
+
 TEST(NumTextRound, NearestHalfAwayFromZeroAndSaturating) {
   struct Case { double in; int64_t out; } cases[] = {
       {2.5, 3}, {-2.5, -3}, {2.4999999, 2}, {-0.4, 0}, {15e-6 * 1e9, 15000},

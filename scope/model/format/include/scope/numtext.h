@@ -63,4 +63,11 @@ bool ToInt64Checked(double value, int64_t* out);
 int64_t RoundToNearestInt64(double value);
 int32_t RoundToNearestInt32(double value);
 
+// Truncates toward zero and saturates like SaturateToInt64, except that a
+// value within rounding error of a whole number (1e-6, or 1e-9 of the value
+// when larger) is that number: a decimal text names its value exactly, so
+// "1.001 kHz" (1000.9999999999999 Hz) is 1001 and "90 ns" never 89, while
+// 12.7 still gives 12. NaN gives 0.
+int64_t TruncateNearWholeToInt64(double value);
+
 }  // namespace numtext
