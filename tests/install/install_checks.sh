@@ -21,6 +21,7 @@
 # Settings come from the environment (ctest sets them):
 #   BUILD_DIR SOURCE_DIR STAGE CMAKE CPACK CTEST_GENERATOR FAKE_INSTRUMENT
 #   HAVE_BRISOLT HAVE_QUENNET SYSTEM_UDEV LOOPBACK SANITIZED
+#   LIBDIR (the library folder below the prefix, "lib" unless configured)
 # Exit 77 is a skip (a precondition is missing), with the reason printed.
 set -euo pipefail
 # A command that stops the script says which one it was.
@@ -47,6 +48,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+LIBDIR=${LIBDIR:-lib}
 # The prefix as the installed tree knows it, and where it really lies.
 PREFIX=/opt/brisolt-test
 DEST=$STAGE/root
@@ -110,11 +112,11 @@ check_runpath() {
 
 check_soname() {
   local lib=$1 soname
-  soname=$(readelf -d "$ROOT/lib/$lib.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  soname=$(readelf -d "$ROOT/$LIBDIR/$lib.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   [ "$soname" = "$lib.so.0" ] || fail "$lib: SONAME '$soname'"
-  [ -L "$ROOT/lib/$lib.so" ] && [ -L "$ROOT/lib/$lib.so.0" ] || fail "$lib: version links missing"
-  is_elf "$(readlink -f "$ROOT/lib/$lib.so")" || fail "$lib: link does not lead to the library"
-  check_runpath "$ROOT/lib/$lib.so" '$ORIGIN'
+  [ -L "$ROOT/$LIBDIR/$lib.so" ] && [ -L "$ROOT/$LIBDIR/$lib.so.0" ] || fail "$lib: version links missing"
+  is_elf "$(readlink -f "$ROOT/$LIBDIR/$lib.so")" || fail "$lib: link does not lead to the library"
+  check_runpath "$ROOT/$LIBDIR/$lib.so" '$ORIGIN'
 }
 
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
@@ -126,17 +128,17 @@ expected_files() {
   [ "${HAVE_BRISOLT:-0}" = 1 ] && ids+=(brisolt)
   [ "${HAVE_QUENNET:-0}" = 1 ] && ids+=(quennet)
   for lib in Tolvarin Spectrel Dravelin platform_gdi; do
-    echo "lib/lib$lib.so"; echo "lib/lib$lib.so.0"
+    echo "$LIBDIR/lib$lib.so"; echo "$LIBDIR/lib$lib.so.0"
   done
   echo include/tolvarin/tolvarin.h
   echo include/spectrel/spectrel.h
   echo include/dravelin/dravelin.h
   echo include/platform/gdi.h
   for pkg in Tolvarin Spectrel Dravelin; do
-    echo "lib/cmake/$pkg/${pkg}Config.cmake"
-    echo "lib/cmake/$pkg/${pkg}ConfigVersion.cmake"
-    echo "lib/cmake/$pkg/${pkg}Targets.cmake"
-    echo "lib/pkgconfig/${pkg,,}.pc"
+    echo "$LIBDIR/cmake/$pkg/${pkg}Config.cmake"
+    echo "$LIBDIR/cmake/$pkg/${pkg}ConfigVersion.cmake"
+    echo "$LIBDIR/cmake/$pkg/${pkg}Targets.cmake"
+    echo "$LIBDIR/pkgconfig/${pkg,,}.pc"
   done
   echo lib/udev/rules.d/99-brisolt-usbtmc.rules
   for id in "${ids[@]}"; do
@@ -189,7 +191,7 @@ case_layout() {
   [ ${#missing[@]} -eq 0 ] || fail "not installed: ${missing[*]}"
   for lib in libTolvarin libSpectrel libDravelin libplatform_gdi; do check_soname "$lib"; done
   if [ "${HAVE_BRISOLT:-0}" = 1 ]; then
-    check_runpath "$ROOT/bin/Brisolt" '$ORIGIN/../lib'
+    check_runpath "$ROOT/bin/Brisolt" "\$ORIGIN/../$LIBDIR"
     local n
     n=$(needed "$ROOT/bin/Brisolt")
     for lib in libTolvarin.so.0 libSpectrel.so.0 libDravelin.so.0; do
@@ -201,7 +203,7 @@ case_layout() {
     grep -q '<glob pattern="\*.spj"/>' "$ROOT/share/mime/packages/brisolt-document.xml" || fail "no .spj glob"
   fi
   if [ "${HAVE_QUENNET:-0}" = 1 ]; then
-    check_runpath "$ROOT/bin/Quennet" '$ORIGIN/../lib'
+    check_runpath "$ROOT/bin/Quennet" "\$ORIGIN/../$LIBDIR"
     if needed "$ROOT/bin/Quennet" | grep -E '^lib(Tolvarin|Spectrel|Dravelin)\.so'; then
       fail "Quennet links one of the three libraries"
     fi
@@ -209,8 +211,10 @@ case_layout() {
     check_icon_sizes quennet
   fi
   # The pkg-config files name the tree they lie in, wherever it is.
-  grep -qx 'prefix=${pcfiledir}/../..' "$ROOT/lib/pkgconfig/tolvarin.pc" || fail "tolvarin.pc prefix"
-  if grep -rq "$BUILD_DIR\|$SOURCE_DIR" "$ROOT/lib/cmake" "$ROOT/lib/pkgconfig"; then
+  local up
+  up=$(sed 's|[^/][^/]*|..|g' <<<"$LIBDIR/pkgconfig")
+  grep -qxF "prefix=\${pcfiledir}/$up" "$ROOT/$LIBDIR/pkgconfig/tolvarin.pc" || fail "tolvarin.pc prefix"
+  if grep -rq "$BUILD_DIR\|$SOURCE_DIR" "$ROOT/$LIBDIR/cmake" "$ROOT/$LIBDIR/pkgconfig"; then
     fail "package files name the build or source tree"
   fi
   check_resolves "$ROOT"
@@ -323,7 +327,7 @@ case_cmake() {
     -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$WORK/consumer.log" 2>&1 ||
     { cat "$WORK/consumer.log" >&2; fail "the consumer does not configure"; }
   for pkg in Tolvarin Spectrel Dravelin; do
-    grep -q "^${pkg}_DIR:PATH=$ROOT/lib/cmake/$pkg\$" "$WORK/consumer/CMakeCache.txt" ||
+    grep -q "^${pkg}_DIR:PATH=$ROOT/$LIBDIR/cmake/$pkg\$" "$WORK/consumer/CMakeCache.txt" ||
       fail "$pkg was not found in the installed tree"
   done
   run_consumer "$WORK/consumer"
@@ -338,7 +342,7 @@ case_cmake() {
 case_pkgconfig() {
   need_tool pkg-config "pkg-config"
   installed_tree
-  local pc=$ROOT/lib/pkgconfig
+  local pc=$ROOT/$LIBDIR/pkgconfig
   for m in tolvarin spectrel dravelin; do
     [ "$(PKG_CONFIG_PATH=$pc pkg-config --variable=prefix "$m")" -ef "$ROOT" ] ||
       fail "$m.pc does not lead to the installed tree"
@@ -391,7 +395,7 @@ case_package() {
   dpkg-deb -x "$deb" "$WORK/unpacked"
   check_resolves "$WORK/unpacked/usr"
   if [ "${HAVE_BRISOLT:-0}" = 1 ]; then
-    check_runpath "$WORK/unpacked/usr/bin/Brisolt" '$ORIGIN/../lib'
+    check_runpath "$WORK/unpacked/usr/bin/Brisolt" "\$ORIGIN/../$LIBDIR"
   fi
 }
 
