@@ -114,8 +114,11 @@ endif()
 
 # ---------------------------------------------------------------- programs
 # program: target; id: lower-case name of its desktop entry and icon;
-# res: the folder holding <id>.desktop and icons/<id>.svg, <id>-<size>.png.
+# res: the folder holding <id>.desktop and icons/<id>.svg, <id>-<size>.png;
+# LANGUAGE_DIR (optional): where below the prefix the program lists its
+# language files, installed from res/language/*.lug.
 function(_brisolt_install_program program id res)
+  cmake_parse_arguments(P "" "LANGUAGE_DIR" "" ${ARGN})
   set_target_properties(${program} PROPERTIES INSTALL_RPATH "${_program_rpath}")
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${res}/${id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -126,22 +129,25 @@ function(_brisolt_install_program program id res)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${id}.png)
   endforeach()
-  # Language files shipped with the program go to the folder "language"
-  # beside it, where the program lists them (none are shipped today: the
-  # built-in English table is compiled in).
+  # Language files shipped with the program (none today: the built-in
+  # English table is compiled in).
   file(GLOB lang_files ${res}/language/*.lug)
-  if(lang_files)
-    install(FILES ${lang_files} DESTINATION ${CMAKE_INSTALL_BINDIR}/language)
+  if(lang_files AND P_LANGUAGE_DIR)
+    install(FILES ${lang_files} DESTINATION ${P_LANGUAGE_DIR})
   endif()
 endfunction()
 
 if(TARGET Brisolt)
-  _brisolt_install_program(Brisolt brisolt ${PROJECT_SOURCE_DIR}/scope/ui/res)
+  # Brisolt lists the language files of the folder "language" beside it.
+  _brisolt_install_program(Brisolt brisolt ${PROJECT_SOURCE_DIR}/scope/ui/res
+    LANGUAGE_DIR ${CMAKE_INSTALL_BINDIR}/language)
   # The desktop learns the document type from this at install time.
   install(FILES ${PROJECT_SOURCE_DIR}/scope/ui/res/brisolt-document.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 endif()
 if(TARGET Quennet)
+  # Quennet's language folder must differ from Brisolt's (each program
+  # lists only its own files); it gets LANGUAGE_DIR once it has files.
   _brisolt_install_program(Quennet quennet ${PROJECT_SOURCE_DIR}/editor/res)
 endif()
 
