@@ -10,7 +10,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-wqy-microhei fonts-dejavu-core
   libusb-1.0-0-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  locales
+  locales dpkg-dev file
 )
 
 missing=()

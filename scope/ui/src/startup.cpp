@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"
+
+// The icons are compiled into this library; make sure the linker keeps them.
+static void InitIconResources() { Q_INIT_RESOURCE(brisolt_icons); }
 
 namespace scope::ui {
 
@@ -23,7 +27,17 @@ QString DocumentFromArguments(const QStringList& arguments) {
   return QString();
 }
 
+QIcon BrisoltIcon() {
+  InitIconResources();
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/brisolt/icons/brisolt-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 int RunBrisolt(QApplication& app) {
+  // Every window without an icon of its own (frame, dialogs, About) shows it.
+  app.setWindowIcon(BrisoltIcon());
   CBrisoltDoc doc;
   CMainFrame frame;
   const QString file = DocumentFromArguments(app.arguments());

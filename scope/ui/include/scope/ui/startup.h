@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QApplication;
+class QIcon;
 
 namespace scope::ui {
 
@@ -29,6 +30,10 @@ class CBrisoltDoc {
 // The first ".spj" file among the arguments (after the program name), or
 // an empty text.
 QString DocumentFromArguments(const QStringList& arguments);
+
+// The application icon at every size it is drawn in (16 to 256 pixels),
+// from the program's resources.
+QIcon BrisoltIcon();
 
 // Builds the document and the frame, loads a named document (a failure is
 // reported and the program goes on), shows the frame, starts it and runs
