@@ -115,11 +115,16 @@ bool Prologue(CDeviceThreads& t, CDeviceThreads::Worker w, plat::WorkerThread& t
 // act and is shown by the status bar alone, as the hot-plug disconnect is;
 // a LAN or COM link has no such notice, so the user is told once, with the
 // failed connect's box.
+// An instrument that answers every query by repeating itself (each of
+// several reads in a row ended on a bound of the fetch) is dropped the same
+// way: its link carries nothing.
 void DropLostLink(CProduct& product, scope::IFrameLink& frame) {
   const brisolt::link::CDevice* device = product.GetDevice();
-  if (device == nullptr || !device->LinkLost()) return;
+  if (device == nullptr) return;
+  const bool stuck = product.m_nBoundedFetches.load() >= kBoundedFetchesBeforeLinkLost;
+  if (!device->LinkLost() && !stuck) return;
   const bool usb = device->m_connectionType == brisolt::link::kConnectUsb;
-  ModelTrace("Instrument link lost!\n");
+  ModelTrace(stuck ? "Instrument repeats itself: link treated as lost!\n" : "Instrument link lost!\n");
   product.CloseDevice();
   product.m_nRunState.store(0);
   frame.PostToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::SetRunState), 0, 0));
