@@ -133,14 +133,27 @@ void DropLostLink(CProduct& product, scope::IFrameLink& frame) {
 }
 }  // namespace
 
+namespace {
+// An idle worker waits up to `ms` for its next request. On the real clock
+// the wait is on its queue, so a post ends it at once (the bound of the
+// turn stays); a test clock takes the pause as a sleep it records.
+bool TakeRequest(plat::MessageQueue& queue, LinkClock& clock, int ms, plat::Message* out) {
+  if (queue.TryTake(out)) return true;
+  if (dynamic_cast<RealLinkClock*>(&clock) == nullptr) {
+    clock.SleepMs(ms);
+    return false;
+  }
+  return queue.Take(out, std::chrono::milliseconds(ms));
+}
+}  // namespace
+
 unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
   if (!Prologue(t, CDeviceThreads::Worker::Comm, t.comm_, t.SignalStarted(CDeviceThreads::Worker::Comm))) return 1;
   CProduct& product = t.product_;
   product.Connect();
   for (;;) {
     plat::Message msg;
-    if (t.comm_.Queue().TryTake(&msg)) product.DispatchUserMessage(std::move(msg));
-    else t.clock_.SleepMs(50);
+    if (TakeRequest(t.comm_.Queue(), t.clock_, 50, &msg)) product.DispatchUserMessage(std::move(msg));
     if (t.commEnd_.Test()) break;
     if (product.m_bConnected.load() == 1) {
       product.SendQueuedSettings();
@@ -159,11 +172,8 @@ unsigned ThreadProcDeviceData(CDeviceThreads& t) {
   bool redraw = false;
   for (;;) {
     plat::Message msg;
-    if (t.data_.Queue().TryTake(&msg)) {
-      if (HandleDataMessage(t.product_, t, std::move(msg))) redraw = true;
-    } else {
-      t.clock_.SleepMs(10);
-    }
+    if (TakeRequest(t.data_.Queue(), t.clock_, 10, &msg) && HandleDataMessage(t.product_, t, std::move(msg)))
+      redraw = true;
     if (t.dataEnd_.Test()) {
       t.dataEnd_.Set();
       ModelTrace("ThreadProcDeviceData Thread Exit!\n");

@@ -247,12 +247,6 @@ struct Fetcher {
       for (int64_t i = at; i < end; ++i) dst[i] = *src++;
     }
   }
-  void ZeroBlock(int k, int64_t from, int64_t to) {
-    from = std::max<int64_t>(from, 0);
-    to = std::min(to, Room(k));
-    if (from < to) std::fill(Samples(k) + from, Samples(k) + to, int16_t{0});
-  }
-
   int Memory() {
     started = ProtocolClock().NowMs();
     int64_t total = 0;
@@ -284,6 +278,12 @@ struct Fetcher {
         Bounded("Waveform packet repeated");
         return 1;
       }
+      // Samples before this packet's were never sent: the transfer is out
+      // of step and what it would give is not the capture.
+      if (alreadyPer > total) {
+        Bounded("Waveform packet skips samples");
+        return 1;
+      }
       if (packets == 1) {
         SetBounds(h.target, h.packetSize - kPacketHeaderSize);
         Prepare(targetPer);
@@ -295,7 +295,6 @@ struct Fetcher {
             reinterpret_cast<const unsigned char*>(reply.data()) + kPacketHeaderSize + position * block;
         ++position;
         if (k >= slots) continue;
-        ZeroBlock(k, total, alreadyPer);  // samples the instrument skipped stay 0
         StoreBlock(k, alreadyPer, src, k < 4 ? std::min(block, targetPer) : block);
       }
       total = alreadyPer + block;
