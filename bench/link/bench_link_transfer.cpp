@@ -6,7 +6,9 @@
 // both times to get the ratio as the user sees it.
 //
 // Reported: the "ratio" counter of each Transfer benchmark is its time per
-// turn divided by the floor's, measured in the same run.
+// turn divided by the floor's, measured in the same run (targets: the
+// full-memory transfer at most 1.1, the screen transfer the same at a
+// memory depth of 16M as at 4000).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,11 +34,30 @@ using brisolt::fake::FakeWaveforms;
 
 namespace {
 
+// Holds the last record set posted to the data thread until the next one
+// comes, as the model holds the installed records, and drops everything
+// else. (Freeing each set at once would hand its memory back to the system
+// at every turn, which the application does not do.)
+class KeepLastSetLink final : public scope::IFrameLink {
+ public:
+  bool PostToCommThread(plat::Message) override { return true; }
+  bool PostToDataThread(plat::Message msg) override {
+    last_ = std::move(msg);
+    return true;
+  }
+  bool PostToFrame(plat::Message) override { return true; }
+  void SendToFrame(plat::Message) override {}
+  bool PostToWindow(plat::WindowId, plat::Message) override { return true; }
+
+ private:
+  plat::Message last_;
+};
+
 struct Rig {
   FakeInstrument fake;
   FakeWaveforms waves{fake};
   FakeLinkClock clock;
-  scope::DroppingFrameLink link;  // the data thread's installation is not measured
+  KeepLastSetLink link;  // the data thread's installation is not measured
   std::unique_ptr<CProductKLX300> product;
   CDevice* device = nullptr;
   bool ok = false;
@@ -115,8 +136,9 @@ void RunFloor(benchmark::State& state, const char* address, FakeWaveConfig cfg, 
 }
 
 void RunTransfer(benchmark::State& state, const char* address, FakeWaveConfig cfg, int depth, bool memory,
-                 const double* floor) {
+                 const double* floor, int depthValue = 0) {
   Rig rig(address, cfg, depth);
+  if (depthValue > 0) rig.product->GetHorizontal()->SetMemoryDepth(depthValue);
   if (!rig.ok) {
     state.SkipWithError("no fake instrument");
     return;
@@ -132,15 +154,21 @@ void RunTransfer(benchmark::State& state, const char* address, FakeWaveConfig cf
   if (*floor > 0) state.counters["ratio"] = t / *floor;
 }
 
-void BM_ScreenFloor(benchmark::State& s) { RunFloor(s, "127.0.41.200", Screen4(), 0, false, &g_screenFloor); }
-void BM_ScreenTransfer(benchmark::State& s) { RunTransfer(s, "127.0.41.201", Screen4(), 0, false, &g_screenFloor); }
-void BM_MemoryFloor(benchmark::State& s) { RunFloor(s, "127.0.41.202", Memory4x64000(), 3, true, &g_memoryFloor); }
+void BM_ScreenFloor(benchmark::State& s) { RunFloor(s, "127.0.9.200", Screen4(), 0, false, &g_screenFloor); }
+void BM_ScreenTransfer(benchmark::State& s) { RunTransfer(s, "127.0.9.201", Screen4(), 0, false, &g_screenFloor); }
+// The same screen transfer with a memory depth of 16M samples: a screen
+// record holds at most 2500 samples, so the depth must not cost anything.
+void BM_ScreenTransferDeep(benchmark::State& s) {
+  RunTransfer(s, "127.0.9.204", Screen4(), 0, false, &g_screenFloor, 16000000);
+}
+void BM_MemoryFloor(benchmark::State& s) { RunFloor(s, "127.0.9.202", Memory4x64000(), 3, true, &g_memoryFloor); }
 void BM_MemoryTransfer(benchmark::State& s) {
-  RunTransfer(s, "127.0.41.203", Memory4x64000(), 3, true, &g_memoryFloor);
+  RunTransfer(s, "127.0.9.203", Memory4x64000(), 3, true, &g_memoryFloor);
 }
 
 BENCHMARK(BM_ScreenFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenTransfer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenTransferDeep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryTransfer)->Unit(benchmark::kMillisecond);
 

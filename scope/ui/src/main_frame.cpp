@@ -249,7 +249,12 @@ void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
       break;
     case ScopeMessageId::DeviceNotConnected: Message(ToQ(GetLanguageString(10096)), false); break;
     case ScopeMessageId::ShowMessageText:
-      if (const std::string* text = msg.PayloadAs<std::string>()) Message(ToQ(*text), false);
+      if (const std::string* text = msg.PayloadAs<std::string>()) {
+        if (msg.wParam == scope::kMessageTextToStatusBar)
+          panes_[3]->setText(ToQ(*text));
+        else
+          Message(ToQ(*text), false);
+      }
       break;
     default: break;
   }

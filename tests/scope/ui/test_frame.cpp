@@ -286,6 +286,18 @@ TEST_F(FrameTest, RunStateAndMessagesFromTheWorkers) {
   EXPECT_EQ(messages, (std::vector<std::string>{"The device is not connected!", "The Data saved successfully!"}));
 }
 
+// A text meant for the status bar opens no box; an empty one clears it.
+TEST_F(FrameTest, StatusBarTextFromTheWorkers) {
+  Make();
+  messages.clear();
+  frame->HandleFrameMessage(plat::Message(1307, scope::kMessageTextToStatusBar,
+                                          plat::MakePayload(std::string("Single capture failed"))));
+  EXPECT_EQ(frame->PaneText(3).toStdString(), "Single capture failed");
+  EXPECT_TRUE(messages.empty());
+  frame->HandleFrameMessage(plat::Message(1307, scope::kMessageTextToStatusBar, plat::MakePayload(std::string())));
+  EXPECT_EQ(frame->PaneText(3).toStdString(), "");
+}
+
 TEST_F(FrameTest, BadNotificationsAreIgnored) {
   Make();
   messages.clear();

@@ -115,16 +115,35 @@ bool Prologue(CDeviceThreads& t, CDeviceThreads::Worker w, plat::WorkerThread& t
 // act and is shown by the status bar alone, as the hot-plug disconnect is;
 // a LAN or COM link has no such notice, so the user is told once, with the
 // failed connect's box.
+// An instrument that answers every query by repeating itself (each of
+// several reads in a row ended on a bound of the fetch) is dropped the same
+// way: its link carries nothing.
 void DropLostLink(CProduct& product, scope::IFrameLink& frame) {
   const brisolt::link::CDevice* device = product.GetDevice();
-  if (device == nullptr || !device->LinkLost()) return;
+  if (device == nullptr) return;
+  const bool stuck = product.m_nBoundedFetches.load() >= kBoundedFetchesBeforeLinkLost;
+  if (!device->LinkLost() && !stuck) return;
   const bool usb = device->m_connectionType == brisolt::link::kConnectUsb;
-  ModelTrace("Instrument link lost!\n");
+  ModelTrace(stuck ? "Instrument repeats itself: link treated as lost!\n" : "Instrument link lost!\n");
   product.CloseDevice();
   product.m_nRunState.store(0);
   frame.PostToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::SetRunState), 0, 0));
   // This thread waits until the box is closed, as after a failed connect.
   if (!usb) frame.SendToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::DeviceNotConnected), 0, 0));
+}
+}  // namespace
+
+namespace {
+// An idle worker waits up to `ms` for its next request. On the real clock
+// the wait is on its queue, so a post ends it at once (the bound of the
+// turn stays); a test clock takes the pause as a sleep it records.
+bool TakeRequest(plat::MessageQueue& queue, LinkClock& clock, int ms, plat::Message* out) {
+  if (queue.TryTake(out)) return true;
+  if (dynamic_cast<RealLinkClock*>(&clock) == nullptr) {
+    clock.SleepMs(ms);
+    return false;
+  }
+  return queue.Take(out, std::chrono::milliseconds(ms));
 }
 }  // namespace
 
@@ -134,8 +153,7 @@ unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
   product.Connect();
   for (;;) {
     plat::Message msg;
-    if (t.comm_.Queue().TryTake(&msg)) product.DispatchUserMessage(std::move(msg));
-    else t.clock_.SleepMs(50);
+    if (TakeRequest(t.comm_.Queue(), t.clock_, 50, &msg)) product.DispatchUserMessage(std::move(msg));
     if (t.commEnd_.Test()) break;
     if (product.m_bConnected.load() == 1) {
       product.SendQueuedSettings();
@@ -154,11 +172,8 @@ unsigned ThreadProcDeviceData(CDeviceThreads& t) {
   bool redraw = false;
   for (;;) {
     plat::Message msg;
-    if (t.data_.Queue().TryTake(&msg)) {
-      if (HandleDataMessage(t.product_, t, std::move(msg))) redraw = true;
-    } else {
-      t.clock_.SleepMs(10);
-    }
+    if (TakeRequest(t.data_.Queue(), t.clock_, 10, &msg) && HandleDataMessage(t.product_, t, std::move(msg)))
+      redraw = true;
     if (t.dataEnd_.Test()) {
       t.dataEnd_.Set();
       ModelTrace("ThreadProcDeviceData Thread Exit!\n");

@@ -18,6 +18,7 @@ int CProduct::OpenDevice() {
 void CProduct::CloseDevice() {
   if (brisolt::link::CDevice* device = GetDevice()) device->Close();
   m_bConnected.store(0);
+  m_nBoundedFetches.store(0);  // a new link starts with a clean count
 }
 
 int CProduct::Connect() {

@@ -1,5 +1,11 @@
 // The waveform text export: the analog channels' records, copied under the
 // product's mutex, written as text with CR LF line ends and C-locale numbers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -71,31 +77,110 @@ std::vector<ExportChannel> SnapshotExportChannels(CProduct& product) {
   return out;
 }
 
-bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
+namespace {
+
+// The real file. A new regular file (or none yet) at the path is written
+// as a new file beside it and renamed over it once complete, so a failed
+// export leaves an older file as it was. Anything else the user may have
+// named (a link, a device), or a folder that takes no new file, is written
+// in place as a plain create-or-truncate would; a rename must never replace
+// such an entry.
+class TextFile final : public ExportFile {
+ public:
+  ~TextFile() override { Abandon(); }
+  bool Open(const std::string& path) override {
+    target_ = path;
+    if (path.empty()) return false;
+    struct stat st {};
+    const bool absent = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    if (absent || S_ISREG(st.st_mode)) {
+      static std::atomic<unsigned> serial{0};
+      for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        temp_ = path + numtext::Printf(".%d.%u.part", static_cast<int>(getpid()), serial.fetch_add(1));
+        // Created new, never through an existing name or link; the mode the
+        // user's umask leaves of 0666, as a plain create gives.
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+      }
+      if (fd_ >= 0) return true;
+      temp_.clear();
+      if (absent) return false;
+    }
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+  }
+  bool Write(const std::string& bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool Commit() override {
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!closed) return false;  // Abandon removes the new file
+    if (temp_.empty()) return true;  // written in place
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+    temp_.clear();
+    return true;
+  }
+  void Abandon() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+ private:
+  std::string target_, temp_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+bool WriteWaveformText(ExportFile& file, const std::string& path, const std::vector<ExportChannel>& channels) {
+  if (!file.Open(path)) {
     ModelTrace("Export: cannot open " + path);
     return false;
   }
-  bool ok = true;
   std::string block;
-  for (size_t k = 0; k < channels.size() && ok; ++k) {
+  for (size_t k = 0; k < channels.size(); ++k) {
     block.clear();
     AppendChannel(block, static_cast<int>(k) + 1, channels[k]);
-    ok = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+    if (!file.Write(block)) {
+      ModelTrace("Export: writing failed for " + path);
+      file.Abandon();
+      return false;
+    }
   }
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) ModelTrace("Export: writing failed for " + path);
-  return ok;
+  if (!file.Commit()) {
+    ModelTrace("Export: the file could not be completed: " + path);
+    file.Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels) {
+  TextFile file;
+  return WriteWaveformText(file, path, channels);
+}
+
+void ReportExport(const CProduct& product, bool saved) {
+  plat::Message note(static_cast<uint32_t>(scope::ScopeMessageId::ShowMessageText), 0,
+                     plat::MakePayload<std::string>(GetLanguageString(saved ? 10098 : 10099)));
+  note.window = product.m_notifyWindow.load();
+  if (auto* frame = scope::AppFrameLink()) frame->PostToFrame(std::move(note));
 }
 
 }  // namespace brisolt::link
 
 void CProductKLX300::SaveWaveformText() {
   const std::string path = GetExportPath();
-  const bool ok = brisolt::link::WriteWaveformTextFile(path, brisolt::link::SnapshotExportChannels(*this));
-  plat::Message note(static_cast<uint32_t>(scope::ScopeMessageId::ShowMessageText), 0,
-                     plat::MakePayload<std::string>(GetLanguageString(ok ? 10098 : 10099)));
-  note.window = m_notifyWindow.load();
-  if (auto* frame = scope::AppFrameLink()) frame->PostToFrame(std::move(note));
+  brisolt::link::ReportExport(*this,
+                              brisolt::link::WriteWaveformTextFile(path, brisolt::link::SnapshotExportChannels(*this)));
 }

@@ -298,14 +298,23 @@ void SetupApplier::BuildGeneral() {
   Skip();
   // 10 text kept for the horizontal
   Add([this](std::string_view f) { p_.SetHorizontalAuxText(std::string(f)); });
-  // 11 memory depth
+  // 11 memory depth: a depth of the table sets its index; any other keeps
+  // index 0 and the number read as the depth, so full-memory reads and
+  // exports take every sample. A depth the instrument cannot have (below 1,
+  // above kMaxMemoryDepth) keeps the old one.
   Add([this](std::string_view f) {
     CHorizontal* h = p_.GetHorizontal();
     if (h == nullptr) return;
-    int index = 0;
-    const std::string text = std::to_string(FieldInt64(f));
-    if (!FindWordCode(text, {{"4000", 0}, {"16000", 1}, {"32000", 2}, {"64000", 3}}, &index)) {
+    const int64_t wide = FieldInt64(f);
+    const int32_t depth = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));  // low 32 bits
+    if (depth < 1 || depth > kMaxMemoryDepth) {
       Trace("memory depth \"" + std::string(f) + "\" not held by the model; kept");
+      return;
+    }
+    int index = 0;
+    if (!FindWordCode(std::to_string(depth), {{"4000", 0}, {"16000", 1}, {"32000", 2}, {"64000", 3}}, &index)) {
+      h->SetMemoryDepthIndex(0);
+      h->SetMemoryDepth(depth);
       return;
     }
     h->SetMemoryDepthIndex(index);

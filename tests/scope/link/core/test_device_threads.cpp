@@ -15,6 +15,7 @@
 #include <scope/channel.h>
 #include <scope/link/device.h>
 #include <scope/link/device_threads.h>
+#include <scope/link/protocol.h>
 
 #include "engine_fixture.h"
 
@@ -279,6 +280,95 @@ TEST_F(Threads, ALostLinkIsClosedAndToldOnceThenOnlyRequestsAreServed) {
     EXPECT_EQ(product->GetCommandQueue().size(), 2u);  // kept for the next connect
     threads.reset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A product whose every waveform read ends on a bound of the fetch (the
+// instrument repeats itself).
+class RepeatingProduct : public ProbeProduct {
+ public:
+  using ProbeProduct::ProbeProduct;
+  void ReadWaveform() override {
+    ++waveformReads;
+    m_nBoundedFetches.fetch_add(1);
+  }
+};
+
+// After a few reads in a row that hit a bound the link is dropped as a
+// broken one is: closed, stopped, the user told once; a reconnect counts
+// afresh.
+TEST_F(Threads, AnInstrumentThatRepeatsItselfIsDroppedAsALostLink) {
+  auto repeating = std::make_unique<RepeatingProduct>(log);
+  repeating->Init();
+  repeating->m_nSinglePending.store(0);
+  RepeatingProduct* p = repeating.get();
+  product = std::move(repeating);
+  auto owned = std::make_unique<BreakableDevice>();
+  owned->m_connectionType = brisolt::link::kConnectLan;
+  product->SetDevice(std::move(owned));
+  Connected(1);
+  ASSERT_TRUE(Make().Start());
+  ASSERT_TRUE(frame.WaitForSend());
+  frame.Pump();
+  ASSERT_TRUE(log.WaitFor("frame:1278(0,0)"));
+  EXPECT_EQ(p->waveformReads.load(), brisolt::link::kBoundedFetchesBeforeLinkLost);  // the connect's and two turns'
+  EXPECT_EQ(p->m_nBoundedFetches.load(), 0);
+  EXPECT_EQ(p->m_bConnected.load(), 0);
+  EXPECT_EQ(p->m_nRunState.load(), 0);
+  auto events = log.Take();
+  const std::vector<std::string> tail = {"close", "frame:1278(0,0)", "sent-frame:1275(0,0)", "served"};
+  ASSERT_GE(events.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()), tail);
+
+  // The reconnect: the count starts from 0, so the link lasts as many reads.
+  ASSERT_TRUE(Post(true, ScopeMessageId::ConnectDevice, brisolt::link::kConnectLan, 0));
+  ASSERT_TRUE(frame.WaitForSend());
+  frame.Pump();
+  ASSERT_TRUE(log.WaitFor("frame:1278(0,0)"));
+  EXPECT_EQ(p->waveformReads.load(), 2 * brisolt::link::kBoundedFetchesBeforeLinkLost);
+  Stop();
+}
+
+// On the real clock a post ends an idle worker's wait at once; the wait's
+// bound still paces the turns without requests. (Sleeping instead, each
+// request would wait half the bound on average: 20 requests about 500 ms
+// on the communication thread, 40 about 200 ms on the data thread.)
+TEST_F(Threads, APostWakesAnIdleWorkerOnTheRealClock) {
+  Connected(0);
+  threads = std::make_unique<CDeviceThreads>(*product, frame, brisolt::link::DefaultLinkClock());
+  threads->SetInvalidateView([this] { ++redraws; });
+  frame.workers = threads.get();
+  ASSERT_TRUE(threads->Start());
+  ASSERT_TRUE(log.WaitFor("readsetup"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // idle now
+
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(Post(true, ScopeMessageId::SetChannelEnable, 0, i % 2));
+    ASSERT_TRUE(log.WaitFor("queue:1126(0," + std::to_string(i % 2) + ") run=0"));
+    log.Take();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+
+  start = std::chrono::steady_clock::now();
+  for (int i = 1; i <= 40; ++i) {
+    ASSERT_TRUE(Post(false, ScopeMessageId::RedrawView, 0, 0));
+    for (int k = 0; k < 100000 && redraws.load() < i; ++k) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    ASSERT_EQ(redraws.load(), i);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+  // Running without requests: a read per turn of about 50 ms, not more.
+  product->m_nRunState.store(1);
+  const int reads = product->waveformReads.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int turns = product->waveformReads.load() - reads;
+  EXPECT_GE(turns, 2);
+  EXPECT_LE(turns, 300 / 50 + 2);
+  Stop();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <scope/dds.h>
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
+#include <scope/link/protocol.h>
 #include <scope/message_table.h>
 #include <scope/trigger.h>
 
@@ -277,3 +278,34 @@ TEST_F(Dispatch, ReadSetupReadsAndIsNotQueued) {
 }
 
 }  // namespace
+
+// Each queued generator record carries the generator channel that was
+// current when it was dispatched, so a later switch of the generator page
+// does not send it to another channel.
+TEST_F(Dispatch, GeneratorRecordsCarryTheChannelTheyWereDispatchedFor) {
+  struct Case {
+    ScopeMessageId id;
+    int channel;
+  };
+  const Case cases[] = {{ScopeMessageId::SetDDSOutput, 0},
+                        {ScopeMessageId::SetDDSFunction, 2},
+                        {ScopeMessageId::SetDDSFrequency, 1},
+                        {ScopeMessageId::SetDDSAmplitude, 2}};
+  auto& q = product->GetCommandQueue();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUint(c.id));
+    q.clear();
+    product->GetDDS()->SetCurrentChannel(c.channel);
+    if (c.id == ScopeMessageId::SetDDSFrequency || c.id == ScopeMessageId::SetDDSAmplitude)
+      SendWith<double>(c.id, 0, 1.0);
+    else
+      Send(c.id, 1, 0);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q.back().lParam, brisolt::link::kGeneratorChannelTag | c.channel);
+  }
+  // Records other than these four carry no tag.
+  q.clear();
+  Send(ScopeMessageId::SetDDSChannel, 1, 0);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q.back().lParam, 0);
+}

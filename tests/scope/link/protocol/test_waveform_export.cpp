@@ -2,7 +2,11 @@
 // the report of a file that cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <clocale>
 #include <cstdio>
@@ -25,6 +29,8 @@
 
 using brisolt::link::ExportChannel;
 using brisolt::link::FormatWaveformText;
+using brisolt::link::WriteWaveformText;
+using brisolt::link::WriteWaveformTextFile;
 
 namespace {
 
@@ -150,6 +156,130 @@ TEST_F(Export, UnwritablePathsReportFailure) {
     product->SaveWaveformText();
     EXPECT_EQ(Report(), "The Data saved failed!") << path;
   }
+}
+
+// A file whose steps fail on request and that records what was asked of it.
+class ScriptedFile final : public brisolt::link::ExportFile {
+ public:
+  enum class Fail { None, Open, Write, Commit };
+  ScriptedFile(Fail fail, int failingWrite = 0) : fail_(fail), failingWrite_(failingWrite) {}
+  bool Open(const std::string&) override {
+    steps.push_back("open");
+    return fail_ != Fail::Open;
+  }
+  bool Write(const std::string& bytes) override {
+    steps.push_back("write");
+    if (fail_ == Fail::Write && writes_++ == failingWrite_) return false;
+    written += bytes;
+    return true;
+  }
+  bool Commit() override {
+    steps.push_back("commit");
+    return fail_ != Fail::Commit;
+  }
+  void Abandon() override { steps.push_back("abandon"); }
+  std::vector<std::string> steps;
+  std::string written;
+
+ private:
+  Fail fail_;
+  int failingWrite_;
+  int writes_ = 0;
+};
+
+// Each step of the writer is checked: a failure at any one of them is
+// reported, nothing after it is written and what was written is dropped.
+TEST(WaveformTextFile, EachFailingStepIsReportedAndAbandoned) {
+  using F = ScriptedFile::Fail;
+  const std::vector<ExportChannel> channels{On({1, 2}, 1000, 1000.0), ExportChannel{}, On({3}, 1000, 1000.0),
+                                            ExportChannel{}};
+  struct Case {
+    const char* what;
+    F fail;
+    int failingWrite;
+    bool ok;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"all well", F::None, 0, true, {"open", "write", "write", "write", "write", "commit"}},
+      {"open", F::Open, 0, false, {"open"}},
+      {"first write", F::Write, 0, false, {"open", "write", "abandon"}},
+      {"third write", F::Write, 2, false, {"open", "write", "write", "write", "abandon"}},
+      {"commit", F::Commit, 0, false, {"open", "write", "write", "write", "write", "commit", "abandon"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedFile file(c.fail, c.failingWrite);
+    EXPECT_EQ(WriteWaveformText(file, "/x/wave.txt", channels), c.ok) << c.what;
+    EXPECT_EQ(file.steps, c.steps) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(file.written, FormatWaveformText(channels));
+    }
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ExportDir : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(mkdtemp(dir), nullptr); }
+  void TearDown() override {
+    for (const std::string& f : made) std::remove(f.c_str());
+    EXPECT_EQ(rmdir(dir), 0) << "a file was left behind in " << dir;
+  }
+  std::string Path(const char* name) {
+    made.push_back(std::string(dir) + "/" + name);
+    return made.back();
+  }
+  char dir[32] = "/tmp/brisolt-export-XXXXXX";
+  std::vector<std::string> made;
+};
+
+// A new export replaces an older file only once it is complete.
+TEST_F(ExportDir, AnOlderFileIsReplacedWhole) {
+  const std::string path = Path("wave.txt");
+  { std::ofstream(path) << "older export, longer than the new one ..........................\n"; }
+  const std::vector<ExportChannel> channels{On({25}, 1000, 1000.0)};
+  ASSERT_TRUE(WriteWaveformTextFile(path, channels));
+  EXPECT_EQ(ReadFile(path), FormatWaveformText(channels));
+}
+
+// The file system refuses the bytes part way (the file-size limit of the
+// process): the writer reports it, the older file keeps its bytes and no
+// partial file remains.
+TEST_F(ExportDir, AWriteThatFailsLeavesTheOlderFileUntouched) {
+  const std::string path = Path("wave.txt");
+  { std::ofstream(path) << "older export\n"; }
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 4096) GTEST_SKIP() << "file-size limit already low";
+  std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+  rlimit low = before;
+  low.rlim_cur = 4096;
+  if (setrlimit(RLIMIT_FSIZE, &low) != 0) GTEST_SKIP() << "cannot lower the file-size limit";
+  const std::vector<ExportChannel> channels{On(std::vector<int16_t>(4000, 25), 1000, 1000.0)};
+  const bool ok = WriteWaveformTextFile(path, channels);
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadFile(path), "older export\n");
+}
+
+// A path that is no regular file is written in place, never renamed over.
+TEST_F(ExportDir, ALinkIsWrittenThroughNotReplaced) {
+  const std::string target = Path("target.txt");
+  const std::string link = Path("link.txt");
+  { std::ofstream(target) << "old\n"; }
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const std::vector<ExportChannel> channels{On({25}, 1000, 1000.0)};
+  ASSERT_TRUE(WriteWaveformTextFile(link, channels));
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(target), FormatWaveformText(channels));
 }
 
 }  // namespace

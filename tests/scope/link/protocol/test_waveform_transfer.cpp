@@ -31,6 +31,7 @@
 #include "scope/product_klx300.h"
 
 #include "language_fixture.h"
+#include "transfer_fixture.h"
 
 using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeWaveConfig;
@@ -39,39 +40,9 @@ using brisolt::fake::SyntheticAnalog;
 using brisolt::fake::SyntheticLogic;
 using brisolt::fake::WaveFault;
 using namespace brisolt::link;
+using protocol_test::InstallingFrameLink;
 
 namespace {
-
-// Hands record sets straight to the product, as the data thread would, and
-// keeps every other message.
-class InstallingFrameLink final : public scope::IFrameLink {
- public:
-  explicit InstallingFrameLink(CProduct& p) : product(p) {}
-  bool PostToCommThread(plat::Message m) override { return Keep(std::move(m)); }
-  bool PostToDataThread(plat::Message m) override {
-    if (m.id == static_cast<uint32_t>(scope::ScopeMessageId::NewWaveformData)) {
-      ++sets;
-      lastMask = static_cast<uint32_t>(m.wParam);
-      std::unique_ptr<WaveformSet> set(dynamic_cast<WaveformSet*>(m.payload.release()));
-      if (set) product.SetWaveforms(std::move(set));
-      return true;
-    }
-    return Keep(std::move(m));
-  }
-  bool PostToFrame(plat::Message m) override { return Keep(std::move(m)); }
-  void SendToFrame(plat::Message m) override { Keep(std::move(m)); }
-  bool PostToWindow(plat::WindowId, plat::Message m) override { return Keep(std::move(m)); }
-  bool Keep(plat::Message m) {
-    std::lock_guard<std::mutex> lock(mu);
-    kept.push_back(std::move(m));
-    return true;
-  }
-  CProduct& product;
-  int sets = 0;
-  uint32_t lastMask = 0;
-  std::mutex mu;
-  std::vector<plat::Message> kept;
-};
 
 // Each test runs in a process of its own next to the others, so its address
 // comes from its name, not from a counter that starts afresh in every process.
@@ -82,48 +53,9 @@ std::string AddressOfThisTest() {
   return "127.41." + std::to_string((h >> 8) & 0xFF) + "." + std::to_string(1 + (h & 0xFF) % 254);
 }
 
-class Transfer : public ::testing::Test {
+class Transfer : public protocol_test::TransferRig {
  protected:
-  void SetUp() override {
-    address = AddressOfThisTest();
-    ASSERT_TRUE(fake.ListenTcp(address));
-    brisoltVisaSetTestResources("", VI_FALSE);
-    fake.Start();
-    product = CProductKLX300::Create();
-    protocol_test::UseEnglishTexts();
-    link = std::make_unique<InstallingFrameLink>(*product);
-    scope::SetAppFrameLink(link.get());
-    SetProtocolClock(&clock);
-    if (std::getenv("PROTOCOL_TRACE")) SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
-    TransportVariant v = TransportVariant::Scope();
-    v.openTimeoutMs = 300;
-    v.discoveryTimeoutMs = 1000;
-    v.trace = [](const std::string&) {};
-    auto dev = std::make_unique<CDeviceVisaDSO>(v, &deviceClock);
-    dev->m_connectionType = kConnectLan;
-    dev->m_lanAddress = address;
-    ASSERT_GE(dev->Find(), 1);
-    ASSERT_EQ(dev->Open(), 1);
-    product->SetDevice(std::move(dev));
-  }
-  void TearDown() override {
-    SetProtocolClock(nullptr);
-    scope::SetAppFrameLink(nullptr);
-    fake.Stop();
-  }
-  const CDataDSO* Record(int i) { return product->GetChannel(i)->GetSampleRecord(); }
-  std::vector<int16_t> Samples(int i) {
-    const CDataDSO* r = Record(i);
-    return r ? std::vector<int16_t>(r->GetSamples(), r->GetSamples() + r->GetSampleCount()) : std::vector<int16_t>{};
-  }
-
-  std::string address;
-  FakeInstrument fake;
-  FakeWaveforms waves{fake};
-  FakeLinkClock clock;
-  FakeLinkClock deviceClock;
-  std::unique_ptr<CProductKLX300> product;
-  std::unique_ptr<InstallingFrameLink> link;
+  std::string Address() override { return AddressOfThisTest(); }
 };
 
 FakeWaveConfig TwoChannels() {

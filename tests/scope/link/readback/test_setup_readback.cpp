@@ -352,12 +352,12 @@ TEST(SetupReadback, ValuesOutsideTheModelKeepTheOldValue) {
     return Join(f, f.size());
   };
   ApplySetupReply(*p, Join(fields, fields.size()));
-  // Probe "10.0" is no probe word; offset beyond 16 bits; depth 8000; XY
+  // Probe "10.0" is no probe word; offset beyond 16 bits; depth 0; XY
   // source -1; a Pulse source EXT; a generator-style bad pattern code; UART
   // bits 9; SPI width 40; a CAN condition the model has no code for.
   ApplySetupReply(*p, reply({{3, "10.0"},
                              {5, "70000"},
-                             {FakeSetup::kMemoryDepth, "8000"},
+                             {FakeSetup::kMemoryDepth, "0"},
                              {FakeSetup::kXYX, "CHANnel9"},
                              {FakeSetup::kPulse, "EXT"},
                              {FakeSetup::kPattern, "6"},
@@ -373,6 +373,35 @@ TEST(SetupReadback, ValuesOutsideTheModelKeepTheOldValue) {
   // The extended-identifier CAN words take their base codes.
   ApplySetupReply(*p, reply({{FakeSetup::kCAN + 3, "DATA_ID/DATA_EXT"}}));
   EXPECT_EQ(p->GetCANCondition(), 4);
+}
+
+// A depth outside the four of the table keeps index 0 and the number read,
+// so full-memory reads take every sample; one the instrument cannot have
+// keeps the old depth.
+TEST(SetupReadback, MemoryDepthOutsideTheTableIsKept) {
+  struct Case {
+    const char* text;
+    int index;
+    int depth;
+  };
+  const Case cases[] = {
+      {"8000", 0, 8000},         {"80000", 0, 80000},       {"16000000", 0, 16000000}, {"64000000", 0, 64000000},
+      {"4000", 0, 4000},         {"64000", 3, 64000},       {"0", 2, 32000},           {"-8000", 2, 32000},
+      {"64000001", 2, 32000},    {"4294975296", 0, 8000},  // low 32 bits: 8000
+      {"many", 2, 32000},
+  };
+  auto p = MakeProduct();
+  const auto fields = Sentinel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ApplySetupReply(*p, Join(fields, fields.size()));  // index 2, 32000
+    ASSERT_EQ(p->GetHorizontal()->GetMemoryDepth(), 32000);
+    std::vector<Field> f = fields;
+    f[static_cast<size_t>(FakeSetup::kMemoryDepth)].text = c.text;
+    ApplySetupReply(*p, Join(f, f.size()));
+    EXPECT_EQ(p->GetHorizontal()->GetMemoryDepthIndex(), c.index);
+    EXPECT_EQ(p->GetHorizontal()->GetMemoryDepth(), c.depth);
+  }
 }
 
 TEST(SetupReadback, EmptyOrUnterminatedReplyChangesNothing) {

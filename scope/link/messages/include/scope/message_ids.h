@@ -193,6 +193,10 @@ inline constexpr std::uint32_t kLastScopeMessage = 1323;   // WM_USER + 299
 
 constexpr std::uint32_t ToUint(ScopeMessageId id) { return static_cast<std::uint32_t>(id); }
 
+// wParam of ShowMessageText: 0 shows the text in a message box; this value
+// puts it in the status bar instead (an empty text clears it).
+inline constexpr std::uint64_t kMessageTextToStatusBar = 1;
+
 // Trigger-mode index (0-13) whose level pair (move, set) the identifier is,
 // or -1. Move identifiers are the first of each pair.
 struct LevelPair {

@@ -201,6 +201,9 @@ class CProduct {
   std::atomic<int16_t> m_nSinglePending{0};
   std::atomic<int32_t> m_bConnected{0};
   std::atomic<int16_t> m_nRunState{1};
+  // Waveform reads in a row that ended on one of the fetch's bounds (the
+  // instrument repeating itself); cleared by records and by a close.
+  std::atomic<int32_t> m_nBoundedFetches{0};
   std::atomic<plat::WindowId> m_notifyWindow{0};
   std::string GetExportPath() const;
   void SetExportPath(const std::string& path);

@@ -47,6 +47,25 @@ inline constexpr int kPacketHeaderSize = 128;
 inline constexpr int kDataPacketHeaderSize = 29;
 inline constexpr int kScreenTargetBias = 99;
 
+// The bounds of one fetch. Every packet must move the transfer on; besides,
+// a fetch ends (with no records, the previous ones kept) after more header
+// packets of the screen data than kMaxScreenHeaders, more data packets before
+// the first header than kMaxStalePackets, more packets than twice what the
+// announced target needs plus kFetchPacketSlack, or more time than
+// kFetchBaseMs plus 1 ms per 10 bytes announced.
+inline constexpr int kMaxScreenHeaders = 4;
+inline constexpr int kMaxStalePackets = 16;
+inline constexpr int64_t kFetchPacketSlack = 8;
+inline constexpr int64_t kFetchBaseMs = 2000;
+// A screen record holds at most this many samples per channel (10
+// divisions of 250 points); the screen fetch never makes room for more.
+inline constexpr int64_t kMaxScreenSamples = 2500;
+// After this many reads in a row that ended on a bound (no records in
+// between), the communication thread treats the link as lost.
+inline constexpr int kBoundedFetchesBeforeLinkLost = 3;
+// The status-bar text after a single capture that brought no record.
+inline constexpr const char* kSingleCaptureFailedText = "Single capture failed: no waveform received";
+
 // The fields of a full 128-byte packet header. Numbers that are not decimal
 // digits where the header holds ASCII digits make the header invalid.
 struct PacketHeader {
@@ -89,7 +108,26 @@ struct ExportChannel {
 std::string FormatWaveformText(const std::vector<ExportChannel>& channels);
 // Copies the analog channels' records under the product's mutex.
 std::vector<ExportChannel> SnapshotExportChannels(CProduct& product);
-// Writes the text to the path; false when it cannot be opened or written.
+// Where the export writes. Open makes a new file for the path, Write adds
+// bytes, Commit completes it (only then does the path show the new text),
+// Abandon drops what was written. Each step reports failure.
+class ExportFile {
+ public:
+  virtual ~ExportFile() = default;
+  virtual bool Open(const std::string& path) = 0;
+  virtual bool Write(const std::string& bytes) = 0;
+  virtual bool Commit() = 0;
+  virtual void Abandon() = 0;
+};
+// Writes the text through `file`; false when a step failed (the file is
+// then abandoned).
+bool WriteWaveformText(ExportFile& file, const std::string& path, const std::vector<ExportChannel>& channels);
+// Writes the text to the path: a new file beside it, renamed over it when
+// complete, so a failure leaves an existing file untouched. False when it
+// cannot be opened, written or completed.
 bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels);
+// Tells the frame how the export ended ("The Data saved successfully!" or
+// "The Data saved failed!" in English).
+void ReportExport(const CProduct& product, bool saved);
 
 }  // namespace brisolt::link

@@ -10,6 +10,8 @@
 // trace line (ModelTrace).
 #pragma once
 
+#include <cstdint>
+
 #include <string_view>
 
 class CProductKLX300;
@@ -23,6 +25,9 @@ class LinkClock;
 inline constexpr int kSetupChannelFields = 7;
 inline constexpr int kSetupGeneralFields = 12;
 inline constexpr int kSetupTriggerFields = 175;
+// The largest memory depth the instrument offers (64M samples on one
+// channel); a readback beyond it keeps the old depth.
+inline constexpr int32_t kMaxMemoryDepth = 64000000;
 inline constexpr int kSetupFieldCount = 4 * kSetupChannelFields + kSetupGeneralFields + kSetupTriggerFields;
 
 // Applies a setup reply field by field, posting the frame notifications as
