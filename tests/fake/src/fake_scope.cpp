@@ -501,16 +501,22 @@ struct FakeScope::Impl {
       const double spread = ch.coupling == 2 ? 0.0 : 3.0 * Sigma(sig) * ch.probe;
       lo -= spread, hi += spread;
       const double pp = hi - lo, mid = 0.5 * (hi + lo);
+      // A level (pp 0) stays at position 0 within two divisions; a signal
+      // is centred by the position (at most four divisions) and, with what
+      // the position cannot take up, lies within 2.5 divisions of the centre.
       double vdiv = kVoltsPerDiv[12] * ch.probe;
       for (double v : kVoltsPerDiv) {
         const double shown = v * ch.probe;
-        if (pp > 0.0 ? pp <= 5.0 * shown : std::fabs(mid) <= 2.0 * shown) {
+        const double centre = mid / shown;
+        const double rest = pp > 0.0 ? centre + std::clamp(-centre, -4.0, 4.0) : centre;
+        if (std::fabs(rest) + pp / (2.0 * shown) <= (pp > 0.0 ? 2.5 : 2.0)) {
           vdiv = shown;
           break;
         }
       }
       if (pp == 0.0 && mid == 0.0) vdiv = ch.probe;
-      const int64_t position = pp > 0.0 ? std::clamp<int64_t>(Round64(-mid / vdiv * 25.0 * (ch.invert ? -1 : 1)), -100, 100) : 0;
+      const int64_t position =
+          pp > 0.0 ? std::clamp<int64_t>(Round64(-mid / vdiv * 25.0 * (ch.invert ? -1 : 1)), -100, 100) : 0;
       setup->SetField(F::Channel(c, F::kScale), Sci(vdiv * 10.0));
       setup->SetField(F::Channel(c, F::kOffset), std::to_string(position));
       if (trigger < 0 && Periodic(sig) && ch.coupling != 2) trigger = c, triggerLevel = mid;
