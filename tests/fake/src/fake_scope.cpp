@@ -631,9 +631,9 @@ std::string Refusal(const std::string& line) {
 
 }  // namespace
 
-FakeScope::FakeScope(FakeInstrument& fake, const std::array<SignalSpec, 4>& signals)
+FakeScope::FakeScope(FakeInstrument& fake, const std::array<SignalSpec, 4>& inputs)
     : setup_(InstallSetupReplies(fake)), waves_(fake), impl_(std::make_shared<Impl>(setup_)) {
-  impl_->signals = signals;
+  impl_->signals = inputs;
   std::weak_ptr<Impl> weak = impl_;
   auto set = [weak](const std::string& line) -> std::optional<FakeReply> {
     auto impl = weak.lock();

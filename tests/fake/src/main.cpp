@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
       logPath = value("--log");
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--help" || a == "-h") {
+      Usage(argv[0]);
+      return 0;
     } else {
       return Usage(argv[0]);
     }

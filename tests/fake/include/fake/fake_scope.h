@@ -92,7 +92,7 @@ class FakeScope {
   static constexpr int64_t kPacketDataBytes = 8000;    // well inside the client's 10240-byte reply
   static constexpr int kArbSamples = 8192;
 
-  explicit FakeScope(FakeInstrument& fake, const std::array<SignalSpec, 4>& signals = DefaultSignals());
+  explicit FakeScope(FakeInstrument& fake, const std::array<SignalSpec, 4>& inputs = DefaultSignals());
   ~FakeScope();
   FakeScope(const FakeScope&) = delete;
   FakeScope& operator=(const FakeScope&) = delete;
