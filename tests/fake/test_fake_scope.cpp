@@ -3,6 +3,9 @@
 // talk over TCP use 127.0.46.<n>, one address each.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +24,8 @@
 #include "fake/fake_scope.h"
 #include "fake/fake_setup.h"
 #include "platform/visa.h"
+
+#include <fcntl.h>
 
 #if defined(FAKE_TEST_WITH_EDITOR)
 #include "quennet/product.h"
@@ -527,6 +532,116 @@ TEST(FakeScopeDownload, KeepsBothHalvesPerSlotAndWritesAFile) {
   std::remove(path.c_str());
   rmdir(folder);
 }
+
+// Once switched on, the pods carry a counter of 100 us steps, pod k its bits
+// k .. k + 7.
+TEST(FakeScopeRecords, PodsShowACounterOnceSwitchedOn) {
+  Bench b;
+  EXPECT_TRUE(b.scope.ScreenConfig(true).screenBytes[4].empty());
+  ASSERT_TRUE(b.scope.Setup().Apply(":LA:POD1:DISPlay 1"));
+  ASSERT_TRUE(b.scope.Setup().Apply(":LA:POD4:DISPlay 1"));
+  const FakeWaveConfig c = b.scope.ScreenConfig(true);
+  EXPECT_EQ((std::array<int, 8>{1, 1, 1, 1, 1, 0, 0, 1}), c.present);
+  const auto& l1 = c.screenBytes[4];
+  const auto& l4 = c.screenBytes[7];
+  ASSERT_EQ(l1.size(), 2500u);
+  ASSERT_EQ(l4.size(), 2500u);
+  // 4 us per sample: the counter steps every 25 samples.
+  int steps = 0;
+  for (size_t i = 1; i < l1.size(); ++i) {
+    if (l1[i] == l1[i - 1]) continue;
+    ++steps;
+    EXPECT_EQ(static_cast<uint8_t>(l1[i] - l1[i - 1]), 1) << i;
+    EXPECT_EQ(l4[i] & 0x1F, (l1[i] >> 3) & 0x1F) << i;
+  }
+  EXPECT_NEAR(steps, 100, 1);
+}
+
+#if defined(FAKE_PROGRAM)
+// The program, started as a process: refuses bad options with a reason,
+// logs every line it receives (blocks by their length) and reports unknown
+// lines on standard error.
+struct Process {
+  pid_t pid = -1;
+  bool Start(const std::vector<std::string>& args, const std::string& errPath) {
+    std::vector<char*> argv;
+    std::string program = FAKE_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return r == 0;
+  }
+  int Wait() {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(FakeScopeProgram, RefusesBadOptionsWithAReason) {
+  const std::string err = "/tmp/fake-program-options-" + std::to_string(getpid()) + ".err";
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : std::vector<Case>{{{"--ch1", "saw"}, "unknown signal kind \"saw\""},
+                                         {{"--ch2", "sine,-3"}, "bad frequency"},
+                                         {{"--noise", "x"}, "--noise: bad value"},
+                                         {{"--port", "0"}, "usage:"},
+                                         {{"--frobnicate"}, "usage:"}}) {
+    Process p;
+    ASSERT_TRUE(p.Start(c.args, err));
+    EXPECT_EQ(p.Wait(), 2) << c.args[0];
+    EXPECT_NE(ReadAll(err).find(c.says), std::string::npos) << c.args[0] << ": " << ReadAll(err);
+  }
+  std::remove(err.c_str());
+}
+
+TEST(FakeScopeProgram, LogsEveryLineAndReportsUnknownOnes) {
+  const std::string base = "/tmp/fake-program-" + std::to_string(getpid());
+  const std::string err = base + ".err", log = base + ".log";
+  std::remove(log.c_str());
+  Process p;
+  ASSERT_TRUE(p.Start({"--address", "127.0.46.6", "--quiet", "--log", log, "--editor"}, err));
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ViStatus opened = VI_ERROR_RSRC_NFOUND;
+  for (int i = 0; i < 100 && opened != VI_SUCCESS; ++i) {
+    opened = viOpen(rm, "TCPIP0::127.0.46.6::5025::SOCKET", VI_NULL, 500, &vi);
+    if (opened != VI_SUCCESS) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(opened, VI_SUCCESS);
+  viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+  viSetAttribute(vi, VI_ATTR_TMO_VALUE, 2000);
+  std::vector<int16_t> wave(8192, 7);
+  const std::string lines = "BOGUS 1\n" + DownloadBlock(1, 1, wave, 0) + "*IDN?\n";
+  ViUInt32 n = 0;
+  viWrite(vi, reinterpret_cast<ViConstBuf>(lines.data()), static_cast<ViUInt32>(lines.size()), &n);
+  std::string reply(256, '\0');
+  ViUInt32 got = 0;
+  EXPECT_EQ(viRead(vi, reinterpret_cast<ViPBuf>(reply.data()), 256, &got), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(reply.substr(0, got), std::string(brisolt::fake::kEditorIdentity) + "\n");
+  viClose(rm);
+  kill(p.pid, SIGTERM);
+  EXPECT_EQ(p.Wait(), 0);
+  EXPECT_EQ(ReadAll(log), "BOGUS 1\nTRACe1:DATA:DAC16 CHANnel1,#508192 <8192 bytes>\n*IDN?\n");
+  EXPECT_NE(ReadAll(err).find("unknown command: \"BOGUS 1\""), std::string::npos) << ReadAll(err);
+  std::remove(err.c_str());
+  std::remove(log.c_str());
+}
+#endif
 
 #if defined(FAKE_TEST_WITH_EDITOR)
 // The editor's own download code against the fake: what arrives in the

@@ -18,7 +18,7 @@ using detail::Sci3;
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kLogicTick = 125e-6;  // seconds per count of the pods' counter
+constexpr double kLogicTick = 100e-6;  // seconds per count of the pods' counter
 constexpr int kFraming = 16;          // framing samples at each end of a full-memory record
 constexpr int64_t kMinDepth = 100, kMaxDepth = 64000, kDefaultDepth = 4000;
 
@@ -398,7 +398,7 @@ struct FakeScope::Impl {
   static uint8_t Pod(int pod, double t) {
     const double ticks = std::floor(t / kLogicTick);
     const auto count = static_cast<uint64_t>(static_cast<int64_t>(std::fmod(ticks, 4294967296.0)));
-    return static_cast<uint8_t>((count >> (4 * pod)) & 0xFF);
+    return static_cast<uint8_t>((count >> pod) & 0xFF);
   }
 
   // The configuration of a transfer of the current acquisition.

@@ -21,7 +21,9 @@
 // that never crosses it runs free (sweep AUTO) or keeps the last acquisition
 // (NORMal). While running each transfer is a new acquisition (new noise);
 // while stopped the last one is kept. "TRIGger:SWEep SINGle" takes one and
-// stops.
+// stops. The logic pods, once switched on, show a counter that advances
+// every 100 us: pod k carries its bits k .. k + 7 (line 0 of L1 toggles
+// every 100 us, line 0 of L4 every 800 us).
 //
 // "AUToscale" chooses, for every channel with a signal, the smallest
 // volts/div that holds its peak-to-peak in five divisions and the position
