@@ -16,7 +16,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <memory>
+#include <string>
+
 #include "platform/gdi.h"
+#include "scope/ui/main_frame.h"
+#include "scope/ui/model_access.h"
 
 namespace scope::ui::testing {
 
@@ -79,6 +84,27 @@ inline Extent FindColour(const QImage& img, QRgb colour, const RECT& grid, bool 
     for (int x = 0; x < img.width(); ++x)
       if ((img.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) && InRect(grid, x, y) == inside) e.Add(x, y);
   return e;
+}
+
+// Shows a frame bound to `product` with the options' timers and worker
+// threads, and asks for the connection dialog's LAN connect to `address`
+// (the first connect at start looks for a USB instrument). False when the
+// request cannot be posted.
+inline bool ShowAndConnect(std::unique_ptr<CMainFrame>& frame, const FrameOptions& options, IScopeModel* product,
+                           const std::string& address) {
+  frame = std::make_unique<CMainFrame>(options);
+  frame->resize(1000, 700);
+  frame->show();
+  frame->InitAfterShow(product);
+  return frame->PostToCommThread(plat::Message(1273, 1, plat::MakePayload(std::string(address))));
+}
+
+// Closes the frame, which must return within a minute.
+inline void CloseFrame(std::unique_ptr<CMainFrame>& frame) {
+  if (!frame) return;
+  Watchdog dog("closing the frame", 60);
+  frame->close();
+  frame.reset();
 }
 
 }  // namespace scope::ui::testing

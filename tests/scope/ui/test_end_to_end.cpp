@@ -73,11 +73,7 @@ std::string Sci(double v) {
 class EndToEndTest : public FrameTest {
  protected:
   void TearDown() override {
-    if (frame) {
-      Watchdog dog("closing the frame", 60);
-      frame->close();
-      frame.reset();
-    }
+    CloseFrame(frame);
     fake.Stop();
     FrameTest::TearDown();
   }
@@ -108,14 +104,7 @@ class EndToEndTest : public FrameTest {
     FrameOptions o = TestOptions();
     o.start_timers = true;  // the status pane follows the product as in the program
     o.start_device_threads = true;
-    frame = std::make_unique<CMainFrame>(o);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->InitAfterShow(product.get());
-    // The first connect at start looks for a USB instrument; then the
-    // connection dialog's request for the fake's address.
-    ASSERT_TRUE(frame->PostToCommThread(
-        plat::Message(1273, 1, plat::MakePayload(std::string(address)))));
+    ASSERT_TRUE(ShowAndConnect(frame, o, product.get(), address));
     ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect to " << address;
     ASSERT_TRUE(WaitFor([this] { return frame->PaneText(1) == "Connected"; })) << frame->PaneText(1).toStdString();
     ASSERT_TRUE(WaitFor([this] { return AllTracesShown(); })) << "no traces painted";

@@ -51,11 +51,7 @@ struct RecordView {
 class FakeScopeEndToEnd : public FrameTest {
  protected:
   void TearDown() override {
-    if (frame) {
-      Watchdog dog("closing the frame", 60);
-      frame->close();
-      frame.reset();
-    }
+    CloseFrame(frame);
     fake.Stop();
     FrameTest::TearDown();
   }
@@ -73,11 +69,7 @@ class FakeScopeEndToEnd : public FrameTest {
     FrameOptions o = TestOptions();
     o.start_timers = true;
     o.start_device_threads = true;
-    frame = std::make_unique<CMainFrame>(o);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->InitAfterShow(product.get());
-    ASSERT_TRUE(frame->PostToCommThread(plat::Message(1273, 1, plat::MakePayload(std::string(address)))));
+    ASSERT_TRUE(ShowAndConnect(frame, o, product.get(), address));
     ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect to " << address;
     ASSERT_TRUE(WaitFor([this] { return Traces(kEndToEndWaitMs); })) << "no traces painted";
   }
