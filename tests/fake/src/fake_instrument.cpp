@@ -169,6 +169,16 @@ void FakeInstrument::Reply(const std::string& command, const std::string& text) 
 
 void FakeInstrument::SetIdentity(const std::string& identity) { Reply("*IDN?", identity); }
 
+void FakeInstrument::SetLineObserver(std::function<void(const std::string& line)> observer) {
+  std::lock_guard<std::mutex> lock(tableMutex_);
+  observer_ = std::move(observer);
+}
+
+void FakeInstrument::SetUnmatchedHook(std::function<void(const std::string& line)> hook) {
+  std::lock_guard<std::mutex> lock(tableMutex_);
+  unmatched_ = std::move(hook);
+}
+
 void FakeInstrument::SetReplyDelayMs(int ms) { replyDelayMs_ = ms; }
 
 void FakeInstrument::SendRaw(const std::string& bytes) {
@@ -212,8 +222,11 @@ bool FakeInstrument::WaitForCommands(size_t n, int timeoutMs) const {
 
 std::optional<FakeReply> FakeInstrument::Answer(const std::string& line) {
   FakeHandler handler;
+  std::function<void(const std::string&)> observer, unmatched;
   {
     std::lock_guard<std::mutex> lock(tableMutex_);
+    observer = observer_;
+    unmatched = unmatched_;
     auto it = exact_.find(line);
     if (it != exact_.end()) {
       handler = it->second;
@@ -227,7 +240,11 @@ std::optional<FakeReply> FakeInstrument::Answer(const std::string& line) {
       }
     }
   }
-  if (!handler) return std::nullopt;
+  if (observer) observer(line);
+  if (!handler) {
+    if (unmatched) unmatched(line);
+    return std::nullopt;
+  }
   return handler(line);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "fake/fake_instrument.h"
+#include "fake_numbers.h"
 
 namespace brisolt::fake {
 
@@ -18,13 +19,18 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-std::string Sci(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%e", v);
-  return buf;
+using detail::Sci;
+
+double Number(const std::string& s) { return detail::ParseNumber(s); }
+
+// The probe factors the instrument knows; 0 for anything else.
+double ProbeFactor(double v) {
+  for (double f : {1.0, 10.0, 100.0, 1000.0})
+    if (v == f) return f;
+  return 0.0;
 }
 
-double Number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+const char* const kGeneratorWaves[] = {"SIN", "SQU", "RAMP", "EXP", "NOIS", "DC", "ARB1", "ARB2", "ARB3", "ARB4"};
 
 // Command words that the replies spell differently.
 std::string Map(const std::string& word, const std::map<std::string, std::string>& table) {
@@ -123,9 +129,22 @@ bool FakeSetup::ApplyLocked(const std::string& h, const std::string& arg) {
     if (what == "BWLimit") return set(Channel(c, kBandwidth), arg);
     if (what == "INVert") return set(Channel(c, kInvert), arg);
     if (what == "PROBe") {
+      // The volts/div the instrument reports include the probe: a new
+      // factor keeps the scale at the input and multiplies the report.
+      const double to = ProbeFactor(Number(arg));
+      if (to == 0.0) return false;
+      const double from = ProbeFactor(Number(fields_[static_cast<size_t>(Channel(c, kProbe))]));
+      if (from != 0.0 && from != to) {
+        const double scale = Number(fields_[static_cast<size_t>(Channel(c, kScale))]);
+        set(Channel(c, kScale), Sci(scale / from * to));
+      }
       char buf[32];
-      std::snprintf(buf, sizeof buf, "%.0f", Number(arg));
+      std::snprintf(buf, sizeof buf, "%.0f", to);
       return set(Channel(c, kProbe), buf);
+    }
+    if (what == "VERNier") {
+      vernier_[static_cast<size_t>(c)] = arg;
+      return true;
     }
     if (what == "SCALe") return set(Channel(c, kScale), Sci(Number(arg) * 10.0));
     if (what == "OFFSet") {
@@ -146,6 +165,53 @@ bool FakeSetup::ApplyLocked(const std::string& h, const std::string& arg) {
   if (h == "TIMebase:XY:YSOUrce") return set(kXYY, arg);
   if (h == ":ACQuire:MDEPth") return set(kMemoryDepth, arg);
   if (h == "TRIGger:MODE") return set(kTriggerMode, arg);
+  if (h == "ACQuire:AVERages") {
+    averages_ = arg;
+    return true;
+  }
+  if (h == "DISPlay:TYPE") {
+    displayType_ = arg;
+    return true;
+  }
+  // Generator: ":SOURce<g>:<what>", g = 1..3.
+  if (h.size() > 9 && h.compare(0, 7, ":SOURce") == 0 && h[8] == ':' && h[7] >= '1' && h[7] <= '3') {
+    Generator& g = generators_[static_cast<size_t>(h[7] - '1')];
+    const std::string what = h.substr(9);
+    if (what == "OUTPut") {
+      if (arg != "0" && arg != "1") return false;
+      g.on = arg == "1";
+      return true;
+    }
+    if (what == "FUNCtion") {
+      for (const char* w : kGeneratorWaves)
+        if (arg == w) {
+          g.wave = w;
+          return true;
+        }
+      return false;
+    }
+    bool ok = false;
+    const double v = detail::ParseNumber(arg, &ok);
+    if (!ok) return false;
+    if (what == "FREQuency") return g.frequency = v, true;
+    if (what == "VOLTage") return g.amplitude = v, true;
+    if (what == "OFFSet") return g.offset = v, true;
+    return false;
+  }
+  // Logic pods: ":LA:POD<k>:DISPlay 0|1", ":LA:POD<k>:THReshold <volts>".
+  if (h.size() > 9 && h.compare(0, 7, ":LA:POD") == 0 && h[8] == ':' && h[7] >= '1' && h[7] <= '4') {
+    const auto k = static_cast<size_t>(h[7] - '1');
+    const std::string what = h.substr(9);
+    if (what == "DISPlay") {
+      if (arg != "0" && arg != "1") return false;
+      podShown_[k] = arg == "1";
+      return true;
+    }
+    bool ok = false;
+    const double v = detail::ParseNumber(arg, &ok);
+    if (what == "THReshold" && ok) return podThreshold_[k] = v, true;
+    return false;
+  }
 
   static const std::map<std::string, std::string> kVideoSync = {{"ScanLine", "SCAN_LINE"},
                                                                 {"LineNum", "LINE_NUM"},
@@ -286,6 +352,7 @@ void FakeSetup::SetSystemInfo(const std::string& reply) {
 void FakeSetup::SetGeneratorReply(const std::string& reply) {
   std::lock_guard<std::mutex> lock(mutex_);
   generator_ = reply;
+  generatorFixed_ = true;
 }
 void FakeSetup::SetNormalReply(const std::string& reply) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -297,7 +364,44 @@ std::string FakeSetup::SystemInfo() const {
 }
 std::string FakeSetup::GeneratorReply() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return generator_;
+  if (generatorFixed_) return generator_;
+  std::string out;
+  for (const Generator& g : generators_) {
+    if (!out.empty()) out += " ";
+    out += std::string(g.on ? "ON" : "OFF") + ";" + g.wave + ";" + Sci(g.frequency) + ";" + Sci(g.amplitude) + ";" +
+           Sci(g.offset) + ";";
+  }
+  return out;
+}
+
+std::vector<std::string> FakeSetup::Fields() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fields_;
+}
+
+bool FakeSetup::PodShown(int pod) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pod >= 0 && pod < 4 && podShown_[static_cast<size_t>(pod)];
+}
+
+double FakeSetup::PodThreshold(int pod) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pod >= 0 && pod < 4 ? podThreshold_[static_cast<size_t>(pod)] : 0.0;
+}
+
+std::string FakeSetup::Averages() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return averages_;
+}
+
+std::string FakeSetup::DisplayType() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return displayType_;
+}
+
+std::string FakeSetup::Vernier(int channel) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return channel >= 0 && channel < 4 ? vernier_[static_cast<size_t>(channel)] : std::string();
 }
 std::string FakeSetup::NormalReply() const {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -142,6 +142,11 @@ void FakeWaveforms::SetFault(WaveFault fault, int packet, int stallMs) {
   packetInTransfer_ = 0;
 }
 
+void FakeWaveforms::SetAcquisition(std::function<FakeWaveConfig(bool memory)> acquire) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  acquire_ = std::move(acquire);
+}
+
 std::vector<std::string> FakeWaveforms::ScreenPackets() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return screen_;
@@ -161,6 +166,10 @@ std::optional<FakeReply> FakeWaveforms::Serve(bool memory) {
     active = true;
     next = 0;
     packetInTransfer_ = 0;
+    if (acquire_) {
+      config_ = acquire_(memory);
+      packets = memory ? BuildMemory(config_) : BuildScreen(config_);
+    }
   }
   FakeReply reply;
   const int index = packetInTransfer_++;

@@ -25,6 +25,7 @@
 #include <fake/fake_setup.h>
 #include <fake/fake_waveforms.h>
 
+#include "end_to_end_support.h"
 #include "frame_fixture.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
@@ -39,7 +40,6 @@ using brisolt::fake::FakeSetup;
 using brisolt::fake::FakeWaveConfig;
 using brisolt::fake::FakeWaveforms;
 
-constexpr int kWaitMs = 20000;
 constexpr int kVoltDivCombo[4] = {32777, 32779, 32780, 32781};
 constexpr int kTimebaseCombo = 32787;
 constexpr int kSweepCombo = 32809;
@@ -70,64 +70,10 @@ std::string Sci(double v) {
   return b;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-// Ends the test process with a clear message when a step does not return
-// (a hang would otherwise only show as the test runner's time-out).
-class Watchdog {
- public:
-  Watchdog(const char* what, int seconds) : what_(what) {
-    thread_ = std::thread([this, seconds] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-        std::fprintf(stderr, "FATAL: %s did not return within %d s\n", what_, seconds);
-        std::abort();
-      }
-    });
-  }
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  const char* what_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
-// Where one channel's pixels are in a picture.
-struct Extent {
-  int count = 0;
-  int top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
-  void Add(int x, int y) {
-    ++count;
-    top = std::min(top, y), bottom = std::max(bottom, y);
-    left = std::min(left, x), right = std::max(right, x);
-  }
-};
-
-bool InRect(const RECT& r, int x, int y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
-
 class EndToEndTest : public FrameTest {
  protected:
   void TearDown() override {
-    if (frame) {
-      Watchdog dog("closing the frame", 60);
-      frame->close();
-      frame.reset();
-    }
+    CloseFrame(frame);
     fake.Stop();
     FrameTest::TearDown();
   }
@@ -158,14 +104,7 @@ class EndToEndTest : public FrameTest {
     FrameOptions o = TestOptions();
     o.start_timers = true;  // the status pane follows the product as in the program
     o.start_device_threads = true;
-    frame = std::make_unique<CMainFrame>(o);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->InitAfterShow(product.get());
-    // The first connect at start looks for a USB instrument; then the
-    // connection dialog's request for the fake's address.
-    ASSERT_TRUE(frame->PostToCommThread(
-        plat::Message(1273, 1, plat::MakePayload(std::string(address)))));
+    ASSERT_TRUE(ShowAndConnect(frame, o, product.get(), address));
     ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect to " << address;
     ASSERT_TRUE(WaitFor([this] { return frame->PaneText(1) == "Connected"; })) << frame->PaneText(1).toStdString();
     ASSERT_TRUE(WaitFor([this] { return AllTracesShown(); })) << "no traces painted";
@@ -173,12 +112,7 @@ class EndToEndTest : public FrameTest {
   }
 
   Extent Find(const QImage& img, QRgb colour, bool inside) const {
-    Extent e;
-    const RECT g = product->GridRect();
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x)
-        if ((img.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) && InRect(g, x, y) == inside) e.Add(x, y);
-    return e;
+    return FindColour(img, colour, product->GridRect(), inside);
   }
 
   // Every channel has pixels of its colour inside the grid of the painted

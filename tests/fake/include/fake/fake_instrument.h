@@ -14,7 +14,8 @@
 // after the block's data, with or without a line feed after it.
 // A line is answered by the handler registered for exactly that text, else
 // by the handler of the longest matching prefix; a line nothing matches gets
-// no reply (set commands are silent).
+// no reply (set commands are silent) and goes to the unmatched-line hook, if
+// one is set.
 #pragma once
 
 #include <atomic>
@@ -52,6 +53,8 @@ std::string Block9(const std::string& payload);
 
 inline constexpr uint16_t kInstrumentPort = 5025;
 inline constexpr const char* kDefaultIdentity = "VAROXA,KLP300,KLP3000000001,1.0.0.0";
+// An identity the waveform editor's discovery accepts ("KLX2" in it).
+inline constexpr const char* kEditorIdentity = "VAROXA,KLX200R,KLX2000000001,1.0.0.0";
 
 class FakeInstrument {
  public:
@@ -75,6 +78,11 @@ class FakeInstrument {
   void OnPrefix(const std::string& prefix, FakeHandler handler);
   void Reply(const std::string& command, const std::string& text);  // text + "\n"
   void SetIdentity(const std::string& identity);  // "*IDN?" reply (without "\n")
+
+  // Hooks, called on the fake's own thread: every command line as it
+  // arrives (before it is answered), and every line no handler matched.
+  void SetLineObserver(std::function<void(const std::string& line)> observer);
+  void SetUnmatchedHook(std::function<void(const std::string& line)> hook);
 
   // Misbehaviour: a pause before every reply.
   void SetReplyDelayMs(int ms);
@@ -116,6 +124,8 @@ class FakeInstrument {
   mutable std::mutex tableMutex_;
   std::map<std::string, FakeHandler> exact_;
   std::map<std::string, FakeHandler> prefix_;
+  std::function<void(const std::string&)> observer_;
+  std::function<void(const std::string&)> unmatched_;
 
   mutable std::mutex recordMutex_;
   mutable std::condition_variable recordCv_;

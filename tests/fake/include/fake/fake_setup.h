@@ -1,14 +1,17 @@
 // The fake instrument's settings: a state that the set command lines change
-// (channel, run, timebase, acquisition, trigger mode and sweep, and the
-// parameters of the fourteen trigger modes) and the setup replies built from
-// it: "SETUp:ALL?" (215 fields), ":PRIVate:GET:SYSTem:INFO?",
-// "DDS:SETUp:ALL?" and "SETUp:NORMal?".
+// (channel, run, timebase, acquisition, trigger mode and sweep, the
+// parameters of the fourteen trigger modes, the three generator channels and
+// the logic pods) and the setup replies built from it: "SETUp:ALL?" (215
+// fields), ":PRIVate:GET:SYSTem:INFO?", "DDS:SETUp:ALL?" and "SETUp:NORMal?".
+// A probe change keeps the channel's scale at the input, so the reported
+// volts/div (which include the probe) follow the new factor.
 //
 //   auto setup = brisolt::fake::InstallSetupReplies(fake);
 //   ... the client writes "CHANnel2:COUPling AC" ...
 //   setup->Field(FakeSetup::Channel(1, FakeSetup::kCoupling));  // "AC"
 #pragma once
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,21 +37,32 @@ class FakeSetup {
 
   FakeSetup();
 
-  // Applies one command line; false when it is not a setup command.
+  // Applies one command line; false when it is not a setup command or its
+  // value is not one the instrument takes (nothing changes then).
   bool Apply(const std::string& line);
 
   std::string Field(int index) const;
+  std::vector<std::string> Fields() const;  // all of them, in reply order
   void SetField(int index, const std::string& value);
   // All fields, each followed by ";", then "\n".
   std::string SetupReply() const;
 
   // Replies of the other queries (sent with "\n" appended).
   void SetSystemInfo(const std::string& reply);
+  // A fixed generator reply in place of the one built from the generator
+  // settings.
   void SetGeneratorReply(const std::string& reply);
   void SetNormalReply(const std::string& reply);
   std::string SystemInfo() const;
   std::string GeneratorReply() const;
   std::string NormalReply() const;
+
+  // Settings that no reply carries.
+  bool PodShown(int pod) const;         // 0..3; hidden at start
+  double PodThreshold(int pod) const;   // volts
+  std::string Averages() const;         // "4" at start
+  std::string DisplayType() const;      // "VECTors" at start
+  std::string Vernier(int channel) const;  // "OFF" at start
 
  private:
   int SourceOf(int field) const;  // 0-4 from a source field, else -1
@@ -57,7 +71,19 @@ class FakeSetup {
   mutable std::mutex mutex_;
   std::vector<std::string> fields_;
   std::string systemInfo_ = "BW:200, HD:1, DDS:1, LA:1";
-  std::string generator_ = "ON;SIN;1.000000e+03;1.000000e+00;0.000000e+00; OFF;SIN;1.000000e+03;1.000000e+00;0.000000e+00; OFF;SIN;1.000000e+03;1.000000e+00;0.000000e+00;";
+  struct Generator {
+    bool on = false;
+    std::string wave = "SIN";
+    double frequency = 1000.0, amplitude = 1.0, offset = 0.0;
+  };
+  std::array<Generator, 3> generators_{Generator{true}, Generator{}, Generator{}};
+  bool generatorFixed_ = false;
+  std::string generator_;
+  std::array<bool, 4> podShown_{};
+  std::array<double, 4> podThreshold_{};
+  std::string averages_ = "4";
+  std::string displayType_ = "VECTors";
+  std::array<std::string, 4> vernier_{"OFF", "OFF", "OFF", "OFF"};
   std::string normal_ = "1;6;";
 };
 

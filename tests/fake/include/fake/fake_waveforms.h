@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,6 +68,10 @@ class FakeWaveforms {
   explicit FakeWaveforms(FakeInstrument& fake);
   void SetConfig(const FakeWaveConfig& config);
   FakeWaveConfig Config() const;
+  // Each new transfer takes its configuration from `acquire` (true: the
+  // full-memory transfer) in place of the fixed one: a new acquisition per
+  // transfer. An empty function goes back to the fixed configuration.
+  void SetAcquisition(std::function<FakeWaveConfig(bool memory)> acquire);
   // The fault hits packet `packet` (0 = first) of the next transfer, once.
   void SetFault(WaveFault fault, int packet = 0, int stallMs = 1500);
   // The complete wire bytes of one whole transfer (each packet followed by
@@ -83,6 +88,7 @@ class FakeWaveforms {
 
   mutable std::mutex mutex_;
   FakeWaveConfig config_;
+  std::function<FakeWaveConfig(bool memory)> acquire_;
   std::vector<std::string> screen_, memory_;
   size_t screenNext_ = 0, memoryNext_ = 0;
   bool screenActive_ = false, memoryActive_ = false;
