@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -38,6 +39,14 @@ QString ButtonFace(int command) {
     case cmd::kDot: return QStringLiteral("Dot");
     default: return QString();
   }
+}
+
+// A button with neither face nor handler: framed and as large as a text
+// button, so it keeps its slot visible.
+void ShowEmptyButton(QToolButton* b) {
+  b->setAutoRaise(false);
+  const QFontMetrics fm(b->font());
+  b->setMinimumSize(fm.horizontalAdvance(QStringLiteral("Auto")) + 12, fm.height() + 8);
 }
 
 }  // namespace
@@ -172,10 +181,14 @@ void CMyToolBarComboBoxButton::ApplyColors() {
     p.setColor(QPalette::Disabled, role, QColor(Qt::gray));
   }
   setPalette(p);
-  // The list shows its entries in the text colour on black.
+  // The list shows its entries in the text colour on black. A plain item
+  // delegate paints with the list's own colours (the style's menu-like one
+  // would take the light menu background).
+  if (itemDelegate()->metaObject() != &QStyledItemDelegate::staticMetaObject) setItemDelegate(new QStyledItemDelegate(this));
   QPalette lp = view()->palette();
-  lp.setColor(QPalette::Base, Qt::black);
+  for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window}) lp.setColor(role, Qt::black);
   lp.setColor(QPalette::Text, fg);
+  lp.setColor(QPalette::WindowText, fg);
   view()->setPalette(lp);
 }
 
@@ -268,6 +281,8 @@ void CMyToolBar::Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& 
         } else {
           b->setEnabled(false);  // no handler behind it
         }
+        // A plain button without a face still shows as a button.
+        if (slot.kind == K::Button && b->text().isEmpty()) ShowEmptyButton(b);
         if (slot.kind != K::Button) b->setText(QString::fromUtf8(slot.text));
         if (slot.kind == K::MenuButton) {
           auto it = popups.find(slot.popup);
