@@ -104,6 +104,8 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
   RegisterBuiltInLanguage(LanguageProgram::Scope);
   table_.ExtractDefaultLanguage();
   if (!options_.default_language_file.empty()) table_.SetDefaultFilePath(options_.default_language_file);
+  // A language folder the finder cannot walk whole is reported in a box.
+  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
   if (options_.language_folder.empty()) table_.FindLanguageFiles();
   else table_.FindLanguageFiles(options_.language_folder);
   table_.SetCurrentIndex(ReadLanguageIndex());

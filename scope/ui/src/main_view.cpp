@@ -6,11 +6,13 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QTimer>
 
 #include <scope/frame_link.h>
 
@@ -23,6 +25,9 @@ CBrisoltView::CBrisoltView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel comes from the bitmap
   setAcceptDrops(false);
   setMouseTracking(true);  // hovering over a marker shows its cursor
+  // A click or Tab gives the view the focus, so the keyboard's menu keys
+  // reach it.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void CBrisoltView::RenderNow() {
@@ -144,7 +149,26 @@ void CBrisoltView::ShowContextMenu(const QPoint& global) {
 // it comes from the keyboard.
 void CBrisoltView::contextMenuEvent(QContextMenuEvent* e) {
   if (e->reason() == QContextMenuEvent::Mouse) return;
-  ShowContextMenu(e->globalPos());
+  RequestKeyboardMenu();
+}
+
+void CBrisoltView::keyPressEvent(QKeyEvent* e) {
+  const bool menu_key = e->key() == Qt::Key_Menu && e->modifiers() == Qt::NoModifier;
+  const bool shift_f10 = e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier;
+  if (!menu_key && !shift_f10) return QWidget::keyPressEvent(e);
+  e->accept();
+  RequestKeyboardMenu();
+}
+
+void CBrisoltView::RequestKeyboardMenu() {
+  // Some platforms send both the key and a keyboard context-menu event for
+  // the menu key: the two make one menu.
+  if (keyboard_menu_pending_) return;
+  keyboard_menu_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    keyboard_menu_pending_ = false;
+    ShowContextMenu(mapToGlobal(rect().center()));
+  });
 }
 
 // ------------------------------------------------------------------ gestures

@@ -701,9 +701,12 @@ void CPageTriggerMode::OnBaudChosen() {
   const int sel = c->currentIndex();
   if (sel < 0) return;
   const std::int64_t baud = c->itemData(sel).toLongLong();
+  // A preset typed whole is matched to its entry when the edit is left; it
+  // went out as typed already.
+  const bool shown_already = c->itemText(sel) == baud_shown_;
   baud_shown_ = c->itemText(sel);
   if (c->lineEdit() != nullptr) c->lineEdit()->setModified(false);
-  if (baud == Value(F::BaudRate)) return;
+  if (shown_already || baud == Value(F::BaudRate)) return;
   const ScopeMessageId id =
       mode_ == kUART ? M::SetTrigBusUARTBaudRate : mode_ == kLIN ? M::SetTrigBusLINBaudRate : M::SetTrigBusCANBaudRate;
   PostValue(id, baud);
