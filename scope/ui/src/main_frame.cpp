@@ -171,6 +171,12 @@ void CMainFrame::InitAfterShow(IScopeModel* model) {
   registry_.Refresh();
 }
 
+void CMainFrame::ShowOpenedDocument() {
+  FillChannelCombos();
+  registry_.Refresh();
+  if (view_ != nullptr) view_->update();
+}
+
 void CMainFrame::StartDeviceThreads() {
   if (!options_.start_device_threads || device_workers_ || model_ == nullptr) return;
   // The data thread asks for a redraw of the view; the paint happens here.

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
-#include <QTimer>
 
 #include <scope/frame_link.h>
 
@@ -149,26 +148,15 @@ void CBrisoltView::ShowContextMenu(const QPoint& global) {
 // it comes from the keyboard.
 void CBrisoltView::contextMenuEvent(QContextMenuEvent* e) {
   if (e->reason() == QContextMenuEvent::Mouse) return;
-  RequestKeyboardMenu();
+  ShowContextMenu(e->globalPos());
 }
 
+// The keyboard's menu key comes as a keyboard context-menu event (above);
+// Shift+F10, its usual stand-in, comes as a key.
 void CBrisoltView::keyPressEvent(QKeyEvent* e) {
-  const bool menu_key = e->key() == Qt::Key_Menu && e->modifiers() == Qt::NoModifier;
-  const bool shift_f10 = e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier;
-  if (!menu_key && !shift_f10) return QWidget::keyPressEvent(e);
+  if (e->key() != Qt::Key_F10 || e->modifiers() != Qt::ShiftModifier) return QWidget::keyPressEvent(e);
   e->accept();
-  RequestKeyboardMenu();
-}
-
-void CBrisoltView::RequestKeyboardMenu() {
-  // Some platforms send both the key and a keyboard context-menu event for
-  // the menu key: the two make one menu.
-  if (keyboard_menu_pending_) return;
-  keyboard_menu_pending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    keyboard_menu_pending_ = false;
-    ShowContextMenu(mapToGlobal(rect().center()));
-  });
+  ShowContextMenu(mapToGlobal(rect().center()));
 }
 
 // ------------------------------------------------------------------ gestures

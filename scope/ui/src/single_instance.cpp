@@ -41,12 +41,16 @@ CInstanceChannel::CInstanceChannel(QObject* parent) : QObject(parent), server_(n
 CInstanceChannel::~CInstanceChannel() = default;
 
 bool CInstanceChannel::Listen(const QString& name) {
+  // Another program answering on the name keeps it (the socket options make
+  // the listener replace whatever the name holds).
+  {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(200)) return false;
+  }
   if (server_->listen(name)) return true;
   if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-  // Nobody answers on it (the caller asked first): a name left behind.
-  QLocalSocket probe;
-  probe.connectToServer(name);
-  if (probe.waitForConnected(200)) return false;  // another program listens
+  // A name left behind by a program that ended without closing it.
   QLocalServer::removeServer(name);
   return server_->listen(name);
 }

@@ -48,6 +48,7 @@ int RunBrisolt(QApplication& app) {
   channel.Listen(name);  // without it every start runs on its own, as before
   QObject::connect(&channel, &CInstanceChannel::documentArrived, &frame, [&doc, &frame](const QString& path) {
     OpenDocumentInFrame(doc, frame, path);
+    frame.ShowOpenedDocument();
     frame.showNormal();
     frame.raise();
     frame.activateWindow();

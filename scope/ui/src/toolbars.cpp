@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -41,12 +43,22 @@ QString ButtonFace(int command) {
   }
 }
 
-// A button with neither face nor handler: framed and as large as a text
-// button, so it keeps its slot visible.
+// A button with neither face nor handler gets a blank key as its face, so
+// its slot shows (greyed while it is disabled).
 void ShowEmptyButton(QToolButton* b) {
-  b->setAutoRaise(false);
   const QFontMetrics fm(b->font());
-  b->setMinimumSize(fm.horizontalAdvance(QStringLiteral("Auto")) + 12, fm.height() + 8);
+  const int side = fm.height();
+  QPixmap face(side, side);
+  face.fill(Qt::transparent);
+  {
+    QPainter p(&face);
+    p.setPen(QColor(0x60, 0x60, 0x60));
+    p.setBrush(QColor(0xD8, 0xD8, 0xD8));
+    p.drawRoundedRect(QRectF(1.5, 1.5, side - 3, side - 3), 2, 2);
+  }
+  b->setIcon(QIcon(face));
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->setIconSize(QSize(side, side));
 }
 
 }  // namespace

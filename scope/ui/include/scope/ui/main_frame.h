@@ -159,6 +159,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   int LastMemoryDepth() const { return memory_depth_; }
   // The document's file: set when a document was opened or first saved.
   void SetDocumentPath(const QString& path) { document_path_ = path; }
+  // After a document was read into the running model: the combos, the
+  // command states and the view show its channels.
+  void ShowOpenedDocument();
   QString DocumentPath() const { return document_path_; }
   // Saves the document (Ctrl+S), asking for a name the first time.
   bool SaveDocument();

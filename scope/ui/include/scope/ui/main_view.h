@@ -62,10 +62,6 @@ class CBrisoltView : public QWidget {
  private:
   // The right-click menu (save and copy the image) at a screen point.
   void ShowContextMenu(const QPoint& global);
-  // The keyboard's menu key and Shift+F10: one menu at the view's centre,
-  // shown once the key's own handling is over.
-  void RequestKeyboardMenu();
-  bool keyboard_menu_pending_ = false;
   // Marker hit test in the order channels, math, trigger, horizontal; a
   // press with only the left button held starts a drag, a reset asks for
   // the marker's default.
