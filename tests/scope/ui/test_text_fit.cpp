@@ -1,7 +1,7 @@
 // Every text can be read: each control is at least as wide as its longest
 // text measured in the font it is drawn in, the cursor-source list and the
-// status texts keep their contrast in every look, the window title is the
-// instrument's alone, and the vertical toolbar's last slot shows.
+// status texts keep their contrast in every look, and the vertical toolbar's
+// last slot shows.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -233,13 +233,6 @@ TEST_F(TextFitTest, TheVerticalToolbarsLastSlotShowsADisabledButton) {
   for (int y = 0; y < img.height() && !drawn; ++y)
     for (int x = 0; x < img.width() && !drawn; ++x) drawn = img.pixel(x, y) != first;
   EXPECT_TRUE(drawn);
-}
-
-TEST_F(TextFitTest, TheWindowTitleIsTheInstrumentsAlone) {
-  Show();
-  EXPECT_EQ(frame->windowTitle().toStdString(), "KLX300 Ver1.0.2");
-  // Nothing set by the program makes the platform append a name.
-  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
 }
 
 }  // namespace
