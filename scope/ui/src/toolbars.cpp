@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -193,10 +192,9 @@ void CMyToolBarComboBoxButton::ApplyColors() {
     p.setColor(QPalette::Disabled, role, QColor(Qt::gray));
   }
   setPalette(p);
-  // The list shows its entries in the text colour on black. A plain item
-  // delegate paints with the list's own colours (the style's menu-like one
-  // would take the light menu background).
-  if (itemDelegate()->metaObject() != &QStyledItemDelegate::staticMetaObject) setItemDelegate(new QStyledItemDelegate(this));
+  // The list shows its entries in the text colour on black. The style
+  // paints the entries on the list's window colour, which the list would
+  // otherwise take from its light menu-like container.
   QPalette lp = view()->palette();
   for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window}) lp.setColor(role, Qt::black);
   lp.setColor(QPalette::Text, fg);

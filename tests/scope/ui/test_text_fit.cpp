@@ -158,15 +158,24 @@ TEST_F(TextFitTest, CursorSourceListIsLightOnDark) {
   auto* c = frame->TriggerToolBar()->Combo(cmd::kCursorSource);
   ASSERT_NE(c, nullptr);
   ASSERT_GE(c->count(), 1);
+  // A look chosen while the program runs reaches the list's container too.
+  ApplyApplicationLook(cmd::kLookDefault, cmd::kLookDefault);
+  QApplication::processEvents();
   c->showPopup();
   QApplication::processEvents();
   QAbstractItemView* view = c->view();
   if (!view->isVisible()) GTEST_SKIP() << "the platform shows no pop-up list";
-  const QImage img = view->viewport()->grab().toImage();
+  // The list as it shows: its container's background with the entries on
+  // top (a grab of the list alone would paint its own background).
+  QWidget* container = view->parentWidget();
+  ASSERT_NE(container, nullptr);
+  const QImage img = container->grab().toImage();
   c->hidePopup();
   ASSERT_FALSE(img.isNull());
-  // The row of the first entry: its background dark, its text light.
-  const QRect row = view->visualRect(view->model()->index(1 < c->count() ? 1 : 0, 0));
+  // The row of the second entry (not highlighted): its background dark, its
+  // text light.
+  const QRect row = view->visualRect(view->model()->index(1 < c->count() ? 1 : 0, 0))
+                        .translated(view->viewport()->mapTo(container, QPoint(0, 0)));
   ASSERT_TRUE(row.isValid());
   int darkest = 255 * 3, brightest = 0;
   for (int y = row.top(); y <= row.bottom() && y < img.height(); ++y) {
@@ -176,6 +185,12 @@ TEST_F(TextFitTest, CursorSourceListIsLightOnDark) {
       brightest = std::max(brightest, p.red() + p.green() + p.blue());
     }
   }
+  // The colours the style paints the entries with, whatever the container
+  // the list sits in.
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+    EXPECT_LT(view->palette().color(QPalette::Active, role).lightness(), 64) << role;
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+    EXPECT_GT(view->palette().color(QPalette::Active, role).lightness(), 200) << role;
   const QColor background = img.pixelColor(row.right() - 2, row.center().y());
   EXPECT_LT(background.lightness(), 64) << "the list's background";
   EXPECT_GT(brightest, 3 * 200) << "the entry's text";

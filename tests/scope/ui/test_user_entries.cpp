@@ -119,6 +119,14 @@ class EntryTest : public BuiltInTextsTest {
 };
 
 TEST_F(EntryTest, AVisitSendsNothingAndAnEntrySendsTheValueAsTyped) {
+  // The generator page in the host, giving back one of its edits.
+  auto Generator = [this](CMyEdit* (CDlgDDS::*edit)() const) {
+    return [this, edit](QWidget* h) {
+      auto* p = new CDlgDDS(&model, &table, h);
+      h->layout()->addWidget(p);
+      return (p->*edit)();
+    };
+  };
   const std::vector<EntryCase> cases = {
       {"pulse width",
        [this](QWidget*) {
@@ -134,30 +142,9 @@ TEST_F(EntryTest, AVisitSendsNothingAndAnEntrySendsTheValueAsTyped) {
        },
        "1234568n",
        {{1152, 1234568}}},
-      {"generator frequency",
-       [this](QWidget* h) {
-         auto* p = new CDlgDDS(&model, &table, h);
-         h->layout()->addWidget(p);
-         return p->FrequencyEdit();
-       },
-       "1234568",
-       {{1289, 1234568.0}}},
-      {"generator amplitude",
-       [this](QWidget* h) {
-         auto* p = new CDlgDDS(&model, &table, h);
-         h->layout()->addWidget(p);
-         return p->AmplitudeEdit();
-       },
-       "1.236",
-       {{1290, 1.236}}},
-      {"generator offset",
-       [this](QWidget* h) {
-         auto* p = new CDlgDDS(&model, &table, h);
-         h->layout()->addWidget(p);
-         return p->OffsetEdit();
-       },
-       "1.5",
-       {{1291, 1.5}}},
+      {"generator frequency", Generator(&CDlgDDS::FrequencyEdit), "1234568", {{1289, 1234568.0}}},
+      {"generator amplitude", Generator(&CDlgDDS::AmplitudeEdit), "1.236", {{1290, 1.236}}},
+      {"generator offset", Generator(&CDlgDDS::OffsetEdit), "1.5", {{1291, 1.5}}},
       {"FFT centre",
        [this](QWidget* h) {
          auto* p = new CWndFFTSetup(&model, &table, h);
