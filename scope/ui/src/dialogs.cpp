@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,7 +47,14 @@ QLabel* MakeLabel(QWidget* parent, int id, const char* text) {
 CAboutDlg::CAboutDlg(const CLanguageTable* table, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Brisolt Software"), this));
+  // The application icon beside the text, as the dialog resource has it.
+  auto* row = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("applicationIcon"));
+  icon->setPixmap(windowIcon().pixmap(32, 32));
+  row->addWidget(icon);
+  row->addWidget(new QLabel(QStringLiteral("Brisolt Software"), this), 1);
+  layout->addLayout(row);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);

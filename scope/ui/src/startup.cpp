@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"
 #include "scope/ui/single_instance.h"
+
+// The icons are compiled into this library; make sure the linker keeps them.
+static void InitIconResources() { Q_INIT_RESOURCE(brisolt_icons); }
 
 namespace scope::ui {
 
@@ -34,7 +38,17 @@ void OpenDocumentInFrame(CBrisoltDoc& doc, CMainFrame& frame, const QString& fil
                          QStringLiteral("The document %1 could not be opened.\n%2").arg(file, error));
 }
 
+QIcon BrisoltIcon() {
+  InitIconResources();
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/brisolt/icons/brisolt-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 int RunBrisolt(QApplication& app) {
+  // Every window without an icon of its own (frame, dialogs, About) shows it.
+  app.setWindowIcon(BrisoltIcon());
   QString file = DocumentFromArguments(app.arguments());
   if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
   // A program already running takes the document; this start ends. A

@@ -839,6 +839,8 @@ TextMask Font::RenderMask(std::u32string_view text, bool antialias, const ClipBo
         const int64_t gx = p.x + g.left;
         const int64_t c0 = std::max<int64_t>(gx, bx0), c1 = std::min<int64_t>(gx + g.width, bx1);
         const int64_t r0 = std::max<int64_t>(g.top, by0), r1 = std::min<int64_t>(int64_t(g.top) + g.height, by1);
+        // A glyph wholly outside the box's columns has no element to point at.
+        if (c1 <= c0) continue;
         for (int64_t r = r0; r < r1; ++r) {
             const uint8_t* src = &g.coverage[size_t(r - g.top) * size_t(g.width) + size_t(c0 - gx)];
             uint8_t* dst = &mask.coverage[size_t(r - by0) * size_t(mask.width) + size_t(c0 - bx0)];

@@ -17,6 +17,7 @@
 #include "scope/message_ids.h"
 #include "scope/model_trace.h"
 #include "scope/product_klx300.h"
+#include "testsupport/comma_locale.h"
 
 using brisolt::link::CDevice;
 using scope::RecordingFrameLink;
@@ -52,6 +53,8 @@ struct Case {
 
 class SettingsPush : public ::testing::Test {
  protected:
+  // Every golden record's command line, in the locale the test set.
+  void ExpectGoldenLines();
   void SetUp() override {
     product = CProductKLX300::Create();
     auto d = std::make_unique<RecordingDevice>();
@@ -222,9 +225,16 @@ const Case kGolden[] = {
     {1264, 1, 0, V::Double, 3300.0, 0, "TRIGger:IIC:DLEVel 3.300000e+00"},
 };
 
-TEST_F(SettingsPush, EveryRecordWritesItsExactLine) {
-  // A desktop locale with a decimal comma must not reach the instrument.
-  const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+TEST_F(SettingsPush, EveryRecordWritesItsExactLine) { ExpectGoldenLines(); }
+
+// A desktop locale with a decimal comma must not reach the instrument.
+TEST_F(SettingsPush, EveryRecordWritesItsExactLineUnderACommaLocale) {
+  testsupport::ScopedCommaLocale comma;
+  if (!comma) GTEST_SKIP() << testsupport::ScopedCommaLocale::kMissing;
+  ExpectGoldenLines();
+}
+
+void SettingsPush::ExpectGoldenLines() {
   for (const Case& c : kGolden) {
     Queue(c.id, c.w, c.l, c.kind, c.d, c.i);
     auto lines = Drain();
@@ -235,7 +245,6 @@ TEST_F(SettingsPush, EveryRecordWritesItsExactLine) {
       EXPECT_TRUE(lines.empty()) << c.id;
     }
   }
-  if (old) std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST_F(SettingsPush, ChannelCommandsReadTheModel) {

@@ -18,6 +18,7 @@
 #include "scope/frame_link.h"
 #include "scope/link/protocol.h"
 #include "scope/message_ids.h"
+#include "testsupport/comma_locale.h"
 #include "scope/product_klx300.h"
 
 #include "language_fixture.h"
@@ -38,8 +39,7 @@ ExportChannel On(std::vector<int16_t> samples, int64_t period, double scale) {
   return c;
 }
 
-TEST(WaveformText, GoldenBytesOfOnOffAndEmptyChannels) {
-  const char* old = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+void ExpectGoldenBytesOfOnOffAndEmptyChannels() {
   ExportChannel empty;
   empty.on = true;
   empty.hasSamples = true;
@@ -60,7 +60,15 @@ TEST(WaveformText, GoldenBytesOfOnOffAndEmptyChannels) {
             "\r\n"
             "CH4 OFF\r\n"
             "\r\n");
-  if (old) std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(WaveformText, GoldenBytesOfOnOffAndEmptyChannels) { ExpectGoldenBytesOfOnOffAndEmptyChannels(); }
+
+// A desktop locale with a decimal comma must not reach the file.
+TEST(WaveformText, GoldenBytesUnderACommaLocale) {
+  testsupport::ScopedCommaLocale comma;
+  if (!comma) GTEST_SKIP() << testsupport::ScopedCommaLocale::kMissing;
+  ExpectGoldenBytesOfOnOffAndEmptyChannels();
 }
 
 TEST(WaveformText, TimeAccumulatesAndMissingSamplesAreZero) {

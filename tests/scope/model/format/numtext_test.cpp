@@ -1,4 +1,5 @@
 #include "scope/numtext.h"
+#include "testsupport/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -24,34 +25,9 @@ TEST(NumTextPrintf, FormatsLikeCLocale) {
   EXPECT_EQ(numtext::Printf("%s%.1f", long_text.c_str(), 2.5), long_text + "2.5");
 }
 
-// Finds an installed locale whose decimal point is a comma; its name in *name.
-locale_t CommaLocale(const char** name_out) {
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                           "nl_NL.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8"}) {
-    locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-    if (loc == static_cast<locale_t>(nullptr)) continue;
-    const locale_t old = uselocale(loc);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
-    uselocale(old);
-    if (std::string(buf) == "1,5") {
-      *name_out = name;
-      return loc;
-    }
-    freelocale(loc);
-  }
-  return static_cast<locale_t>(nullptr);
-}
-
 TEST(NumTextLocale, CommaLocaleDoesNotLeakIn) {
-  const char* name = nullptr;
-  const locale_t comma = CommaLocale(&name);
-  if (comma == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "no comma-decimal locale installed";
-  // Both the process-wide and the thread's own locale are switched (all
-  // categories: glibc leaks a little on mixed ones).
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  std::setlocale(LC_ALL, name);
-  const locale_t old = uselocale(comma);
+  testsupport::ScopedCommaLocale comma;
+  if (!comma) GTEST_SKIP() << testsupport::ScopedCommaLocale::kMissing;
   EXPECT_EQ(numtext::Printf("%e", 200.0), "2.000000e+02");
   EXPECT_EQ(numtext::Printf("%.3f", 1.5), "1.500");
   double d = 0.0;
@@ -62,9 +38,6 @@ TEST(NumTextLocale, CommaLocaleDoesNotLeakIn) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%.1f", 1.5);
   EXPECT_STREQ(buf, "1,5");
-  uselocale(old);
-  freelocale(comma);
-  std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(NumTextParseDouble, AcceptsDecimalText) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QApplication;
+class QIcon;
 
 namespace scope::ui {
 
@@ -31,14 +32,19 @@ class CBrisoltDoc {
 // an empty text.
 QString DocumentFromArguments(const QStringList& arguments);
 
+// The application icon at every size it is drawn in (16 to 256 pixels),
+// from the program's resources.
+QIcon BrisoltIcon();
+
 // Loads a ".spj" into the document (a failure is reported in a box and the
 // program goes on); nothing for an empty path.
 void OpenDocumentInFrame(CBrisoltDoc& doc, CMainFrame& frame, const QString& file);
 
 // Hands a named document to a Brisolt already running for this user and
-// ends (a start without a document never does); otherwise builds the document and the frame, loads the named
-// document, listens for later starts (their documents open here), shows the
-// frame, starts it and runs the event loop.
+// ends (a start without a document never does); otherwise builds the
+// document and the frame, loads the named document, listens for later
+// starts (their documents open here), shows the frame, starts it and runs
+// the event loop.
 int RunBrisolt(QApplication& app);
 
 }  // namespace scope::ui

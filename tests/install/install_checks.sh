@@ -1,0 +1,412 @@
+#!/usr/bin/env bash
+# Checks of the installed suite. The case "setup" installs the build tree
+# into the folder STAGE (DESTDIR + a prefix, so a file that would land
+# outside the prefix shows up beside it, never in /etc or /usr); "cleanup"
+# removes it; the other cases check that tree, each with a temporary folder
+# of its own.
+#
+#   install_checks.sh CASE
+#     setup      cmake --install into STAGE; nothing outside the prefix
+#     cleanup    removes STAGE
+#     layout     the installed files, SONAMEs, run paths, desktop entries;
+#                every program and library resolves all its libraries
+#     brisolt    the installed Brisolt starts offscreen and connects to the
+#                fake instrument
+#     quennet    the installed Quennet starts offscreen
+#     cmake      a consumer project finds each library with find_package
+#     pkgconfig  the same consumer through pkg-config
+#     package    cpack -G DEB builds the package; its contents, dependencies
+#                and run paths
+#
+# Settings come from the environment (ctest sets them):
+#   BUILD_DIR SOURCE_DIR STAGE CMAKE CPACK CTEST_GENERATOR FAKE_INSTRUMENT
+#   HAVE_BRISOLT HAVE_QUENNET SYSTEM_UDEV LOOPBACK SANITIZED
+#   LIBDIR (the library folder below the prefix, "lib" unless configured)
+# Exit 77 is a skip (a precondition is missing), with the reason printed.
+set -euo pipefail
+# A command that stops the script says which one it was.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
+
+CASE=${1:?case}
+SKIP=77
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIP: $*"; exit $SKIP; }
+need_tool() { command -v "$1" >/dev/null 2>&1 || skip "$1 is not installed ($2)"; }
+
+[ -n "${BUILD_DIR:-}" ] && [ -d "$BUILD_DIR" ] || fail "BUILD_DIR is not set"
+[ -n "${STAGE:-}" ] || fail "STAGE is not set"
+[ "${SANITIZED:-0}" = 0 ] || skip "a sanitizer tree: its libraries need the sanitizer runtime of the program"
+# With the system option on, the install would write /etc/udev/rules.d.
+[ "${SYSTEM_UDEV:-OFF}" = "OFF" ] || skip "BRISOLT_INSTALL_SYSTEM_UDEV is on: installing would write /etc"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/brisolt-install-test.XXXXXX")
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+LIBDIR=${LIBDIR:-lib}
+# The prefix as the installed tree knows it, and where it really lies.
+PREFIX=/opt/brisolt-test
+DEST=$STAGE/root
+ROOT=$DEST$PREFIX
+
+case_setup() {
+  rm -rf "$STAGE"
+  mkdir -p "$STAGE"
+  DESTDIR=$DEST "$CMAKE" --install "$BUILD_DIR" --prefix "$PREFIX" >"$STAGE/install.log" 2>&1 ||
+    { cat "$STAGE/install.log" >&2; fail "cmake --install failed"; }
+  # Nothing beside the prefix: no /etc, no /usr.
+  local outside
+  outside=$(cd "$DEST" && find . -mindepth 1 -not -path "./opt" -not -path "./opt/brisolt-test" \
+            -not -path "./opt/brisolt-test/*")
+  [ -z "$outside" ] || fail "installed outside the prefix: $outside"
+  echo "installed into $ROOT"
+}
+
+# The other cases need the tree the setup installed.
+installed_tree() {
+  [ -d "$ROOT" ] || fail "nothing installed in $ROOT (the case \"setup\" runs first)"
+}
+
+is_elf() {
+  local magic=
+  [ -f "$1" ] && LC_ALL=C IFS= read -r -N 4 magic <"$1" 2>/dev/null
+  [ "$magic" = $'\x7fELF' ]
+}
+
+# Every ELF file under a folder resolves all its libraries, and each of the
+# suite's own libraries from inside that folder.
+check_resolves() {
+  local top f out
+  top=$(readlink -f "$1")
+  local count=0
+  while IFS= read -r f; do
+    is_elf "$f" || continue
+    count=$((count + 1))
+    out=$(env -u LD_LIBRARY_PATH ldd "$f" 2>&1) || fail "ldd $f: $out"
+    if grep -q "not found" <<<"$out"; then fail "$f: $(grep 'not found' <<<"$out")"; fi
+    while read -r lib _ path _; do
+      case $lib in
+        libTolvarin.so*|libSpectrel.so*|libDravelin.so*|libplatform_gdi.so*)
+          case $(readlink -f "$path") in
+            "$top"/*) ;;
+            *) fail "$f takes $lib from $path, outside the installed tree" ;;
+          esac ;;
+      esac
+    done <<<"$out"
+  done < <(find "$top" -type f \( -path "*/bin/*" -o -name "*.so*" \))
+  [ "$count" -gt 0 ] || fail "no programs or libraries under $top"
+  echo "resolved: $count programs and libraries"
+}
+
+# Run paths are relative to the file ($ORIGIN), never a build folder.
+check_runpath() {
+  local f=$1 want=$2 rp
+  rp=$(readelf -d "$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p; s/.*(RPATH).*\[\(.*\)\]/\1/p')
+  [ "$rp" = "$want" ] || fail "$f: run path '$rp', expected '$want'"
+}
+
+check_soname() {
+  local lib=$1 soname
+  soname=$(readelf -d "$ROOT/$LIBDIR/$lib.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ "$soname" = "$lib.so.0" ] || fail "$lib: SONAME '$soname'"
+  [ -L "$ROOT/$LIBDIR/$lib.so" ] && [ -L "$ROOT/$LIBDIR/$lib.so.0" ] || fail "$lib: version links missing"
+  is_elf "$(readlink -f "$ROOT/$LIBDIR/$lib.so")" || fail "$lib: link does not lead to the library"
+  check_runpath "$ROOT/$LIBDIR/$lib.so" '$ORIGIN'
+}
+
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+
+# Files every install holds (relative to the prefix).
+expected_files() {
+  local size id
+  local ids=()
+  [ "${HAVE_BRISOLT:-0}" = 1 ] && ids+=(brisolt)
+  [ "${HAVE_QUENNET:-0}" = 1 ] && ids+=(quennet)
+  for lib in Tolvarin Spectrel Dravelin platform_gdi; do
+    echo "$LIBDIR/lib$lib.so"; echo "$LIBDIR/lib$lib.so.0"
+  done
+  echo include/tolvarin/tolvarin.h
+  echo include/spectrel/spectrel.h
+  echo include/dravelin/dravelin.h
+  echo include/platform/gdi.h
+  for pkg in Tolvarin Spectrel Dravelin; do
+    echo "$LIBDIR/cmake/$pkg/${pkg}Config.cmake"
+    echo "$LIBDIR/cmake/$pkg/${pkg}ConfigVersion.cmake"
+    echo "$LIBDIR/cmake/$pkg/${pkg}Targets.cmake"
+    echo "$LIBDIR/pkgconfig/${pkg,,}.pc"
+  done
+  echo lib/udev/rules.d/99-brisolt-usbtmc.rules
+  for id in "${ids[@]}"; do
+    echo "bin/${id^}"
+    echo "share/applications/$id.desktop"
+    echo "share/icons/hicolor/scalable/apps/$id.svg"
+    for size in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x${size}/apps/$id.png"; done
+  done
+  [ "${HAVE_BRISOLT:-0}" = 1 ] && echo share/mime/packages/brisolt-document.xml
+  return 0
+}
+
+desktop_value() { sed -n "s/^$2=//p" "$1" | head -n1; }
+
+check_desktop_entry() {
+  local id=$1 file=$ROOT/share/applications/$1.desktop exec icon
+  [ "$(head -n1 "$file")" = "[Desktop Entry]" ] || fail "$file: no [Desktop Entry] group"
+  [ "$(desktop_value "$file" Type)" = Application ] || fail "$file: Type"
+  exec=$(desktop_value "$file" Exec)
+  [ -x "$ROOT/bin/${exec%% *}" ] || fail "$file: Exec '$exec' names no installed program"
+  icon=$(desktop_value "$file" Icon)
+  [ "$icon" = "$id" ] && [ -f "$ROOT/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$file: Icon '$icon'"
+  if command -v desktop-file-validate >/dev/null 2>&1; then
+    desktop-file-validate "$file" || fail "$file does not validate"
+  else
+    echo "desktop-file-validate is not installed: $id.desktop checked by the rules above only"
+  fi
+}
+
+# Each installed icon is a PNG of its folder's size.
+check_icon_sizes() {
+  local id=$1 size png w h b
+  for size in 16 22 24 32 48 64 128 256; do
+    png=$ROOT/share/icons/hicolor/${size}x${size}/apps/$id.png
+    # The signature, then the header chunk's width and height (big-endian).
+    read -r -a b < <(od -An -tu1 -N24 -w24 -v "$png")
+    [ "${b[*]:0:8}" = "137 80 78 71 13 10 26 10" ] || fail "$png is not a PNG"
+    w=$(( (b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19] ))
+    h=$(( (b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23] ))
+    [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "$png is ${w}x$h"
+  done
+}
+
+case_layout() {
+  need_tool ldd "libc-bin"
+  need_tool readelf "binutils"
+  installed_tree
+  local f missing=()
+  while IFS= read -r f; do [ -e "$ROOT/$f" ] || missing+=("$f"); done < <(expected_files)
+  [ ${#missing[@]} -eq 0 ] || fail "not installed: ${missing[*]}"
+  for lib in libTolvarin libSpectrel libDravelin libplatform_gdi; do check_soname "$lib"; done
+  if [ "${HAVE_BRISOLT:-0}" = 1 ]; then
+    check_runpath "$ROOT/bin/Brisolt" "\$ORIGIN/../$LIBDIR"
+    local n
+    n=$(needed "$ROOT/bin/Brisolt")
+    for lib in libTolvarin.so.0 libSpectrel.so.0 libDravelin.so.0; do
+      grep -qx "$lib" <<<"$n" || fail "Brisolt does not link $lib"
+    done
+    check_desktop_entry brisolt
+    check_icon_sizes brisolt
+    grep -q "application/x-brisolt-document" "$ROOT/share/applications/brisolt.desktop" || fail "no MIME type"
+    grep -q '<glob pattern="\*.spj"/>' "$ROOT/share/mime/packages/brisolt-document.xml" || fail "no .spj glob"
+  fi
+  if [ "${HAVE_QUENNET:-0}" = 1 ]; then
+    check_runpath "$ROOT/bin/Quennet" "\$ORIGIN/../$LIBDIR"
+    if needed "$ROOT/bin/Quennet" | grep -E '^lib(Tolvarin|Spectrel|Dravelin)\.so'; then
+      fail "Quennet links one of the three libraries"
+    fi
+    check_desktop_entry quennet
+    check_icon_sizes quennet
+  fi
+  # The pkg-config files name the tree they lie in, wherever it is.
+  local up
+  up=$(sed 's|[^/][^/]*|..|g' <<<"$LIBDIR/pkgconfig")
+  grep -qxF "prefix=\${pcfiledir}/$up" "$ROOT/$LIBDIR/pkgconfig/tolvarin.pc" || fail "tolvarin.pc prefix"
+  if grep -rq "$BUILD_DIR\|$SOURCE_DIR" "$ROOT/$LIBDIR/cmake" "$ROOT/$LIBDIR/pkgconfig"; then
+    fail "package files name the build or source tree"
+  fi
+  check_resolves "$ROOT"
+}
+
+# Starts a program offscreen with its own home, settings and runtime
+# folders; its pid is PROGRAM_PID.
+PROGRAM_PID=
+start_program() {
+  local name=$1; shift
+  mkdir -p "$WORK/home" "$WORK/run"
+  chmod 700 "$WORK/run"
+  env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY \
+    HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_CACHE_HOME="$WORK/home/.cache" \
+    XDG_DATA_HOME="$WORK/home/.local/share" XDG_RUNTIME_DIR="$WORK/run" QT_QPA_PLATFORM=offscreen \
+    "$@" "$ROOT/bin/$name" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+  PROGRAM_PID=$!
+  PIDS+=("$PROGRAM_PID")
+}
+
+# The program is still running after the given seconds and wrote no error.
+expect_running() {
+  local name=$1 pid=$2 seconds=$3
+  sleep "$seconds"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    local rc=0
+    wait "$pid" || rc=$?
+    cat "$WORK/$name.err" >&2
+    fail "$name ended by itself (exit status $rc)"
+  fi
+  if grep -Eiq "error|fatal|not found|cannot|could not|failed" "$WORK/$name.err"; then
+    cat "$WORK/$name.err" >&2
+    fail "$name reported an error"
+  fi
+}
+
+stop_program() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+case_brisolt() {
+  [ "${HAVE_BRISOLT:-0}" = 1 ] || skip "Brisolt is not built (BRISOLT_BUILD_UI=OFF)"
+  [ -x "${FAKE_INSTRUMENT:-}" ] || skip "the fake instrument is not built"
+  [ -n "${LOOPBACK:-}" ] || fail "LOOPBACK is not set"
+  case $LOOPBACK in 127.*) ;; *) fail "LOOPBACK $LOOPBACK is not a loopback address" ;; esac
+  installed_tree
+  "$FAKE_INSTRUMENT" --address "$LOOPBACK" >"$WORK/fake.log" 2>&1 &
+  local fake=$!
+  PIDS+=("$fake")
+  local i
+  for i in $(seq 50); do
+    grep -q "LAN: listening" "$WORK/fake.log" && break
+    kill -0 "$fake" 2>/dev/null || { cat "$WORK/fake.log" >&2; fail "the fake instrument did not start"; }
+    sleep 0.1
+  done
+  grep -q "LAN: listening" "$WORK/fake.log" || fail "the fake instrument is not listening"
+  # Brisolt connects at start to the first instrument discovery finds: the
+  # discovery is shown one USB instrument that stands for the fake's socket.
+  start_program Brisolt \
+    BRISOLT_VISA_RESOURCES="USB0::4617::1::INSTALLTEST::INSTR=TCPIP0::$LOOPBACK::5025::SOCKET" \
+    BRISOLT_VISA_ONLY_LISTED=1
+  local pid=$PROGRAM_PID
+  # Connected: after the identity query, the setup is read.
+  for i in $(seq 100); do
+    grep -q "^<- SETUp:ALL?" "$WORK/fake.log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! grep -q "^<- SETUp:ALL?" "$WORK/fake.log"; then
+    cat "$WORK/fake.log" "$WORK/Brisolt.err" >&2
+    kill -0 "$pid" 2>/dev/null || fail "Brisolt ended by itself before it connected"
+    fail "Brisolt did not connect"
+  fi
+  expect_running Brisolt "$pid" 3
+  # The built-in language file went to the runtime folder given.
+  [ -s "$WORK/run/brisolt-default.lug" ] || fail "no built-in language file in the runtime folder"
+  stop_program "$pid"
+  echo "Brisolt connected to the fake instrument at $LOOPBACK and ran for 3 seconds"
+}
+
+case_quennet() {
+  [ "${HAVE_QUENNET:-0}" = 1 ] || skip "Quennet is not built"
+  installed_tree
+  start_program Quennet
+  local pid=$PROGRAM_PID
+  expect_running Quennet "$pid" 3
+  stop_program "$pid"
+  echo "Quennet ran for 3 seconds"
+}
+
+run_consumer() {
+  local build=$1 exe out
+  "$CMAKE" --build "$build" >"$WORK/consumer-build.log" 2>&1 ||
+    { cat "$WORK/consumer-build.log" >&2; fail "the consumer does not build"; }
+  for exe in use_tolvarin use_spectrel use_dravelin; do
+    # The program finds the libraries of the installed tree by itself.
+    if env -u LD_LIBRARY_PATH ldd "$build/$exe" | grep -q "not found"; then
+      fail "$exe: $(env -u LD_LIBRARY_PATH ldd "$build/$exe" | grep 'not found')"
+    fi
+    out=$(env -u LD_LIBRARY_PATH "$build/$exe") || fail "$exe gave a wrong answer: $out"
+    echo "$exe: $out"
+  done
+}
+
+case_cmake() {
+  installed_tree
+  "$CMAKE" -S "$SOURCE_DIR/tests/install/consumer" -B "$WORK/consumer" -G "$CTEST_GENERATOR" \
+    -DCMAKE_PREFIX_PATH="$ROOT" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$WORK/consumer.log" 2>&1 ||
+    { cat "$WORK/consumer.log" >&2; fail "the consumer does not configure"; }
+  for pkg in Tolvarin Spectrel Dravelin; do
+    grep -q "^${pkg}_DIR:PATH=$ROOT/$LIBDIR/cmake/$pkg\$" "$WORK/consumer/CMakeCache.txt" ||
+      fail "$pkg was not found in the installed tree"
+  done
+  run_consumer "$WORK/consumer"
+  # A version of another major number is refused, with the reason.
+  if "$CMAKE" -S "$SOURCE_DIR/tests/install/consumer" -B "$WORK/consumer-v1" -G "$CTEST_GENERATOR" \
+       -DCMAKE_PREFIX_PATH="$ROOT" -DCONSUMER_VERSION=1.0 >"$WORK/consumer-v1.log" 2>&1; then
+    fail "find_package(Tolvarin 1.0) accepted version 0.1"
+  fi
+  grep -q "version: 0\.1" "$WORK/consumer-v1.log" || { cat "$WORK/consumer-v1.log" >&2; fail "no version reason given"; }
+}
+
+case_pkgconfig() {
+  need_tool pkg-config "pkg-config"
+  installed_tree
+  local pc=$ROOT/$LIBDIR/pkgconfig
+  for m in tolvarin spectrel dravelin; do
+    [ "$(PKG_CONFIG_PATH=$pc pkg-config --variable=prefix "$m")" -ef "$ROOT" ] ||
+      fail "$m.pc does not lead to the installed tree"
+  done
+  PKG_CONFIG_PATH=$pc PKG_CONFIG_LIBDIR=$pc "$CMAKE" -S "$SOURCE_DIR/tests/install/consumer" \
+    -B "$WORK/consumer" -G "$CTEST_GENERATOR" -DCONSUMER_USE_PKGCONFIG=ON >"$WORK/consumer.log" 2>&1 ||
+    { cat "$WORK/consumer.log" >&2; fail "the consumer does not configure through pkg-config"; }
+  run_consumer "$WORK/consumer"
+}
+
+case_package() {
+  need_tool dpkg-deb "dpkg"
+  need_tool dpkg-shlibdeps "dpkg-dev"
+  need_tool file "file"
+  [ -x "${CPACK:-}" ] || skip "cpack is not available"
+  [ -f "$BUILD_DIR/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in the build tree"
+  (cd "$WORK" && "$CPACK" -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 ||
+    { cat "$WORK/cpack.log" >&2; fail "cpack -G DEB failed"; }
+  local deb
+  deb=$(find "$WORK/pkg" -maxdepth 1 -name 'brisolt_*.deb' | head -n1)
+  [ -n "$deb" ] || { cat "$WORK/cpack.log" >&2; fail "no brisolt_*.deb"; }
+  echo "package: $(basename "$deb")"
+  dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./||' >"$WORK/contents"
+  local f missing=()
+  while IFS= read -r f; do
+    grep -qx "usr/$f" "$WORK/contents" || missing+=("usr/$f")
+  done < <(expected_files)
+  [ ${#missing[@]} -eq 0 ] || fail "the package lacks: ${missing[*]}"
+  if grep -v '^usr/' "$WORK/contents" | grep -qv '^$'; then
+    fail "the package writes outside /usr: $(grep -v '^usr/' "$WORK/contents" | tr '\n' ' ')"
+  fi
+  # Dependencies come from the linked libraries.
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  local deps=(libc6 libstdc++6 libfreetype6 libfontconfig1 fonts-liberation)
+  [ "${HAVE_BRISOLT:-0}" = 1 ] && deps+=(libqt6widgets6 libqt6printsupport6 libusb-1.0-0)
+  for dep in "${deps[@]}"; do
+    tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qxF "$dep" || fail "Depends lacks $dep"
+  done
+  [ "$(dpkg-deb -f "$deb" Package)" = brisolt ] || fail "package name"
+  # apt can meet them on this machine (a simulation: nothing is written).
+  if command -v apt-get >/dev/null 2>&1; then
+    apt-get install -s "$deb" >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log" >&2; fail "apt cannot install the package"; }
+    grep -q "^Inst brisolt " "$WORK/apt.log" || { cat "$WORK/apt.log" >&2; fail "apt would not install brisolt"; }
+  else
+    echo "apt-get is not installed: the installability check is left out"
+  fi
+  # The unpacked package runs where it is: every file resolves its libraries.
+  dpkg-deb -x "$deb" "$WORK/unpacked"
+  check_resolves "$WORK/unpacked/usr"
+  if [ "${HAVE_BRISOLT:-0}" = 1 ]; then
+    check_runpath "$WORK/unpacked/usr/bin/Brisolt" "\$ORIGIN/../$LIBDIR"
+  fi
+}
+
+case $CASE in
+  setup) case_setup ;;
+  cleanup) rm -rf "$STAGE" ;;
+  layout) case_layout ;;
+  brisolt) case_brisolt ;;
+  quennet) case_quennet ;;
+  cmake) case_cmake ;;
+  pkgconfig) case_pkgconfig ;;
+  package) case_package ;;
+  *) fail "unknown case $CASE" ;;
+esac
