@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +117,16 @@ CDlgCHSetup::CDlgCHSetup(int channel, IScopeModel* model, const CLanguageTable* 
   connect(bandwidth_, &QComboBox::activated, this, post(ScopeMessageId::SetBandwidthLimit));
   connect(adjust_, &QComboBox::activated, this, post(ScopeMessageId::SetVoltDivAdjustType));
   connect(invert_, &QComboBox::activated, this, post(ScopeMessageId::SetInvert));
+}
+
+void CDlgCHSetup::keyPressEvent(QKeyEvent* e) {
+  // No button holds the default, so the dialog itself takes the Enter.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    e->accept();
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------- connection type

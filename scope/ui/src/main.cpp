@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(scope::ui::kSettingsApplication));
-  QApplication::setApplicationDisplayName(QStringLiteral("Brisolt"));
+  // No display name: the platform would append it to every window title,
+  // and the frame's title is the instrument and version alone.
   QApplication::setDesktopFileName(QStringLiteral("brisolt"));
   return scope::ui::RunBrisolt(app);
 }

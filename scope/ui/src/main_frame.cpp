@@ -36,6 +36,8 @@
 #include <scope/numtext.h>
 
 #include "scope/ui/app_settings.h"
+#include "scope/ui/combo_wheel.h"
+#include "scope/ui/control_fit.h"
 #include "scope/ui/dialogs.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
@@ -102,6 +104,8 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
   RegisterBuiltInLanguage(LanguageProgram::Scope);
   table_.ExtractDefaultLanguage();
   if (!options_.default_language_file.empty()) table_.SetDefaultFilePath(options_.default_language_file);
+  // A language folder the finder cannot walk whole is reported in a box.
+  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
   if (options_.language_folder.empty()) table_.FindLanguageFiles();
   else table_.FindLanguageFiles(options_.language_folder);
   table_.SetCurrentIndex(ReadLanguageIndex());
@@ -165,6 +169,12 @@ void CMainFrame::InitAfterShow(IScopeModel* model) {
   UpdateConnectionStatus();
   UpdateClock();
   registry_.Refresh();
+}
+
+void CMainFrame::ShowOpenedDocument() {
+  FillChannelCombos();
+  registry_.Refresh();
+  if (view_ != nullptr) view_->update();
 }
 
 void CMainFrame::StartDeviceThreads() {
@@ -456,8 +466,9 @@ void CMainFrame::UpdateConnectionStatus() {
   if (model_ == nullptr) return;
   const bool on = model_->Connected();
   panes_[1]->setText(ToQ(GetLanguageString(on ? 10003 : 10005)));
+  FitStatusPanes();
   QPalette p = panes_[1]->palette();
-  p.setColor(QPalette::WindowText, on ? QColor(0x00, 0x00, 0xC8) : QColor(0xFF, 0x00, 0x00));
+  p.setColor(QPalette::WindowText, ConnectionTextColor(on, p.color(QPalette::Window)));
   panes_[1]->setPalette(p);
   panes_[0]->setPixmap(on ? icon_connected_ : icon_disconnected_);
   connected_icon_ = on;
@@ -465,6 +476,23 @@ void CMainFrame::UpdateConnectionStatus() {
 
 void CMainFrame::UpdateClock() {
   panes_[4]->setText(FormatClockText(options_.clock ? options_.clock() : QDateTime::currentDateTime()));
+  FitStatusPanes();
+}
+
+void CMainFrame::FitStatusPanes() {
+  // The connection pane holds either text whole, the clock any time.
+  FitLabelWidth(panes_[1], kConnectionPaneWidth,
+                {ToQ(GetLanguageString(10003)), ToQ(GetLanguageString(10005)), panes_[1]->text()});
+  FitLabelWidth(panes_[4], kClockPaneWidth,
+                {WidestDigitsText(panes_[4]->font(), FormatClockText(QDateTime(QDate(2000, 12, 28), QTime(20, 28))))});
+}
+
+QColor ConnectionTextColor(bool connected, const QColor& background) {
+  // Dark blue and red on a light status bar; on a dark one (the Black look)
+  // a light blue and a light red of the same hues.
+  const bool dark = background.lightness() < 128;
+  if (connected) return dark ? QColor(0x8C, 0xB4, 0xFF) : QColor(0x00, 0x00, 0xC8);
+  return dark ? QColor(0xFF, 0x6E, 0x6E) : QColor(0xFF, 0x00, 0x00);
 }
 
 QString CMainFrame::PaneText(int pane) const { return pane >= 0 && pane < 5 ? panes_[pane]->text() : QString(); }
@@ -934,6 +962,23 @@ void CMainFrame::BuildToolbars() {
   // The cursor-source combo on its dark background.
   if (auto* c = qobject_cast<CMyToolBarComboBoxButton*>(trigger_->Combo(cmd::kCursorSource)))
     c->SetColors(0x1E1E1E, 0xFFFFFF);
+  GuardToolbarWheels();
+  // Each combo holds its longest entry whole in the font in use.
+  for (auto [bar, layout] : {std::pair{trigger_, &TriggerToolbarLayout()}, std::pair{vertical_, &VerticalToolbarLayout()}})
+    for (const ToolbarSlot& slot : *layout)
+      if (slot.kind == SlotKind::Combo || slot.kind == SlotKind::ColorCombo) KeepComboWide(bar->Combo(slot.command), slot.width);
+}
+
+void CMainFrame::GuardToolbarWheels() {
+  // Scrolling past a toolbar changes nothing; volts/div changes only on a
+  // completed selection.
+  for (CMyToolBar* bar : {trigger_, vertical_}) {
+    for (int command : bar->Commands()) {
+      bool volt_div = false;
+      for (int ch = 0; ch < 4; ++ch) volt_div = volt_div || command == cmd::kVoltDiv[ch];
+      GuardComboWheel(bar->Combo(command), volt_div ? ComboWheel::Never : ComboWheel::WhileFocused);
+    }
+  }
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -941,7 +986,7 @@ void CMainFrame::BuildStatusBar() {
   icon_disconnected_ = LinkIcon(false);
   QStatusBar* sb = statusBar();
   sb->setSizeGripEnabled(false);
-  static constexpr int kWidths[5] = {0, 150, 200, -1, 100};
+  static constexpr int kWidths[5] = {0, kConnectionPaneWidth, 200, -1, kClockPaneWidth};
   for (int i = 0; i < 5; ++i) {
     panes_[i] = new QLabel(QStringLiteral(" "), sb);
     panes_[i]->setObjectName(QStringLiteral("pane%1").arg(101 + i));
@@ -949,6 +994,7 @@ void CMainFrame::BuildStatusBar() {
     sb->addWidget(panes_[i], kWidths[i] < 0 ? 1 : 0);
   }
   panes_[0]->setPixmap(icon_disconnected_);
+  FitStatusPanes();
 }
 
 }  // namespace scope::ui

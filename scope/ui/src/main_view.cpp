@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,9 @@ CBrisoltView::CBrisoltView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel comes from the bitmap
   setAcceptDrops(false);
   setMouseTracking(true);  // hovering over a marker shows its cursor
+  // A click or Tab gives the view the focus, so the keyboard's menu keys
+  // reach it.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void CBrisoltView::RenderNow() {
@@ -145,6 +149,14 @@ void CBrisoltView::ShowContextMenu(const QPoint& global) {
 void CBrisoltView::contextMenuEvent(QContextMenuEvent* e) {
   if (e->reason() == QContextMenuEvent::Mouse) return;
   ShowContextMenu(e->globalPos());
+}
+
+// The keyboard's menu key comes as a keyboard context-menu event (above);
+// Shift+F10, its usual stand-in, comes as a key.
+void CBrisoltView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_F10 || e->modifiers() != Qt::ShiftModifier) return QWidget::keyPressEvent(e);
+  e->accept();
+  ShowContextMenu(mapToGlobal(rect().center()));
 }
 
 // ------------------------------------------------------------------ gestures

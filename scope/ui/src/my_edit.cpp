@@ -1,6 +1,7 @@
 #include "scope/ui/my_edit.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 
 #include <QFocusEvent>
@@ -68,18 +69,20 @@ bool MyEditRules::AcceptChar(std::u16string_view text, int sel_start, int sel_en
   return true;
 }
 
-std::string MyEditRules::NormaliseText(std::string_view window_text) {
-  const std::string_view text = Trim(window_text);
-  if (decimal == 0 && unit == kNone) {
-    last_valid_ = std::string(text);
-    return last_valid_;
-  }
+namespace {
 
+// An entry split by the rewrite's rules: the number's text and the prefix.
+struct SplitEntry {
+  std::string_view number;
+  std::string prefix;
+};
+
+std::optional<SplitEntry> SplitByUnit(std::string_view text, int unit, const std::string& prefixes) {
   // Split off the unit and the prefix: n characters at the end.
   std::size_t n = 0;
   std::size_t candidate = std::string_view::npos;  // position of the prefix candidate
   const std::size_t len = text.size();
-  if (unit == kHertz) {
+  if (unit == MyEditRules::kHertz) {
     if (len >= 2 && std::toupper(static_cast<unsigned char>(text[len - 2])) == 'H' &&
         std::toupper(static_cast<unsigned char>(text[len - 1])) == 'Z') {
       n = 2;
@@ -88,7 +91,7 @@ std::string MyEditRules::NormaliseText(std::string_view window_text) {
       candidate = len - 1;
     }
   } else {
-    const char* units = unit == kSeconds ? "sS" : "vV";
+    const char* units = unit == MyEditRules::kSeconds ? "sS" : "vV";
     if (len > 0 && (text[len - 1] == units[0] || text[len - 1] == units[1])) {
       n = 1;
       if (len > 1) candidate = len - 2;
@@ -96,37 +99,77 @@ std::string MyEditRules::NormaliseText(std::string_view window_text) {
       candidate = len - 1;
     }
   }
-  std::string prefix;
+  SplitEntry out;
   if (candidate == std::string_view::npos) {
     ++n;
-  } else if (Contains(prefixes_, text[candidate])) {
-    prefix = std::string(1, text[candidate]);
+  } else if (Contains(prefixes, text[candidate])) {
+    out.prefix = std::string(1, text[candidate]);
     ++n;
   }
-  const std::string_view number = Trim(text.substr(0, n < len ? len - n : 0));
+  out.number = Trim(text.substr(0, n < len ? len - n : 0));
 
-  bool valid = true;
   bool any_digit = false;
-  for (char c : number) {
+  for (char c : out.number) {
     if (c >= '0' && c <= '9') any_digit = true;
-    else if (c != '.') valid = false;
+    else if (c != '.') return std::nullopt;
   }
   double read = 0.0;
   // A number the conversion cannot hold (hundreds of digits) is no entry.
-  if (valid && numtext::ParseDoublePrefix(number, &read) == 0 && any_digit) valid = false;
-  if (!valid) return last_valid_;
+  if (numtext::ParseDoublePrefix(out.number, &read) == 0 && any_digit) return std::nullopt;
+  return out;
+}
 
-  const double x = read + 1e-10;
-  const double f = SIPrefixFactor(prefix);
+double ReadNumber(std::string_view number) {
+  double read = 0.0;
+  numtext::ParseDoublePrefix(number, &read);
+  return read;
+}
+
+}  // namespace
+
+std::string MyEditRules::NormaliseText(std::string_view window_text) {
+  const std::string_view text = Trim(window_text);
+  if (decimal == 0 && unit == kNone) {
+    last_valid_ = std::string(text);
+    return last_valid_;
+  }
+  const std::optional<SplitEntry> entry = SplitByUnit(text, unit, prefixes_);
+  if (!entry) return last_valid_;
+
+  const double x = ReadNumber(entry->number) + 1e-10;
+  const double f = SIPrefixFactor(entry->prefix);
   std::string out;
   switch (unit) {
     case kSeconds: out = FormatTimeNs(numtext::SaturateToInt64(f * x * 1e9)); break;
     case kVolts: out = FormatVoltage(f * x * 1000.0); break;
     case kHertz: out = FormatFrequency(f * x); break;
-    default: out = std::string(number) + " " + prefix; break;
+    default: out = std::string(entry->number) + " " + entry->prefix; break;
   }
   last_valid_ = out;
   return out;
+}
+
+std::optional<double> MyEditRules::ValueOfText(std::string_view window_text) const {
+  const std::string_view text = Trim(window_text);
+  if (decimal != 1) {
+    const std::optional<double> value = EntryTextValue(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+  }
+  const std::optional<SplitEntry> entry = SplitByUnit(text, unit, prefixes_);
+  if (!entry) return std::nullopt;
+  const double value = SIPrefixFactor(entry->prefix) * ReadNumber(entry->number);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<double> EntryTextValue(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos || blank == 0) return std::nullopt;
+  double number = 0.0;
+  numtext::ParseDoublePrefix(text.substr(0, blank), &number);
+  const std::string prefix = blank + 1 < text.size() ? std::string(text.substr(blank + 1, 1)) : std::string();
+  return SIPrefixFactor(prefix) * number;
 }
 
 // ---------------------------------------------------------------- the control
@@ -135,12 +178,47 @@ CMyEdit::CMyEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void CMyEdit::SetText(const std::string& text) {
   SetLastValidText(text);
+  shown_ = text;
+  typed_.reset();
   setText(ToQ(text));
 }
 
+bool CMyEdit::Edited() const { return isModified() || FromQ(text()) != shown_; }
+
 void CMyEdit::Normalise() {
-  const std::string out = NormaliseText(FromQ(text()));
-  if (FromQ(text()) != out) setText(ToQ(out));
+  const std::string current = FromQ(text());
+  if (Edited()) {
+    typed_ = std::string(Trim(current));
+    typed_rewritten_ = true;
+  }
+  const std::string out = NormaliseText(current);
+  if (current != out) setText(ToQ(out));
+  setModified(false);
+  shown_ = out;
+}
+
+std::optional<std::string> CMyEdit::TakeTyped() {
+  if (Edited()) {  // taken before any rewrite
+    typed_ = std::string(Trim(FromQ(text())));
+    typed_rewritten_ = false;
+    shown_ = FromQ(text());
+    setModified(false);
+  }
+  std::optional<std::string> out = std::move(typed_);
+  typed_.reset();
+  return out;
+}
+
+std::optional<double> CMyEdit::TakeTypedValue() {
+  const bool rewritten = typed_rewritten_ && !Edited();
+  const std::optional<std::string> typed = TakeTyped();
+  if (!typed) return std::nullopt;
+  if (rewritten) return ValueOfText(*typed);
+  // A text the rewrite has not seen (an owner applying it first) is read as
+  // the owners read a shown text.
+  const std::optional<double> value = EntryTextValue(*typed);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
 }
 
 void CMyEdit::keyPressEvent(QKeyEvent* e) {

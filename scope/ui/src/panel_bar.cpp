@@ -61,7 +61,9 @@ CDialogPopup::CDialogPopup(PanelType type, IScopeModel* model, const PanelFactor
   if (panel_ == nullptr) panel_ = new QWidget(this);  // no such panel: an empty one
   if (panel_->parentWidget() != this) panel_->setParent(this);
   layout->addWidget(panel_);
-  setFixedSize(PanelSize(type, op));
+  // The size given for the panel, grown where its texts need more room in
+  // the font in use.
+  setFixedSize(PanelSize(type, op).expandedTo(minimumSizeHint()));
 }
 
 CDialogPopup::~CDialogPopup() = default;

@@ -145,27 +145,24 @@ void CDlgDDS::ApplyOffset() { ApplyEdit(offset_, kOffset); }
 
 void CDlgDDS::ApplyEdit(CMyEdit* edit, int which) {
   if (channels_ <= 0) return;
-  const std::string text = FromQ(edit->text());
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string::npos || blank == 0) return;
-  double number = 0.0;
-  numtext::ParseDoublePrefix(std::string_view(text).substr(0, blank), &number);
-  const std::string prefix = blank + 1 < text.size() ? text.substr(blank + 1, 1) : std::string();
-  double value = SIPrefixFactor(prefix) * number;
-  if (!std::isfinite(value)) return;
-  if (value < 0.0) {
-    value = 0.0;
-    edit->SetText(which == kFrequency ? "0.0 Hz" : "0.0 V");
-  }
   const int c = model_->DDSCurrentChannel();
   const double stored = which == kFrequency   ? model_->DDSFrequency(c)
                         : which == kAmplitude ? model_->DDSAmplitude(c)
                                               : model_->DDSOffset(c);
-  if (value == stored) return;
   const ScopeMessageId id = which == kFrequency   ? ScopeMessageId::SetDDSFrequency
                             : which == kAmplitude ? ScopeMessageId::SetDDSAmplitude
                                                   : ScopeMessageId::SetDDSOffset;
-  PostToCommThread(id, 0, plat::MakePayload<double>(value));
+  // What the user typed, as typed; a visit posts nothing.
+  ApplyTypedEntry<double>(
+      *edit, stored,
+      [edit, which](double value) -> std::optional<double> {
+        if (value < 0.0) {
+          edit->SetText(which == kFrequency ? "0.0 Hz" : "0.0 V");
+          return 0.0;
+        }
+        return value;
+      },
+      [id](double value) { PostToCommThread(id, 0, plat::MakePayload<double>(value)); });
 }
 
 void CDlgDDS::keyPressEvent(QKeyEvent* e) {

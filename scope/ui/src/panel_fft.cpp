@@ -8,7 +8,9 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QPushButton>
+#include <QTimer>
 
 #include <scope/format.h>
 #include <scope/frame_link.h>
@@ -22,20 +24,22 @@
 
 namespace scope::ui {
 
-bool CentreFromText(const std::string& text, std::int64_t* hertz, bool* below_one) {
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string::npos || blank == 0) return false;
-  double number = 0.0;
-  numtext::ParseDoublePrefix(std::string_view(text).substr(0, blank), &number);
-  const std::string prefix = blank + 1 < text.size() ? text.substr(blank + 1, 1) : std::string();
-  const double value = number * SIPrefixFactor(prefix);
+namespace {
+
+// The centre a value in hertz names: below 1 Hz (and NaN) it is 0.
+std::int64_t CentreOf(double value, bool* below_one) {
   const bool low = !(value >= 1.0);  // NaN too
   if (below_one != nullptr) *below_one = low;
-  if (low) {
-    *hertz = 0;
-    return true;
-  }
-  *hertz = numtext::TruncateNearWholeToInt64(value);  // "1.001 kHz" is 1001 Hz
+  if (low) return 0;
+  return numtext::TruncateNearWholeToInt64(value);  // "1.001 kHz" is 1001 Hz
+}
+
+}  // namespace
+
+bool CentreFromText(const std::string& text, std::int64_t* hertz, bool* below_one) {
+  const std::optional<double> value = EntryTextValue(text);
+  if (!value) return false;
+  *hertz = CentreOf(*value, below_one);
   return true;
 }
 
@@ -120,6 +124,11 @@ CWndFFTSetup::CWndFFTSetup(IScopeModel* model, const CLanguageTable* table, QWid
   });
   connect(centre_, &CMyEdit::focusLost, this, &CWndFFTSetup::ApplyCenter);
   connect(centre_, &QLineEdit::returnPressed, this, &CWndFFTSetup::ApplyCenter);
+  // The panel follows the model while it is open: a setup re-read or an
+  // Autosetup changes span, centre and scale behind it.
+  auto* follow = new QTimer(this);
+  connect(follow, &QTimer::timeout, this, &CWndFFTSetup::FollowModel);
+  follow->start(kFollowMs);
   connect(autosetup_, &QPushButton::clicked, this, [this] {
     PostToDataThread(ScopeMessageId::FFTAutoSetup, 0, 0);
     if (CDialogPopup* popup = PopupOf(this)) popup->close();
@@ -127,12 +136,49 @@ CWndFFTSetup::CWndFFTSetup(IScopeModel* model, const CLanguageTable* table, QWid
 }
 
 void CWndFFTSetup::ApplyCenter() {
-  std::int64_t hertz = 0;
-  bool below_one = false;
-  if (!CentreFromText(FromQ(centre_->text()), &hertz, &below_one)) return;
-  if (below_one) centre_->SetText("0.0 Hz");
-  if (model_ != nullptr && hertz == model_->FFTCentre()) return;
-  PostToDataThread(ScopeMessageId::SetFFTCenter, 0, std::make_unique<plat::ValuePayload<std::int64_t>>(hertz));
+  // What the user typed, as typed; a visit posts nothing.
+  ApplyTypedEntry<std::int64_t>(
+      *centre_, model_ != nullptr ? model_->FFTCentre() : -1,
+      [this](double value) -> std::optional<std::int64_t> {
+        bool below_one = false;
+        const std::int64_t hertz = CentreOf(value, &below_one);
+        if (below_one) centre_->SetText("0.0 Hz");
+        return hertz;
+      },
+      [](std::int64_t hertz) {
+        PostToDataThread(ScopeMessageId::SetFFTCenter, 0, std::make_unique<plat::ValuePayload<std::int64_t>>(hertz));
+      });
+}
+
+namespace {
+
+std::vector<std::string> ComboTexts(const QComboBox* c) {
+  std::vector<std::string> out;
+  for (int i = 0; i < c->count(); ++i) out.push_back(FromQ(c->itemText(i)));
+  return out;
+}
+
+// Shows the texts and the index unless the user has the list open.
+void FollowList(QComboBox* c, const std::vector<std::string>& texts, int index) {
+  if (c->view() != nullptr && c->view()->isVisible()) return;
+  if (ComboTexts(c) != texts) FillCombo(c, texts);
+  SelectComboIndex(c, index >= 0 && index < c->count() ? index : -1);
+}
+
+}  // namespace
+
+void CWndFFTSetup::FollowModel() {
+  if (model_ == nullptr) return;
+  FollowList(source_, AnalogChannelNames(*model_), model_->MathSource(2));
+  FollowList(window_, ComboTexts(window_), model_->FFTWindow());
+  FollowList(units_, ComboTexts(units_), model_->FFTUnits());
+  FollowList(scale_, model_->MathScaleTexts(), model_->MathScaleIndex());
+  FollowList(span_, model_->FFTSpanTexts(), model_->FFTSpanIndex());
+  // The centre the user is typing stays until it is applied.
+  if (!centre_->Edited()) {
+    const std::string shown = FormatFrequency(static_cast<double>(model_->FFTCentre()));
+    if (FromQ(centre_->text()) != shown) centre_->SetText(shown);
+  }
 }
 
 void CWndFFTSetup::RefillScales() {

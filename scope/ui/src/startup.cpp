@@ -8,6 +8,7 @@
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"
+#include "scope/ui/single_instance.h"
 
 // The icons are compiled into this library; make sure the linker keeps them.
 static void InitIconResources() { Q_INIT_RESOURCE(brisolt_icons); }
@@ -27,6 +28,16 @@ QString DocumentFromArguments(const QStringList& arguments) {
   return QString();
 }
 
+void OpenDocumentInFrame(CBrisoltDoc& doc, CMainFrame& frame, const QString& file) {
+  if (file.isEmpty()) return;
+  QString error;
+  if (doc.Open(file, &error))
+    frame.SetDocumentPath(file);
+  else
+    QMessageBox::warning(&frame, frame.windowTitle(),
+                         QStringLiteral("The document %1 could not be opened.\n%2").arg(file, error));
+}
+
 QIcon BrisoltIcon() {
   InitIconResources();
   QIcon icon;
@@ -38,17 +49,25 @@ QIcon BrisoltIcon() {
 int RunBrisolt(QApplication& app) {
   // Every window without an icon of its own (frame, dialogs, About) shows it.
   app.setWindowIcon(BrisoltIcon());
+  QString file = DocumentFromArguments(app.arguments());
+  if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
+  // A program already running takes the document; this start ends. A
+  // start without a document runs as before.
+  const QString name = InstanceSocketName();
+  if (!file.isEmpty() && HandToRunningInstance(name, file)) return 0;
+
   CBrisoltDoc doc;
   CMainFrame frame;
-  const QString file = DocumentFromArguments(app.arguments());
-  if (!file.isEmpty()) {
-    QString error;
-    if (doc.Open(file, &error))
-      frame.SetDocumentPath(file);
-    else
-      QMessageBox::warning(&frame, frame.windowTitle(),
-                           QStringLiteral("The document %1 could not be opened.\n%2").arg(file, error));
-  }
+  CInstanceChannel channel;
+  channel.Listen(name);  // without it every start runs on its own, as before
+  QObject::connect(&channel, &CInstanceChannel::documentArrived, &frame, [&doc, &frame](const QString& path) {
+    OpenDocumentInFrame(doc, frame, path);
+    frame.ShowOpenedDocument();
+    frame.showNormal();
+    frame.raise();
+    frame.activateWindow();
+  });
+  OpenDocumentInFrame(doc, frame, file);
   frame.show();
   frame.InitAfterShow(doc.Model());
   return app.exec();

@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QToolTip>
@@ -38,6 +40,24 @@ QString ButtonFace(int command) {
     case cmd::kDot: return QStringLiteral("Dot");
     default: return QString();
   }
+}
+
+// A button with neither face nor handler gets a blank key as its face, so
+// its slot shows (greyed while it is disabled).
+void ShowEmptyButton(QToolButton* b) {
+  const QFontMetrics fm(b->font());
+  const int side = fm.height();
+  QPixmap face(side, side);
+  face.fill(Qt::transparent);
+  {
+    QPainter p(&face);
+    p.setPen(QColor(0x60, 0x60, 0x60));
+    p.setBrush(QColor(0xD8, 0xD8, 0xD8));
+    p.drawRoundedRect(QRectF(1.5, 1.5, side - 3, side - 3), 2, 2);
+  }
+  b->setIcon(QIcon(face));
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->setIconSize(QSize(side, side));
 }
 
 }  // namespace
@@ -172,10 +192,13 @@ void CMyToolBarComboBoxButton::ApplyColors() {
     p.setColor(QPalette::Disabled, role, QColor(Qt::gray));
   }
   setPalette(p);
-  // The list shows its entries in the text colour on black.
+  // The list shows its entries in the text colour on black. The style
+  // paints the entries on the list's window colour, which the list would
+  // otherwise take from its light menu-like container.
   QPalette lp = view()->palette();
-  lp.setColor(QPalette::Base, Qt::black);
+  for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window}) lp.setColor(role, Qt::black);
   lp.setColor(QPalette::Text, fg);
+  lp.setColor(QPalette::WindowText, fg);
   view()->setPalette(lp);
 }
 
@@ -268,6 +291,8 @@ void CMyToolBar::Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& 
         } else {
           b->setEnabled(false);  // no handler behind it
         }
+        // A plain button without a face still shows as a button.
+        if (slot.kind == K::Button && b->text().isEmpty()) ShowEmptyButton(b);
         if (slot.kind != K::Button) b->setText(QString::fromUtf8(slot.text));
         if (slot.kind == K::MenuButton) {
           auto it = popups.find(slot.popup);

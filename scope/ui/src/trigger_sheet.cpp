@@ -259,6 +259,9 @@ CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(m
   }
   connect(time_edit_, &CMyEdit::focusLost, this, [this] { ApplyTimeEdit(); });
   Combo(1019)->setInsertPolicy(QComboBox::NoInsert);
+  // A typed rate is sent as typed: no completion from the presets (30 is
+  // not 300).
+  Combo(1019)->setCompleter(nullptr);
   connect(Combo(1019), &QComboBox::activated, this, [this] { OnSelChange(1019); });
   for (int id : {1019, 1022, 1026}) Control(id)->installEventFilter(this);
   connect(up_down_, &CTriggerUpDown::deltaPos, this, [this](int delta) { OnDeltaPos(delta); });
@@ -544,7 +547,8 @@ void CPageTriggerMode::StartBusMode() {
     for (const std::int64_t* b = first; b != last; ++b)
       c->addItem(ToQ(numtext::Printf("%lld", static_cast<long long>(*b))), QVariant::fromValue<qlonglong>(*b));
     c->setCurrentIndex(-1);
-    c->setEditText(ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate)))));
+    baud_shown_ = ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate))));
+    c->setEditText(baud_shown_);
   };
   auto lin_can_labels = [&] {
     Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024});
@@ -697,7 +701,12 @@ void CPageTriggerMode::OnBaudChosen() {
   const int sel = c->currentIndex();
   if (sel < 0) return;
   const std::int64_t baud = c->itemData(sel).toLongLong();
-  if (baud == Value(F::BaudRate)) return;
+  // A preset typed whole is matched to its entry when the edit is left; it
+  // went out as typed already.
+  const bool shown_already = c->itemText(sel) == baud_shown_;
+  baud_shown_ = c->itemText(sel);
+  if (c->lineEdit() != nullptr) c->lineEdit()->setModified(false);
+  if (shown_already || baud == Value(F::BaudRate)) return;
   const ScopeMessageId id =
       mode_ == kUART ? M::SetTrigBusUARTBaudRate : mode_ == kLIN ? M::SetTrigBusLINBaudRate : M::SetTrigBusCANBaudRate;
   PostValue(id, baud);
@@ -727,9 +736,16 @@ void CPageTriggerMode::OnEntry(int id) {
       return;
     }
     if (mode_ != kUART && mode_ != kLIN && mode_ != kCAN) return;
+    // Only a rate the user typed since the page last showed one goes out,
+    // once: a visit or a second Enter sends nothing.
+    const bool typed = (c->lineEdit() != nullptr && c->lineEdit()->isModified()) || c->currentText() != baud_shown_;
+    if (!typed) return;
+    if (c->lineEdit() != nullptr) c->lineEdit()->setModified(false);
+    baud_shown_ = c->currentText();
     const std::int64_t stored = Value(F::BaudRate);
     if (text.empty()) {
-      c->setEditText(ToQ(numtext::Printf("%lld", static_cast<long long>(stored))));
+      baud_shown_ = ToQ(numtext::Printf("%lld", static_cast<long long>(stored)));
+      c->setEditText(baud_shown_);
       return;
     }
     const std::int64_t baud = ReadDecimal64(text);
@@ -870,21 +886,26 @@ std::int64_t CPageTriggerMode::VideoTopLine() const {
 void CPageTriggerMode::ApplyTimeEdit() {
   IScopeModel* m = Model();
   if (m == nullptr) return;
-  const std::string text = FromQ(time_edit_->text());
   if (IsTimeMode()) {
-    const auto parsed = ParseTriggerTimeText(text);
-    if (!parsed) return;  // left as typed
-    std::int64_t ns = *parsed;
-    if (ns < kTimeMin) {
-      ns = kTimeMin;
-      time_edit_->SetText("8 ns");
-    } else if (ns > kTimeMax) {
-      ns = kTimeMax;
-      time_edit_->SetText("10 s");
-    }
-    if (ns != m->TriggerValue(mode_, F::Time)) PostTime(ns);
+    // What the user typed, as typed; a visit posts nothing.
+    ApplyTypedEntry<std::int64_t>(
+        *time_edit_, m->TriggerValue(mode_, F::Time),
+        [this](double seconds) -> std::optional<std::int64_t> {
+          std::int64_t ns = numtext::TruncateNearWholeToInt64(seconds * 1e9);  // "90 ns" is 90
+          if (ns < kTimeMin) {
+            ns = kTimeMin;
+            time_edit_->SetText("8 ns");
+          } else if (ns > kTimeMax) {
+            ns = kTimeMax;
+            time_edit_->SetText("10 s");
+          }
+          return ns;
+        },
+        [this](std::int64_t ns) { PostTime(ns); });
   } else if (mode_ == kVideo) {
-    long line = ReadLeadingInt(text);
+    const std::optional<std::string> typed = time_edit_->TakeTyped();
+    if (!typed) return;
+    long line = ReadLeadingInt(*typed);
     const long top = static_cast<long>(VideoTopLine());
     if (line < 1) line = 1;
     if (line > top) line = top;

@@ -117,7 +117,9 @@ TEST_F(PanelFrameTest, EachButtonOpensItsPanelAtItsSize) {
     button->click();  // the toolbar button itself opens it
     CDialogPopup* popup = frame->OpenPopup();
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->size(), c.size);
+    // The given size, grown only where the panel's texts need more room.
+    EXPECT_EQ(popup->size(), c.size.expandedTo(popup->minimumSizeHint()));
+    EXPECT_EQ(popup->minimumSize(), popup->maximumSize());
     EXPECT_EQ(popup->Type(), PanelTypeForCommand(c.command));
     ASSERT_NE(popup->Panel(), nullptr);
     popup->close();

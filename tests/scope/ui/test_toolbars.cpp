@@ -1,10 +1,13 @@
 // The two toolbars against their layout tables, the label swatches and the
 // combo selection rules.
+#include <algorithm>
+
 #include <QComboBox>
 #include <QMenu>
 #include <QToolButton>
 
 #include "frame_fixture.h"
+#include "scope/ui/control_fit.h"
 #include "scope/ui/toolbars.h"
 
 namespace scope::ui::testing {
@@ -65,8 +68,10 @@ void ExpectLayout(const CMyToolBar* bar, const std::vector<Expected>& want) {
         auto* c = qobject_cast<QComboBox*>(w);
         ASSERT_NE(c, nullptr);
         EXPECT_FALSE(c->isEditable());
-        EXPECT_EQ(c->minimumWidth(), e.width);
-        EXPECT_EQ(c->maximumWidth(), e.width);
+        // The layout's width at least, more where the longest entry needs it.
+        EXPECT_GE(c->minimumWidth(), e.width);
+        EXPECT_EQ(c->maximumWidth(), c->minimumWidth());
+        EXPECT_EQ(c->minimumWidth(), std::max(e.width, ComboWidthForTexts(c)));
         EXPECT_EQ(qobject_cast<CMyToolBarComboBoxButton*>(w) != nullptr, e.kind == Kind::Colour);
         break;
       }

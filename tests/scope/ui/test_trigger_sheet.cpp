@@ -361,7 +361,7 @@ TEST_F(SheetTest, TimeEntriesAreClampedAndPostedAsNanoseconds) {
       {1, "3 ns", "8 ns", -1},  // 8 ns is the width already
       {1, "20 s", "10 s", 10'000'000'000LL},
       {1, "1.235 ms", "1.235 ms", 1'235'000},
-      {1, "-5 ms", "1.235 ms", 1'235'000},  // unreadable: the last valid text comes back
+      {1, "-5 ms", "1.235 ms", -1},  // unreadable: the last valid text comes back, nothing is sent
       {3, "3 ns", "8 ns", 8},
       {3, "100n", "100 ns", -1},
       {3, "9.99 s", "9.99 s", 9'990'000'000LL},

@@ -11,6 +11,7 @@
 
 class CLanguageTable;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -39,6 +40,10 @@ class CDlgCHSetup : public QDialog {
   QComboBox* BandwidthList() const { return bandwidth_; }
   QComboBox* AdjustList() const { return adjust_; }
   QComboBox* InvertList() const { return invert_; }
+
+ protected:
+  // Enter ends the dialog as its (hidden) OK would; Escape as Cancel.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   int channel_;

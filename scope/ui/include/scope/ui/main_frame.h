@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPixmap>
@@ -43,6 +44,9 @@ class DeviceWorkers;
 
 // The clock pane's text: "dd-mm-yyyy  hh:mm".
 QString FormatClockText(const QDateTime& t);
+// The colour of the connection pane's text on the status bar's background:
+// dark on a light bar, light on a dark one.
+QColor ConnectionTextColor(bool connected, const QColor& background);
 
 struct FrameOptions {
   // Folder of the "*.lug" files; empty: "language" beside the program.
@@ -72,6 +76,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   static constexpr int kMinWidth = 1258;
   static constexpr int kMinHeight = 700;
   static constexpr const char* kTitle = "KLX300 Ver1.0.2";
+  // The least widths of the status bar's connection and clock panes.
+  static constexpr int kConnectionPaneWidth = 150;
+  static constexpr int kClockPaneWidth = 100;
   // The main frame's identity in messages (the product's notify window).
   static constexpr plat::WindowId kWindowId = 1;
 
@@ -152,6 +159,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   int LastMemoryDepth() const { return memory_depth_; }
   // The document's file: set when a document was opened or first saved.
   void SetDocumentPath(const QString& path) { document_path_ = path; }
+  // After a document was read into the running model: the combos, the
+  // command states and the view show its channels.
+  void ShowOpenedDocument();
   QString DocumentPath() const { return document_path_; }
   // Saves the document (Ctrl+S), asking for a name the first time.
   bool SaveDocument();
@@ -183,6 +193,8 @@ class CMainFrame : public QMainWindow, public IFrameLink {
  private:
   void BuildMenus();
   void BuildToolbars();
+  void GuardToolbarWheels();
+  void FitStatusPanes();
   void BuildStatusBar();
   void RegisterCommands();
   void RegisterDeviceNotification();

@@ -51,6 +51,7 @@ class CBrisoltView : public QWidget {
   void contextCommand(int command);
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent*) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;

@@ -14,6 +14,8 @@
 // restores the last valid text for anything it cannot read ("-5 ms", "abc").
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,14 @@ class MyEditRules {
   // the last valid text.
   std::string NormaliseText(std::string_view window_text);
 
+  // The value a text names in the unit's base (seconds, volts, hertz; the
+  // bare number times its prefix without a unit), read by the rewrite's own
+  // rules, so "1234567n" is 1.234567e-3 exactly as typed and not the
+  // rounded text the rewrite shows. Without checking (decimal flag 0) the
+  // text is read as an owner reads a shown text (EntryTextValue). Nothing
+  // for text the rewrite would refuse.
+  std::optional<double> ValueOfText(std::string_view window_text) const;
+
   const std::string& Allowed() const { return allowed_; }
   const std::string& PrefixLetters() const { return prefixes_; }
   const std::string& LastValidText() const { return last_valid_; }
@@ -62,6 +72,12 @@ class MyEditRules {
   std::string last_valid_;
 };
 
+// The value an entry's text names as the owners read a shown text: the
+// number before the first blank (at position 1 or later) times the factor of
+// the one character after it (1 for a unit letter). Nothing without such a
+// blank; the value may be infinite or NaN.
+std::optional<double> EntryTextValue(std::string_view text);
+
 class CMyEdit : public QLineEdit, public MyEditRules {
   Q_OBJECT
  public:
@@ -69,8 +85,20 @@ class CMyEdit : public QLineEdit, public MyEditRules {
 
   // Remembers the text as the last valid text and shows it.
   void SetText(const std::string& text);
-  // Rewrites the window text (see MyEditRules::NormaliseText).
+  // Rewrites the window text (see MyEditRules::NormaliseText). Text the
+  // user typed since the program last showed one is kept for TakeTyped.
   void Normalise();
+
+  // Whether the user changed the text since the program last showed one.
+  bool Edited() const;
+  // The text the user typed (trimmed, before the rewrite) since the program
+  // last showed one, once: a second call, a mere visit (focus in and out,
+  // Tab) and the program's own SetText give nothing.
+  std::optional<std::string> TakeTyped();
+  // The value of TakeTyped's text: by the rewrite's rules (ValueOfText) when
+  // the rewrite has run on it, else as EntryTextValue reads it; nothing when
+  // the user typed nothing or nothing readable.
+  std::optional<double> TakeTypedValue();
 
  signals:
   // After the rewrite on losing the focus; the owner reads the new text.
@@ -79,6 +107,27 @@ class CMyEdit : public QLineEdit, public MyEditRules {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  std::string shown_;                  // the text the program last showed
+  std::optional<std::string> typed_;  // typed, not yet taken
+  bool typed_rewritten_ = false;       // typed_ went through the rewrite
 };
+
+// Applies what the user typed into an entry, the one rule of every owner:
+// nothing when the user typed nothing readable; else `convert` turns the
+// typed value (the edit's base unit) into the model's value (and may show a
+// bounded value through SetText, or refuse with nothing), and `post` runs
+// when that value differs from `stored`. Returns whether it posted.
+template <typename T>
+bool ApplyTypedEntry(CMyEdit& edit, T stored, const std::function<std::optional<T>(double)>& convert,
+                     const std::function<void(T)>& post) {
+  const std::optional<double> typed = edit.TakeTypedValue();
+  if (!typed) return false;
+  const std::optional<T> value = convert(*typed);
+  if (!value || *value == stored) return false;
+  post(*value);
+  return true;
+}
 
 }  // namespace scope::ui

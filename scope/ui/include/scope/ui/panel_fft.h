@@ -3,7 +3,8 @@
 // frequency (1038, a hertz CMyEdit) and Autosetup (1075). Every choice goes
 // to the data thread; the panel never changes the model. A units choice
 // carries the panel's window, and the data thread's answer refills the scale
-// list from the rebuilt table. Enter never closes the panel.
+// list from the rebuilt table. The panel follows the model while it is open.
+// Enter never closes the panel.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,11 @@ class CWndFFTSetup : public QWidget {
   // Reads the centre text and posts SetFFTCenter when the value it names
   // differs from the model's centre.
   void ApplyCenter();
+  // Shows what the model holds now: lists, selections and the centre (not
+  // while the user is typing a centre or has a list open). Runs every
+  // kFollowMs while the panel is open.
+  void FollowModel();
+  static constexpr int kFollowMs = 100;
   // The data thread's answer to a units choice: the scale list is filled
   // again and shows the model's scale index.
   void RefillScales();

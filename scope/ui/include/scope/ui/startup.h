@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include <QString>
 #include <QStringList>
 
 class QApplication;
@@ -35,8 +36,14 @@ QString DocumentFromArguments(const QStringList& arguments);
 // from the program's resources.
 QIcon BrisoltIcon();
 
-// Builds the document and the frame, loads a named document (a failure is
-// reported and the program goes on), shows the frame, starts it and runs
+// Loads a ".spj" into the document (a failure is reported in a box and the
+// program goes on); nothing for an empty path.
+void OpenDocumentInFrame(CBrisoltDoc& doc, CMainFrame& frame, const QString& file);
+
+// Hands a named document to a Brisolt already running for this user and
+// ends (a start without a document never does); otherwise builds the
+// document and the frame, loads the named document, listens for later
+// starts (their documents open here), shows the frame, starts it and runs
 // the event loop.
 int RunBrisolt(QApplication& app);
 

@@ -161,6 +161,7 @@ class CPageTriggerMode : public QWidget {
   bool started_ = false;
   int pattern_slot_ = 0;
   int data_index_ = 0;
+  QString baud_shown_;  // the baud text the page last showed or sent
   std::map<int, QWidget*> controls_;
   std::map<int, Binding> bindings_;
   CMyEdit* time_edit_ = nullptr;
