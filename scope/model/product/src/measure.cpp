@@ -221,14 +221,11 @@ void CMeasure::Draw(CDC* dc, const RECT& grid) {
     for (const auto& [c, i] : m_list) shown.emplace_back(c, m_text[c][i]);
   }
   if (shown.empty()) return;
-  CFont font;
-  product_draw::CreateArial(font, 15);
-  product_draw::TextState state(dc);
-  dc->SelectObject(&font);
+  const product_draw::ArialFont font(dc, 15);
   dc->SetBkMode(TRANSPARENT);
   for (size_t i = 0; i < shown.size(); ++i) {
     const CChannel* channel = Channel(shown[i].first);
-    dc->SetTextColor(channel ? channel->GetPenColor() : 0xFFFFFF);
+    dc->SetTextColor(ColorForDC(dc, channel ? channel->GetPenColor() : 0xFFFFFF));
     const POINT p = EntryOrigin(static_cast<int>(i), grid);
     dc->TextOut(p.x, p.y, product_draw::Widen(shown[i].second));
   }

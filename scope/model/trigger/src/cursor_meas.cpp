@@ -156,8 +156,8 @@ void CCursorMeas::DrawLines(CDC* dc, const RECT& g, POINT c1, POINT c2) {
   };
   c1 = clampPoint(c1);
   c2 = clampPoint(c2);
-  CPen solid(PS_SOLID, 1, kLineColor);
-  CPen dotted(PS_DOT, 1, kLineColor);
+  CPen solid(PS_SOLID, 1, ColorForDC(dc, kLineColor));
+  CPen dotted(PS_DOT, 1, ColorForDC(dc, kLineColor));
   HGDIOBJ old = ::GetCurrentObject(*dc, OBJ_PEN);
   auto cross = [&](CPen& pen, POINT p) {
     dc->SelectObject(&pen);
@@ -183,18 +183,9 @@ void CCursorMeas::DrawReadout(CDC* dc, const RECT& g) {
       GdiWidenUtf8(ch->GetEnabled() != 0 ? readout : numtext::Printf("%s OFF.", ch->GetName().c_str()));
 
   const int width = ClampToInt(static_cast<int64_t>(g.right) - g.left);
-  CFont font;
-  font.CreateFont(FontHeight(width), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
-  HGDIOBJ oldFont = ::GetCurrentObject(*dc, OBJ_FONT);
-  const int oldMode = dc->GetBkMode();
-  const COLORREF oldColor = dc->GetTextColor();
-  dc->SelectObject(&font);
+  const CSelectedFont font(dc, CFont::MakeLogFont(FontHeight(width), L"Arial", ANSI_CHARSET));
   dc->SetBkMode(TRANSPARENT);
-  dc->SetTextColor(ch->GetPenColor());
+  dc->SetTextColor(ColorForDC(dc, ch->GetPenColor()));
   const SIZE size = dc->GetTextExtent(text);
   dc->TextOut(ClampToInt(static_cast<int64_t>(g.left) + 5), ClampToInt(static_cast<int64_t>(g.bottom) - size.cy), text);
-  dc->SelectObject(oldFont);
-  dc->SetBkMode(oldMode);
-  dc->SetTextColor(oldColor);
 }
