@@ -107,7 +107,10 @@ void CMathCalculate::BuildScaleTable(int op) {
   }
   for (size_t i = 0; i < values.size(); ++i) {
     table->values[static_cast<int>(i)] = values[i];
-    table->texts[static_cast<int>(i)] = FormatMilliSI(values[i]) + unit;
+    // The quotient's values are plain ratios per division (1 is a ratio of
+    // 1), not milli-units as the others.
+    const double milli = op == kQuotient ? values[i] * 1000.0 : values[i];
+    table->texts[static_cast<int>(i)] = FormatMilliSI(milli) + unit;
   }
   {
     std::lock_guard<std::mutex> lock(m_tableLock);

@@ -42,7 +42,10 @@ void CProduct::DrawOverScreen(CDC* dc) {
   }
   if (m_pMath && m_pMath->IsOn()) m_pMath->Draw(dc);
   if (m_pCursors) m_pCursors->Draw(dc);
-  if (m_pMeasure) m_pMeasure->Draw(dc, m_pScreen->GetGridRect());
+  if (m_pMeasure) {
+    const RECT g = m_pScreen->GetGridRect();
+    m_pMeasure->Draw(dc, g, m_pCursors ? m_pCursors->ReadoutTop(dc, g) : INT32_MAX);
+  }
 }
 
 void CProduct::DrawChannels(CDC* dc) {
