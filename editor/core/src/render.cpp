@@ -60,13 +60,10 @@ void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int v
 }
 
 void DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd) {
-  CFont font;
-  if (!font.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"))
-    return;
-  CFont* oldFont = dc->SelectObject(&font);
-  const int oldMode = dc->SetBkMode(TRANSPARENT);
-  const COLORREF oldColor = dc->SetTextColor(kLabelColor);
+  const CSelectedFont font(dc, CFont::MakeLogFont(15, L"Arial", ANSI_CHARSET));
+  if (!font.ok()) return;
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(kLabelColor);
 
   const std::int64_t left = g.left, top = g.top, right = g.right, bottom = g.bottom;
   auto put = [dc](std::int64_t x, std::int64_t y, const std::wstring& text) {
@@ -88,10 +85,6 @@ void DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd) {
   const std::int64_t row = (top + bottom) / 2 + 1;
   put(left + 1, row, first);
   put(right - 1 - dc->GetTextExtent(last).cx, row, last);
-
-  dc->SetTextColor(oldColor);
-  dc->SetBkMode(oldMode);
-  if (oldFont != nullptr) dc->SelectObject(oldFont);
 }
 
 }  // namespace

@@ -105,6 +105,16 @@ BOOL Blit(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int y
     si.bk = ss.bk;
     sx0 = MapX(ss, xs);
     sy0 = MapY(ss, ys);
+    if (!stretch) {
+      // BitBlt's source rectangle has the destination's extent in the
+      // source's logical units: when the two mappings scale differently (a
+      // printer page mapped at its resolution, a bitmap at one unit a pixel)
+      // GDI stretches, as StretchBlt would.
+      int64_t sx1 = MapX(ss, static_cast<int64_t>(xs) + ws), sy1 = MapY(ss, static_cast<int64_t>(ys) + hs);
+      // (Equal sizes copy one to one, as before, whatever the orientation.)
+      const int64_t w = sx1 < sx0 ? sx0 - sx1 : sx1 - sx0, h = sy1 < sy0 ? sy0 - sy1 : sy1 - sy0;
+      stretch = w != DW || h != DH;
+    }
     if (stretch) {
       int64_t sx1 = MapX(ss, static_cast<int64_t>(xs) + ws), sy1 = MapY(ss, static_cast<int64_t>(ys) + hs);
       if (sx1 < sx0) std::swap(sx0, sx1), mirX = !mirX;

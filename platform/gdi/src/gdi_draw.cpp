@@ -117,11 +117,76 @@ void DrawEllipseRows(const Surface& s, const Ell& e, const LinePen& pen, const B
   }
 }
 
+// The thin outline a one-pixel pen gives an ellipse in [l, r) x [t, b): the
+// curve runs through the centres of the box's outermost pixels (semi-axes
+// (r - l - 1) / 2 and (b - t - 1) / 2), and the pixel nearest to it is taken
+// in every column where it is flatter than 45 degrees and in every row where
+// it is steeper (and in the box's outermost rows and columns, and the
+// column and row through the centre), so the
+// outline is 8-connected, one pixel thin at the diagonal shoulders, and a
+// 3 x 3 box leaves its corners blank. The brush fills the pixels whose
+// centres lie inside the curve. A 1 x 1 box draws nothing.
+void DrawThinEllipse(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, const LinePen& pen,
+                     const BrushPaint& bp, int rop2) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  if (r - l < 1 || b - t < 1 || (r - l == 1 && b - t == 1)) return;
+  const double a = (static_cast<double>(r) - static_cast<double>(l) - 1) / 2;
+  const double bb = (static_cast<double>(b) - static_cast<double>(t) - 1) / 2;
+  const double cx = (static_cast<double>(l) + static_cast<double>(r) - 1) / 2;
+  const double cy = (static_cast<double>(t) + static_cast<double>(b) - 1) / 2;
+  const double diag = std::sqrt(a * a + bb * bb);
+  const double dxLimit = std::max(a * a / diag, 0.5), dyLimit = std::max(bb * bb / diag, 0.5);
+  auto halfWidth = [&](double dy) { return bb > 0 ? a * std::sqrt(std::max(0.0, 1 - (dy / bb) * (dy / bb))) : a; };
+  auto halfHeight = [&](double dx) { return a > 0 ? bb * std::sqrt(std::max(0.0, 1 - (dx / a) * (dx / a))) : bb; };
+
+  const int64_t y0 = std::max<int64_t>(t, s.cy0), y1 = std::min<int64_t>(b, s.cy1);
+  const int64_t x0 = std::max<int64_t>(l, s.cx0), x1 = std::min<int64_t>(r, s.cx1);
+  if (y0 >= y1 || x0 >= x1) return;
+  // The outline's pixels per visible row.
+  std::vector<std::vector<int64_t>> rows(static_cast<size_t>(y1 - y0));
+  auto put = [&](int64_t x, int64_t y) {
+    if (x >= x0 && x < x1 && y >= y0 && y < y1) rows[static_cast<size_t>(y - y0)].push_back(x);
+  };
+  for (int64_t x = x0; x < x1; ++x) {
+    const double dx = static_cast<double>(x) - cx;
+    if (std::fabs(dx) > dxLimit && x != l && x != r - 1) continue;
+    const double v = halfHeight(dx);
+    put(x, static_cast<int64_t>(std::ceil(cy - v - 0.5)));    // ties go outward
+    put(x, static_cast<int64_t>(std::floor(cy + v + 0.5)));
+  }
+  for (int64_t y = y0; y < y1; ++y) {
+    const double dy = static_cast<double>(y) - cy;
+    if (std::fabs(dy) > dyLimit && y != t && y != b - 1) continue;
+    const double h = halfWidth(dy);
+    put(static_cast<int64_t>(std::ceil(cx - h - 0.5)), y);
+    put(static_cast<int64_t>(std::floor(cx + h + 0.5)), y);
+  }
+  for (int64_t y = y0; y < y1; ++y) {
+    std::vector<int64_t>& xs = rows[static_cast<size_t>(y - y0)];
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    // Brush: centres inside the curve that the outline does not take.
+    const double h = halfWidth(static_cast<double>(y) - cy);
+    int64_t from = std::max<int64_t>(static_cast<int64_t>(std::ceil(cx - h - 1e-9)), x0);
+    const int64_t to = std::min<int64_t>(static_cast<int64_t>(std::floor(cx + h + 1e-9)) + 1, x1);
+    for (int64_t x : xs) {
+      if (x >= to) break;
+      if (x >= from) BrushSpan(s, y, from, x, bp, rop2);
+      from = std::max(from, x + 1);
+    }
+    if (from < to) BrushSpan(s, y, from, to, bp, rop2);
+    for (int64_t x : xs) Plot(s, x, y, pen.color, rop2);
+  }
+}
+
 // Counter-clockwise sweep (as seen on the screen) from the start radial to
-// the end radial.
+// the end radial, both measured from the centre pixel ((l + r) / 2,
+// (t + b) / 2), as GDI measures them.
 struct Sector {
   double cx, cy, a1, span;
-  Sector(const Ell& e, int64_t x1, int64_t y1, int64_t x2, int64_t y2) : cx(e.cx), cy(e.cy) {
+  Sector(int64_t centreX, int64_t centreY, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+      : cx(static_cast<double>(centreX)), cy(static_cast<double>(centreY)) {
     a1 = std::atan2(cy - static_cast<double>(y1), static_cast<double>(x1) - cx);
     double a2 = std::atan2(cy - static_cast<double>(y2), static_cast<double>(x2) - cx);
     span = std::fmod(a2 - a1 + 4 * kPi, 2 * kPi);
@@ -283,6 +348,9 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   if (pen.null) {
     d.r -= 1;
     d.b -= 1;
+  } else if (pen.width == 1) {
+    DrawThinEllipse(sf, d.l, d.t, d.r, d.b, pen, bp, s.rop2);
+    return TRUE;
   }
   DrawEllipseRows(sf, Ell(d.l, d.t, d.r, d.b), pen, bp, s.rop2);
   return TRUE;
@@ -300,7 +368,9 @@ static BOOL PieOrArc(HDC hdc, const char* fn, bool fill, int l, int t, int r, in
   DevRect d = MapRect(s, l, t, r, b, true);
   Ell e(d.l, d.t, d.r, d.b);
   if (e.Empty()) return TRUE;
-  Sector sec(e, MapX(s, x1), MapY(s, y1), MapX(s, x2), MapY(s, y2));
+  const int64_t centreX = (d.l + d.r) / 2 - ((d.l + d.r) % 2 != 0 && d.l + d.r < 0 ? 1 : 0);
+  const int64_t centreY = (d.t + d.b) / 2 - ((d.t + d.b) % 2 != 0 && d.t + d.b < 0 ? 1 : 0);
+  Sector sec(centreX, centreY, MapX(s, x1), MapY(s, y1), MapX(s, x2), MapY(s, y2));
   if (fill) {
     DrawSet(sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y) && sec.Contains(x, y); },
             nullptr, pen, bp, s.rop2);

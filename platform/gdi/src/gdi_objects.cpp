@@ -1,5 +1,7 @@
 // Handle table, GDI objects, selection rules, DC attributes and mapping.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -422,6 +424,55 @@ HDC GdiCreateMemoryDC(int width, int height) {
 }
 
 size_t GdiLiveObjectCount() { return LiveCount(); }
+
+namespace {
+
+// Relative luminance of an 8-bit sRGB colour (0 black .. 1 white).
+double Luminance(double r, double g, double b) {
+  auto lin = [](double v) {
+    v /= 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+}  // namespace
+
+COLORREF GdiPaperShade(COLORREF c) {
+  // Contrast against white is 1.05 / (L + 0.05); 4.5 : 1 needs L <= 1.05 / 4.5 - 0.05.
+  constexpr double kMaxLuminance = 1.05 / 4.5 - 0.05;
+  const double r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  if (Luminance(r, g, b) <= kMaxLuminance) return c;
+  // The largest factor whose shade (rounded down) is dark enough.
+  double lo = 0.0, hi = 1.0;
+  for (int i = 0; i < 40; ++i) {
+    const double k = (lo + hi) / 2;
+    if (Luminance(std::floor(r * k), std::floor(g * k), std::floor(b * k)) <= kMaxLuminance)
+      lo = k;
+    else
+      hi = k;
+  }
+  const auto scaled = [lo](double v) { return static_cast<BYTE>(std::floor(v * lo)); };
+  return (c & 0xFF000000u) | RGB(scaled(r), scaled(g), scaled(b));
+}
+
+namespace {
+std::atomic<GdiTraceSink> g_traceSink{nullptr};
+}  // namespace
+
+GdiTraceSink GdiSetTraceSink(GdiTraceSink sink) { return g_traceSink.exchange(sink); }
+
+void GdiTrace(const char* line) {
+  if (line == nullptr) return;
+  GdiTraceSink sink = g_traceSink.load(std::memory_order_acquire);
+  if (sink != nullptr) {
+    sink(line);
+    return;
+  }
+#ifndef NDEBUG
+  std::fprintf(stderr, "%s\n", line);
+#endif
+}
 
 UINT WINAPI GetObjectType(HGDIOBJ h) {
   auto o = LookupAny(h);

@@ -160,6 +160,13 @@ TEST_F(EditorRender, LeavesTheContextAsItWasAndNothingBehind) {
   EXPECT_EQ(GetBkMode(hdc), OPAQUE);
 }
 
+TEST_F(EditorRender, RepaintingAFewHundredTimesLeavesTheLiveObjectCount) {
+  p.Draw(&dc);
+  const size_t live = GdiLiveObjectCount();
+  for (int i = 0; i < 300; ++i) p.Draw(&dc);
+  EXPECT_EQ(GdiLiveObjectCount(), live);
+}
+
 TEST_F(EditorRender, NothingUntilDrawingIsEnabledOrWithoutScreenOrContext) {
   p.drawingEnabled = false;
   p.Draw(&dc);

@@ -208,4 +208,45 @@ TEST_F(Blits, AlphaBlendStretchesAndChecksItsSource) {
   EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 5, 5, src.dc, 0, 0, 5, 5, BLENDFUNCTION{1, 0, 128, 0}));
 }
 
+// A BitBlt into a scaled mapping (a page mapped MM_ANISOTROPIC at 600 dpi,
+// one logical unit a 96 dpi screen pixel) stretches the source over the
+// destination rectangle's device pixels, as GDI does; a plain mapping still
+// copies one to one.
+TEST_F(Blits, BitBltIntoAScaledMappingStretches) {
+  constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+  Canvas src(4, 2), page(40, 20);
+  src.Clear(0);
+  SetPixel(src.dc, 0, 0, kRed);
+  SetPixel(src.dc, 3, 1, kBlue);
+  SetMapMode(page.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(page.dc, 96, 96, nullptr);
+  SetViewportExtEx(page.dc, 600, 600, nullptr);
+  ASSERT_TRUE(BitBlt(page.dc, 1, 1, 4, 2, src.dc, 0, 0, SRCCOPY));
+  // The destination rectangle in device pixels, as the page maps it
+  // (about 6.25 device pixels a unit: each source pixel about 6 x 6).
+  POINT corners[2] = {{1, 1}, {5, 3}};
+  LPtoDP(page.dc, corners, 2);
+  const int l = corners[0].x, t = corners[0].y, r = corners[1].x, b = corners[1].y;
+  ASSERT_GE(r - l, 24);
+  ASSERT_GE(b - t, 12);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool inside = x >= l && x < r && y >= t && y < b;
+      if (!inside) {
+        EXPECT_EQ(page.At(x, y), 0xFFFFFFu) << x << "," << y;
+        continue;
+      }
+      const int sx = (2 * (x - l) + 1) * 4 / (2 * (r - l)), sy = (2 * (y - t) + 1) * 2 / (2 * (b - t));
+      const COLORREF want = sx == 0 && sy == 0 ? kRed : (sx == 3 && sy == 1 ? kBlue : 0);
+      EXPECT_EQ(page.At(x, y), want) << x << "," << y;
+    }
+  // Unscaled: one to one.
+  Canvas plain(8, 4);
+  ASSERT_TRUE(BitBlt(plain.dc, 1, 1, 4, 2, src.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(plain.At(1, 1), kRed);
+  EXPECT_EQ(plain.At(2, 1), 0u);
+  EXPECT_EQ(plain.At(4, 2), kBlue);
+  EXPECT_EQ(plain.At(5, 2), 0xFFFFFFu);
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The class-library wrappers: ownership, selection and FillSolidRect.
 #include "platform/cdc.h"
 
+#include <string>
+#include <vector>
+
 #include "canvas.h"
 
 namespace {
@@ -68,6 +71,98 @@ TEST_F(Wrappers, MappingHelpersReturnThePreviousValues) {
   EXPECT_EQ(p.x, 4);
   EXPECT_EQ(p.y, 4);
   DeleteDC(dc.Detach());
+}
+
+// Trace lines the layer sends while a test runs.
+std::vector<std::string>& TraceLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void CollectTrace(const char* line) { TraceLines().emplace_back(line); }
+
+class TraceCollector {
+ public:
+  TraceCollector() : previous_(GdiSetTraceSink(&CollectTrace)) { TraceLines().clear(); }
+  ~TraceCollector() { GdiSetTraceSink(previous_); }
+  TraceCollector(const TraceCollector&) = delete;
+  TraceCollector& operator=(const TraceCollector&) = delete;
+
+ private:
+  GdiTraceSink previous_;
+};
+
+TEST_F(Wrappers, ARefusedDeleteKeepsTheHandleAndSaysSoInTheTrace) {
+  const TraceCollector trace;
+  CDC dc;
+  ASSERT_TRUE(dc.Attach(GdiCreateMemoryDC(8, 8)));
+  {
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(90, L"Arial"));
+    const HGDIOBJ handle = font.GetSafeHandle();
+    const HGDIOBJ old = dc.SelectObject(handle);
+    ASSERT_NE(old, nullptr);
+    // Still selected: the layer refuses, the wrapper keeps its handle.
+    EXPECT_FALSE(font.DeleteObject());
+    EXPECT_EQ(font.GetSafeHandle(), handle);
+    EXPECT_EQ(GetObjectType(handle), static_cast<UINT>(OBJ_FONT));
+    ASSERT_EQ(TraceLines().size(), 1u);
+    EXPECT_NE(TraceLines()[0].find("refused to delete"), std::string::npos) << TraceLines()[0];
+    // Once deselected, the same wrapper frees it.
+    dc.SelectObject(old);
+    EXPECT_TRUE(font.DeleteObject());
+    EXPECT_EQ(font.GetSafeHandle(), nullptr);
+    EXPECT_EQ(GetObjectType(handle), 0u);
+  }
+  EXPECT_EQ(TraceLines().size(), 1u);
+  DeleteDC(dc.Detach());
+}
+
+TEST_F(Wrappers, ASelectedFontRestoresTheContextBeforeItIsDeleted) {
+  const TraceCollector trace;
+  CDC dc;
+  ASSERT_TRUE(dc.Attach(GdiCreateMemoryDC(40, 20)));
+  const HGDIOBJ original = GetCurrentObject(dc, OBJ_FONT);
+  dc.SetTextColor(RGB(1, 2, 3));
+  dc.SetBkMode(OPAQUE);
+  const size_t live = GdiLiveObjectCount();
+  {
+    const CSelectedFont outer(&dc, CFont::MakeLogFont(15, L"Arial"));
+    ASSERT_TRUE(outer.ok());
+    EXPECT_EQ(GdiLiveObjectCount(), live + 1);
+    const HGDIOBJ outerHandle = GetCurrentObject(dc, OBJ_FONT);
+    EXPECT_NE(outerHandle, original);
+    dc.SetTextColor(RGB(200, 0, 0));
+    dc.SetBkMode(TRANSPARENT);
+    {
+      // Stacked: the inner one gives the outer one back.
+      const CSelectedFont inner(&dc, CFont::MakeLogFont(30, L"Arial", ANSI_CHARSET));
+      EXPECT_NE(GetCurrentObject(dc, OBJ_FONT), outerHandle);
+      dc.SetTextColor(RGB(0, 200, 0));
+      dc.TextOut(0, 0, std::wstring(L"Ab"));
+    }
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), outerHandle);
+    EXPECT_EQ(dc.GetTextColor(), RGB(200, 0, 0));
+    EXPECT_EQ(dc.GetBkMode(), TRANSPARENT);
+  }
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), original);
+  EXPECT_EQ(dc.GetTextColor(), RGB(1, 2, 3));
+  EXPECT_EQ(dc.GetBkMode(), OPAQUE);
+  EXPECT_EQ(GdiLiveObjectCount(), live);
+  EXPECT_TRUE(TraceLines().empty());
+  DeleteDC(dc.Detach());
+}
+
+TEST_F(Wrappers, ASelectedFontWithoutAContextOrAFontDoesNothingHarmful) {
+  const CSelectedFont none(nullptr, CFont::MakeLogFont(15, L"Arial"));
+  EXPECT_FALSE(none.ok());
+  CDC unattached;
+  const CSelectedFont noDc(&unattached, CFont::MakeLogFont(15, L"Arial"));
+  EXPECT_FALSE(noDc.ok());
+  // A face longer than a font name can hold is cut, not read past.
+  const std::wstring longFace(200, L'x');
+  const LOGFONTW lf = CFont::MakeLogFont(12, longFace.c_str());
+  EXPECT_EQ(lf.lfFaceName[LF_FACESIZE - 1], L'\0');
+  EXPECT_EQ(std::wstring(lf.lfFaceName).size(), static_cast<size_t>(LF_FACESIZE - 1));
 }
 
 }  // namespace

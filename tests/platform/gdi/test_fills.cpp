@@ -1,5 +1,7 @@
 // Fills: rectangles, polygons, regions, ellipses, pies, 3-D edges, pixels
 // and clipping.
+#include <set>
+
 #include "canvas.h"
 
 namespace {
@@ -311,3 +313,73 @@ TEST_F(Fills, HugeShapesAreClippedQuickly) {
 }
 
 }  // namespace
+
+// A one-pixel pen gives the thin outline GDI draws: a 3 x 3 box leaves its
+// four corners blank, and a 1 x 1 box draws nothing at all.
+TEST_F(Fills, ThinEllipseOutlineOfSmallBoxes) {
+  Canvas c(80, 10);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Ellipse(c.dc, 45, 2, 48, 5));
+  EXPECT_EQ(c.Picture(44, 1, 5, 5, {{'R', kRed}, {'B', kBlue}}),
+            (std::vector<std::string>{".....", "..R..", ".RBR.", "..R..", "....."}));
+  ASSERT_TRUE(Ellipse(c.dc, 75, 2, 76, 3));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 70; x < 80; ++x) EXPECT_EQ(c.At(x, y), 0xFFFFFFu) << x << "," << y;
+  c.Clear();
+  ASSERT_TRUE(Ellipse(c.dc, 2, 2, 7, 7));
+  EXPECT_EQ(c.Picture(2, 2, 5, 5, {{'R', kRed}, {'B', kBlue}}),
+            (std::vector<std::string>{".RRR.", "RBBBR", "RBBBR", "RBBBR", ".RRR."}));
+}
+
+// At every size the outline is one 8-connected ring with no pixel that a
+// thin curve would not need (no L-shaped corner of three outline pixels).
+TEST_F(Fills, ThinEllipseOutlineIsEightConnectedWithoutShoulders) {
+  for (int w : {4, 6, 9, 13, 20, 31, 40})
+    for (int h : {4, 7, 12, 25, 40}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h);
+      Canvas c(w + 4, h + 4);
+      Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+      Ellipse(c.dc, 2, 2, 2 + w, 2 + h);
+      auto red = [&](int x, int y) { return x >= 0 && y >= 0 && x < w + 4 && y < h + 4 && c.At(x, y) == kRed; };
+      std::vector<std::pair<int, int>> ring;
+      for (int y = 0; y < h + 4; ++y)
+        for (int x = 0; x < w + 4; ++x)
+          if (red(x, y)) {
+            ring.emplace_back(x, y);
+            for (int sx : {-1, 1})
+              for (int sy : {-1, 1})
+                EXPECT_FALSE(red(x + sx, y) && red(x, y + sy) && !red(x + sx, y + sy)) << x << "," << y;
+          }
+      ASSERT_FALSE(ring.empty());
+      // One 8-connected piece.
+      std::vector<std::pair<int, int>> todo{ring.front()};
+      std::set<std::pair<int, int>> seen{ring.front()};
+      while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (red(x + dx, y + dy) && seen.insert({x + dx, y + dy}).second) todo.push_back({x + dx, y + dy});
+      }
+      EXPECT_EQ(seen.size(), ring.size());
+      // It touches all four sides of the box and never leaves it.
+      for (auto [x, y] : ring) EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << x << "," << y;
+      EXPECT_TRUE(red(2, 2 + (h - 1) / 2) && red(1 + w, 2 + (h - 1) / 2));
+      EXPECT_TRUE(red(2 + (w - 1) / 2, 2) && red(2 + (w - 1) / 2, 1 + h));
+    }
+}
+
+// A pie's radials start at the centre pixel ((l + r) / 2, (t + b) / 2): the
+// east radial of Pie(2, 20, 32, 50, ...) runs along row 35.
+TEST_F(Fills, PieRadialsStartAtTheCentrePixel) {
+  Canvas c(40, 60);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Pie(c.dc, 2, 20, 32, 50, 30, 35, 17, 20));
+  for (int x = 17; x <= 23; ++x) EXPECT_EQ(c.At(x, 35), kRed) << x;
+  for (int x = 18; x <= 23; ++x) EXPECT_EQ(c.At(x, 34), kBlue) << x;
+  // The north radial runs along column 17 and nothing lies below row 35 or
+  // left of column 17.
+  for (int y = 22; y <= 35; ++y) EXPECT_EQ(c.At(17, y), kRed) << y;
+  for (int x = 0; x < 40; ++x) EXPECT_EQ(c.At(x, 36), 0xFFFFFFu) << x;
+  for (int y = 0; y < 60; ++y) EXPECT_EQ(c.At(16, y), 0xFFFFFFu) << y;
+}

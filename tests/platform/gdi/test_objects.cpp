@@ -1,5 +1,7 @@
 // Handles, stock defaults, selection rules, saved states, live counts and
 // the call recorder.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -305,3 +307,56 @@ TEST_F(Objects, ThreadsUseTheirOwnDCs) {
 }
 
 }  // namespace
+
+namespace {
+
+double PaperContrast(COLORREF c) {
+  auto lin = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  const double l = 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
+  return 1.05 / (l + 0.05);
+}
+
+}  // namespace
+
+TEST(PaperShade, LightColoursDarkenInTheirOwnHueAndDarkOnesStay) {
+  struct Case {
+    COLORREF colour;
+    bool changes;
+  };
+  const Case cases[] = {
+      {RGB(255, 255, 0), true},   {RGB(0, 255, 255), true},   {RGB(0, 200, 255), true},
+      {RGB(255, 128, 0), true},   {RGB(255, 255, 255), true}, {RGB(255, 160, 204), true},
+      {RGB(0, 255, 0), true},     {RGB(0, 0, 0), false},      {RGB(0, 0, 255), false},
+      {RGB(128, 0, 0), false},    {RGB(80, 80, 80), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    const COLORREF s = GdiPaperShade(c.colour);
+    EXPECT_EQ(s != c.colour, c.changes);
+    EXPECT_GE(PaperContrast(s), 4.5);
+    // One factor for all three components: the ratios stay (within the
+    // rounding down of each).
+    const int r = GetRValue(c.colour), g = GetGValue(c.colour), b = GetBValue(c.colour);
+    const int mx = std::max({r, g, b});
+    if (mx > 0) {
+      const double k = static_cast<double>(std::max({GetRValue(s), GetGValue(s), GetBValue(s)})) / mx;
+      EXPECT_NEAR(GetRValue(s), r * k, 1.0);
+      EXPECT_NEAR(GetGValue(s), g * k, 1.0);
+      EXPECT_NEAR(GetBValue(s), b * k, 1.0);
+    }
+    if (c.changes) {
+      // The lightest such shade: one step lighter would lack contrast.
+      const int mxs = std::max({GetRValue(s), GetGValue(s), GetBValue(s)});
+      const double k2 = (mxs + 1.5) / mx;
+      const COLORREF lighter = RGB(static_cast<BYTE>(std::min(255.0, std::floor(r * k2))),
+                                   static_cast<BYTE>(std::min(255.0, std::floor(g * k2))),
+                                   static_cast<BYTE>(std::min(255.0, std::floor(b * k2))));
+      EXPECT_LT(PaperContrast(lighter), 4.6);
+    }
+    GdiPaperShade(c.colour | 0x02000000u);  // flag bits ride along
+    EXPECT_EQ(GdiPaperShade(c.colour | 0x02000000u) & 0xFF000000u, 0x02000000u);
+  }
+}

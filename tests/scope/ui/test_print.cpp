@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <platform/gdi_bits.h>
 #include <scope/channel.h>
 #include <scope/data_dso.h>
 #include <scope/display_type.h>
@@ -145,7 +146,8 @@ TEST_F(PrintTest, ThePageIsTheWhiteGraticuleWithTheTracesOnIt) {
     // the marker digits are black.
     int black = 0, white_inside = 0, white_outside = 0, outside = 0, grey_outline = 0, trace_inside = 0;
     std::vector<bool> trace_columns(static_cast<size_t>(img.width()));
-    const QRgb trace = ChannelRgb(Ch1Color());
+    // Printed in its shade for white paper (yellow would hardly show).
+    const QRgb trace = ChannelRgb(GdiPaperShade(Ch1Color()));
     const QRect frame_area = g.adjusted(-4 * sx - 2, -4 * sx - 2, 4 * sx + 2, 4 * sx + 2);
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {

@@ -2,14 +2,19 @@
 // owning GDI object classes CPen, CBrush, CFont, CBitmap and CRgn.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/gdi.h"
+#include "platform/gdi_bits.h"
 
 // Base of the object wrappers: owns its handle and deletes it on destruction
-// (unless detached).  Not copyable.
+// (unless detached).  Not copyable.  The layer refuses to delete an object
+// that is still selected into a DC, as GDI does: the wrapper then keeps the
+// handle (a later DeleteObject can still free it) and says so in the trace.
 class CGdiObject {
  public:
   CGdiObject() = default;
@@ -30,8 +35,17 @@ class CGdiObject {
   }
   BOOL DeleteObject() {
     if (m_hObject == nullptr) return FALSE;
-    BOOL ok = ::DeleteObject(Detach());
-    return ok;
+    if (::DeleteObject(m_hObject) == FALSE) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "CGdiObject::DeleteObject: the layer refused to delete %p (still selected into a DC?); the "
+                    "wrapper keeps it",
+                    static_cast<void*>(m_hObject));
+      ::GdiTrace(line);
+      return FALSE;
+    }
+    m_hObject = nullptr;
+    return TRUE;
   }
   int GetObject(int count, LPVOID buffer) const { return ::GetObjectW(m_hObject, count, buffer); }
 
@@ -80,16 +94,25 @@ class CFont : public CGdiObject {
   }
   // Height in tenths of a point at 96 dpi (a character height).
   BOOL CreatePointFont(int pointSize, LPCWSTR face, void* = nullptr) {
+    LOGFONTW lf = MakeLogFont(-((pointSize * 96 + 360) / 720), face, DEFAULT_CHARSET, 0);
+    return CreateFontIndirect(&lf);
+  }
+  // A normal-weight font description of the height (as CreateFont takes it),
+  // face (cut to LF_FACESIZE - 1 characters), character set and pitch and
+  // family.
+  static LOGFONTW MakeLogFont(int height, LPCWSTR face, BYTE charSet = DEFAULT_CHARSET,
+                              BYTE pitchAndFamily = DEFAULT_PITCH | FF_SWISS) {
     LOGFONTW lf{};
-    lf.lfHeight = -((pointSize * 96 + 360) / 720);
+    lf.lfHeight = height;
     lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfCharSet = charSet;
+    lf.lfPitchAndFamily = pitchAndFamily;
     if (face != nullptr) {
       int i = 0;
       for (; i < LF_FACESIZE - 1 && face[i] != 0; ++i) lf.lfFaceName[i] = face[i];
       lf.lfFaceName[i] = 0;
     }
-    return CreateFontIndirect(&lf);
+    return lf;
   }
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }
 };
@@ -134,6 +157,8 @@ class CDC {
 
   HDC GetSafeHdc() const { return m_hDC; }
   operator HDC() const { return m_hDC; }
+  // True while the DC stands for a printed page (its owner says so).
+  BOOL IsPrinting() const { return m_bPrinting; }
 
   BOOL Attach(HDC hdc) {
     if (m_hDC != nullptr || hdc == nullptr) return FALSE;
@@ -318,6 +343,7 @@ class CDC {
 
   HDC m_hDC = nullptr;
   HDC m_hAttribDC = nullptr;
+  BOOL m_bPrinting = FALSE;
 
  private:
   // Non-owning wrapper for a previously selected handle, kept per handle.
@@ -360,6 +386,54 @@ class CDC {
   bool m_owned = false;
 };
 
+// The colour to draw with on the DC: on a printed page a colour that lacks
+// contrast on white paper becomes a darker shade of its hue
+// (GdiPaperShade); on any other DC the colour itself.
+inline COLORREF ColorForDC(const CDC* dc, COLORREF c) {
+  return dc != nullptr && dc->IsPrinting() ? GdiPaperShade(c) : c;
+}
+
 inline BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
   return Attach(::CreateCompatibleBitmap(dc ? dc->m_hDC : nullptr, width, height));
 }
+
+// A font made for one drawing call, selected into a DC for the lifetime of
+// this object.  It saves the DC's font, text colour and background mode when
+// made and, when it goes, restores all three before it deletes its font: a
+// font deleted while still selected would be refused and stay behind.  Made
+// and destroyed in nested order, several of them may be stacked on one DC.
+// Without a DC, or when the font cannot be made, the DC keeps its font (the
+// text still draws) and the colour and mode are restored all the same.
+class CSelectedFont {
+ public:
+  CSelectedFont(CDC* dc, const LOGFONTW& lf) : m_dc(dc != nullptr && dc->GetSafeHdc() != nullptr ? dc : nullptr) {
+    if (m_dc == nullptr) return;
+    m_oldFont = ::GetCurrentObject(*m_dc, OBJ_FONT);
+    m_color = m_dc->GetTextColor();
+    m_mode = m_dc->GetBkMode();
+    if (m_font.CreateFontIndirect(&lf)) m_dc->SelectObject(m_font.GetSafeHandle());
+  }
+  ~CSelectedFont() {
+    if (m_dc == nullptr) return;
+    if (m_oldFont != nullptr) m_dc->SelectObject(m_oldFont);
+    m_dc->SetBkMode(m_mode);
+    m_dc->SetTextColor(m_color);
+    m_font.DeleteObject();
+  }
+  CSelectedFont(const CSelectedFont&) = delete;
+  CSelectedFont& operator=(const CSelectedFont&) = delete;
+
+  bool ok() const { return m_font.GetSafeHandle() != nullptr; }
+  CFont& font() { return m_font; }
+  // Selects this font again (after a caller selected another one meanwhile).
+  void Reselect() {
+    if (m_dc != nullptr && ok()) m_dc->SelectObject(m_font.GetSafeHandle());
+  }
+
+ private:
+  CDC* m_dc;
+  HGDIOBJ m_oldFont = nullptr;
+  COLORREF m_color = 0;
+  int m_mode = OPAQUE;
+  CFont m_font;
+};

@@ -40,6 +40,13 @@ constexpr COLORREF PixelToColorref(uint32_t p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 
+// The colour to print in place of c on white paper: c itself when it stands
+// out from white by at least 4.5 : 1 (the contrast of readable text, from
+// relative luminance), else the lightest shade of the same hue that does
+// (each of red, green and blue scaled by one factor, so hue and saturation
+// stay).  Bits above the RGB ones are kept.
+COLORREF GdiPaperShade(COLORREF c);
+
 // A memory DC with a w x h 32-bit bitmap (cleared to white) selected.  The DC
 // owns that bitmap: DeleteDC deletes it too.  Null for w or h below 1.
 HDC GdiCreateMemoryDC(int width, int height);
@@ -47,6 +54,16 @@ HDC GdiCreateMemoryDC(int width, int height);
 // Pens, brushes, fonts, bitmaps, regions and DCs created and not yet deleted
 // (stock objects excluded).  Tests compare it before and after a call.
 size_t GdiLiveObjectCount();
+
+// Debug trace lines of the layer and its wrappers (a refused delete, ...).
+// They stand in for the debugger output of the original platform: a sink
+// installed by the application or a test receives each line; without one, a
+// debug build of the layer writes them to standard error and a release build
+// drops them.  Safe to call from any thread.
+using GdiTraceSink = void (*)(const char* line);
+// Installs the sink (null: the default above).  Returns the previous one.
+GdiTraceSink GdiSetTraceSink(GdiTraceSink sink);
+void GdiTrace(const char* line);
 
 // ---------------------------------------------------------------------------
 // Call recorder.  While a recorder is set on a DC, every drawing call made on

@@ -25,7 +25,7 @@ void CChannel::Init(int index, int position) {
   m_pData.reset();
   m_nIndex.store(index);
   m_nOn.store(1);
-  m_nPosition.store(position);
+  m_nPosition.store(SaturateScreenUnits(position));
   m_nVoltIndex.store(6);
   m_nProbe.store(0);
   m_nCoupling.store(0);
@@ -48,6 +48,7 @@ void CChannel::SetBrushColor(COLORREF color, int) { m_brushColor.store(color); }
 void CChannel::SetEnabled(int on) { m_nOn.store(on); }
 
 void CChannel::SetPosition(int position, const RECT& grid) {
+  position = SaturateScreenUnits(position);
   m_nPosition.store(position);
   UpdateMarker(position, grid);
 }

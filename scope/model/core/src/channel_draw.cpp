@@ -36,11 +36,8 @@ void CChannel::DrawMarker(CDC* dc) {
 
 void CChannel::DrawLabel(CDC* dc, const RECT& grid) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
-  model_draw::TextStateGuard guard(dc);
-  CFont font;
-  model_draw::CreateLabelFont(font, 15);
-  dc->SelectObject(&font);
-  dc->SetTextColor(GetPenColor());
+  const model_draw::LabelFont font(dc, 15);
+  dc->SetTextColor(ColorForDC(dc, GetPenColor()));
   dc->SetBkMode(TRANSPARENT);
   const std::string text =
       numtext::Printf("CH%ld: %s/div", static_cast<long>(GetIndex()) + 1, GetVoltText(GetVoltIndex()).c_str());

@@ -207,7 +207,7 @@ void CChannelKLX300::DrawAnalog(CDC* dc, const RECT& grid, const CHorizontal& ho
   if (points.empty() || area.empty()) return;
   ClippedTrace clip(dc, area);
   if (!clip.ok()) return;
-  DrawPoints(dc, area, points, GetPenColor(), displayType);
+  DrawPoints(dc, area, points, ColorForDC(dc, GetPenColor()), displayType);
 }
 
 void CChannelKLX300::DrawLogic(CDC* dc, const RECT& grid, const CHorizontal& horizontal, int displayType) {
@@ -224,12 +224,12 @@ void CChannelKLX300::DrawLogic(CDC* dc, const RECT& grid, const CHorizontal& hor
     const int64_t rowTop = Clamp<int64_t>(row * rowHeight, -kLimit, kLimit);
     std::vector<POINT> points = LogicPoints(grid, horizontal, displayType, b, static_cast<int>(rowTop),
                                             static_cast<int>(rowHeight));
-    DrawPoints(dc, area, points, GetPenColor(), displayType);
+    DrawPoints(dc, area, points, ColorForDC(dc, GetPenColor()), displayType);
     const std::wstring label = GdiWidenUtf8(numtext::Printf("L%d.%d", GetIndex() - 3, b + 1));
     const double middle = (static_cast<double>(row) + 0.5) * static_cast<double>(rowHeight);
     const RECT box{0, static_cast<LONG>(numtext::SaturateToInt32(middle - 7)), 30,
                    static_cast<LONG>(numtext::SaturateToInt32(middle + 7))};
-    DrawLaneLabel(dc, area, label, box, GetPenColor());
+    DrawLaneLabel(dc, area, label, box, ColorForDC(dc, GetPenColor()));
     ++row;
   }
 }

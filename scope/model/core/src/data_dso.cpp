@@ -1,5 +1,6 @@
 #include "scope/data_dso.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -98,10 +99,13 @@ std::unique_ptr<CDataDSO> CDataDSO::Create(CHorizontal* horizontal, int16_t form
   if (!std::isfinite(interpolationFactor) || std::fabs(interpolationFactor) > kMaxInterpolationFactor)
     return Refuse("interpolation factor");
 
-  const int64_t dataCount = framed ? sampleCount - 2 * kFraming : sampleCount;
+  int64_t dataCount = framed ? sampleCount - 2 * kFraming : sampleCount;
   if (static_cast<__int128>(dataCount) * period > kMaxSpan) return Refuse("record span");
   const int64_t startSkip = (centreTime % 8000) / period;
   const int64_t dataOffset = (framed ? kFraming : 0) + startSkip;
+  // A screen record has no framing: the samples after its start skip are
+  // its data, and they still end at the screen's right edge.
+  if (!framed && startSkip > 0 && startSkip < sampleCount) dataCount = sampleCount - startSkip;
   if (dataOffset < 0 || dataOffset + dataCount > sampleCount) return Refuse("start skip outside the samples");
 
   std::unique_ptr<CDataDSO> r(new CDataDSO());
@@ -137,7 +141,7 @@ void CDataDSO::ComputeRecordTimes() {
   if (m_nFormat == kFormatScreen) {
     // A record of the screen ends at its right edge.
     m_nRecordEnd = HalfScreen(*m_pHorizontal) + m_pHorizontal->GetPosition();
-    m_nRecordStart = m_nRecordEnd - (m_nSampleCount - 1) * p;
+    m_nRecordStart = m_nRecordEnd - (m_nDataCount - 1) * p;
   } else {
     const int64_t n = m_nSampleCount - 2 * kFraming;
     m_nRecordStart = m_nCentreTime - (n * p) / 2;
@@ -261,15 +265,29 @@ void CDataDSO::DecimateMinMax() {
 }
 
 void CDataDSO::Interpolate(double x) {
-  const int step = numtext::SaturateToInt32(1000.0 / x);
+  // Above 1000 display points per sample, 1000 / x truncates to 0 and every
+  // point would be the first sample: the step stays one thousandth of a
+  // sample, each point then a thousandth of a sample period apart.
+  const int exactStep = numtext::SaturateToInt32(1000.0 / x);
+  const int step = std::max(exactStep, 1);
   const double points = static_cast<double>(m_nDisplayCount) * x;
-  const int m = points >= static_cast<double>(kDisplaySize) ? static_cast<int>(kDisplaySize)
-                                                            : numtext::SaturateToInt32(points);
+  int64_t m = points >= static_cast<double>(kDisplaySize) ? kDisplaySize : numtext::SaturateToInt32(points);
+  if (exactStep < 1) {
+    // So fine a step could run past the data: the points stay on the data
+    // samples from the first visible one on.
+    const int64_t available = m_nDataCount - m_nFirstVisible;
+    const int64_t within = available > 0 ? (available - 1) * 1000 / step + 1 : 0;
+    m = std::clamp<int64_t>(m, 0, within);
+  }
   m_pHorizontal->Resample(std::span<const int16_t>(m_samples.data(), m_samples.size()), m_nDataOffset + m_nFirstVisible,
-                          m_display.get(), m, step);
-  const double t = static_cast<double>(m_pHorizontal->GetTimebase());
-  const double pointsPerDiv = static_cast<double>(m_pHorizontal->GetDisplayPointsPerDivision());
-  m_nDisplayInterval = numtext::SaturateToInt64(1e12 / (pointsPerDiv * 1e12 / (t * 1000.0)));
+                          m_display.get(), static_cast<int>(m), step);
+  if (exactStep >= 1) {
+    const double t = static_cast<double>(m_pHorizontal->GetTimebase());
+    const double pointsPerDiv = static_cast<double>(m_pHorizontal->GetDisplayPointsPerDivision());
+    m_nDisplayInterval = numtext::SaturateToInt64(1e12 / (pointsPerDiv * 1e12 / (t * 1000.0)));
+  } else {
+    m_nDisplayInterval = std::max<int64_t>(m_nSamplePeriod * step / 1000, 1);
+  }
   m_nDisplayCount = m;
   m_bInterpolated = 1;
 }

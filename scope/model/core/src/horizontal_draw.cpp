@@ -28,11 +28,8 @@ void CHorizontal::DrawMarker(CDC* dc) {
 
 void CHorizontal::DrawPositionLabel(CDC* dc) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
-  model_draw::TextStateGuard guard(dc);
-  CFont font;
-  model_draw::CreateLabelFont(font, 15);
-  dc->SelectObject(&font);
-  dc->SetTextColor(kMarkerColor);
+  const model_draw::LabelFont font(dc, 15);
+  dc->SetTextColor(ColorForDC(dc, kMarkerColor));
   dc->SetBkMode(TRANSPARENT);
 
   const std::wstring text = GdiWidenUtf8(FormatTimePs(GetPosition()));
@@ -55,11 +52,8 @@ void CHorizontal::DrawPositionLabel(CDC* dc) {
 
 void CHorizontal::DrawTimebaseLabel(CDC* dc) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
-  model_draw::TextStateGuard guard(dc);
-  CFont font;
-  model_draw::CreateLabelFont(font, 15);
-  dc->SelectObject(&font);
-  dc->SetTextColor(kMarkerColor);
+  const model_draw::LabelFont font(dc, 15);
+  dc->SetTextColor(ColorForDC(dc, kMarkerColor));
   dc->SetBkMode(TRANSPARENT);
   const RECT g = GetGridRect();
   const std::string text = "Time: " + GetTimebaseText(GetTimebaseIndex()) + "/div";

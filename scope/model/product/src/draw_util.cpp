@@ -13,20 +13,6 @@ constexpr int64_t kLimit = 100000000;
 
 std::wstring Widen(const std::string& utf8) { return GdiWidenUtf8(utf8); }
 
-bool CreateArial(CFont& font, int height) {
-  return font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial") != FALSE;
-}
-
-TextState::TextState(CDC* dc)
-    : m_dc(dc), m_color(dc->GetTextColor()), m_mode(dc->GetBkMode()), m_font(::GetCurrentObject(*dc, OBJ_FONT)) {}
-
-TextState::~TextState() {
-  m_dc->SelectObject(m_font);
-  m_dc->SetBkMode(m_mode);
-  m_dc->SetTextColor(m_color);
-}
-
 Scratch::Scratch(CDC* compatible, int width, int height) : m_width(width), m_height(height) {
   if (width < 1 || height < 1 || width > kMaxScratchSide || height > kMaxScratchSide) return;
   if (!m_dc.CreateCompatibleDC(compatible)) return;

@@ -13,22 +13,12 @@ namespace product_draw {
 std::wstring Widen(const std::string& utf8);
 
 // "Arial" of the given cell height, normal weight, default character set,
-// swiss family.
-bool CreateArial(CFont& font, int height);
-
-// Text colour, background mode and font of a DC, restored on destruction.
-class TextState {
+// swiss family, selected into the DC with its text colour and background
+// mode saved; all three are restored, and then the font is deleted, when it
+// goes out of scope.
+class ArialFont : public CSelectedFont {
  public:
-  explicit TextState(CDC* dc);
-  ~TextState();
-  TextState(const TextState&) = delete;
-  TextState& operator=(const TextState&) = delete;
-
- private:
-  CDC* m_dc;
-  COLORREF m_color;
-  int m_mode;
-  HGDIOBJ m_font;
+  ArialFont(CDC* dc, int height) : CSelectedFont(dc, CFont::MakeLogFont(height, L"Arial")) {}
 };
 
 // A black scratch picture to draw a trace into, then composed onto a target

@@ -107,7 +107,10 @@ void CMathCalculate::BuildScaleTable(int op) {
   }
   for (size_t i = 0; i < values.size(); ++i) {
     table->values[static_cast<int>(i)] = values[i];
-    table->texts[static_cast<int>(i)] = FormatMilliSI(values[i]) + unit;
+    // The quotient's values are plain ratios per division (1 is a ratio of
+    // 1), not milli-units as the others.
+    const double milli = op == kQuotient ? values[i] * 1000.0 : values[i];
+    table->texts[static_cast<int>(i)] = FormatMilliSI(milli) + unit;
   }
   {
     std::lock_guard<std::mutex> lock(m_tableLock);
@@ -438,7 +441,7 @@ void CMathCalculate::Draw(CDC* dc) {
 void CMathCalculate::DrawTrace(CDC* dc, const RECT& grid) {
   const std::vector<POINT> points = TracePoints(grid);
   product_draw::DrawPointsClipped(dc, grid.left, grid.top, grid.right - grid.left + 1, grid.bottom - grid.top + 1,
-                                  points, m_lineColor.load(), GetDisplayType() == kDisplayVectors);
+                                  points, ColorForDC(dc, m_lineColor.load()), GetDisplayType() == kDisplayVectors);
 }
 
 void CMathCalculate::DrawSpectrum(CDC* dc, const RECT& grid) {
@@ -446,20 +449,17 @@ void CMathCalculate::DrawSpectrum(CDC* dc, const RECT& grid) {
   if (points.empty()) return;
   const int width = grid.right - grid.left + 1;
   const int height = grid.bottom - grid.top + 1;
-  const COLORREF color = m_lineColor.load();
+  const COLORREF color = ColorForDC(dc, m_lineColor.load());
   const bool vectors = GetDisplayType() == kDisplayVectors;
   product_draw::DrawPointsClipped(dc, grid.left, grid.top, width, height, points, color, vectors);
   // The caption goes through a black picture of its own size, which also
   // holds the part of the spectrum under it, so that its edges blend as they
   // would in one picture of the whole grid.
-  CFont font;
-  product_draw::CreateArial(font, 15);
   const std::wstring caption = product_draw::Widen(FFTCaption());
   SIZE extent{0, 0};
   {
-    HGDIOBJ old = dc->SelectObject(font.GetSafeHandle());
+    const product_draw::ArialFont font(dc, 15);
     extent = dc->GetTextExtent(caption);
-    dc->SelectObject(old);
   }
   const int boxWidth = std::min(width, 2 + static_cast<int>(extent.cx) + 2 * static_cast<int>(extent.cy));
   const int boxHeight = std::min(height, 2 + 2 * static_cast<int>(extent.cy));
@@ -468,10 +468,9 @@ void CMathCalculate::DrawSpectrum(CDC* dc, const RECT& grid) {
   scratch.Points(points, color, vectors);
   CDC& pic = scratch.dc();
   {
-    product_draw::TextState state(&pic);
-    pic.SelectObject(&font);
+    const product_draw::ArialFont font(&pic, 15);
     pic.SetBkMode(TRANSPARENT);
-    pic.SetTextColor(0xCCA0FF);
+    pic.SetTextColor(ColorForDC(dc, 0xCCA0FF));
     pic.TextOut(2, 2, caption);
   }
   scratch.ComposeOnto(dc, grid.left, grid.top);

@@ -66,6 +66,13 @@ void CMeasure::MeasureAll() {
     const int16_t* samples = rec->GetDisplayData(0);
     const int64_t n = std::clamp<int64_t>(rec->GetDisplayCount(0), 0, UINT32_MAX);
     const uint32_t count = samples != nullptr ? static_cast<uint32_t>(n) : 0;
+    if (count == 0) {
+      // The view holds no sample (the position moved past the record):
+      // nothing was measured, every item shows the no-value text.
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_text[c].fill(kInvalidText);
+      continue;
+    }
     const double interval = static_cast<double>(rec->GetDisplayInterval(0)) / 1e12;
     const auto tables = channel->GetTables();
     const auto volts = tables->voltValues.find(channel->GetVoltIndex());
@@ -213,7 +220,7 @@ POINT CMeasure::EntryOrigin(int i, const RECT& grid) {
   return POINT{mid + kColumns[i % 4], grid.bottom - 100 + 20 * (i / 4)};
 }
 
-void CMeasure::Draw(CDC* dc, const RECT& grid) {
+void CMeasure::Draw(CDC* dc, const RECT& grid, int keepAbove) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   std::vector<std::pair<int, std::string>> shown;
   {
@@ -221,15 +228,23 @@ void CMeasure::Draw(CDC* dc, const RECT& grid) {
     for (const auto& [c, i] : m_list) shown.emplace_back(c, m_text[c][i]);
   }
   if (shown.empty()) return;
-  CFont font;
-  product_draw::CreateArial(font, 15);
-  product_draw::TextState state(dc);
-  dc->SelectObject(&font);
+  const product_draw::ArialFont font(dc, 15);
   dc->SetBkMode(TRANSPARENT);
+  std::vector<std::wstring> texts;
+  texts.reserve(shown.size());
+  int64_t blockBottom = INT64_MIN;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    texts.push_back(product_draw::Widen(shown[i].second));
+    const POINT p = EntryOrigin(static_cast<int>(i), grid);
+    blockBottom = std::max<int64_t>(blockBottom, static_cast<int64_t>(p.y) + dc->GetTextExtent(texts.back()).cy);
+  }
+  // The whole block moves up, rows kept, so that its last row ends above
+  // the line it must leave free (the cursor readout).
+  const int64_t shift = std::max<int64_t>(0, blockBottom - keepAbove);
   for (size_t i = 0; i < shown.size(); ++i) {
     const CChannel* channel = Channel(shown[i].first);
-    dc->SetTextColor(channel ? channel->GetPenColor() : 0xFFFFFF);
+    dc->SetTextColor(ColorForDC(dc, channel ? channel->GetPenColor() : 0xFFFFFF));
     const POINT p = EntryOrigin(static_cast<int>(i), grid);
-    dc->TextOut(p.x, p.y, product_draw::Widen(shown[i].second));
+    dc->TextOut(p.x, static_cast<int>(std::max<int64_t>(static_cast<int64_t>(p.y) - shift, INT32_MIN)), texts[i]);
   }
 }

@@ -21,7 +21,11 @@ void CProduct::Draw(CDC* dc) {
 
 void CProduct::DrawForPrint(CDC* dc) {
   if (!m_pScreen || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  // The page is white: every colour is drawn in its shade for paper.
+  const BOOL printing = dc->m_bPrinting;
+  dc->m_bPrinting = TRUE;
   DrawOverScreen(dc);
+  dc->m_bPrinting = printing;
 }
 
 void CProduct::DrawOverScreen(CDC* dc) {
@@ -38,7 +42,10 @@ void CProduct::DrawOverScreen(CDC* dc) {
   }
   if (m_pMath && m_pMath->IsOn()) m_pMath->Draw(dc);
   if (m_pCursors) m_pCursors->Draw(dc);
-  if (m_pMeasure) m_pMeasure->Draw(dc, m_pScreen->GetGridRect());
+  if (m_pMeasure) {
+    const RECT g = m_pScreen->GetGridRect();
+    m_pMeasure->Draw(dc, g, m_pCursors ? m_pCursors->ReadoutTop(dc, g) : INT32_MAX);
+  }
 }
 
 void CProduct::DrawChannels(CDC* dc) {
@@ -72,7 +79,7 @@ void CProduct::DrawXYPlot(CDC* dc) {
   const std::vector<POINT> points = XYPoints();
   if (points.empty()) return;
   const RECT g = m_pScreen->GetSecondGrid()->GetRect();
-  product_draw::DrawPointsClipped(dc, g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1, points, kMathColor,
+  product_draw::DrawPointsClipped(dc, g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1, points, ColorForDC(dc, kMathColor),
                                   false);
 }
 
@@ -85,24 +92,19 @@ void CProduct::DrawXYLabels(CDC* dc) {
   const int ys = m_pHorizontal->GetXYSourceY();
   const CChannel* cx = GetChannel(xs);
   const CChannel* cy = GetChannel(ys);
-  CFont small;
-  CFont large;
-  product_draw::CreateArial(small, 14);
-  product_draw::CreateArial(large, 16);
-  product_draw::TextState state(dc);
+  const product_draw::ArialFont small(dc, 14);
   dc->SetBkMode(TRANSPARENT);
-  dc->SelectObject(&small);
   const std::wstring xText = product_draw::Widen(numtext::Printf("CH%ld", static_cast<long>(xs) + 1));
   const std::wstring yText = product_draw::Widen(numtext::Printf("CH%ld", static_cast<long>(ys) + 1));
   SIZE size = dc->GetTextExtent(xText);
-  if (cx) dc->SetTextColor(cx->GetPenColor());
+  if (cx) dc->SetTextColor(ColorForDC(dc, cx->GetPenColor()));
   dc->TextOut((g.left + g.right) / 2 - size.cx / 2, g.top - size.cy, xText);
   size = dc->GetTextExtent(yText);
-  if (cy) dc->SetTextColor(cy->GetPenColor());
+  if (cy) dc->SetTextColor(ColorForDC(dc, cy->GetPenColor()));
   dc->TextOut(g.left - size.cx - 3, (g.top + g.bottom) / 2 - size.cy / 2, yText);
-  dc->SelectObject(&large);
+  const product_draw::ArialFont large(dc, 16);
   const std::wstring title = L"X-Y Plot";
   size = dc->GetTextExtent(title);
-  dc->SetTextColor(kMathColor);
+  dc->SetTextColor(ColorForDC(dc, kMathColor));
   dc->TextOut((g.left + g.right) / 2 - size.cx / 2, g.bottom + 2, title);
 }

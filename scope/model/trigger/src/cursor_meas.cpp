@@ -131,7 +131,18 @@ std::string CCursorMeas::FormatReadout() {
 
   std::lock_guard<std::mutex> lock(m_lock);
   m_readout = text;
+  m_readoutSource = ch ? m_nSource.load() : -1;
+  m_readoutScale = scale;
   return text;
+}
+
+bool CCursorMeas::ReadoutScaleChanged() const {
+  const CChannel* ch = SourceChannel();
+  if (ch == nullptr) return false;
+  const double scale = ch->GetVoltsPerDiv(ch->GetVoltIndex());
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_readout.empty() || m_readoutSource != m_nSource.load()) return false;
+  return scale != m_readoutScale && !(std::isnan(scale) && std::isnan(m_readoutScale));
 }
 
 void CCursorMeas::Draw(CDC* dc) {
@@ -156,8 +167,8 @@ void CCursorMeas::DrawLines(CDC* dc, const RECT& g, POINT c1, POINT c2) {
   };
   c1 = clampPoint(c1);
   c2 = clampPoint(c2);
-  CPen solid(PS_SOLID, 1, kLineColor);
-  CPen dotted(PS_DOT, 1, kLineColor);
+  CPen solid(PS_SOLID, 1, ColorForDC(dc, kLineColor));
+  CPen dotted(PS_DOT, 1, ColorForDC(dc, kLineColor));
   HGDIOBJ old = ::GetCurrentObject(*dc, OBJ_PEN);
   auto cross = [&](CPen& pen, POINT p) {
     dc->SelectObject(&pen);
@@ -173,28 +184,41 @@ void CCursorMeas::DrawLines(CDC* dc, const RECT& g, POINT c1, POINT c2) {
 
 int CCursorMeas::FontHeight(int gridWidth) { return std::clamp(gridWidth / 40, kMinFontHeight, kMaxFontHeight); }
 
+std::wstring CCursorMeas::ReadoutText() const {
+  if (m_nMode.load() == 0) return std::wstring();
+  const std::string readout = GetReadout();
+  const CChannel* ch = SourceChannel();
+  if (readout.empty() || ch == nullptr) return std::wstring();
+  return GdiWidenUtf8(ch->GetEnabled() != 0 ? readout : numtext::Printf("%s OFF.", ch->GetName().c_str()));
+}
+
+LOGFONTW CCursorMeas::ReadoutFont(const RECT& g) {
+  const int width = ClampToInt(static_cast<int64_t>(g.right) - g.left);
+  return CFont::MakeLogFont(FontHeight(width), L"Arial", ANSI_CHARSET);
+}
+
+int CCursorMeas::ReadoutTop(CDC* dc, const RECT& g) {
+  const int none = ClampToInt(static_cast<int64_t>(g.bottom) + 1);
+  if (m_nMode.load() == 0 || dc == nullptr || dc->GetSafeHdc() == nullptr) return none;
+  if (ReadoutScaleChanged()) FormatReadout();
+  const std::wstring text = ReadoutText();
+  if (text.empty()) return none;
+  const CSelectedFont font(dc, ReadoutFont(g));
+  return ClampToInt(static_cast<int64_t>(g.bottom) - dc->GetTextExtent(text).cy);
+}
+
 void CCursorMeas::DrawReadout(CDC* dc, const RECT& g) {
   if (m_nMode.load() == 0 || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
-  const std::string readout = GetReadout();
-  if (readout.empty()) return;
+  // The voltage part follows the source's volts/div (a setup re-read, a
+  // probe change) as soon as it changes, not at the next cursor move.
+  if (ReadoutScaleChanged()) FormatReadout();
+  const std::wstring text = ReadoutText();
   const CChannel* ch = SourceChannel();
-  if (ch == nullptr) return;
-  const std::wstring text =
-      GdiWidenUtf8(ch->GetEnabled() != 0 ? readout : numtext::Printf("%s OFF.", ch->GetName().c_str()));
+  if (text.empty() || ch == nullptr) return;
 
-  const int width = ClampToInt(static_cast<int64_t>(g.right) - g.left);
-  CFont font;
-  font.CreateFont(FontHeight(width), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
-  HGDIOBJ oldFont = ::GetCurrentObject(*dc, OBJ_FONT);
-  const int oldMode = dc->GetBkMode();
-  const COLORREF oldColor = dc->GetTextColor();
-  dc->SelectObject(&font);
+  const CSelectedFont font(dc, ReadoutFont(g));
   dc->SetBkMode(TRANSPARENT);
-  dc->SetTextColor(ch->GetPenColor());
+  dc->SetTextColor(ColorForDC(dc, ch->GetPenColor()));
   const SIZE size = dc->GetTextExtent(text);
   dc->TextOut(ClampToInt(static_cast<int64_t>(g.left) + 5), ClampToInt(static_cast<int64_t>(g.bottom) - size.cy), text);
-  dc->SelectObject(oldFont);
-  dc->SetBkMode(oldMode);
-  dc->SetTextColor(oldColor);
 }

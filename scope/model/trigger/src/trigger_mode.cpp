@@ -129,8 +129,11 @@ bool CTriggerMode::MillivoltsToScreen(int channel, double millivolts, int* level
     return false;
   }
   const double q = millivolts * 25 / scale;
-  if (!std::isfinite(q)) return false;
-  *level = UserRound(q);
+  if (std::isnan(q)) return false;
+  // An overrange level (9.9E37) stays far off the screen, never at the
+  // edge of the integer range.
+  const double limit = CChannel::kMaxScreenUnits;
+  *level = q >= limit ? CChannel::kMaxScreenUnits : (q <= -limit ? -CChannel::kMaxScreenUnits : UserRound(q));
   return true;
 }
 
@@ -196,7 +199,7 @@ int CTriggerModeSingleLevel::GetScreenLevel(int channel) const {
 }
 
 void CTriggerModeSingleLevel::SetScreenLevel(int channel, int level) {
-  if (IsAnalog(channel)) m_level[static_cast<size_t>(channel)].store(level);
+  if (IsAnalog(channel)) m_level[static_cast<size_t>(channel)].store(CChannel::SaturateScreenUnits(level));
 }
 
 void CTriggerModeSingleLevel::DrawMarkers(CDC* dc) {
@@ -242,7 +245,7 @@ void CTriggerModeSingleLevel::ZeroLevels() {
 bool CTriggerModeSingleLevel::ApplyScreenLevel(int64_t element, int64_t screenLevel) {
   if (element < 0 || element >= kAnalogChannels) return false;
   const int channel = static_cast<int>(element);
-  const int v = ClampToInt(screenLevel);
+  const int v = CChannel::SaturateScreenUnits(screenLevel);
   SetScreenLevel(channel, v);
   UpdateLevelFromScreen(channel);
   SetMarkerPosition(channel, v);
@@ -294,7 +297,8 @@ int CTriggerModeTwoLevel::GetScreenLevel(int channel, int level) const {
 }
 
 void CTriggerModeTwoLevel::SetScreenLevel(int channel, int level, int screenLevel) {
-  if (IsAnalog(channel) && ValidLevel(level)) m_level[static_cast<size_t>(2 * channel + level)].store(screenLevel);
+  if (IsAnalog(channel) && ValidLevel(level))
+    m_level[static_cast<size_t>(2 * channel + level)].store(CChannel::SaturateScreenUnits(screenLevel));
 }
 
 void CTriggerModeTwoLevel::DrawLabelledMarker(CDC* dc, COLORREF color, int x, int y, int16_t code,
@@ -400,7 +404,7 @@ void CTriggerModeTwoLevel::ZeroLevels() {
 bool CTriggerModeTwoLevel::ApplyScreenLevel(int64_t element, int64_t screenLevel) {
   if (element < 0 || element >= 2 * kAnalogChannels) return false;
   const int channel = static_cast<int>(element / 2), level = static_cast<int>(element % 2);
-  const int v = ClampToInt(screenLevel);
+  const int v = CChannel::SaturateScreenUnits(screenLevel);
   SetScreenLevel(channel, level, v);
   UpdateLevelFromScreen(channel, level);
   SetMarkerPosition(channel, level, v);
@@ -452,6 +456,7 @@ void CTriggerModeTwoLine::SetLevel(int channel, int line, double millivolts) {
 
 void CTriggerModeTwoLine::SetLineLevel(int line, int screenLevel) {
   if (!ValidLine(line)) return;
+  screenLevel = CChannel::SaturateScreenUnits(screenLevel);
   for (int channel = 0; channel < kAnalogChannels; ++channel) {
     m_level[static_cast<size_t>(2 * channel + line)].store(screenLevel);
     UpdateLevelFromScreen(channel, line);
@@ -523,7 +528,7 @@ void CTriggerModeTwoLine::ResetLines() {
 
 bool CTriggerModeTwoLine::ApplyScreenLevel(int64_t element, int64_t screenLevel) {
   if (element < 0 || element >= 2 * kAnalogChannels) return false;
-  SetLineLevel(static_cast<int>(element % 2), ClampToInt(screenLevel));
+  SetLineLevel(static_cast<int>(element % 2), CChannel::SaturateScreenUnits(screenLevel));
   return true;
 }
 

@@ -94,7 +94,8 @@ TEST(ModelChannel, MarkerStatesAtTheGridEdges) {
   c.Init(0, 0);
   for (const Case& k : cases) {
     c.SetPosition(k.position, grid);
-    EXPECT_EQ(c.GetPosition(), k.position);
+    // Positions from outside saturate at the model's bound.
+    EXPECT_EQ(c.GetPosition(), CChannel::SaturateScreenUnits(k.position));
     EXPECT_EQ(c.GetMarkerPoint().x, 5) << k.position;
     EXPECT_EQ(c.GetMarkerPoint().y, k.y) << k.position;
     EXPECT_EQ(c.GetMarkerState(), k.state) << k.position;

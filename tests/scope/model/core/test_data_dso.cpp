@@ -260,7 +260,7 @@ TEST(ModelDataDSO, HostileHeadersAreRefused) {
       {"framed record without its framing", 0, 100, 31, 1e6, 500, 0, 1},
       {"NaN scale", 2, 100, 100, 1e6, kNaN, 0, 1},
       {"centre time out of range", 0, 100, 100, 1e6, 500, std::numeric_limits<int64_t>::min(), 1},
-      {"start skip past the screen record", 2, 100, 100, 1e9, 500, 7000, 1},
+      {"start skip over the whole screen record", 2, 100, 100, 1e12, 500, 7000, 1},
       {"start skip past the framing", 0, 100, 100, 1e12, 500, 7999, 1},
       {"negative start skip past the framing", 0, 100, 100, 1e12, 500, -7999, 1},
       {"span overflow", 2, 20000, 20000, 0.01, 500, 0, 1},
@@ -279,6 +279,63 @@ TEST(ModelDataDSO, HostileHeadersAreRefused) {
             nullptr);
   EXPECT_NE(CDataDSO::Create(&m.horizontal, 0, std::vector<int16_t>(32, 0), 32, 1e6, 500, 0, kNoSnapshot, 0.0, 5),
             nullptr);
+}
+
+// A screen record whose centre time asks for a start skip keeps the samples
+// after the skip as its data, still ending at the screen's right edge.
+TEST(ModelDataDSO, ScreenRecordWithAStartSkipKeepsTheSamplesAfterIt) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(9);  // 2 us per division
+  std::vector<int16_t> s = Ramp(2500);
+  // Period 8 ns at 125 MS/s; 7999 % 8000 / 8000 = 0, so use 1 GS/s: period
+  // 1000 ps, skip (7000 % 8000) / 1000 = 7.
+  auto r = Make(&m.horizontal, 2, s, 1e9, 7000);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetStartSkip(), 7);
+  ASSERT_EQ(r->GetDataCount(), 2493);
+  EXPECT_EQ(r->GetRecordData()[0], s[7]);
+  EXPECT_EQ(r->GetRecordData()[2492], s[2499]);
+  EXPECT_EQ(r->GetRecordEnd(), 10000000);
+  EXPECT_EQ(r->GetRecordStart(), 10000000 - 2492 * 1000);
+  r->UpdateView();
+  EXPECT_GT(r->GetDisplayCount(1), 0);
+  const int64_t first = r->GetFirstVisible(), last = r->GetLastVisible();
+  EXPECT_EQ(last, 2492);
+  ASSERT_LE(last - first + 1, CDataDSO::kDisplaySize);
+  EXPECT_TRUE(std::equal(r->GetRecordData() + first, r->GetRecordData() + last + 1, r->GetDisplayData(1)));
+  // Without a skip nothing changes.
+  auto plain = Make(&m.horizontal, 2, Ramp(2500), 1e9, 0);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetDataCount(), 2500);
+}
+
+// Above 1000 display points per sample the trace still moves between the
+// samples and never reads past them.
+TEST(ModelDataDSO, InterpolationBeyondAThousandPointsPerSampleIsNotFlat) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(0);  // 2 ns/div at 100 kS/s: x = 125000/10
+  for (int n : {3, 100, 5000}) {
+    SCOPED_TRACE(n);
+    std::vector<int16_t> s(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) s[static_cast<size_t>(i)] = static_cast<int16_t>(i % 2 == 0 ? -3000 : 3000);
+    auto r = Make(&m.horizontal, 2, s, 1e5, 0, 5.0);
+    ASSERT_NE(r, nullptr);
+    // Look at the record's last samples: the window's left edge on the
+    // third sample from the end.
+    m.horizontal.SetPosition(r->GetRecordEnd() - 2 * r->GetSamplePeriod() + 10000);
+    r->UpdateView();
+    ASSERT_TRUE(r->IsInterpolated());
+    const int64_t count = r->GetDisplayCount(1);
+    ASSERT_GT(count, 1);
+    EXPECT_LE(count, CDataDSO::kDisplaySize);
+    EXPECT_GE(r->GetDisplayInterval(1), 1);
+    const int16_t* d = r->GetDisplayData(1);
+    EXPECT_NE(*std::min_element(d, d + count), *std::max_element(d, d + count));
+    // At a thousandth of a sample per point, the points cover at most the
+    // samples from the first visible one to the record's last.
+    const int64_t available = r->GetDataCount() - r->GetFirstVisible();
+    EXPECT_LE((count - 1) / 1000, available - 1);
+  }
 }
 
 TEST(ModelDataDSO, EmptyAndTinyRecordsHaveSafeViews) {

@@ -159,7 +159,8 @@ TEST(MathChannel, ScaleTablesFollowTheOperatorAndUnits) {
       {CMathCalculate::kSum, 0, 43, 16, "2.00V", "10.0uV"},
       {CMathCalculate::kDifference, 0, 43, 16, "2.00V", "10.0uV"},
       {CMathCalculate::kProduct, 0, 43, 15, "1.00V2", "10.0uV2"},
-      {CMathCalculate::kQuotient, 0, 43, 6, "1.00m", "10.0u"},
+      // One division of the quotient is a ratio of the value: 1 reads "1.00".
+      {CMathCalculate::kQuotient, 0, 43, 6, "1.00", "10.0m"},
       {CMathCalculate::kFFT, 0, 28, 26, "5.00V", "0.01uV"},
       {CMathCalculate::kFFT, 1, 7, 6, "100dB", "1.00dB"},
       {CMathCalculate::kOff, 0, 0, 26, "", ""},

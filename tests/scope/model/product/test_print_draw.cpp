@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <scope/cursor_meas.h>
 #include <scope/display_type.h>
+#include <scope/measure.h>
 
 #include "product_fixture.h"
 
@@ -45,12 +47,13 @@ TEST(ProductPrint, DrawForPrintLeavesThePageAndDrawsWhatTheScreenDraws) {
     EXPECT_LT(black.size(), 400u);
     EXPECT_TRUE(page.PixelsOf(CScreen::kGridColor).empty());
     EXPECT_FALSE(screen.PixelsOf(CScreen::kGridColor).empty());
-    // The traces and markers of both channels lie where the screen has them.
+    // The traces and markers of both channels lie where the screen has them,
+    // in the colour's shade for paper.
     for (int ch : {0, 1}) {
       SCOPED_TRACE(ch);
       const COLORREF c = p->GetChannel(ch)->GetPenColor();
-      const auto on_page = page.PixelsOf(c);
-      const auto inside = page.PixelsOf(c, g);
+      const auto on_page = page.PixelsOf(GdiPaperShade(c));
+      const auto inside = page.PixelsOf(GdiPaperShade(c), g);
       EXPECT_GT(inside.size(), static_cast<size_t>(g.right - g.left) / 2);
       EXPECT_EQ(on_page, screen.PixelsOf(c));
     }
@@ -70,4 +73,48 @@ TEST(ProductPrint, DrawForPrintWithoutScreenOrDCDrawsNothing) {
   p->DrawForPrint(nullptr);
   CDC empty;
   p->DrawForPrint(&empty);
+}
+
+// Yellow CH1, its yellow measurements and the cyan CH2 cursor readout read
+// on white paper: each is printed in a darker shade of its hue, and nothing
+// is left in the screen colour.
+TEST(ProductPrint, ColoursThatLackContrastOnWhitePrintDarker) {
+  auto p = MakeProduct();
+  Install(*p, 0, Ramp(p->GetHorizontal()));
+  Install(*p, 1, Constant(p->GetHorizontal(), -30));
+  CMeasure& m = *p->GetMeasure();
+  m.SetSource(0);
+  for (int i : {CMeasure::kMaximum, CMeasure::kMinimum}) m.SetItem(i, i);
+  m.MeasureAll();
+  CCursorMeas& c = *p->GetCursorMeas();
+  c.SetSource(1);
+  c.SetMode(1);
+  c.FormatReadout();
+  Bitmap page(kScreen.right, kScreen.bottom, kWhite);
+  p->DrawForPrint(page.dc());
+  EXPECT_FALSE(page.dc()->IsPrinting());
+
+  const RECT g = p->GetScreen()->GetGridRect();
+  const COLORREF yellow = p->GetChannel(0)->GetPenColor();
+  const COLORREF cyan = p->GetChannel(1)->GetPenColor();
+  ASSERT_EQ(yellow, 0x00FFFFu);
+  ASSERT_EQ(cyan, 0xFFFF00u);
+  for (COLORREF screenColour : {yellow, cyan, COLORREF{CCursorMeas::kLineColor}}) {
+    SCOPED_TRACE(screenColour);
+    const COLORREF shade = GdiPaperShade(screenColour);
+    EXPECT_NE(shade, screenColour);
+    EXPECT_TRUE(page.PixelsOf(screenColour).empty());
+    EXPECT_FALSE(page.PixelsOf(shade).empty());
+  }
+  // The measurement texts (top of the block) and the readout line (on the
+  // grid's bottom edge) are there in the shades.
+  const RECT block{g.left, g.bottom - 100, g.right, g.bottom - 80};
+  EXPECT_GT(page.PixelsOf(GdiPaperShade(yellow), block).size(), 20u);
+  const RECT readout{g.left, g.bottom - 25, g.left + 200, g.bottom + 1};
+  EXPECT_GT(page.PixelsOf(GdiPaperShade(cyan), readout).size(), 20u);
+  // The screen still draws its own colours.
+  Bitmap screen(kScreen.right, kScreen.bottom, 0);
+  p->Draw(screen.dc());
+  EXPECT_FALSE(screen.PixelsOf(yellow).empty());
+  EXPECT_TRUE(screen.PixelsOf(GdiPaperShade(yellow)).empty());
 }

@@ -112,11 +112,18 @@ TEST(TriggerLevels, HugeLevelsSaturateInsteadOfOverflowing) {
   Fixture f;
   CTriggerModeEdge edge("Edge");
   f.Attach(edge);
+  // Saturated at the model's bound, far off the grid but never at the edge
+  // of the integer range, where the next paint's arithmetic would overflow.
   edge.SetLevel(0, 1e300);
-  EXPECT_EQ(edge.GetScreenLevel(0), std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(edge.GetMarkerPoint(0).y, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(edge.GetScreenLevel(0), CChannel::kMaxScreenUnits);
+  const RECT g = f.screen.GetGridRect();
+  const int64_t far = (int64_t{CChannel::kMaxScreenUnits} - 100) * (g.bottom - g.top) / 200;
+  EXPECT_LE(edge.GetMarkerPoint(0).y, g.top - far + 1);
+  EXPECT_GT(edge.GetMarkerPoint(0).y, std::numeric_limits<int32_t>::min() / 2);
   edge.SetLevel(0, -1e300);
-  EXPECT_EQ(edge.GetMarkerPoint(0).y, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(edge.GetScreenLevel(0), -CChannel::kMaxScreenUnits);
+  EXPECT_GE(edge.GetMarkerPoint(0).y, g.bottom + far - 1);
+  EXPECT_LT(edge.GetMarkerPoint(0).y, std::numeric_limits<int32_t>::max() / 2);
 }
 
 TEST(TriggerLevels, ChannelsWithoutLevelsAreIgnored) {
@@ -526,9 +533,9 @@ TEST(TriggerElements, EncodingPerLayout) {
     EXPECT_FALSE(can.ApplyScreenLevel(e, 1));
     EXPECT_EQ(can.GetElementMillivolts(e), 0.0);
   }
-  // A screen level beyond 32 bits saturates.
+  // A screen level beyond the model's bound saturates there.
   EXPECT_TRUE(can.ApplyScreenLevel(0, std::numeric_limits<int64_t>::max()));
-  EXPECT_EQ(can.GetScreenLevel(0), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(can.GetScreenLevel(0), CChannel::kMaxScreenUnits);
 }
 
 TEST(TriggerElements, LayoutsAndPairsOfTheFourteenModes) {

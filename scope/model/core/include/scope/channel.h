@@ -44,6 +44,14 @@ class CChannel {
   // Trace coordinates are limited to this so that far-off points never
   // overflow the drawing calls.
   static constexpr int kCoordinateLimit = 100000000;
+  // Positions and trigger levels, in 1/25 division, are saturated to this
+  // either way where they enter the model (an overrange level of 9.9E37 or
+  // a file's INT_MAX), so that marker arithmetic never overflows an int.
+  static constexpr int kMaxScreenUnits = 1000000;
+  static int SaturateScreenUnits(int64_t units) {
+    return static_cast<int>(units < -kMaxScreenUnits ? -kMaxScreenUnits
+                                                     : (units > kMaxScreenUnits ? kMaxScreenUnits : units));
+  }
 
   CChannel();
   virtual ~CChannel();

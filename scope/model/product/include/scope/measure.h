@@ -74,7 +74,9 @@ class CMeasure {
   static POINT EntryOrigin(int i, const RECT& grid);
 
   // The listed texts in their channels' colours; nothing for an empty list.
-  void Draw(CDC* dc, const RECT& grid);
+  // When the block's last row would reach below keepAbove (the top of the
+  // cursor readout line), the whole block is drawn that much higher.
+  void Draw(CDC* dc, const RECT& grid, int keepAbove = INT32_MAX);
 
  private:
   CChannel* Channel(int index) const;

@@ -60,6 +60,13 @@ class CCursorMeas {
   std::string FormatReadout();
   // The stored readout (a copy).
   std::string GetReadout() const;
+  // True when the stored readout's source is still the source and its
+  // volts/div (with the probe) is no longer the one the readout used.
+  bool ReadoutScaleChanged() const;
+  // The text the readout line shows ("" when none).
+  std::wstring ReadoutText() const;
+  // The readout's font for the grid.
+  static LOGFONTW ReadoutFont(const RECT& g);
 
   // Fractions (x along the width, y down the height) and points.
   double GetFractionX(int index) const;
@@ -73,6 +80,9 @@ class CCursorMeas {
   // The readout (or "<name> OFF." when the source channel is off) along the
   // grid's bottom edge in the source channel's colour.
   void DrawReadout(CDC* dc, const RECT& grid);
+  // Where the readout line's text begins (its top y) when drawn on the DC
+  // for the grid; below the grid (bottom + 1) when no readout is drawn.
+  int ReadoutTop(CDC* dc, const RECT& g);
 
   // The readout's font height for a grid width: width / 40 limited to 15..20.
   static int FontHeight(int gridWidth);
@@ -92,4 +102,7 @@ class CCursorMeas {
   double m_fy[2] = {0.2, 0.8};
   POINT m_point[2] = {{0, 0}, {0, 0}};
   std::string m_readout;
+  // The source and its volts/div the stored readout was formatted with.
+  int m_readoutSource = -1;
+  double m_readoutScale = 0.0;
 };
