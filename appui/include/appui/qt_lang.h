@@ -1,4 +1,5 @@
-// The language table's translation interfaces over Qt menus and dialogs.
+// The language table's translation interfaces over Qt menus and dialogs,
+// shared by both programs.
 //
 // Menu items are addressed by position; an action's data() holds its command
 // identifier (separators have none, items that open a popup report
@@ -20,7 +21,7 @@
 class QAction;
 class QMenu;
 
-namespace scope::ui {
+namespace appui {
 
 inline constexpr const char* kControlIdProperty = "controlId";
 inline constexpr const char* kCommandIdProperty = "commandId";
@@ -66,4 +67,4 @@ class QtDialogAdapter final : public ITranslatableDialog {
 void SetControlId(QWidget* w, int id);
 int ControlId(const QWidget* w);  // 0 when untagged
 
-}  // namespace scope::ui
+}  // namespace appui

@@ -1,7 +1,8 @@
-// The two toolbars of the main frame and their own controls.
+// The toolbar base both programs build their toolbars on, and its own
+// controls.
 //
-// The layout tables say, slot by slot, which kind of control stands for each
-// command: a menu button (button part runs the command, the arrow opens a
+// A program's layout table says, slot by slot, which kind of control stands
+// for each command: a menu button (button part runs the command, the arrow opens a
 // channel or trigger popup), a combo (drop-down list of the given width), a
 // colour combo, a pop-up panel button, a text label or a plain button.
 // Tooltips come from the language table by command identifier when the
@@ -15,13 +16,14 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QIcon>
 #include <QToolBar>
 #include <QWidget>
 
 class QMenu;
 class QToolButton;
 
-namespace scope::ui {
+namespace appui {
 
 class CommandRegistry;
 
@@ -35,16 +37,20 @@ struct ToolbarSlot {
   int popup;         // menu buttons: the popup (1-5) of the toolbar menu
 };
 
-inline constexpr int kVerticalToolbarId = 185;
-inline constexpr int kTriggerToolbarId = 316;
-const std::vector<ToolbarSlot>& VerticalToolbarLayout();
-const std::vector<ToolbarSlot>& TriggerToolbarLayout();
+// What a program's toolbar shows for its commands: the face of a plain
+// button (a short text, or a picture when one is given) and the swatch
+// colour of a label (COLORREF; -1 draws the label as plain text). Each
+// program keys the rule on its own command ids (the scope's channel ids are
+// the editor's shape commands). An empty function gives no text, no picture
+// and plain-text labels.
+struct ToolbarRule {
+  std::function<QString(int command)> button_text;
+  std::function<QIcon(int command)> button_icon;
+  std::function<std::int64_t(int command)> label_swatch;
+};
 
-// The colour a label's swatch is drawn in, chosen by its command (the
-// constructor's colour never shows); -1 for the labels drawn as plain text.
-std::int64_t LabelSwatchColor(int command);
-
-// A text label with an optional coloured swatch behind it. It never looks
+// A text label with an optional coloured swatch behind it (the toolbar sets
+// it from its rule; the constructor's colour never shows). It never looks
 // disabled.
 class CToolbarLabel : public QWidget {
   Q_OBJECT
@@ -53,6 +59,9 @@ class CToolbarLabel : public QWidget {
   int Command() const { return command_; }
   QString Text() const { return text_; }
   void SetText(const QString& text);
+  // COLORREF of the swatch, or -1 (the default) for plain text.
+  void SetSwatch(std::int64_t swatch);
+  std::int64_t Swatch() const { return swatch_; }
   QSize sizeHint() const override;
 
  protected:
@@ -62,6 +71,7 @@ class CToolbarLabel : public QWidget {
  private:
   int command_;
   QString text_;
+  std::int64_t swatch_ = -1;
 };
 
 // A drop-down list drawn in its own colours: background (COLORREF, default
@@ -95,13 +105,17 @@ class CMyToolBar : public QToolBar {
   using ComboHandler = std::function<void(int command, int index)>;
   using TextLookup = std::function<QString(int command)>;
 
-  CMyToolBar(int resource_id, const QString& title, QWidget* parent = nullptr);
+  CMyToolBar(int resource_id, const QString& title, QWidget* parent = nullptr, ToolbarRule rule = {});
 
-  // Places the slots. Buttons use the registry's action of their command;
-  // menu buttons get popups[slot.popup]; a combo's user choice goes to
-  // on_combo.
+  // Places the slots. Buttons use the registry's action of their command,
+  // with the rule's face when the action has no text of its own; labels take
+  // the rule's swatch; menu buttons get popups[slot.popup]; a combo's user
+  // choice goes to on_combo.
   void Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& registry,
              const std::map<int, QMenu*>& popups, ComboHandler on_combo);
+  // Appends a control of the program's own (a spin edit) for a command: it is
+  // found by Control() and shows the command's tooltip.
+  void AddControl(int command, QWidget* control);
 
   int ResourceId() const { return resource_id_; }
   QWidget* Control(int command) const;
@@ -126,9 +140,10 @@ class CMyToolBar : public QToolBar {
  private:
   void Track(int command, QWidget* w);
   int resource_id_;
+  ToolbarRule rule_;
   std::map<int, QWidget*> controls_;
   std::vector<int> order_;
   TextLookup tooltip_;
 };
 
-}  // namespace scope::ui
+}  // namespace appui

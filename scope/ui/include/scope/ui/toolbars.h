@@ -1,0 +1,37 @@
+// The scope application's two toolbars: their layout tables and the scope's
+// rule for button faces and label swatches, on the shared toolbar base
+// (appui/toolbars.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <appui/toolbars.h>
+
+namespace scope::ui {
+
+using appui::CMyToolBar;
+using appui::CMyToolBarComboBoxButton;
+using appui::CToolbarLabel;
+using appui::FillCombo;
+using appui::SelectComboIndex;
+using appui::SlotKind;
+using appui::ToolbarRule;
+using appui::ToolbarSlot;
+
+inline constexpr int kVerticalToolbarId = 185;
+inline constexpr int kTriggerToolbarId = 316;
+const std::vector<ToolbarSlot>& VerticalToolbarLayout();
+const std::vector<ToolbarSlot>& TriggerToolbarLayout();
+
+// The colour a label's swatch is drawn in, chosen by its command (the
+// constructor's colour never shows); -1 for the labels drawn as plain text.
+std::int64_t LabelSwatchColor(int command);
+
+// The pictures of the plain buttons, as short texts (empty for the others).
+QString ButtonFace(int command);
+
+// The scope's rule: ButtonFace and LabelSwatchColor.
+ToolbarRule ScopeToolbarRule();
+
+}  // namespace scope::ui
