@@ -261,7 +261,7 @@ void CMainFrame::InitAfterShow() {
     const QVariant v = settings_->Value(QString::fromLatin1(key));
     if (!v.isValid()) return std::nullopt;
     bool ok = false;
-    const long long n = v.toLongLong(&ok);
+    const long long n = v.toString().trimmed().toLongLong(&ok);
     if (!ok) {
       Trace("Settings: a stored value that is no number takes its default\n");
       return std::nullopt;
