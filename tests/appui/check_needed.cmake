@@ -1,0 +1,28 @@
+# Fails when the ELF file BINARY needs (DT_NEEDED) a library whose name
+# starts with one of FORBIDDEN (a ;-list); prints "SKIP:" when readelf is
+# missing, which the test registers as skipped.
+#   cmake -DREADELF=... -DBINARY=... -DFORBIDDEN="libA;libB" -P check_needed.cmake
+if(NOT READELF OR NOT EXISTS "${READELF}")
+  message("SKIP: readelf is not installed")
+  return()
+endif()
+execute_process(COMMAND "${READELF}" -d "${BINARY}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf -d ${BINARY} failed (${rc})")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${out}")
+if(NOT needed)
+  message(FATAL_ERROR "${BINARY} lists no shared library: the check would see nothing")
+endif()
+set(bad "")
+foreach(entry IN LISTS needed)
+  foreach(lib IN LISTS FORBIDDEN)
+    if(entry MATCHES "\\[${lib}")
+      list(APPEND bad "${entry}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "${BINARY} needs ${bad}")
+endif()
+message("${BINARY}: ${needed}")
