@@ -69,6 +69,7 @@ CDlgDownload::CDlgDownload(const CLanguageTable* table, DownloadChoice* choice, 
   auto* top = new QVBoxLayout(this);
   top->addLayout(grid);
   top->addLayout(buttons);
+  setMinimumWidth(380);
   connect(download_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -41,7 +42,6 @@ constexpr SpinField kFields[4] = {SpinField::Cycles, SpinField::Minimum, SpinFie
 constexpr int kSpinCommands[4] = {cmd::kCycles, cmd::kMinimum, cmd::kMaximum, cmd::kDuty};
 constexpr int kLabelCommands[4] = {cmd::kCyclesLabel, cmd::kMinimumLabel, cmd::kMaximumLabel, cmd::kDutyLabel};
 constexpr int kLabelTexts[4] = {10009, 10010, 10011, 10012};
-constexpr const char* kLabelDefaults[4] = {"Cycles", "Min (%)", "Max (%)", "Duty Cycle (%)"};
 
 int IndexOfSpin(int command) {
   for (int i = 0; i < 4; ++i)
@@ -115,7 +115,42 @@ CMyToolBarSpinCtrl* CMainFrame::Spin(SpinField field) const {
   return nullptr;
 }
 
-QString CMainFrame::Text(int id) const { return appui::ToQ(table_.GetText(id)); }
+namespace {
+// The built-in English text of a key, for a table that lacks it (a language
+// file without the key, or a built-in file that could not be written out):
+// a message box never comes up empty.
+std::string BuiltInText(int id) {
+  static const std::map<int, std::string> texts = [] {
+    std::map<int, std::string> out;
+    const auto bytes = BuiltInLanguageFile(LanguageProgram::Editor);
+    std::string line;
+    auto take = [&out, &line] {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::size_t eq = line.find('=');
+      std::int32_t key = 0;
+      if (eq != std::string::npos && numtext::ParseInt32(line.substr(0, eq), &key))
+        out.emplace(key, line.substr(eq + 1));
+      line.clear();
+    };
+    for (unsigned char c : bytes) {
+      if (c == '\n')
+        take();
+      else
+        line.push_back(static_cast<char>(c));
+    }
+    take();
+    return out;
+  }();
+  const auto it = texts.find(id);
+  return it == texts.end() ? std::string() : it->second;
+}
+}  // namespace
+
+QString CMainFrame::Text(int id) const {
+  std::string text = table_.GetText(id);
+  if (text.empty()) text = BuiltInText(id);
+  return appui::ToQ(text);
+}
 
 void CMainFrame::Message(const QString& text) { appui::ShowMessage(this, options_.message_hook, text, false); }
 
@@ -236,8 +271,7 @@ void CMainFrame::BuildToolBar() {
 
   const char* initial[4] = {"2", "-50", "50", "50"};
   for (int i = 0; i < 4; ++i) {
-    toolbar_->AddControl(kLabelCommands[i], new appui::CToolbarLabel(kLabelCommands[i],
-                                                                      QString::fromLatin1(kLabelDefaults[i]), 0));
+    toolbar_->AddControl(kLabelCommands[i], new appui::CToolbarLabel(kLabelCommands[i], Text(kLabelTexts[i]), 0));
     auto* spin = new CMyToolBarSpinCtrl(kSpinCommands[i], QString::fromLatin1(initial[i]), i == 0 ? 3 : 0, i == 0);
     spins_[i] = spin;
     connect(spin, &CMyToolBarSpinCtrl::Entered, this, &CMainFrame::OnSpinEntered);
@@ -295,15 +329,8 @@ void CMainFrame::SaveSettings() {
 }
 
 void CMainFrame::Relabel() {
-  for (int i = 0; i < 4; ++i) {
-    QString text = Text(kLabelTexts[i]);
-    if (text.isEmpty()) text = QString::fromLatin1(kLabelDefaults[i]);
-    toolbar_->SetButtonText(kLabelCommands[i], text);
-  }
-  if (QToolButton* b = toolbar_->Button(cmd::kDefaultSetup)) {
-    const QString text = Text(cmd::kDefaultSetup);
-    if (!text.isEmpty()) b->setText(text);
-  }
+  for (int i = 0; i < 4; ++i) toolbar_->SetButtonText(kLabelCommands[i], Text(kLabelTexts[i]));
+  if (QToolButton* b = toolbar_->Button(cmd::kDefaultSetup)) b->setText(Text(cmd::kDefaultSetup));
   toolbar_->updateGeometry();
 }
 
@@ -444,8 +471,7 @@ void CMainFrame::Download() {
   // Discovery, open and the writes run on a thread of their own; the window
   // keeps painting while this modal box says what is happening.
   QProgressDialog progress(this);
-  progress.setWindowTitle(Text(dlg::kDialogText).isEmpty() ? QStringLiteral("Waveform data download")
-                                                           : Text(dlg::kDialogText));
+  progress.setWindowTitle(Text(dlg::kDialogText));
   progress.setLabelText(QStringLiteral("Looking for the instrument..."));
   progress.setCancelButton(nullptr);
   progress.setRange(0, 0);

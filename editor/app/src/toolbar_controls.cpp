@@ -135,8 +135,9 @@ QIcon CommandIcon(int command) {
 appui::ToolbarRule EditorToolbarRule() {
   appui::ToolbarRule rule;
   rule.button_icon = [](int command) { return CommandIcon(command); };
+  // The frame gives Default Setup its language text at every relabelling.
   rule.button_text = [](int command) {
-    return command == cmd::kDefaultSetup ? appui::ToQ(GetLanguageString(command)) : QString();
+    return command == cmd::kDefaultSetup ? QStringLiteral("Default Setup") : QString();
   };
   rule.label_swatch = [](int) -> std::int64_t { return -1; };
   return rule;
