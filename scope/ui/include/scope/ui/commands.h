@@ -3,6 +3,7 @@
 #pragma once
 
 #include <appui/commands.h>
+#include <appui/language_menu.h>
 #include <appui/looks.h>
 
 namespace scope::ui {
@@ -42,7 +43,7 @@ inline constexpr int kHelpContents = 32865, kAbout = 57664;
 inline constexpr int kSave = 57603, kPrint = 57607;
 inline constexpr int kPrintSetup = 57606, kPrintDirect = 57608, kPrintPreview = 57609;
 inline constexpr int kLookFirst = appui::kLookFirst, kLookLast = appui::kLookLast, kLookDefault = appui::kLookDefault;
-inline constexpr int kLanguageDefault = 32867, kLanguageFirst = 9001, kLanguageLast = 9101;
+inline constexpr int kLanguageDefault = 32867, kLanguageFirst = appui::kLanguageFirst, kLanguageLast = appui::kLanguageLast;
 }  // namespace cmd
 
 using appui::CommandRegistry;
