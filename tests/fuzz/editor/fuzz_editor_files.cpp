@@ -21,6 +21,7 @@ const std::string& Folder() {
     char pattern[] = "/tmp/fuzz_editor_files.XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr) std::abort();
+    std::atexit([] { ::rmdir(Folder().c_str()); });
     return std::string(made);
   }();
   return folder;

@@ -2,14 +2,11 @@
 // user-interface thread.
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include <QDialog>
+
+#include "quennet/download_job.h"
 
 class QComboBox;
 class QLabel;
@@ -19,10 +16,6 @@ class CLanguageTable;
 
 namespace appui {
 class CAddressEdit;
-}
-
-namespace quennet {
-class CProduct;
 }
 
 namespace quennet::app {
@@ -67,32 +60,6 @@ class CDlgDownload : public QDialog {
   QRadioButton* com_;
   appui::CAddressEdit* address_;
   QPushButton* download_;
-};
-
-// The outcome of a download: text 10001, 10002 or 10003.
-enum class DownloadResult { Done = 10001, Failed = 10002, NotConnected = 10003 };
-
-// One download on a thread of its own: discovery, open, the two block
-// writes and the close, on the product's device. The blocks are made on the
-// caller's thread before it starts, so the samples are never read from the
-// other thread; the caller keeps the product and its device untouched until
-// Join. `progress` is called on the download thread with a stage (1 looking
-// for the instrument, 2 writing) and `done` once at the end, also there.
-class DownloadJob {
- public:
-  DownloadJob() = default;
-  ~DownloadJob();
-  DownloadJob(const DownloadJob&) = delete;
-  DownloadJob& operator=(const DownloadJob&) = delete;
-
-  void Start(CProduct* product, std::function<void(int stage)> progress, std::function<void()> done);
-  bool Running() const { return thread_.joinable(); }
-  // Waits for the thread; the result is valid afterwards.
-  DownloadResult Join();
-
- private:
-  std::thread thread_;
-  DownloadResult result_ = DownloadResult::NotConnected;
 };
 
 }  // namespace quennet::app
