@@ -186,9 +186,9 @@ void CMainFrame::RegisterCommands() {
     ShowSpinValues();
     ModelChanged();
   });
-  r.Add(cmd::kImportCsv, [this] { ImportCsvFile(); });
+  r.Add(cmd::kImportCsv, [this] { ImportFile(false); });
   r.Add(cmd::kExportCsv, [this] { ExportFile(false); });
-  r.Add(cmd::kImportArb, [this] { ImportArbFile(); });
+  r.Add(cmd::kImportArb, [this] { ImportFile(true); });
   r.Add(cmd::kExportArb, [this] { ExportFile(true); });
   r.Add(cmd::kDownload, [this] { Download(); }, [this] { return !job_.Running(); });
   r.Add(cmd::kPrint, [this] { printer_->Print(this, [this](QPrinter* p) { PrintTo(p); }); });
@@ -390,10 +390,11 @@ QString CMainFrame::ChooseFile(FileChoice choice) {
   return dialog.selectedFiles().front();
 }
 
-void CMainFrame::ImportCsvFile() {
-  const QString path = ChooseFile(FileChoice::ImportCsv);
+void CMainFrame::ImportFile(bool arb) {
+  const QString path = ChooseFile(arb ? FileChoice::ImportArb : FileChoice::ImportCsv);
   if (path.isEmpty()) return;
-  const ImportResult r = ImportCsv(Product(), appui::FromQ(path));
+  const std::string file = appui::FromQ(path);
+  const ImportResult r = arb ? ImportArb(Product(), file) : ImportCsv(Product(), file);
   switch (r.status) {
     case ImportResult::Status::Ok:
       ModelChanged();
@@ -407,27 +408,8 @@ void CMainFrame::ImportCsvFile() {
     case ImportResult::Status::TooShort:
       break;
   }
-  Message(Text(10004));
-}
-
-void CMainFrame::ImportArbFile() {
-  const QString path = ChooseFile(FileChoice::ImportArb);
-  if (path.isEmpty()) return;
-  const ImportResult r = ImportArb(Product(), appui::FromQ(path));
-  switch (r.status) {
-    case ImportResult::Status::Ok:
-      ModelChanged();
-      Message(Text(10005));
-      return;
-    case ImportResult::Status::CannotOpen:
-      Message(QStringLiteral("Can not open file: %1").arg(appui::ToQ(r.detail)));
-      return;
-    case ImportResult::Status::WrongExtension:
-    case ImportResult::Status::NotANumber:
-    case ImportResult::Status::TooShort:
-      break;
-  }
-  Message(Text(10008));
+  // A wrong name, a value that is no finite number, a short ARB file.
+  Message(Text(arb ? 10008 : 10004));
 }
 
 void CMainFrame::ExportFile(bool arb) {

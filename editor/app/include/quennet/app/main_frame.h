@@ -100,8 +100,7 @@ class CMainFrame : public QMainWindow {
   void ShowSpinValues();
   void ModelChanged();
   void ChooseShape(int type);
-  void ImportCsvFile();
-  void ImportArbFile();
+  void ImportFile(bool arb);
   void ExportFile(bool arb);
   void Download();
   QString ChooseFile(FileChoice choice);
