@@ -88,6 +88,8 @@ bool CQuennetDoc::PrintPage(QPrinter* printer, const QRect& view_client) {
   if (image.isNull()) return false;
   QPainter painter;
   if (!painter.begin(printer)) return false;
+  // A preview shows the page at a small scale: filtered, thin lines stay.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRect(QPoint(0, 0), area.size()), image);
   return painter.end();
 }
