@@ -1,5 +1,7 @@
 #include "quennet/app/view.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -80,6 +82,18 @@ void CQuennetView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CQuennetView::scrollContentsBy(int, int) {
   // The model moves its window; nothing is shifted on screen.
+}
+
+QMenu* CQuennetView::MakeContextMenu(QWidget* parent) const {
+  auto* menu = new QMenu(parent);
+  for (const char* text : {"Cu&t", "&Copy", "&Paste"}) menu->addAction(QString::fromLatin1(text))->setEnabled(false);
+  return menu;
+}
+
+void CQuennetView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = MakeContextMenu(this);
+  menu->exec(event->globalPos());
+  delete menu;
 }
 
 void CQuennetView::OnHorizontalScroll(int position) {

@@ -1,3 +1,5 @@
+#include <QMenu>
+
 #include "frame_fixture.h"
 
 namespace quennet::app::testing {
@@ -121,6 +123,13 @@ TEST_F(FrameTest, ZoomSequenceWithScrollBar) {
   EXPECT_EQ(Product().viewEnd, 8191);
   EXPECT_EQ(f.View()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_FALSE(f.Commands().IsEnabled(cmd::kZoomFull));
+}
+
+TEST_F(FrameTest, ContextMenuOffersNothingTheEditorCannotDo) {
+  CMainFrame& f = Make();
+  std::unique_ptr<QMenu> menu(f.View()->MakeContextMenu(nullptr));
+  ASSERT_EQ(menu->actions().size(), 3);
+  for (QAction* a : menu->actions()) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
 
 TEST_F(FrameTest, TheCurveIsPaintedAcrossTheGrid) {

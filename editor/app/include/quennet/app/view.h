@@ -6,6 +6,8 @@
 
 #include <QAbstractScrollArea>
 
+class QMenu;
+
 namespace quennet::app {
 
 class CQuennetDoc;
@@ -21,6 +23,9 @@ class CQuennetView : public QAbstractScrollArea {
   // range first..last index, position (last - first + 1) / 2, both bars
   // hidden.
   void ResetScroll();
+  // The view's context menu: Cut, Copy and Paste, which the editor does not
+  // handle, so they show disabled. The caller owns it.
+  QMenu* MakeContextMenu(QWidget* parent) const;
   // Called after the model changed through the mouse (the frame refreshes
   // its command states).
   std::function<void()> onModelChanged;
@@ -31,6 +36,7 @@ class CQuennetView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void OnHorizontalScroll(int position);
