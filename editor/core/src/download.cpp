@@ -85,8 +85,12 @@ std::array<std::string, 2> CProduct::DownloadBlocks() const {
 
 bool CProduct::DownloadToDevice() {
   if (!device_ || !linked) return false;
+  return WriteDownloadBlocks(DownloadBlocks());
+}
+
+bool CProduct::WriteDownloadBlocks(const std::array<std::string, 2>& blocks) {
+  if (!device_ || !linked) return false;
   Trace("Download waveform data!\n");
-  auto blocks = DownloadBlocks();
   brisolt::link::LinkClock& clock = clock_ ? *clock_ : brisolt::link::DefaultLinkClock();
   int first = device_->WriteBlock(blocks[0].data(), static_cast<int>(blocks[0].size()));
   clock.SleepMs(200);

@@ -85,13 +85,42 @@ void CProduct::SetSampleCount(int n) {
   n = std::clamp(n, 1, kMaxSamples);
   if (n == count_) return;
   count_ = n;
+  ResetView();
+  Generate(waveType_);
+  if (onSampleCountChanged) onSampleCountChanged();
+}
+
+void CProduct::ResetView() {
+  const int n = count_;
   lastIndex = viewEnd = n - 1;
   firstIndex = viewStart = anchorIndex = cursorIndex = 0;
   zoomLevel = 0;
   // A record of fewer than 8 samples still zooms to a window of one sample.
   zoomWidths = {n, std::max(1, n / 2), std::max(1, n / 4), std::max(1, n / 8)};
+}
+
+void CProduct::ResetDefaults() {
+  drawMode = 0;
+  waveType_ = kWaveSine;
+  cycles_ = 2;
+  minimum_ = -50;
+  maximum_ = 50;
+  duty_ = 50;
   Generate(waveType_);
+  ShowWholeRecord();
+}
+
+void CProduct::ShowWholeRecord() {
+  ResetView();
   if (onSampleCountChanged) onSampleCountChanged();
+}
+
+bool CProduct::ChooseShape(int type) {
+  drawMode = 0;
+  if (type < kWaveSine || type > kWaveExpFall || type == waveType_) return false;
+  waveType_ = type;
+  Generate(waveType_);
+  return true;
 }
 
 void CProduct::SetCycles(int cycles) {

@@ -13,12 +13,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <scope/frame_link.h>
 #include <scope/langtable.h>
 #include <scope/numtext.h>
+
+#include <appui/address_field.h>
 
 #include "scope/ui/model_access.h"
 #include "scope/ui/qt_lang.h"
@@ -41,28 +42,6 @@ QLabel* MakeLabel(QWidget* parent, int id, const char* text) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- About
-
-CAboutDlg::CAboutDlg(const CLanguageTable* table, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("About"));
-  auto* layout = new QVBoxLayout(this);
-  // The application icon beside the text, as the dialog resource has it.
-  auto* row = new QHBoxLayout;
-  auto* icon = new QLabel(this);
-  icon->setObjectName(QStringLiteral("applicationIcon"));
-  icon->setPixmap(windowIcon().pixmap(32, 32));
-  row->addWidget(icon);
-  row->addWidget(new QLabel(QStringLiteral("Brisolt Software"), this), 1);
-  layout->addLayout(row);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  layout->addWidget(buttons);
-  if (table != nullptr) {
-    setWindowTitle(Text(table, 100));
-    Translate(table, this);
-  }
-}
 
 // ---------------------------------------------------------------- channel setup
 
@@ -131,24 +110,6 @@ void CDlgCHSetup::keyPressEvent(QKeyEvent* e) {
 
 // ---------------------------------------------------------------- connection type
 
-bool IsDottedIPv4(const std::string& text) {
-  int parts = 0;
-  std::size_t i = 0;
-  while (true) {
-    std::size_t start = i;
-    int value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3) {
-      value = value * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (i == start || value > 255) return false;
-    ++parts;
-    if (i == text.size()) return parts == 4;
-    if (text[i] != '.' || parts == 4) return false;
-    ++i;
-  }
-}
-
 CDlgCommunicationType::CDlgCommunicationType(int* type, std::string* address, const CLanguageTable* table,
                                              QWidget* parent)
     : QDialog(parent), type_(type), address_(address) {
@@ -160,7 +121,7 @@ CDlgCommunicationType::CDlgCommunicationType(int* type, std::string* address, co
   SetControlId(radios_[1], 1029);
   QLabel* ip_label = MakeLabel(this, 1020, "Device IP Address");
   ip_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  address_edit_ = new QLineEdit(this);
+  address_edit_ = new appui::CAddressEdit(this);
   SetControlId(address_edit_, 1019);
   radios_[2] = new QRadioButton(QStringLiteral("COM"), this);
   SetControlId(radios_[2], 1030);
@@ -173,11 +134,6 @@ CDlgCommunicationType::CDlgCommunicationType(int* type, std::string* address, co
   grid->addWidget(address_edit_, 2, 1);
   grid->addWidget(radios_[2], 3, 0, 1, 2);
   grid->addWidget(ok_, 4, 0, 1, 2, Qt::AlignCenter);
-
-  // The address becomes part of a resource string: four dotted numbers only.
-  static const QRegularExpression kIPv4(
-      QStringLiteral("^((25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)\\.){0,3}(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)?$"));
-  address_edit_->setValidator(new QRegularExpressionValidator(kIPv4, address_edit_));
 
   if (table != nullptr) {
     setWindowTitle(Text(table, 336));

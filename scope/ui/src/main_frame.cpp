@@ -73,14 +73,14 @@ std::optional<bool> Check(bool v) { return v; }
 
 }  // namespace
 
-QString FormatClockText(const QDateTime& t) {
-  const QDate d = t.date();
-  const QTime tm = t.time();
-  return ToQ(numtext::Printf("%02d-%02d-%4d  %02d:%02d", d.day(), d.month(), d.year(), tm.hour(), tm.minute()));
-}
-
 CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options)), table_(LanguageProgram::Scope) {
+    : QMainWindow(parent),
+      options_(std::move(options)),
+      table_(LanguageProgram::Scope),
+      language_(table_, registry_, cmd::kLanguageDefault, WriteLanguageIndex, [this] {
+        RelabelToolbars();
+        RelabelView();
+      }) {
   setWindowTitle(QString::fromLatin1(kTitle));
   setMinimumSize(kMinWidth, kMinHeight);
   setAcceptDrops(false);
@@ -101,14 +101,10 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
   OnApplicationLook(look_);
 
   // Language table: the built-in file, the language files, the saved index.
-  RegisterBuiltInLanguage(LanguageProgram::Scope);
-  table_.ExtractDefaultLanguage();
-  if (!options_.default_language_file.empty()) table_.SetDefaultFilePath(options_.default_language_file);
   // A language folder the finder cannot walk whole is reported in a box.
   table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
-  if (options_.language_folder.empty()) table_.FindLanguageFiles();
-  else table_.FindLanguageFiles(options_.language_folder);
-  table_.SetCurrentIndex(ReadLanguageIndex());
+  appui::SetUpLanguageTable(table_, LanguageProgram::Scope, options_.language_folder,
+                            options_.default_language_file, ReadLanguageIndex());
   SetMainLanguageTable(&table_);
   SetAppFrameLink(this);
 
@@ -271,20 +267,9 @@ void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
   registry_.Refresh();
 }
 
-bool CMainFrame::Message(const QString& text, bool ask) {
-  if (options_.message) return options_.message(text, ask);
-  if (ask) return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
-  QMessageBox::information(this, windowTitle(), text);
-  return true;
-}
+bool CMainFrame::Message(const QString& text, bool ask) { return appui::ShowMessage(this, options_.message, text, ask); }
 
-void CMainFrame::Warn(const QString& text) {
-  if (options_.message) {
-    options_.message(text, false);
-    return;
-  }
-  QMessageBox::warning(this, windowTitle(), text);
-}
+void CMainFrame::Warn(const QString& text) { appui::ShowWarning(this, options_.message, text); }
 
 // ------------------------------------------------------------------ USB hot-plug
 
@@ -465,41 +450,21 @@ void CMainFrame::OnComboChosen(int command, int index) {
 void CMainFrame::UpdateConnectionStatus() {
   if (model_ == nullptr) return;
   const bool on = model_->Connected();
-  panes_[1]->setText(ToQ(GetLanguageString(on ? 10003 : 10005)));
-  FitStatusPanes();
-  QPalette p = panes_[1]->palette();
-  p.setColor(QPalette::WindowText, ConnectionTextColor(on, p.color(QPalette::Window)));
-  panes_[1]->setPalette(p);
-  panes_[0]->setPixmap(on ? icon_connected_ : icon_disconnected_);
+  // A language folder the finder cannot walk whole is reported in a box.
+  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
+  panes_->SetText(1, ToQ(GetLanguageString(on ? 10003 : 10005)));
+  panes_->SetTextColor(1, on ? QColor(0x00, 0x00, 0xC8) : QColor(0xFF, 0x00, 0x00));
+  panes_->SetPixmap(0, on ? icon_connected_ : icon_disconnected_);
   connected_icon_ = on;
 }
 
-void CMainFrame::UpdateClock() {
-  panes_[4]->setText(FormatClockText(options_.clock ? options_.clock() : QDateTime::currentDateTime()));
-  FitStatusPanes();
-}
+  // A language folder the finder cannot walk whole is reported in a box.
+  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
+void CMainFrame::UpdateClock() { panes_->ShowClock(options_.clock ? options_.clock() : QDateTime::currentDateTime()); }
 
-void CMainFrame::FitStatusPanes() {
-  // The connection pane holds either text whole, the clock any time.
-  FitLabelWidth(panes_[1], kConnectionPaneWidth,
-                {ToQ(GetLanguageString(10003)), ToQ(GetLanguageString(10005)), panes_[1]->text()});
-  FitLabelWidth(panes_[4], kClockPaneWidth,
-                {WidestDigitsText(panes_[4]->font(), FormatClockText(QDateTime(QDate(2000, 12, 28), QTime(20, 28))))});
-}
+QString CMainFrame::PaneText(int pane) const { return panes_->Text(pane); }
 
-QColor ConnectionTextColor(bool connected, const QColor& background) {
-  // Dark blue and red on a light status bar; on a dark one (the Black look)
-  // a light blue and a light red of the same hues.
-  const bool dark = background.lightness() < 128;
-  if (connected) return dark ? QColor(0x8C, 0xB4, 0xFF) : QColor(0x00, 0x00, 0xC8);
-  return dark ? QColor(0xFF, 0x6E, 0x6E) : QColor(0xFF, 0x00, 0x00);
-}
-
-QString CMainFrame::PaneText(int pane) const { return pane >= 0 && pane < 5 ? panes_[pane]->text() : QString(); }
-
-QColor CMainFrame::PaneTextColor(int pane) const {
-  return pane >= 0 && pane < 5 ? panes_[pane]->palette().color(QPalette::WindowText) : QColor();
-}
+QColor CMainFrame::PaneTextColor(int pane) const { return panes_->TextColor(pane); }
 
 // ------------------------------------------------------------------ looks
 
@@ -513,30 +478,9 @@ void CMainFrame::OnApplicationLook(int id) {
 
 QMenu* CMainFrame::ChannelPopup(int ch) const { return ch >= 0 && ch < 4 ? channel_popups_[ch] : nullptr; }
 
-void CMainFrame::BuildLanguageMenu() {
-  if (language_menu_ == nullptr) return;
-  const QList<QAction*> actions = language_menu_->actions();
-  for (int i = 2; i < actions.size(); ++i) language_menu_->removeAction(actions[i]);
-  const int n = std::min(table_.GetLanguageFileCount(), cmd::kLanguageLast - cmd::kLanguageFirst + 1);
-  for (int i = 0; i < n; ++i) {
-    const int id = cmd::kLanguageFirst + i;
-    QAction* a = registry_.Add(
-        id, [this, i] { SetLanguage(i); }, {}, [this, i] { return Check(table_.GetCurrentIndex() == i); });
-    a->setText(ToQ(table_.GetLanguageName(i)));
-    language_menu_->addAction(a);
-  }
-}
+void CMainFrame::BuildLanguageMenu() { language_.Build(); }
 
-void CMainFrame::SetLanguage(int index) {
-  table_.SetCurrentIndex(index);
-  WriteLanguageIndex(table_.GetCurrentIndex());
-  table_.Load();
-  QtMenuAdapter bar(menuBar());
-  table_.TranslateMenu(bar);
-  RelabelToolbars();
-  RelabelView();
-  registry_.Refresh();
-}
+void CMainFrame::SetLanguage(int index) { language_.SetLanguage(index); }
 
 void CMainFrame::TranslateChannelMenu(QMenu* menu) {
   if (menu == nullptr) return;
@@ -588,10 +532,10 @@ void CMainFrame::keyPressEvent(QKeyEvent* e) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-  if (preview_ != nullptr) {
+  if (QPrintPreviewDialog* preview = printer_.PreviewDialog()) {
     // A close while the print preview shows only ends the preview; the
     // workers keep running.
-    preview_->reject();
+    preview->reject();
     e->ignore();
     return;
   }
@@ -730,22 +674,14 @@ void CMainFrame::RegisterCommands() {
   r.Add(cmd::kCopyImageNormal, copy(false));
   r.Add(cmd::kCopyImageInverse, copy(true));
 
-  r.Add(cmd::kPrintSetup, [this] {
-    QPageSetupDialog dlg(Printer(), this);
-    dlg.exec();
-  });
-  r.Add(cmd::kPrint, [this] { OnPrint(); });
-  r.Add(cmd::kPrintDirect, [this] {
-    PreparePrinting();
-    PrintPage(Printer());
-  });
-  r.Add(cmd::kPrintPreview, [this] { OnPrintPreview(); });
+  auto page = [this](QPrinter* printer) { PrintPage(printer); };
+  r.Add(cmd::kPrintSetup, [this] { printer_.PageSetup(this); });
+  r.Add(cmd::kPrint, [this, page] { printer_.Print(this, page); });
+  r.Add(cmd::kPrintDirect, [this, page] { printer_.PrintDirect(page); });
+  // The preview paints its pages through the view, as the printer does.
+  r.Add(cmd::kPrintPreview, [this] { printer_.Preview(this, [this](QPrinter* printer) { view_->Print(printer); }); });
 
-  r.Add(cmd::kHelpContents, [this] {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Help-English.chm");
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-      Message(QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(path)), false);
-  });
+  r.Add(cmd::kHelpContents, [this] { appui::OpenHelpFile(this, options_.message, QStringLiteral("Help-English.chm")); });
   r.Add(cmd::kAbout, [this] {
     CAboutDlg dlg(&table_, this);
     dlg.exec();
@@ -753,41 +689,12 @@ void CMainFrame::RegisterCommands() {
 
   for (int id = cmd::kLookFirst; id <= cmd::kLookLast; ++id)
     r.Add(id, [this, id] { OnApplicationLook(id); }, {}, [this, id] { return Check(look_ == id); });
-  r.Add(cmd::kLanguageDefault, [this] { SetLanguage(-1); }, {}, [this] { return Check(table_.GetCurrentIndex() == -1); });
 }
 
 // ------------------------------------------------------------------ printing
 
-QPrinter* CMainFrame::Printer() {
-  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  return printer_.get();
-}
-
-void CMainFrame::PreparePrinting() {
-  QPrinter* printer = Printer();
-  printer->setPageOrientation(QPageLayout::Landscape);
-  printer->setPageSize(QPageSize(QPageSize::A4));
-}
-
 void CMainFrame::PrintPage(QPrinter* printer) {
   if (!view_->Print(printer)) Message(QStringLiteral("The page could not be printed."), false);
-}
-
-void CMainFrame::OnPrint() {
-  PreparePrinting();
-  QPrintDialog dlg(Printer(), this);
-  if (dlg.exec() == QDialog::Accepted) PrintPage(Printer());
-}
-
-void CMainFrame::OnPrintPreview() {
-  if (preview_ != nullptr) return;
-  PreparePrinting();
-  QPrintPreviewDialog dlg(Printer(), this);
-  // The preview paints its pages through the view, as the printer does.
-  connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { view_->Print(printer); });
-  preview_ = &dlg;
-  dlg.exec();
-  preview_ = nullptr;
 }
 
 bool CMainFrame::SaveDocument() {
@@ -925,9 +832,10 @@ void CMainFrame::BuildMenus() {
   Item(look, r, 216, "B&lack Style");
   Item(look, r, 217, "&Silver Style");
   Item(look, r, 218, "&Aqua Style");
-  language_menu_ = sub(about, "Lanuage");
-  Item(language_menu_, r, cmd::kLanguageDefault, "Default(English)");
-  language_menu_->addSeparator();
+  QMenu* language = sub(about, "Lanuage");
+  Item(language, r, cmd::kLanguageDefault, "Default(English)");
+  language->addSeparator();
+  language_.SetMenus(bar, language);
 
   // The toolbar's drop-downs: CH1-CH4 with ON, OFF, Setup; Trigger with Setup.
   for (int ch = 0; ch < 4; ++ch) {
@@ -949,9 +857,9 @@ void CMainFrame::BuildToolbars() {
     OnComboChosen(command, index);
     registry_.Refresh();
   };
-  trigger_ = new CMyToolBar(kTriggerToolbarId, QStringLiteral("Trigger ToolBar"), this);
+  trigger_ = new CMyToolBar(kTriggerToolbarId, QStringLiteral("Trigger ToolBar"), this, ScopeToolbarRule());
   trigger_->Build(TriggerToolbarLayout(), registry_, popups, on_combo);
-  vertical_ = new CMyToolBar(kVerticalToolbarId, QStringLiteral("Vertical ToolBar"), this);
+  vertical_ = new CMyToolBar(kVerticalToolbarId, QStringLiteral("Vertical ToolBar"), this, ScopeToolbarRule());
   vertical_->Build(VerticalToolbarLayout(), registry_, popups, on_combo);
   auto lookup = [this](int command) { return ToQ(GetLanguageString(command)); };
   trigger_->SetToolTipLookup(lookup);
@@ -984,17 +892,10 @@ void CMainFrame::GuardToolbarWheels() {
 void CMainFrame::BuildStatusBar() {
   icon_connected_ = LinkIcon(true);
   icon_disconnected_ = LinkIcon(false);
-  QStatusBar* sb = statusBar();
-  sb->setSizeGripEnabled(false);
-  static constexpr int kWidths[5] = {0, kConnectionPaneWidth, 200, -1, kClockPaneWidth};
-  for (int i = 0; i < 5; ++i) {
-    panes_[i] = new QLabel(QStringLiteral(" "), sb);
-    panes_[i]->setObjectName(QStringLiteral("pane%1").arg(101 + i));
-    if (kWidths[i] > 0) panes_[i]->setFixedWidth(kWidths[i]);
-    sb->addWidget(panes_[i], kWidths[i] < 0 ? 1 : 0);
-  }
-  panes_[0]->setPixmap(icon_disconnected_);
-  FitStatusPanes();
+  // A language folder the finder cannot walk whole is reported in a box.
+  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
+  panes_ = std::make_unique<appui::CStatusPanes>(statusBar(), 101);
+  panes_->SetPixmap(0, icon_disconnected_);
 }
 
 }  // namespace scope::ui

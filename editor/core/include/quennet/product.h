@@ -62,6 +62,20 @@ class CProduct {
   // waveform at zoom level 0; nothing happens when it is the current count.
   void SetSampleCount(int n);
 
+  // Default Setup: draw mode none, a 2-cycle sine of -50..50 % with duty 50,
+  // the whole record shown at zoom level 0 (the view is told as after a
+  // sample-count change). The shape is generated once.
+  void ResetDefaults();
+
+  // A shape command: draw mode none and the wave type; the samples are
+  // generated only when the type differs from the current one (choosing
+  // the current shape again changes nothing). True when they were generated.
+  bool ChooseShape(int type);
+
+  // The whole record at zoom level 0 (anchor and cursor at 0), and the view
+  // told to reset its scroll range as after a sample-count change.
+  void ShowWholeRecord();
+
   // Setters of the toolbar and of the stored settings. Each value is
   // validated (clamped into its range) and the current shape regenerated.
   void SetCycles(int cycles);
@@ -174,6 +188,10 @@ class CProduct {
   // the level and index labels. Nothing until drawing is enabled, or without
   // a screen or device context.
   void Draw(CDC* dc);
+  // The same for a printed page: no black background (the page stays
+  // white), the graticule's lines, the curve and the labels, at the page's
+  // mapping. Drawn whether or not drawing is enabled.
+  void DrawForPrint(CDC* dc);
   // Replaces the screen's memory device context and bitmap by new ones
   // compatible with the window's context, sized to the screen rectangle.
   // False without a screen or when they could not be made.
@@ -203,6 +221,9 @@ class CProduct {
   // downloadPosition + 1 of channel downloadChannel + 1. True only when both
   // writes succeeded; the second is made even when the first failed.
   bool DownloadToDevice();
+  // The same with blocks made beforehand (DownloadBlocks), so the writes can
+  // run on another thread while the samples stay with their owner.
+  bool WriteDownloadBlocks(const std::array<std::string, 2>& blocks);
   // The two command buffers of a download (header + 8192 sample bytes each).
   std::array<std::string, 2> DownloadBlocks() const;
   // Pauses of the download go through this clock (the real one by default).
@@ -219,6 +240,9 @@ class CProduct {
   bool SaveArb(std::string* error) const { return WriteArb(filePath, error); }
 
  private:
+  // The whole record at zoom level 0 with the zoom widths of the count.
+  void ResetView();
+
   std::unique_ptr<brisolt::link::CDevice> device_;
   std::unique_ptr<CScreen> screen_;
   brisolt::link::LinkClock* clock_ = nullptr;

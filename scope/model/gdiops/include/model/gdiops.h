@@ -6,17 +6,9 @@
 #include "platform/cdc.h"
 #include "platform/gdi.h"
 
+// The transparent blit and the translucent box, which need no drawing library.
+#include "model/blit.h"
+
 // Draws the drawing library's pentagon for the direction at (x, y): 0 left,
 // 1 right, 2 top, anything else bottom.  A null context draws nothing.
 void DrawPentagonMarker(CDC* dc, COLORREF color, int x, int y, int16_t direction);
-
-// Copies the source (read from its origin, sourceWidth x sourceHeight) onto
-// the destination rectangle, scaled to width x height, with black (RGB 0, 0, 0)
-// transparent.  1 on success; 0 when a size is below 1 or a step fails, and
-// then the destination is untouched and nothing is left allocated.
-int TransparentStretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceWidth,
-                          int sourceHeight);
-
-// Shades the rectangle with a half-transparent grey, leaving its left and top
-// edge lines untouched.
-void DrawTranslucentRect(CDC* dc, int left, int top, int right, int bottom);

@@ -1,6 +1,7 @@
 // The application's persistent values, kept in Qt's per-user settings
 // store under the organisation "Varoxa Brisolt KLP300", application
-// "Brisolt", group "Settings"; and the application looks.
+// "Brisolt", group "Settings" (through the shared settings helper); and
+// the application looks.
 //
 // Values read back are validated: a look outside 205-219 gives 210, a
 // language index outside -1 .. 100 gives -1. Window and toolbar state are
@@ -9,9 +10,7 @@
 
 #include <string>
 
-#include <QString>
-
-class QWidget;
+#include <appui/looks.h>
 
 namespace scope::ui {
 
@@ -38,13 +37,8 @@ void WriteLanguageIndex(int index);
 // (either case) gives that identifier's default.
 std::string ReadHotPlugDeviceIdentifier();
 
-// Applies look 205-219 to the application (a Qt style and palette); any
-// other id keeps the current palette. Returns the look now in force.
-int ApplyApplicationLook(int look, int current);
-
-// A short name of each look (empty for an id that is none): 205-208, 210
-// and 219 use the style's standard palette, 209 gray, 215 blue, 216 black,
-// 217 silver and 218 aqua their own colours.
-QString LookName(int look);
+// The looks are the shared ones (appui/looks.h).
+using appui::ApplyApplicationLook;
+using appui::LookName;
 
 }  // namespace scope::ui

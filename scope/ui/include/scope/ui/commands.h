@@ -1,23 +1,10 @@
-// Command identifiers of the scope application and the command registry.
-//
-// Every menu item, toolbar button and toolbar combo keeps its numeric
-// identifier: the language table keys its tooltips and labels by it and the
-// update rules are written against it. The registry maps an identifier to its
-// handler and to its enable and check rules; Refresh() applies the rules to
-// the identifier's action and bound widgets (menus call it when they open,
-// the frame after every state change).
+// Command identifiers of the scope application; the registry that binds
+// them to handlers and rules is the shared one (appui/commands.h).
 #pragma once
 
-#include <functional>
-#include <map>
-#include <optional>
-#include <vector>
-
-#include <QObject>
-#include <QPointer>
-
-class QAction;
-class QWidget;
+#include <appui/commands.h>
+#include <appui/language_menu.h>
+#include <appui/looks.h>
 
 namespace scope::ui {
 
@@ -55,46 +42,10 @@ inline constexpr int kMemoryDepth = 32875;
 inline constexpr int kHelpContents = 32865, kAbout = 57664;
 inline constexpr int kSave = 57603, kPrint = 57607;
 inline constexpr int kPrintSetup = 57606, kPrintDirect = 57608, kPrintPreview = 57609;
-inline constexpr int kLookFirst = 205, kLookLast = 219, kLookDefault = 210;
-inline constexpr int kLanguageDefault = 32867, kLanguageFirst = 9001, kLanguageLast = 9101;
+inline constexpr int kLookFirst = appui::kLookFirst, kLookLast = appui::kLookLast, kLookDefault = appui::kLookDefault;
+inline constexpr int kLanguageDefault = 32867, kLanguageFirst = appui::kLanguageFirst, kLanguageLast = appui::kLanguageLast;
 }  // namespace cmd
 
-class CommandRegistry : public QObject {
-  Q_OBJECT
- public:
-  using Handler = std::function<void()>;
-  using EnableRule = std::function<bool()>;
-  // nullopt: the command carries no check mark.
-  using CheckRule = std::function<std::optional<bool>()>;
-
-  explicit CommandRegistry(QObject* parent = nullptr);
-
-  // Registers (or replaces) a command; returns its action, whose data() is
-  // the identifier. No rule: always enabled, never checked.
-  QAction* Add(int id, Handler handler, EnableRule enabled = {}, CheckRule checked = {});
-  QAction* Action(int id) const;
-  bool Has(int id) const { return entries_.count(id) != 0; }
-  // A widget (a toolbar combo or button) that follows the command's enable rule.
-  void Bind(int id, QWidget* widget);
-
-  bool IsEnabled(int id) const;
-  std::optional<bool> IsChecked(int id) const;
-  // Runs the handler when the command exists and is enabled; false otherwise.
-  bool Execute(int id);
-
-  // Applies every rule to its action and bound widgets.
-  void Refresh();
-  void Refresh(int id);
-
- private:
-  struct Entry {
-    QAction* action = nullptr;
-    Handler handler;
-    EnableRule enabled;
-    CheckRule checked;
-    std::vector<QPointer<QWidget>> widgets;
-  };
-  std::map<int, Entry> entries_;
-};
+using appui::CommandRegistry;
 
 }  // namespace scope::ui

@@ -9,6 +9,9 @@
 
 #include <QDialog>
 
+#include <appui/about_box.h>
+#include <appui/address_field.h>
+
 class CLanguageTable;
 class QComboBox;
 class QKeyEvent;
@@ -21,12 +24,13 @@ namespace scope::ui {
 
 class IScopeModel;
 
-// The About box: the caption is language text 100 and its controls are
-// translated when a language table is given.
-class CAboutDlg : public QDialog {
-  Q_OBJECT
+// The About box with the scope's text (the shared box): the caption is
+// language text 100 and its controls are translated when a language table
+// is given.
+class CAboutDlg : public appui::CAboutDlg {
  public:
-  explicit CAboutDlg(const CLanguageTable* table, QWidget* parent = nullptr);
+  explicit CAboutDlg(const CLanguageTable* table, QWidget* parent = nullptr)
+      : appui::CAboutDlg(table, QStringLiteral("Brisolt Software"), parent) {}
 };
 
 // Bandwidth limit (1003), volts/div adjust (1004, kept hidden) and invert
@@ -52,8 +56,9 @@ class CDlgCHSetup : public QDialog {
   QComboBox* invert_;
 };
 
-// True for a dotted IPv4 address of four decimal parts 0-255.
-bool IsDottedIPv4(const std::string& text);
+// True for a dotted IPv4 address of four decimal parts 0-255 (the shared
+// address field's check).
+using appui::IsDottedIPv4;
 
 // USB (1028), LAN (1029) with the device address (1019), COM (1030). A radio
 // click sets *type at once; OK copies the address into *address. The address

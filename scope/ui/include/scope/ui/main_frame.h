@@ -21,12 +21,17 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <appui/language_menu.h>
+#include <appui/message_box.h>
+#include <appui/printer.h>
+#include <appui/status_bar.h>
 #include <platform/devnotify.h>
 #include <scope/frame_link.h>
 #include <scope/langtable.h>
 
 #include "scope/ui/commands.h"
 #include "scope/ui/panels.h"
+#include "scope/ui/toolbars.h"
 
 class QLabel;
 class QMenu;
@@ -37,13 +42,12 @@ class QTimer;
 namespace scope::ui {
 
 class CDialogPopup;
-class CMyToolBar;
 class IScopeModel;
 class CBrisoltView;
 class DeviceWorkers;
 
-// The clock pane's text: "dd-mm-yyyy  hh:mm".
-QString FormatClockText(const QDateTime& t);
+// The clock pane's text: "dd-mm-yyyy  hh:mm" (the shared status bar's).
+using appui::FormatClockText;
 // The colour of the connection pane's text on the status bar's background:
 // dark on a light bar, light on a dark one.
 QColor ConnectionTextColor(bool connected, const QColor& background);
@@ -57,7 +61,7 @@ struct FrameOptions {
   std::function<QDateTime()> clock;
   // Message boxes: text and whether a Yes/No answer is asked; returns Yes.
   // Empty: a real message box.
-  std::function<bool(const QString& text, bool ask)> message;
+  appui::MessageHook message;
   // Starts no timers (tests drive them).
   bool start_timers = true;
   // Starts no worker threads (tests record the requests instead).
@@ -153,7 +157,7 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   CommandRegistry& Commands() { return registry_; }
   CMyToolBar* VerticalToolBar() const { return vertical_; }
   CMyToolBar* TriggerToolBar() const { return trigger_; }
-  QMenu* LanguageMenu() const { return language_menu_; }
+  QMenu* LanguageMenu() const { return language_.Menu(); }
   QMenu* ChannelPopup(int ch) const;
   CBrisoltView* View() const { return view_; }
   int LastMemoryDepth() const { return memory_depth_; }
@@ -169,9 +173,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   // The application's printer settings, kept for later prints (made on
   // first use). Every print, quick print and preview first sets them to
   // landscape A4; the print dialog may change them for that print.
-  QPrinter* Printer();
+  QPrinter* Printer() { return printer_.Printer(); }
   // The print preview while it is showing, else null.
-  QPrintPreviewDialog* PrintPreview() const { return preview_; }
+  QPrintPreviewDialog* PrintPreview() const { return printer_.PreviewDialog(); }
 
   // The pop-up panels of the Math, Measure, DDS and LA buttons: the
   // factories that build each panel at every opening, and the open pop-up
@@ -209,24 +213,20 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void OnMemoryDepth();
   void OnTimeMode(int mode);
   void RelabelView();
-  // Landscape A4 on the application's printer settings.
-  void PreparePrinting();
   void PrintPage(QPrinter* printer);
-  void OnPrint();
-  void OnPrintPreview();
 
   FrameOptions options_;
   CommandRegistry registry_;
   CLanguageTable table_;
+  appui::CLanguageMenu language_;
   IScopeModel* model_ = nullptr;
   IFrameLink* workers_ = nullptr;
   std::unique_ptr<DeviceWorkers> device_workers_;
   CMyToolBar* vertical_ = nullptr;
   CMyToolBar* trigger_ = nullptr;
-  QMenu* language_menu_ = nullptr;
   QMenu* channel_popups_[4] = {};
   QMenu* trigger_popup_ = nullptr;
-  QLabel* panes_[5] = {};
+  std::unique_ptr<appui::CStatusPanes> panes_;
   QPixmap icon_connected_, icon_disconnected_;
   bool connected_icon_ = false;
   QTimer* status_timer_ = nullptr;
@@ -235,8 +235,7 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   int look_ = cmd::kLookDefault;
   int memory_depth_ = 0;
   QString document_path_;
-  std::unique_ptr<QPrinter> printer_;
-  QPrintPreviewDialog* preview_ = nullptr;
+  appui::CPrinterController printer_;
   std::string hotplug_id_;
   std::unique_ptr<plat::IDeviceWatcher> device_watcher_;
   PanelFactories panels_;

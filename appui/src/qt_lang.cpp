@@ -1,4 +1,4 @@
-#include "scope/ui/qt_lang.h"
+#include "appui/qt_lang.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-namespace scope::ui {
+namespace appui {
 
 QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
@@ -85,4 +85,4 @@ void QtDialogAdapter::Child::SetText(const std::string& text) {
   // window text without changing its entries.
 }
 
-}  // namespace scope::ui
+}  // namespace appui

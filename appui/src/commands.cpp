@@ -1,9 +1,9 @@
-#include "scope/ui/commands.h"
+#include "appui/commands.h"
 
 #include <QAction>
 #include <QWidget>
 
-namespace scope::ui {
+namespace appui {
 
 CommandRegistry::CommandRegistry(QObject* parent) : QObject(parent) {}
 
@@ -77,4 +77,4 @@ void CommandRegistry::Refresh(int id) {
     if (w) w->setEnabled(on);
 }
 
-}  // namespace scope::ui
+}  // namespace appui

@@ -1,52 +1,13 @@
-#include "scope/ui/app_settings.h"
+#include "appui/looks.h"
 
 #include <QApplication>
 #include <QPalette>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
-#include "scope/ui/commands.h"
-
-namespace scope::ui {
+namespace appui {
 namespace {
-
-int ReadInt(const char* key, int fallback, int lo, int hi) {
-  QSettings s(kSettingsOrganization, kSettingsApplication);
-  s.beginGroup(kSettingsGroup);
-  const QVariant v = s.value(key);
-  if (!v.isValid()) return fallback;
-  bool ok = false;
-  const int n = v.toString().trimmed().toInt(&ok);
-  if (!ok || n < lo || n > hi) return fallback;
-  return n;
-}
-
-// Four hexadecimal digits, upper-cased; anything else gives the fallback.
-std::string ReadHexId(const char* key, const char* fallback) {
-  QSettings s(kSettingsOrganization, kSettingsApplication);
-  s.beginGroup(kSettingsGroup);
-  const QVariant v = s.value(key);
-  if (!v.isValid()) return fallback;
-  const QString text = v.toString();
-  if (text.size() != 4) return fallback;
-  std::string out;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'))) return fallback;
-    out += static_cast<char>(u >= 'a' ? u - ('a' - 'A') : u);
-  }
-  return out;
-}
-
-void WriteInt(const char* key, int value) {
-  QSettings s(kSettingsOrganization, kSettingsApplication);
-  s.beginGroup(kSettingsGroup);
-  s.setValue(key, value);
-  s.endGroup();
-  s.sync();
-}
 
 QPalette Tinted(const QColor& window, const QColor& base, const QColor& text, const QColor& button) {
   QPalette p = QApplication::style()->standardPalette();
@@ -61,16 +22,6 @@ QPalette Tinted(const QColor& window, const QColor& base, const QColor& text, co
 }
 
 }  // namespace
-
-int ReadApplicationLook() { return ReadInt(kLookKey, cmd::kLookDefault, cmd::kLookFirst, cmd::kLookLast); }
-void WriteApplicationLook(int look) { WriteInt(kLookKey, look); }
-int ReadLanguageIndex() { return ReadInt(kLanguageKey, -1, -1, cmd::kLanguageLast - cmd::kLanguageFirst); }
-void WriteLanguageIndex(int index) { WriteInt(kLanguageKey, index); }
-
-std::string ReadHotPlugDeviceIdentifier() {
-  return "VID_" + ReadHexId(kHotPlugVendorKey, kHotPlugVendorDefault) + "&PID_" +
-         ReadHexId(kHotPlugProductKey, kHotPlugProductDefault);
-}
 
 QString LookName(int look) {
   switch (look) {
@@ -110,4 +61,4 @@ int ApplyApplicationLook(int look, int current) {
   return look;
 }
 
-}  // namespace scope::ui
+}  // namespace appui

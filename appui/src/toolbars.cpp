@@ -1,4 +1,4 @@
-#include "scope/ui/toolbars.h"
+#include "appui/toolbars.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -14,33 +14,15 @@
 
 #include <scope/langtable.h>
 
-#include "scope/ui/commands.h"
-#include "scope/ui/qt_lang.h"
+#include "appui/commands.h"
+#include "appui/qt_lang.h"
 
-namespace scope::ui {
+namespace appui {
 namespace {
 
 using K = SlotKind;
-constexpr ToolbarSlot Sep{K::Separator, 0, 0, nullptr, 0};
 
 QColor FromColorref(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-// The pictures of the plain buttons, as short texts.
-QString ButtonFace(int command) {
-  switch (command) {
-    case cmd::kRun: return QStringLiteral("Run");
-    case cmd::kStop: return QStringLiteral("Stop");
-    case cmd::kAutoScale: return QStringLiteral("Auto");
-    case cmd::kSingle: return QStringLiteral("Single");
-    case cmd::kRise: return QStringLiteral("\u2191");
-    case cmd::kFall: return QStringLiteral("\u2193");
-    case cmd::kEither: return QStringLiteral("\u2195");
-    case cmd::kCursors: return QStringLiteral("Cursor");
-    case cmd::kVector: return QStringLiteral("Vector");
-    case cmd::kDot: return QStringLiteral("Dot");
-    default: return QString();
-  }
-}
 
 // A button with neither face nor handler gets a blank key as its face, so
 // its slot shows (greyed while it is disabled).
@@ -62,71 +44,6 @@ void ShowEmptyButton(QToolButton* b) {
 
 }  // namespace
 
-const std::vector<ToolbarSlot>& VerticalToolbarLayout() {
-  static const std::vector<ToolbarSlot> kLayout = [] {
-    std::vector<ToolbarSlot> v;
-    static const char* kNames[4] = {"CH1", "CH2", "CH3", "CH4"};
-    for (int ch = 0; ch < 4; ++ch) {
-      v.push_back({K::MenuButton, cmd::kChannelMenu[ch], 0, kNames[ch], ch + 1});
-      v.push_back({K::Combo, cmd::kVoltDiv[ch], 70, nullptr, 0});
-      v.push_back({K::Combo, cmd::kCoupling[ch], 70, nullptr, 0});
-      v.push_back({K::Combo, cmd::kProbe[ch], 70, nullptr, 0});
-      v.push_back(Sep);
-    }
-    v.push_back({K::PanelButton, cmd::kMath, 0, "Math", 0});
-    v.push_back({K::Combo, cmd::kMathOperator, 50, nullptr, 0});
-    v.push_back({K::Button, cmd::kVerticalSpare, 0, nullptr, 0});
-    return v;
-  }();
-  return kLayout;
-}
-
-const std::vector<ToolbarSlot>& TriggerToolbarLayout() {
-  static const std::vector<ToolbarSlot> kLayout = {
-      {K::Label, cmd::kRunStateLabel, 0, "Running", 0},
-      {K::Button, cmd::kRun, 0, nullptr, 0},
-      {K::Button, cmd::kStop, 0, nullptr, 0},
-      {K::Button, cmd::kAutoScale, 0, nullptr, 0},
-      Sep,
-      {K::Label, cmd::kTimeLabel, 0, "Time:", 0},
-      {K::Combo, cmd::kTimebase, 70, nullptr, 0},
-      Sep,
-      {K::MenuButton, cmd::kTrigger, 0, "Trigger", 5},
-      {K::Combo, cmd::kTriggerSweep, 60, nullptr, 0},
-      {K::Button, cmd::kSingle, 0, nullptr, 0},
-      Sep,
-      {K::Combo, cmd::kEdgeSource, 60, nullptr, 0},
-      {K::Button, cmd::kRise, 0, nullptr, 0},
-      {K::Button, cmd::kFall, 0, nullptr, 0},
-      {K::Button, cmd::kEither, 0, nullptr, 0},
-      Sep,
-      {K::Button, cmd::kCursors, 0, nullptr, 0},
-      {K::ColorCombo, cmd::kCursorSource, 50, nullptr, 0},
-      Sep,
-      {K::PanelButton, cmd::kMeasure, 0, "Measure", 0},
-      Sep,
-      {K::Button, cmd::kVector, 0, nullptr, 0},
-      {K::Button, cmd::kDot, 0, nullptr, 0},
-      Sep,
-      {K::PanelButton, cmd::kDDS, 0, "DDS", 0},
-      {K::PanelButton, cmd::kLA, 0, "LA", 0},
-  };
-  return kLayout;
-}
-
-std::int64_t LabelSwatchColor(int command) {
-  switch (command) {
-    case 32771: return 0x00FFFF;
-    case 32772: return 0xFFFF00;
-    case 32773: return 0x0000FF;
-    case 32774: return 0x00FF00;
-    case 32786: return 0x0080FF;
-    case 32790:
-    case 32815: return -1;
-    default: return 0xFFFFFF;
-  }
-}
-
 // ---------------------------------------------------------------- label
 
 CToolbarLabel::CToolbarLabel(int command, const QString& text, std::uint32_t /*colour*/, QWidget* parent)
@@ -137,6 +54,11 @@ CToolbarLabel::CToolbarLabel(int command, const QString& text, std::uint32_t /*c
 void CToolbarLabel::SetText(const QString& text) {
   text_ = text;
   updateGeometry();
+  update();
+}
+
+void CToolbarLabel::SetSwatch(std::int64_t swatch) {
+  swatch_ = swatch;
   update();
 }
 
@@ -154,7 +76,7 @@ void CToolbarLabel::changeEvent(QEvent* e) {
 void CToolbarLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect();
-  const std::int64_t swatch = LabelSwatchColor(command_);
+  const std::int64_t swatch = swatch_;
   if (swatch < 0) {
     p.setPen(palette().color(QPalette::ButtonText));
     p.drawText(r.adjusted(0, 3, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, text_);
@@ -222,8 +144,8 @@ void FillCombo(QComboBox* combo, const std::vector<std::string>& texts) {
 
 // ---------------------------------------------------------------- toolbar
 
-CMyToolBar::CMyToolBar(int resource_id, const QString& title, QWidget* parent)
-    : QToolBar(title, parent), resource_id_(resource_id) {
+CMyToolBar::CMyToolBar(int resource_id, const QString& title, QWidget* parent, ToolbarRule rule)
+    : QToolBar(title, parent), resource_id_(resource_id), rule_(std::move(rule)) {
   setObjectName(title);
   setMovable(false);
   setFloatable(false);
@@ -270,6 +192,7 @@ void CMyToolBar::Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& 
       }
       case K::Label: {
         auto* label = new CToolbarLabel(slot.command, QString::fromUtf8(slot.text), 0x00FF00, this);
+        if (rule_.label_swatch) label->SetSwatch(rule_.label_swatch(slot.command));
         addWidget(label);
         Track(slot.command, label);
         break;
@@ -282,7 +205,14 @@ void CMyToolBar::Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& 
         b->setAutoRaise(true);
         if (QAction* a = registry.Action(slot.command)) {
           if (slot.kind == K::Button) {
-            if (a->text().isEmpty()) a->setText(ButtonFace(slot.command));
+            if (a->text().isEmpty() && rule_.button_text) a->setText(rule_.button_text(slot.command));
+            if (a->icon().isNull() && rule_.button_icon) {
+              const QIcon icon = rule_.button_icon(slot.command);
+              if (!icon.isNull()) {
+                a->setIcon(icon);
+                b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+              }
+            }
             b->setDefaultAction(a);
           } else {
             connect(b, &QToolButton::clicked, a, &QAction::trigger);
@@ -292,7 +222,7 @@ void CMyToolBar::Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& 
           b->setEnabled(false);  // no handler behind it
         }
         // A plain button without a face still shows as a button.
-        if (slot.kind == K::Button && b->text().isEmpty()) ShowEmptyButton(b);
+        if (slot.kind == K::Button && b->text().isEmpty() && b->icon().isNull()) ShowEmptyButton(b);
         if (slot.kind != K::Button) b->setText(QString::fromUtf8(slot.text));
         if (slot.kind == K::MenuButton) {
           auto it = popups.find(slot.popup);
@@ -307,6 +237,13 @@ void CMyToolBar::Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& 
       }
     }
   }
+}
+
+void CMyToolBar::AddControl(int command, QWidget* control) {
+  if (control == nullptr) return;
+  order_.push_back(command);
+  addWidget(control);
+  Track(command, control);
 }
 
 QWidget* CMyToolBar::Control(int command) const {
@@ -351,4 +288,4 @@ bool CMyToolBar::eventFilter(QObject* watched, QEvent* event) {
   return QToolBar::eventFilter(watched, event);
 }
 
-}  // namespace scope::ui
+}  // namespace appui

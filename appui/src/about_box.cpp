@@ -1,0 +1,48 @@
+#include "appui/about_box.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <scope/langtable.h>
+
+#include "appui/qt_lang.h"
+
+namespace appui {
+
+CAboutDlg::CAboutDlg(const CLanguageTable* table, const QString& program_text, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("About"));
+  auto* layout = new QVBoxLayout(this);
+  // The application icon beside the text, as the dialog resource has it.
+  auto* row = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("applicationIcon"));
+  icon->setPixmap(windowIcon().pixmap(32, 32));
+  row->addWidget(icon);
+  row->addWidget(new QLabel(program_text, this), 1);
+  layout->addLayout(row);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  layout->addWidget(buttons);
+  if (table != nullptr) {
+    setWindowTitle(ToQ(table->GetText(100)));
+    QtDialogAdapter adapter(this);
+    table->TranslateDialog(adapter);
+  }
+}
+
+bool OpenHelpFile(QWidget* parent, const MessageHook& hook, const QString& file_name) {
+  const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + file_name;
+  if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
+  ShowMessage(parent, hook, QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(path)),
+              false);
+  return false;
+}
+
+}  // namespace appui

@@ -1,0 +1,505 @@
+#include "quennet/app/main_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "appui/about_box.h"
+#include "appui/commands.h"
+#include "appui/language_menu.h"
+#include "appui/looks.h"
+#include "appui/printer.h"
+#include "appui/qt_lang.h"
+#include "appui/settings.h"
+#include "appui/status_bar.h"
+#include "appui/toolbars.h"
+#include "quennet/app/commands.h"
+#include "quennet/app/document.h"
+#include "quennet/app/toolbar_controls.h"
+#include "quennet/app/view.h"
+#include "scope/langres.h"
+#include "scope/link/device.h"
+#include "scope/numtext.h"
+
+namespace quennet::app {
+namespace {
+
+constexpr SpinField kFields[4] = {SpinField::Cycles, SpinField::Minimum, SpinField::Maximum, SpinField::Duty};
+constexpr int kSpinCommands[4] = {cmd::kCycles, cmd::kMinimum, cmd::kMaximum, cmd::kDuty};
+constexpr int kLabelCommands[4] = {cmd::kCyclesLabel, cmd::kMinimumLabel, cmd::kMaximumLabel, cmd::kDutyLabel};
+constexpr int kLabelTexts[4] = {10009, 10010, 10011, 10012};
+
+int IndexOfSpin(int command) {
+  for (int i = 0; i < 4; ++i)
+    if (kSpinCommands[i] == command) return i;
+  return -1;
+}
+
+void Trace(const char* text) {
+  if (std::getenv("BRISOLT_DEBUG_TRACE")) std::fputs(text, stderr);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
+  setWindowTitle(QString::fromLatin1(kFrameTitle));
+  setMinimumSize(1248, 700);
+  doc_ = std::make_unique<CQuennetDoc>();
+  registry_ = std::make_unique<appui::CommandRegistry>(this);
+  settings_ = std::make_unique<appui::AppSettings>(QStringLiteral("Varoxa Quennet New KLX300R"),
+                                                   QStringLiteral("Quennet"), QStringLiteral("Workspace"));
+  printer_ = std::make_unique<appui::CPrinterController>();
+  look_ = appui::ApplyApplicationLook(
+      settings_->ReadInt(QStringLiteral("ApplicationLook"), appui::kLookDefault, appui::kLookFirst, appui::kLookLast),
+      appui::kLookDefault);
+
+  // The language table: the built-in file written out, the files listed,
+  // the index chosen last.
+  appui::SetUpLanguageTable(table_, LanguageProgram::Editor, appui::FromQ(options_.language_folder), std::string(),
+                            settings_->ReadInt(QStringLiteral("Lanuage"), -1, -1,
+                                               cmd::kLanguageLast - cmd::kLanguageFirst));
+  SetMainLanguageTable(&table_);
+
+  RegisterCommands();
+  BuildMenus();
+  BuildToolBar();
+
+  view_ = new CQuennetView(doc_.get(), this);
+  view_->onModelChanged = [this] { registry_->Refresh(); };
+  setCentralWidget(view_);
+
+  panes_ = std::make_unique<appui::CStatusPanes>(statusBar(), kStatusFirstPane);
+  Product().onStatusText = [this](std::string text) { panes_->SetText(1, appui::ToQ(text)); };
+  panes_->ShowClock(QDateTime::currentDateTime());
+  clock_ = new QTimer(this);
+  clock_->setInterval(500);
+  connect(clock_, &QTimer::timeout, this, [this] { panes_->ShowClock(QDateTime::currentDateTime()); });
+  clock_->start();
+
+  language_menu_ = std::make_unique<appui::CLanguageMenu>(
+      table_, *registry_, cmd::kLanguageDefault,
+      [this](int index) { settings_->WriteInt(QStringLiteral("Lanuage"), index); }, [this] { Relabel(); });
+  language_menu_->SetMenus(menuBar(), lang_menu_);
+  registry_->Refresh();
+}
+
+CMainFrame::~CMainFrame() {
+  job_.Join();
+  SaveSettings();
+  Product().onStatusText = nullptr;
+  // The view refers to the document: it goes first.
+  delete view_;
+  view_ = nullptr;
+  SetMainLanguageTable(nullptr);
+}
+
+CProduct& CMainFrame::Product() { return doc_->Product(); }
+
+CMyToolBarSpinCtrl* CMainFrame::Spin(SpinField field) const {
+  for (int i = 0; i < 4; ++i)
+    if (kFields[i] == field) return spins_[i];
+  return nullptr;
+}
+
+namespace {
+// The built-in English text of a key, for a table that lacks it (a language
+// file without the key, or a built-in file that could not be written out):
+// a message box never comes up empty.
+std::string BuiltInText(int id) {
+  static const std::map<int, std::string> texts = [] {
+    std::map<int, std::string> out;
+    const auto bytes = BuiltInLanguageFile(LanguageProgram::Editor);
+    std::string line;
+    auto take = [&out, &line] {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::size_t eq = line.find('=');
+      std::int32_t key = 0;
+      if (eq != std::string::npos && numtext::ParseInt32(line.substr(0, eq), &key))
+        out.emplace(key, line.substr(eq + 1));
+      line.clear();
+    };
+    for (unsigned char c : bytes) {
+      if (c == '\n')
+        take();
+      else
+        line.push_back(static_cast<char>(c));
+    }
+    take();
+    return out;
+  }();
+  const auto it = texts.find(id);
+  return it == texts.end() ? std::string() : it->second;
+}
+}  // namespace
+
+QString CMainFrame::Text(int id) const {
+  std::string text = table_.GetText(id);
+  if (text.empty()) text = BuiltInText(id);
+  return appui::ToQ(text);
+}
+
+void CMainFrame::Message(const QString& text) { appui::ShowMessage(this, options_.message_hook, text, false); }
+
+void CMainFrame::RegisterCommands() {
+  appui::CommandRegistry& r = *registry_;
+  for (int type = 0; type < 7; ++type) r.Add(cmd::kShapeOfType[type], [this, type] { ChooseShape(type); });
+  r.Add(
+      cmd::kFreehand, [this] { Product().ToggleDrawMode(1); ModelChanged(); }, {},
+      [this]() -> std::optional<bool> { return Product().drawMode == 1; });
+  r.Add(
+      cmd::kLines, [this] { Product().ToggleDrawMode(2); ModelChanged(); }, {},
+      [this]() -> std::optional<bool> { return Product().drawMode == 2; });
+  r.Add(
+      cmd::kZoomFull, [this] { Product().ZoomToFull(); ModelChanged(); },
+      [this] { return Product().zoomLevel > 0; });
+  r.Add(
+      cmd::kZoomIn, [this] { Product().SetZoomMode(1); ModelChanged(); },
+      [this] { return Product().zoomLevel < kMaxZoomLevel; },
+      [this]() -> std::optional<bool> { return Product().zoomMode == 1; });
+  r.Add(
+      cmd::kZoomOut, [this] { Product().SetZoomMode(2); ModelChanged(); }, [this] { return Product().zoomLevel > 0; },
+      [this]() -> std::optional<bool> { return Product().zoomMode == 2; });
+  for (int i = 0; i < 4; ++i) {
+    const SpinField f = kFields[i];
+    r.Add(kSpinCommands[i], {}, [this, f] { return SpinEnabled(f, Product().WaveTypeCode()); });
+  }
+  r.Add(cmd::kSamples, [this] {
+    Product().SetSampleCount(kMaxSamples);
+    ModelChanged();
+  });
+  r.Add(cmd::kDefaultSetup, [this] {
+    Product().ResetDefaults();
+    ShowSpinValues();
+    ModelChanged();
+  });
+  r.Add(cmd::kImportCsv, [this] { ImportFile(false); });
+  r.Add(cmd::kExportCsv, [this] { ExportFile(false); });
+  r.Add(cmd::kImportArb, [this] { ImportFile(true); });
+  r.Add(cmd::kExportArb, [this] { ExportFile(true); });
+  r.Add(cmd::kDownload, [this] { Download(); }, [this] { return !job_.Running(); });
+  r.Add(cmd::kPrint, [this] { printer_->Print(this, [this](QPrinter* p) { PrintTo(p); }); });
+  r.Add(cmd::kPrintPreview, [this] { printer_->Preview(this, [this](QPrinter* p) { PrintTo(p); }); });
+  r.Add(cmd::kPrintSetup, [this] { printer_->PageSetup(this); });
+  r.Add(cmd::kExit, [this] { close(); });
+  r.Add(cmd::kAbout, [this] {
+    appui::CAboutDlg about(&table_, QStringLiteral("Quennet Ver1.0.0.1"), this);
+    about.exec();
+  });
+  r.Add(cmd::kHelpContents, [this] { appui::OpenHelpFile(this, options_.message_hook, QStringLiteral("Help-English.chm")); });
+  for (int look = appui::kLookFirst; look <= appui::kLookLast; ++look) {
+    if (appui::LookName(look).isEmpty()) continue;
+    r.Add(
+        look,
+        [this, look] {
+          look_ = appui::ApplyApplicationLook(look, look_);
+          settings_->WriteInt(QStringLiteral("ApplicationLook"), look_);
+          registry_->Refresh();
+        },
+        {}, [this, look]() -> std::optional<bool> { return look_ == look; });
+  }
+}
+
+void CMainFrame::BuildMenus() {
+  appui::CommandRegistry& r = *registry_;
+  auto item = [&r](QMenu* menu, int id, const char* text) {
+    QAction* a = r.Action(id);
+    a->setText(QString::fromLatin1(text));
+    menu->addAction(a);
+    return a;
+  };
+  file_menu_ = menuBar()->addMenu(QStringLiteral("&File"));
+  item(file_menu_, cmd::kImportCsv, "Import from CSV");
+  item(file_menu_, cmd::kExportCsv, "Export as CSV");
+  file_menu_->addSeparator();
+  item(file_menu_, cmd::kImportArb, "Import from ARB");
+  item(file_menu_, cmd::kExportArb, "Export as ARB");
+  file_menu_->addSeparator();
+  item(file_menu_, cmd::kPrint, "&Print...")->setShortcut(QKeySequence::Print);
+  item(file_menu_, cmd::kPrintPreview, "Print Pre&view");
+  item(file_menu_, cmd::kPrintSetup, "P&rint Setup...");
+  file_menu_->addSeparator();
+  item(file_menu_, cmd::kExit, "&Exit");
+
+  about_menu_ = menuBar()->addMenu(QStringLiteral("&About"));
+  item(about_menu_, cmd::kHelpContents, "&Content");
+  item(about_menu_, cmd::kAbout, "About...");
+  about_menu_->addSeparator();
+  look_menu_ = about_menu_->addMenu(QStringLiteral("&Application Look"));
+  const std::pair<int, const char*> looks[] = {{210, "&Default Style"}, {209, "&Gray Style"},   {215, "&Blue Style"},
+                                               {216, "B&lack Style"},   {217, "&Silver Style"}, {218, "&Aqua Style"}};
+  for (const auto& [id, text] : looks)
+    if (r.Has(id)) item(look_menu_, id, text);
+  lang_menu_ = about_menu_->addMenu(QStringLiteral("Lanuage"));
+  for (QMenu* m : {file_menu_, about_menu_, look_menu_, lang_menu_})
+    connect(m, &QMenu::aboutToShow, this, [this] { registry_->Refresh(); });
+}
+
+void CMainFrame::BuildToolBar() {
+  using appui::SlotKind;
+  toolbar_ = new appui::CMyToolBar(129, QStringLiteral("Standard"), this, EditorToolbarRule());
+  toolbar_->setIconSize(QSize(24, 24));
+  std::vector<appui::ToolbarSlot> layout;
+  auto button = [&layout](int command) { layout.push_back({SlotKind::Button, command, 0, nullptr, 0}); };
+  auto separator = [&layout] { layout.push_back({SlotKind::Separator, 0, 0, nullptr, 0}); };
+  for (int command : cmd::kShapeOfType) button(command);
+  separator();
+  button(cmd::kFreehand);
+  button(cmd::kLines);
+  separator();
+  button(cmd::kZoomFull);
+  button(cmd::kZoomIn);
+  button(cmd::kZoomOut);
+  separator();
+  button(cmd::kDownload);
+  button(cmd::kDefaultSetup);
+  separator();
+  toolbar_->Build(layout, *registry_, {}, {});
+
+  const char* initial[4] = {"2", "-50", "50", "50"};
+  for (int i = 0; i < 4; ++i) {
+    toolbar_->AddControl(kLabelCommands[i], new appui::CToolbarLabel(kLabelCommands[i], Text(kLabelTexts[i]), 0));
+    auto* spin = new CMyToolBarSpinCtrl(kSpinCommands[i], QString::fromLatin1(initial[i]), i == 0 ? 3 : 0, i == 0);
+    spins_[i] = spin;
+    connect(spin, &CMyToolBarSpinCtrl::Entered, this, &CMainFrame::OnSpinEntered);
+    connect(spin, &CMyToolBarSpinCtrl::Stepped, this, &CMainFrame::OnSpinStepped);
+    toolbar_->AddControl(kSpinCommands[i], spin);
+    registry_->Bind(kSpinCommands[i], spin);
+  }
+  auto* samples = new appui::CMyToolBarComboBoxButton();
+  samples->addItem(QStringLiteral("8192"));
+  samples->setCurrentIndex(0);
+  samples->setFixedWidth(70);
+  connect(samples, &QComboBox::activated, this, [this](int) { Execute(cmd::kSamples); });
+  toolbar_->AddControl(cmd::kSamples, samples);
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+}
+
+void CMainFrame::InitAfterShow() {
+  CProduct& p = Product();
+  p.drawingEnabled = true;
+  auto stored = [this](const char* key) -> std::optional<long long> {
+    const QVariant v = settings_->Value(QString::fromLatin1(key));
+    if (!v.isValid()) return std::nullopt;
+    bool ok = false;
+    const long long n = v.toString().trimmed().toLongLong(&ok);
+    if (!ok) {
+      Trace("Settings: a stored value that is no number takes its default\n");
+      return std::nullopt;
+    }
+    return n;
+  };
+  StoredSettings s;
+  s.duty = stored("DutyCycle");
+  s.maximum = stored("DataMax");
+  s.minimum = stored("DataMin");
+  s.cycles = stored("Cycles");
+  s.waveType = stored("WaveType");
+  s.samples = stored("Samples");
+  ApplySettings(ValidateSettings(s), p);
+  ShowSpinValues();
+  language_menu_->Build();
+  language_menu_->SetLanguage(table_.GetCurrentIndex());
+  ModelChanged();
+}
+
+void CMainFrame::SaveSettings() {
+  if (saved_) return;
+  saved_ = true;
+  const CProduct& p = Product();
+  settings_->WriteInt(QStringLiteral("Samples"), p.SampleCount());
+  settings_->WriteInt(QStringLiteral("WaveType"), p.WaveTypeCode());
+  settings_->WriteInt(QStringLiteral("Cycles"), p.Cycles());
+  settings_->WriteInt(QStringLiteral("DataMin"), p.Minimum());
+  settings_->WriteInt(QStringLiteral("DataMax"), p.Maximum());
+  settings_->WriteInt(QStringLiteral("DutyCycle"), p.Duty());
+}
+
+void CMainFrame::Relabel() {
+  for (int i = 0; i < 4; ++i) toolbar_->SetButtonText(kLabelCommands[i], Text(kLabelTexts[i]));
+  if (QToolButton* b = toolbar_->Button(cmd::kDefaultSetup)) b->setText(Text(cmd::kDefaultSetup));
+  toolbar_->updateGeometry();
+}
+
+void CMainFrame::ShowSpinValues() {
+  for (int i = 0; i < 4; ++i) spins_[i]->SetText(appui::ToQ(numtext::Printf("%d", ValueOf(kFields[i], Product()))));
+}
+
+void CMainFrame::ModelChanged() {
+  if (view_) view_->viewport()->update();
+  registry_->Refresh();
+}
+
+bool CMainFrame::Execute(int command) {
+  if (!registry_->Has(command) || !registry_->IsEnabled(command)) return false;
+  return registry_->Execute(command);
+}
+
+void CMainFrame::ChooseShape(int type) {
+  Product().ChooseShape(type);
+  ModelChanged();
+}
+
+void CMainFrame::OnSpinEntered(int command, const QString& text) {
+  const int i = IndexOfSpin(command);
+  if (i < 0 || !SpinEnabled(kFields[i], Product().WaveTypeCode())) return;
+  const TypedValue t = CorrectTyped(kFields[i], appui::FromQ(text), Product());
+  if (t.rewrite) spins_[i]->SetText(appui::ToQ(t.text));
+  if (ApplySpinValue(kFields[i], t.value, Product())) ModelChanged();
+}
+
+void CMainFrame::OnSpinStepped(int command, int steps) {
+  const int i = IndexOfSpin(command);
+  if (i < 0 || !SpinEnabled(kFields[i], Product().WaveTypeCode())) return;
+  const int v = CorrectStep(kFields[i], ValueOf(kFields[i], Product()), steps, Product());
+  spins_[i]->SetText(appui::ToQ(numtext::Printf("%d", v)));
+  if (ApplySpinValue(kFields[i], v, Product())) ModelChanged();
+}
+
+QString CMainFrame::ChooseFile(FileChoice choice) {
+  if (options_.choose_file) return options_.choose_file(choice);
+  struct Kind {
+    const char* title;
+    const char* filter;
+    const char* suffix;
+    bool save;
+  };
+  static constexpr Kind kinds[4] = {{"Import from csv", "CSV File(*.csv)", "csv", false},
+                                    {"Export as csv", "CSV File(*.csv)", "csv", true},
+                                    {"Import from arb", "ARB File(*.arb)", "arb", false},
+                                    {"Export as arb", "ARB File(*.arb)", "arb", true}};
+  const Kind& k = kinds[static_cast<int>(choice)];
+  QFileDialog dialog(this, QString::fromLatin1(k.title), QString(), QString::fromLatin1(k.filter));
+  dialog.setAcceptMode(k.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(k.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QString::fromLatin1(k.suffix));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+void CMainFrame::ImportFile(bool arb) {
+  const QString path = ChooseFile(arb ? FileChoice::ImportArb : FileChoice::ImportCsv);
+  if (path.isEmpty()) return;
+  const std::string file = appui::FromQ(path);
+  const ImportResult r = arb ? ImportArb(Product(), file) : ImportCsv(Product(), file);
+  switch (r.status) {
+    case ImportResult::Status::Ok:
+      ModelChanged();
+      Message(Text(10005));
+      return;
+    case ImportResult::Status::CannotOpen:
+      Message(QStringLiteral("Can not open file: %1").arg(appui::ToQ(r.detail)));
+      return;
+    case ImportResult::Status::WrongExtension:
+    case ImportResult::Status::NotANumber:
+    case ImportResult::Status::TooShort:
+      break;
+  }
+  // A wrong name, a value that is no finite number, a short ARB file.
+  Message(Text(arb ? 10008 : 10004));
+}
+
+void CMainFrame::ExportFile(bool arb) {
+  const QString path = ChooseFile(arb ? FileChoice::ExportArb : FileChoice::ExportCsv);
+  if (path.isEmpty()) return;
+  CProduct& p = Product();
+  p.filePath = appui::FromQ(path);
+  bool ok = false;
+  if (arb) {
+    std::string error;
+    ok = p.SaveArb(&error);
+    if (!ok) Message(QStringLiteral("Cann't save file: %1").arg(appui::ToQ(error)));
+  } else {
+    ok = p.SaveCsv();
+  }
+  Message(Text(ok ? 10006 : 10007));
+}
+
+void CMainFrame::Download() {
+  if (job_.Running()) return;
+  CProduct& p = Product();
+  brisolt::link::CDevice* device = p.Device();
+  DownloadChoice choice;
+  choice.position = p.downloadPosition;
+  choice.channel = p.downloadChannel;
+  choice.connection_type = device ? device->m_connectionType : 0;
+  choice.address = p.GetDeviceIPAddress();
+  {
+    CDlgDownload dialog(&table_, &choice, this);
+    const bool go = options_.run_download_dialog ? options_.run_download_dialog(dialog)
+                                                 : dialog.exec() == QDialog::Accepted;
+    if (!go) return;
+  }
+  p.downloadPosition = std::clamp(choice.position, 0, 3);
+  p.downloadChannel = static_cast<std::int16_t>(std::clamp<int>(choice.channel, 0, 2));
+  if (device) {
+    device->m_connectionType = std::clamp(choice.connection_type, 0, 2);
+    device->SetIPAddress(choice.address);
+  }
+
+  // Discovery, open and the writes run on a thread of their own; the window
+  // keeps painting while this modal box says what is happening.
+  QProgressDialog progress(this);
+  progress.setWindowTitle(Text(dlg::kDialogText));
+  progress.setLabelText(QStringLiteral("Looking for the instrument..."));
+  progress.setCancelButton(nullptr);
+  progress.setRange(0, 0);
+  progress.setMinimumDuration(0);
+  progress.setWindowModality(Qt::WindowModal);
+  progress_ = &progress;
+  QEventLoop loop;
+  job_.Start(
+      &p,
+      [this](int stage) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, stage] {
+              if (progress_ && !close_after_download_)
+                progress_->setLabelText(stage == 1 ? QStringLiteral("Looking for the instrument...")
+                                                   : QStringLiteral("Downloading the waveform data..."));
+            },
+            Qt::QueuedConnection);
+      },
+      [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+  registry_->Refresh();
+  progress.show();
+  loop.exec();
+  const DownloadResult result = job_.Join();
+  progress_ = nullptr;
+  progress.hide();
+  registry_->Refresh();
+  if (close_after_download_) {
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  Message(Text(static_cast<int>(result)));
+}
+
+bool CMainFrame::PrintTo(QPrinter* printer) { return doc_->PrintPage(printer, view_->viewport()->rect()); }
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (job_.Running()) {
+    // The download ends first (every step of it is bounded in time); the
+    // window closes right after it.
+    close_after_download_ = true;
+    if (progress_) progress_->setLabelText(QStringLiteral("Closing after the download..."));
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace quennet::app

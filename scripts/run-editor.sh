@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the waveform editor and starts it.
+# Quennet takes no command-line arguments.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+"$ROOT/scripts/setup-deps.sh"
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja >/dev/null
+cmake --build "$ROOT/build" -j "$(nproc)" --target Quennet brisolt-fake-instrument
+exec "$ROOT/build/bin/Quennet"

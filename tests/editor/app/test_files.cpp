@@ -1,0 +1,134 @@
+#include <QFile>
+
+#include "frame_fixture.h"
+
+namespace quennet::app::testing {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+TEST_F(FrameTest, ExportAndImportCsv) {
+  CMainFrame& f = Make();
+  next_path_ = dir_.filePath("wave.csv");
+  ASSERT_TRUE(f.Execute(cmd::kExportCsv));
+  EXPECT_EQ(choices_.back(), FileChoice::ExportCsv);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "The waveform data saved successfully!");
+  const QByteArray csv = ReadAll(next_path_);
+  EXPECT_EQ(csv.count('\n'), 8192);
+  EXPECT_TRUE(csv.startsWith("0.00000000\r\n"));
+  EXPECT_EQ(csv.split('\n').at(1024), "0.50000000\r");
+
+  next_path_ = dir_.filePath("three.CSV");
+  WriteAll(next_path_, "1\r\n-1\n0.25");
+  const double kept = Product().Samples()[3];
+  ASSERT_TRUE(f.Execute(cmd::kImportCsv));
+  EXPECT_EQ(messages_.back(), "Successfully import waveform data!");
+  EXPECT_EQ(Product().Samples()[0], 1.0);
+  EXPECT_EQ(Product().Samples()[1], -1.0);
+  EXPECT_EQ(Product().Samples()[2], 0.25);
+  EXPECT_EQ(Product().Samples()[3], kept);
+  EXPECT_EQ(Product().WaveTypeCode(), -1);
+  EXPECT_FALSE(f.Spin(SpinField::Cycles)->isEnabled());
+}
+
+TEST_F(FrameTest, ABadCsvLosesNothing) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nan.csv", "0.1\nnan\n0.3\n", "This is not a CSV file!"},
+      {"inf.csv", "0.1\n-inf\n", "This is not a CSV file!"},
+      {"huge.csv", "1e999\n", "This is not a CSV file!"},
+      {"wave.txt", "0.1\n", "This is not a CSV file!"},
+  };
+  CMainFrame& f = Make();
+  const std::vector<double> before = Product().Samples();
+  for (const auto& c : cases) {
+    next_path_ = dir_.filePath(c.name);
+    WriteAll(next_path_, c.bytes);
+    messages_.clear();
+    ASSERT_TRUE(f.Execute(cmd::kImportCsv));
+    ASSERT_EQ(messages_.size(), 1u) << c.name;
+    EXPECT_EQ(messages_[0], c.message) << c.name;
+    EXPECT_EQ(Product().Samples(), before) << c.name;
+    EXPECT_EQ(Product().WaveTypeCode(), 0) << c.name;
+  }
+  messages_.clear();
+  next_path_ = dir_.filePath("missing.csv");
+  f.Execute(cmd::kImportCsv);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Can not open file: No such file or directory");
+  messages_.clear();
+  next_path_.clear();  // cancelled
+  f.Execute(cmd::kImportCsv);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(Product().Samples(), before);
+}
+
+TEST_F(FrameTest, ExportAndImportArb) {
+  CMainFrame& f = Make();
+  next_path_ = dir_.filePath("wave.arb");
+  ASSERT_TRUE(f.Execute(cmd::kExportArb));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "The waveform data saved successfully!");
+  const QByteArray arb = ReadAll(next_path_);
+  ASSERT_EQ(arb.size(), 16392);
+  EXPECT_EQ(arb.left(4), QByteArray("arb\0", 4));
+
+  const std::vector<double> saved = Product().Samples();
+  f.Execute(cmd::kSquare);
+  messages_.clear();
+  ASSERT_TRUE(f.Execute(cmd::kImportArb));
+  EXPECT_EQ(messages_.back(), "Successfully import waveform data!");
+  for (int i = 0; i < 8192; i += 61) ASSERT_NEAR(Product().Samples()[i], saved[i], 2.0 / 4095) << i;
+  EXPECT_EQ(Product().WaveTypeCode(), -1);
+
+  // Too short: refused with the ARB text, nothing lost.
+  const std::vector<double> now = Product().Samples();
+  next_path_ = dir_.filePath("short.arb");
+  WriteAll(next_path_, arb.left(1000));
+  messages_.clear();
+  f.Execute(cmd::kImportArb);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "This is not a ARB file!");
+  EXPECT_EQ(Product().Samples(), now);
+}
+
+TEST_F(FrameTest, AFailingSaveIsReported) {
+  if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here to fill";
+  CMainFrame& f = Make();
+  next_path_ = "/dev/full";
+  ASSERT_TRUE(f.Execute(cmd::kExportCsv));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"The waveform data saved failed!"}));
+  messages_.clear();
+  ASSERT_TRUE(f.Execute(cmd::kExportArb));
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{"Cann't save file: No space left on device", "The waveform data saved failed!"}));
+}
+
+TEST_F(FrameTest, ASaveIntoAMissingFolderIsReported) {
+  CMainFrame& f = Make();
+  next_path_ = dir_.filePath("no/such/folder/w.arb");
+  f.Execute(cmd::kExportArb);
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Cann't save file: No such file or directory",
+                                                 "The waveform data saved failed!"}));
+  messages_.clear();
+  next_path_ = dir_.filePath("no/such/folder/w.csv");
+  f.Execute(cmd::kExportCsv);
+  EXPECT_EQ(messages_, (std::vector<std::string>{"The waveform data saved failed!"}));
+}
+
+}  // namespace
+}  // namespace quennet::app::testing
