@@ -138,17 +138,17 @@ function(_brisolt_install_program program id res)
 endfunction()
 
 if(TARGET Brisolt)
-  # Brisolt lists the language files of the folder "language" beside it.
+  # Each program lists the language files of its own folder below
+  # "language" beside it, so neither offers the other's files.
   _brisolt_install_program(Brisolt brisolt ${PROJECT_SOURCE_DIR}/scope/ui/res
-    LANGUAGE_DIR ${CMAKE_INSTALL_BINDIR}/language)
+    LANGUAGE_DIR ${CMAKE_INSTALL_BINDIR}/language/brisolt)
   # The desktop learns the document type from this at install time.
   install(FILES ${PROJECT_SOURCE_DIR}/scope/ui/res/brisolt-document.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 endif()
 if(TARGET Quennet)
-  # Quennet's language folder must differ from Brisolt's (each program
-  # lists only its own files); it gets LANGUAGE_DIR once it has files.
-  _brisolt_install_program(Quennet quennet ${PROJECT_SOURCE_DIR}/editor/res)
+  _brisolt_install_program(Quennet quennet ${PROJECT_SOURCE_DIR}/editor/res
+    LANGUAGE_DIR ${CMAKE_INSTALL_BINDIR}/language/quennet)
 endif()
 
 # Lets members of "plugdev" open USBTMC instruments without root. udev reads

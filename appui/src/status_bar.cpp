@@ -7,6 +7,7 @@
 
 #include <scope/numtext.h>
 
+#include "appui/control_fit.h"
 #include "appui/qt_lang.h"
 
 namespace appui {
@@ -20,13 +21,22 @@ QString FormatClockText(const QDateTime& t) {
 CStatusPanes::CStatusPanes(QStatusBar* sb, int first_id) {
   if (sb == nullptr) return;
   sb->setSizeGripEnabled(false);
-  static constexpr int kWidths[kCount] = {0, 150, 200, -1, 100};
+  static constexpr int kWidths[kCount] = {0, 150, 200, -1, kClockPaneWidth};
   for (int i = 0; i < kCount; ++i) {
     panes_[i] = new QLabel(QStringLiteral(" "), sb);
     panes_[i]->setObjectName(QStringLiteral("pane%1").arg(first_id + i));
     if (kWidths[i] > 0) panes_[i]->setFixedWidth(kWidths[i]);
     sb->addWidget(panes_[i], kWidths[i] < 0 ? 1 : 0);
   }
+  FitClock();
+}
+
+void CStatusPanes::FitClock() {
+  // The clock pane keeps its width as its least and holds any time whole in
+  // the font in use.
+  if (QLabel* clock = Label(kClockPane))
+    FitLabelWidth(clock, kClockPaneWidth,
+                  {WidestDigitsText(clock->font(), FormatClockText(QDateTime(QDate(2000, 12, 28), QTime(20, 28))))});
 }
 
 QLabel* CStatusPanes::Label(int pane) const { return pane >= 0 && pane < kCount ? panes_[pane] : nullptr; }
@@ -57,6 +67,9 @@ void CStatusPanes::SetPixmap(int pane, const QPixmap& pixmap) {
   if (QLabel* l = Label(pane)) l->setPixmap(pixmap);
 }
 
-void CStatusPanes::ShowClock(const QDateTime& now) { SetText(kClockPane, FormatClockText(now)); }
+void CStatusPanes::ShowClock(const QDateTime& now) {
+  SetText(kClockPane, FormatClockText(now));
+  FitClock();
+}
 
 }  // namespace appui

@@ -24,6 +24,8 @@ class CStatusPanes {
  public:
   static constexpr int kCount = 5;
   static constexpr int kClockPane = 4;
+  // The clock pane's least width, as the layout gives it.
+  static constexpr int kClockPaneWidth = 100;
 
   CStatusPanes(QStatusBar* bar, int first_id);
 
@@ -35,6 +37,8 @@ class CStatusPanes {
   // Writes the clock pane.
   void ShowClock(const QDateTime& now);
   QLabel* Label(int pane) const;
+  // Sizes the clock pane so that any time fits in its font.
+  void FitClock();
 
  private:
   QLabel* panes_[kCount] = {};

@@ -32,6 +32,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include <scope/numtext.h>
 
@@ -214,9 +217,30 @@ void CMainFrame::SendToFrame(plat::Message msg) {
     HandleFrameMessage(msg);
     return;
   }
+  // The sender waits until the frame has handled the message. The hand-over
+  // is a standard mutex and condition, so thread checkers see it too (Qt's
+  // blocking connection waits on a semaphore they cannot see). The call's
+  // last copy finishes the wait when it goes, so a call that never runs (the
+  // frame is gone, the post failed) ends the wait as well.
+  struct Handoff {
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+  };
+  auto handoff = std::make_shared<Handoff>();
+  std::shared_ptr<void> finish(nullptr, [handoff](void*) {
+    {
+      const std::lock_guard<std::mutex> lock(handoff->mutex);
+      handoff->done = true;
+    }
+    handoff->done_cv.notify_all();
+  });
   auto held = std::make_shared<plat::Message>(std::move(msg));
   QMetaObject::invokeMethod(
-      this, [this, held] { HandleFrameMessage(*held); }, Qt::BlockingQueuedConnection);
+      this, [this, held, finish] { HandleFrameMessage(*held); }, Qt::QueuedConnection);
+  finish.reset();
+  std::unique_lock<std::mutex> lock(handoff->mutex);
+  handoff->done_cv.wait(lock, [&] { return handoff->done; });
 }
 
 bool CMainFrame::PostToWindow(plat::WindowId window, plat::Message msg) {
@@ -257,7 +281,7 @@ void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
     case ScopeMessageId::ShowMessageText:
       if (const std::string* text = msg.PayloadAs<std::string>()) {
         if (msg.wParam == scope::kMessageTextToStatusBar)
-          panes_[3]->setText(ToQ(*text));
+          panes_->SetText(3, ToQ(*text));
         else
           Message(ToQ(*text), false);
       }
@@ -450,17 +474,28 @@ void CMainFrame::OnComboChosen(int command, int index) {
 void CMainFrame::UpdateConnectionStatus() {
   if (model_ == nullptr) return;
   const bool on = model_->Connected();
-  // A language folder the finder cannot walk whole is reported in a box.
-  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
   panes_->SetText(1, ToQ(GetLanguageString(on ? 10003 : 10005)));
-  panes_->SetTextColor(1, on ? QColor(0x00, 0x00, 0xC8) : QColor(0xFF, 0x00, 0x00));
+  FitStatusPanes();
+  if (QLabel* pane = panes_->Label(1)) panes_->SetTextColor(1, ConnectionTextColor(on, pane->palette().color(QPalette::Window)));
   panes_->SetPixmap(0, on ? icon_connected_ : icon_disconnected_);
   connected_icon_ = on;
 }
 
-  // A language folder the finder cannot walk whole is reported in a box.
-  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
 void CMainFrame::UpdateClock() { panes_->ShowClock(options_.clock ? options_.clock() : QDateTime::currentDateTime()); }
+
+void CMainFrame::FitStatusPanes() {
+  // The connection pane holds either text whole (the clock pane fits itself).
+  FitLabelWidth(panes_->Label(1), kConnectionPaneWidth,
+                {ToQ(GetLanguageString(10003)), ToQ(GetLanguageString(10005)), panes_->Text(1)});
+}
+
+QColor ConnectionTextColor(bool connected, const QColor& background) {
+  // Dark blue and red on a light status bar; on a dark one (the Black look)
+  // a light blue and a light red of the same hues.
+  const bool dark = background.lightness() < 128;
+  if (connected) return dark ? QColor(0x8C, 0xB4, 0xFF) : QColor(0x00, 0x00, 0xC8);
+  return dark ? QColor(0xFF, 0x6E, 0x6E) : QColor(0xFF, 0x00, 0x00);
+}
 
 QString CMainFrame::PaneText(int pane) const { return panes_->Text(pane); }
 
@@ -896,6 +931,7 @@ void CMainFrame::BuildStatusBar() {
   table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
   panes_ = std::make_unique<appui::CStatusPanes>(statusBar(), 101);
   panes_->SetPixmap(0, icon_disconnected_);
+  FitStatusPanes();
 }
 
 }  // namespace scope::ui

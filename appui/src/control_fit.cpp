@@ -1,4 +1,4 @@
-#include "scope/ui/control_fit.h"
+#include "appui/control_fit.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
-namespace scope::ui {
+namespace appui {
 namespace {
 
 // Re-fits its combo when the entries or the font change.
@@ -88,4 +88,4 @@ QString WidestDigitsText(const QFont& font, const QString& text) {
   return out;
 }
 
-}  // namespace scope::ui
+}  // namespace appui
