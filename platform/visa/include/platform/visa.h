@@ -10,6 +10,8 @@
  * Serial ports are opened raw, 115200 baud, 8 data bits, no parity, one stop
  * bit. Every read and write is bounded by the session's VI_ATTR_TMO_VALUE.
  *
+ * A USB device without a serial-number string is named by its bus and port
+ * path in the serial field ("USB0::0x1209::0x0001::1-2.4::INSTR").
  * Test and bench hook (see visa_test.h): extra resources for discovery.
  */
 #ifndef BRISOLT_PLATFORM_VISA_H
@@ -77,6 +79,7 @@ typedef ViUInt32 ViAccessMode;
 #define VI_ERROR_IO ((ViStatus)0xBFFF003Eu)
 #define VI_ERROR_NSUP_OPER ((ViStatus)0xBFFF0067u)
 #define VI_ERROR_USER_BUF ((ViStatus)0xBFFF0071u)
+#define VI_ERROR_ABORT ((ViStatus)0xBFFF0072u)
 #define VI_ERROR_CONN_LOST ((ViStatus)0xBFFF00A6u)
 
 /* Attributes. */
@@ -106,6 +109,13 @@ ViStatus viSetAttribute(ViObject vi, ViAttr attrName, ViAttrState attrValue);
 ViStatus viGetAttribute(ViObject vi, ViAttr attrName, ViPAttrState attrValue);
 ViStatus viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
 ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
+
+/* Extension of this library: ends a read or write in progress on the
+ * instrument session `vi` (from any thread, at once: it does not wait for
+ * the operation) and makes every later read and write of that session fail
+ * with VI_ERROR_ABORT until it is closed. Other sessions are not touched.
+ * For a program that closes while its instrument is silent. */
+ViStatus brisoltVisaInterrupt(ViSession vi);
 
 #ifdef __cplusplus
 }
