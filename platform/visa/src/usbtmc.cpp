@@ -252,8 +252,16 @@ size_t Link::ReadOut() {
   const size_t packet = std::max<size_t>(endpoints_.MaxPacketSize(), 4);
   std::vector<uint8_t> scratch(std::max<size_t>(packet * 16, 1024) / packet * packet);
   size_t total = 0;
+  bool haltCleared = false;
   while (total < kMaxReadOut) {
     int n = endpoints_.In(scratch.data(), scratch.size(), kReadOutTimeoutMs);
+    if (n == BulkEndpoints::kIoError && !haltCleared) {
+      // A halted bulk-in endpoint (left so by a program before) cannot be
+      // read out until its halt is cleared.
+      haltCleared = true;
+      Trace("USBTMC: bulk-in halted, clearing the halt\n");
+      if (endpoints_.ClearHalt(true) >= 0) continue;
+    }
     if (n < 0) break;  // nothing more within the time (or the device failed)
     total += static_cast<size_t>(n);
     if (static_cast<size_t>(n) % packet != 0 || n == 0) break;  // a short packet ends the transfer
