@@ -112,24 +112,6 @@ CDlgCHSetup::CDlgCHSetup(int channel, IScopeModel* model, const CLanguageTable* 
 
 // ---------------------------------------------------------------- connection type
 
-bool IsDottedIPv4(const std::string& text) {
-  int parts = 0;
-  std::size_t i = 0;
-  while (true) {
-    std::size_t start = i;
-    int value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3) {
-      value = value * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (i == start || value > 255) return false;
-    ++parts;
-    if (i == text.size()) return parts == 4;
-    if (text[i] != '.' || parts == 4) return false;
-    ++i;
-  }
-}
-
 CDlgCommunicationType::CDlgCommunicationType(int* type, std::string* address, const CLanguageTable* table,
                                              QWidget* parent)
     : QDialog(parent), type_(type), address_(address) {

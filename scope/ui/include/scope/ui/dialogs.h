@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include "scope/link/device.h"
+
 class CLanguageTable;
 class QComboBox;
 class QLineEdit;
@@ -47,8 +49,9 @@ class CDlgCHSetup : public QDialog {
   QComboBox* invert_;
 };
 
-// True for a dotted IPv4 address of four decimal parts 0-255.
-bool IsDottedIPv4(const std::string& text);
+// True for a dotted IPv4 address of four decimal parts 0-255 (the
+// transport's check, the only one).
+using brisolt::link::IsDottedIPv4;
 
 // USB (1028), LAN (1029) with the device address (1019), COM (1030). A radio
 // click sets *type at once; OK copies the address into *address. The address
