@@ -341,11 +341,11 @@ int CVisaSession::WriteLine(const std::string& text8, int type) {
   if (m_instrument == VI_NULL) return 0;
   if (stale_.any) Resync();
   // The text up to its first zero, then a newline in the zero's place.
-  std::string line(text8.c_str());
-  line.push_back('\n');
+  line_.assign(text8.c_str());
+  line_.push_back('\n');
   ViUInt32 written = 0;
-  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line.data()),
-                    static_cast<ViUInt32>(line.size()), &written)) != VI_SUCCESS)
+  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line_.data()),
+                    static_cast<ViUInt32>(line_.size()), &written)) != VI_SUCCESS)
     return 0;
   if (IsStream(type)) clock_.SleepMs(15);
   return 1;
@@ -451,12 +451,20 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
     NoteStale(buffer, count, type, false);
     return 0;
   }
-  while (count < expected) {
-    const ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(kBlockContinuationRead, kReplyBufferSize - count));
-    got = 0;
-    st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
-    count += std::min(got, ask);
-    if (st < 0 || count >= kReplyBufferSize) {
+  if (count < expected) {
+    // The rest of the block is read by its count, in one read where it has
+    // come: the line feeds among its samples do not end it.
+    viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_FALSE);
+    while (count < expected) {
+      const ViUInt32 ask = static_cast<ViUInt32>(
+          std::min<int64_t>({expected - count, kReplyBufferSize - count}));
+      got = 0;
+      st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
+      count += std::min(got, ask);
+      if (st < 0) break;
+    }
+    viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+    if (st < 0) {
       NoteStale(buffer, count, type, count >= expected);
       return 0;
     }

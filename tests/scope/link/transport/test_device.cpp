@@ -389,8 +389,11 @@ TEST(TransportResync, ALateRestOfAFailedReplyNeverBecomesTheNextReply) {
       b.fake.On("SLOW?", [stalled](const std::string&) { return std::optional<FakeReply>(stalled); });
       b.fake.Reply("NEXT?", "fresh");
       std::vector<char> buf;
-      EXPECT_EQ(b.Query("SLOW?", buf), 0);
-      EXPECT_EQ(buf[0], 0);
+      // A whole block whose line end is late is handed over on COM, where the
+      // line end is not in the announced length; every other case fails.
+      const bool whole = type == kConnectCom && c.firstPart == block.size() - 1;
+      EXPECT_EQ(b.Query("SLOW?", buf), whole ? static_cast<int>(block.size()) - 1 : 0);
+      EXPECT_EQ(buf[0], whole ? '#' : 0);
       EXPECT_TRUE(b.dev->session().ResyncPending());
       EXPECT_EQ(b.Query("NEXT?", buf), 6);
       EXPECT_STREQ(buf.data(), "fresh\n");

@@ -25,7 +25,6 @@ inline constexpr int kConnectCom = 2;
 // Reply space of every read; callers pass one more byte for the terminator.
 inline constexpr int kReplyBufferSize = 10240;
 inline constexpr int kIdentityBufferSize = 1024;
-inline constexpr int kBlockContinuationRead = 1024;
 
 // Build settings: the instrument's USB identifiers and the default LAN address.
 uint16_t DefaultUsbVendorId();
@@ -134,6 +133,7 @@ class CVisaSession {
   bool m_linkLost = false;
   LinkClock& clock_;
   Stale stale_;
+  std::string line_;  // the command line being written (its space is kept)
   std::mutex interruptMutex_;
   ViSession interruptible_ = VI_NULL;
   std::atomic<bool> interrupted_{false};
