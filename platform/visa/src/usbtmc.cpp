@@ -269,133 +269,89 @@ size_t Link::ReadOut() {
   return total;
 }
 
-bool Link::AbortBulkIn(uint8_t tag) {
+int Link::Initiate(uint8_t type, uint8_t request, const char* name, uint16_t value, uint16_t index,
+                   uint16_t length) {
   uint8_t r[2] = {0, 0};
-  int n = endpoints_.Control(kToEndpoint, kInitiateAbortBulkIn, tag, endpoints_.InEndpoint(), r, 2,
-                             kControlTimeoutMs);
+  int n = endpoints_.Control(type, request, value, index, r, length, kControlTimeoutMs);
   if (n < 1) {
-    Trace(std::string("USBTMC: INITIATE_ABORT_BULK_IN failed (") + CodeName(n) + ")\n");
-    return false;
+    Trace(std::string("USBTMC: ") + name + " failed (" + CodeName(n) + ")\n");
+    return -1;
   }
-  if (r[0] == kStatusFailed) {
-    // No transfer in progress: the device had nothing left for this request.
-    Trace("USBTMC: INITIATE_ABORT_BULK_IN: nothing to abort\n");
-    return true;
+  if (r[0] == kStatusFailed && request != kInitiateClear) {
+    // No transfer in progress: the device had nothing left of it.
+    Trace(std::string("USBTMC: ") + name + ": nothing to abort\n");
+  } else if (r[0] != kStatusSuccess) {
+    Trace(std::string("USBTMC: ") + name + " refused (status " + Hex(r[0]) + ")\n");
   }
-  if (r[0] != kStatusSuccess) {
-    Trace("USBTMC: INITIATE_ABORT_BULK_IN refused (status " + Hex(r[0]) + ")\n");
-    return false;
-  }
-  size_t dropped = ReadOut();
+  return r[0];
+}
+
+bool Link::AwaitStatus(uint8_t type, uint8_t request, const char* name, uint16_t index, uint16_t length,
+                       size_t* dropped) {
   for (int check = 0; check < kMaxStatusChecks; ++check) {
     uint8_t st[8] = {};
-    n = endpoints_.Control(kToEndpoint, kCheckAbortBulkInStatus, 0, endpoints_.InEndpoint(), st, 8,
-                           kControlTimeoutMs);
+    int n = endpoints_.Control(type, request, 0, index, st, length, kControlTimeoutMs);
     if (n < 1) {
-      Trace(std::string("USBTMC: CHECK_ABORT_BULK_IN_STATUS failed (") + CodeName(n) + ")\n");
+      Trace(std::string("USBTMC: ") + name + " failed (" + CodeName(n) + ")\n");
       return false;
     }
-    if (st[0] == kStatusSuccess) {
-      Trace("USBTMC: bulk-in transfer aborted (tag " + std::to_string(tag) + ", " + std::to_string(dropped) +
-            " bytes dropped)\n");
-      return true;
-    }
+    if (st[0] == kStatusSuccess) return true;
     if (st[0] != kStatusPending) {
-      Trace("USBTMC: CHECK_ABORT_BULK_IN_STATUS status " + Hex(st[0]) + "\n");
+      Trace(std::string("USBTMC: ") + name + " status " + Hex(st[0]) + "\n");
       return false;
     }
-    // Pending: read what the device still queues, or wait for it.
-    if (n >= 2 && (st[1] & 1)) {
-      dropped += ReadOut();
+    // Pending: read out what the device says it still queues (bit 0 of the
+    // second byte), or wait for it.
+    if (dropped && n >= 2 && (st[1] & 1)) {
+      *dropped += ReadOut();
     } else {
       endpoints_.Pause(kStatusPauseMs);
     }
   }
-  Trace("USBTMC: bulk-in abort still pending, given up\n");
+  Trace(std::string("USBTMC: ") + name + " still pending, given up\n");
   return false;
 }
 
+bool Link::AbortBulkIn(uint8_t tag) {
+  const int status =
+      Initiate(kToEndpoint, kInitiateAbortBulkIn, "INITIATE_ABORT_BULK_IN", tag, endpoints_.InEndpoint(), 2);
+  if (status == kStatusFailed) return true;
+  if (status != kStatusSuccess) return false;
+  size_t dropped = ReadOut();
+  if (!AwaitStatus(kToEndpoint, kCheckAbortBulkInStatus, "CHECK_ABORT_BULK_IN_STATUS", endpoints_.InEndpoint(), 8,
+                   &dropped))
+    return false;
+  Trace("USBTMC: bulk-in transfer aborted (tag " + std::to_string(tag) + ", " + std::to_string(dropped) +
+        " bytes dropped)\n");
+  return true;
+}
+
 bool Link::AbortBulkOut(uint8_t tag) {
-  uint8_t r[2] = {0, 0};
-  int n = endpoints_.Control(kToEndpoint, kInitiateAbortBulkOut, tag, endpoints_.OutEndpoint(), r, 2,
-                             kControlTimeoutMs);
-  if (n < 1) {
-    Trace(std::string("USBTMC: INITIATE_ABORT_BULK_OUT failed (") + CodeName(n) + ")\n");
+  const int status =
+      Initiate(kToEndpoint, kInitiateAbortBulkOut, "INITIATE_ABORT_BULK_OUT", tag, endpoints_.OutEndpoint(), 2);
+  if (status == kStatusFailed) return true;
+  if (status != kStatusSuccess) return false;
+  if (!AwaitStatus(kToEndpoint, kCheckAbortBulkOutStatus, "CHECK_ABORT_BULK_OUT_STATUS", endpoints_.OutEndpoint(),
+                   8, nullptr))
     return false;
-  }
-  if (r[0] == kStatusFailed) {
-    Trace("USBTMC: INITIATE_ABORT_BULK_OUT: nothing to abort\n");
-    return true;
-  }
-  if (r[0] != kStatusSuccess) {
-    Trace("USBTMC: INITIATE_ABORT_BULK_OUT refused (status " + Hex(r[0]) + ")\n");
-    return false;
-  }
-  for (int check = 0; check < kMaxStatusChecks; ++check) {
-    uint8_t st[8] = {};
-    n = endpoints_.Control(kToEndpoint, kCheckAbortBulkOutStatus, 0, endpoints_.OutEndpoint(), st, 8,
-                           kControlTimeoutMs);
-    if (n < 1) {
-      Trace(std::string("USBTMC: CHECK_ABORT_BULK_OUT_STATUS failed (") + CodeName(n) + ")\n");
-      return false;
-    }
-    if (st[0] == kStatusSuccess) {
-      // The device halts its bulk-out endpoint after the abort.
-      if (endpoints_.ClearHalt(false) < 0) Trace("USBTMC: clearing the bulk-out halt failed\n");
-      Trace("USBTMC: bulk-out transfer aborted (tag " + std::to_string(tag) + ")\n");
-      return true;
-    }
-    if (st[0] != kStatusPending) {
-      Trace("USBTMC: CHECK_ABORT_BULK_OUT_STATUS status " + Hex(st[0]) + "\n");
-      return false;
-    }
-    endpoints_.Pause(kStatusPauseMs);
-  }
-  Trace("USBTMC: bulk-out abort still pending, given up\n");
-  return false;
+  // The device halts its bulk-out endpoint after the abort.
+  if (endpoints_.ClearHalt(false) < 0) Trace("USBTMC: clearing the bulk-out halt failed\n");
+  Trace("USBTMC: bulk-out transfer aborted (tag " + std::to_string(tag) + ")\n");
+  return true;
 }
 
 bool Link::Clear() {
   const uint16_t intf = endpoints_.InterfaceNumber();
-  uint8_t r[1] = {0};
-  int n = endpoints_.Control(kToInterface, kInitiateClear, 0, intf, r, 1, kControlTimeoutMs);
-  if (n < 1) {
-    Trace(std::string("USBTMC: INITIATE_CLEAR failed (") + CodeName(n) + ")\n");
-    return false;
-  }
-  if (r[0] != kStatusSuccess) {
-    Trace("USBTMC: INITIATE_CLEAR refused (status " + Hex(r[0]) + ")\n");
-    return false;
-  }
+  if (Initiate(kToInterface, kInitiateClear, "INITIATE_CLEAR", 0, intf, 1) != kStatusSuccess) return false;
   size_t dropped = 0;
-  for (int check = 0; check < kMaxStatusChecks; ++check) {
-    uint8_t st[2] = {0, 0};
-    n = endpoints_.Control(kToInterface, kCheckClearStatus, 0, intf, st, 2, kControlTimeoutMs);
-    if (n < 1) {
-      Trace(std::string("USBTMC: CHECK_CLEAR_STATUS failed (") + CodeName(n) + ")\n");
-      return false;
-    }
-    if (st[0] == kStatusSuccess) {
-      // The class wants the bulk-out halt cleared after a clear; the bulk-in
-      // one is cleared too, so that a halt left by a program before ends.
-      bool ok = endpoints_.ClearHalt(false) >= 0;
-      ok = endpoints_.ClearHalt(true) >= 0 && ok;
-      if (!ok) Trace("USBTMC: clearing a bulk halt failed\n");
-      Trace("USBTMC: device cleared (" + std::to_string(dropped) + " stale bytes dropped)\n");
-      return ok;
-    }
-    if (st[0] != kStatusPending) {
-      Trace("USBTMC: CHECK_CLEAR_STATUS status " + Hex(st[0]) + "\n");
-      return false;
-    }
-    if (n >= 2 && (st[1] & 1)) {
-      dropped += ReadOut();
-    } else {
-      endpoints_.Pause(kStatusPauseMs);
-    }
-  }
-  Trace("USBTMC: clear still pending, given up\n");
-  return false;
+  if (!AwaitStatus(kToInterface, kCheckClearStatus, "CHECK_CLEAR_STATUS", intf, 2, &dropped)) return false;
+  // The class wants the bulk-out halt cleared after a clear; the bulk-in one
+  // is cleared too, so that a halt left by a program before ends.
+  bool ok = endpoints_.ClearHalt(false) >= 0;
+  ok = endpoints_.ClearHalt(true) >= 0 && ok;
+  if (!ok) Trace("USBTMC: clearing a bulk halt failed\n");
+  Trace("USBTMC: device cleared (" + std::to_string(dropped) + " stale bytes dropped)\n");
+  return ok;
 }
 
 bool Link::Open() {

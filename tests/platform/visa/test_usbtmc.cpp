@@ -522,17 +522,19 @@ TEST(UsbtmcRecovery, OpenAsksTheCapabilitiesAndClearsWhatAProgramBeforeLeft) {
   }
 }
 
+// A way a device misbehaves, and the trace line that must tell of it.
+struct MisbehaviourCase {
+  const char* name;
+  void (*setup)(FakeDevice&);
+  const char* trace;
+};
+
 // A device that refuses or does not know the requests still opens; the
 // failure is in the trace, and every refusal ends the open in bounded steps.
 TEST(UsbtmcRecovery, AClearThatFailsIsTracedAndTheLinkStillWorks) {
-  struct Case {
-    const char* name;
-    void (*setup)(FakeDevice&);
-    const char* trace;
-  };
-  const Case cases[] = {
+  const MisbehaviourCase cases[] = {
       {"no control endpoint", [](FakeDevice& d) { d.controlEndpoint = false; }, "INITIATE_CLEAR failed"},
-      {"clear stays pending", [](FakeDevice& d) { d.abortPendingForever = true; }, "clear still pending"},
+      {"clear stays pending", [](FakeDevice& d) { d.abortPendingForever = true; }, "CHECK_CLEAR_STATUS still pending, given up"},
       {"capabilities refused", [](FakeDevice& d) { d.capsStatus = kStatusFailed; }, "GET_CAPABILITIES status 0x80"},
   };
   for (const auto& c : cases) {
@@ -627,15 +629,10 @@ TEST(UsbtmcRecovery, AFailedWriteAbortsItsTransferSoTheNextCommandStandsAlone) {
 }
 
 TEST(UsbtmcRecovery, AnAbortTheDeviceRefusesEndsTheReadInBoundedSteps) {
-  struct Case {
-    const char* name;
-    void (*setup)(FakeDevice&);
-    const char* trace;
-  };
-  const Case cases[] = {
+  const MisbehaviourCase cases[] = {
       {"no control endpoint", [](FakeDevice& d) { d.controlEndpoint = false; }, "INITIATE_ABORT_BULK_IN failed"},
       {"refused", [](FakeDevice& d) { d.abortInStatus = kStatusTransferNotInProgress; }, "refused (status 0x81)"},
-      {"pending forever", [](FakeDevice& d) { d.abortPendingForever = true; }, "abort still pending, given up"},
+      {"pending forever", [](FakeDevice& d) { d.abortPendingForever = true; }, "CHECK_ABORT_BULK_IN_STATUS still pending, given up"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

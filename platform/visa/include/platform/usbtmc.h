@@ -142,6 +142,12 @@ class Link {
   uint8_t TakeTag();
   ViStatus ReadTransfer(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar,
                         unsigned timeoutMs, size_t* got, bool* done, ViStatus* endStatus);
+  // One INITIATE_* request: its status byte, or -1 when it could not be made.
+  int Initiate(uint8_t type, uint8_t request, const char* name, uint16_t value, uint16_t index, uint16_t length);
+  // Polls a CHECK_* request until it succeeds (true), fails, or the bound
+  // is reached. While pending, reads out what the device flags when
+  // `dropped` is given (counting the bytes), else pauses.
+  bool AwaitStatus(uint8_t type, uint8_t request, const char* name, uint16_t index, uint16_t length, size_t* dropped);
   bool AbortBulkIn(uint8_t tag);
   bool AbortBulkOut(uint8_t tag);
   bool Clear();
