@@ -1,6 +1,6 @@
 // Query/reply round trip and a 10 KB "#9" block read through the instrument
 // I/O library (and the transport's block read), next to the same exchange
-// over a plain socket, against the fake instrument on 127.0.9.1:5025.
+// over a plain socket, against the fake instrument on 127.0.9.220:5025.
 // Prints the ratios at the end (goal: round trip <= 1.2x raw, block
 // throughput >= 90 % of raw). The transport's fixed pauses are left out
 // through a fake clock.
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kAddress = "127.0.9.1";
+constexpr const char* kAddress = "127.0.9.220";
 constexpr size_t kBlockSize = 10000;  // bytes from "#9" to the end of the data
 
 std::string gBlockReply;  // block plus line end
@@ -38,7 +38,10 @@ brisolt::fake::FakeInstrument& Fake() {
     std::mt19937 rng(7);
     std::string data(kBlockSize - 11, '\0');
     for (auto& c : data) c = static_cast<char>(rng());  // binary, line feeds included
-    gBlockReply = brisolt::fake::Block9(data) + "\n";
+    // As the instrument's packets: the nine digits count from "#9" on.
+    char head[16];
+    std::snprintf(head, sizeof head, "#9%09zu", kBlockSize);
+    gBlockReply = head + data + "\n";
     f->Reply("Q?", "1");
     f->On("BLOCK?", [](const std::string&) {
       brisolt::fake::FakeReply r;
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
   // Loopback timings are noisy on a shared machine: by default, repeat with
   // the runs interleaved and compare medians.
   std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5", inter = "--benchmark_enable_random_interleaving=true";
+  std::string reps = "--benchmark_repetitions=15", inter = "--benchmark_enable_random_interleaving=true";
   if (argc == 1) {
     args.push_back(reps.data());
     args.push_back(inter.data());
@@ -199,7 +202,7 @@ int main(int argc, char** argv) {
   double rt = ratio("BM_VisaRoundTrip", "BM_RawRoundTrip");
   double bl = ratio("BM_TransportBlock", "BM_RawBlock");
   if (rt > 0) std::printf("round trip: I/O library / raw socket = %.2fx (goal <= 1.20x)\n", rt);
-  if (bl > 0) std::printf("10 KB block: throughput = %.0f %% of raw socket (goal >= 90 %%)\n", 100.0 / bl);
+  if (bl > 0) std::printf("10 KB block: throughput = %.0f %% of raw socket (goal >= 95 %%)\n", 100.0 / bl);
   benchmark::Shutdown();
   return 0;
 }

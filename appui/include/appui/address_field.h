@@ -5,10 +5,13 @@
 
 #include <QLineEdit>
 
+#include "scope/link/device.h"
+
 namespace appui {
 
-// True for a dotted IPv4 address of four decimal parts 0-255.
-bool IsDottedIPv4(const std::string& text);
+// True for a dotted IPv4 address of four decimal parts 0-255 (the
+// transport's check, the only one).
+using brisolt::link::IsDottedIPv4;
 
 // A line edit that takes only (the beginning of) a dotted IPv4 address: up
 // to four decimal parts 0-255 joined by dots. The address becomes part of a

@@ -18,27 +18,6 @@ void Trace(const char* text) {
 
 }  // namespace
 
-bool IsDottedIPv4(const std::string& text) {
-  int parts = 0;
-  std::size_t i = 0;
-  while (parts < 4) {
-    std::size_t start = i;
-    int value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3) {
-      value = value * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (i == start || value > 255) return false;
-    if (i < text.size() && text[i] >= '0' && text[i] <= '9') return false;  // four digits
-    ++parts;
-    if (parts < 4) {
-      if (i >= text.size() || text[i] != '.') return false;
-      ++i;
-    }
-  }
-  return i == text.size();
-}
-
 void CProduct::ReleaseAll() {
   device_.reset();
   screen_.reset();

@@ -291,6 +291,17 @@ std::optional<ResourceName> ParseResourceName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string UsbSerialField(const std::string& serialNumber, unsigned bus, const std::vector<uint8_t>& ports) {
+  if (!serialNumber.empty()) return serialNumber;
+  if (ports.empty()) return {};
+  std::string path = std::to_string(bus) + "-";
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (i) path += '.';
+    path += std::to_string(ports[i]);
+  }
+  return path;
+}
+
 std::string UsbResourceString(unsigned board, uint16_t vid, uint16_t pid,
                               const std::string& serial, int interfaceNumber) {
   char head[64];

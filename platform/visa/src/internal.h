@@ -23,6 +23,9 @@ class Channel {
   virtual ViStatus Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar,
                         uint32_t timeoutMs, size_t* received) = 0;
   virtual ViStatus SetBaudRate(uint32_t) { return VI_ERROR_NSUP_ATTR; }
+  // Called from another thread while a Read or Write may be waiting: that
+  // wait, and every later one, ends with VI_ERROR_ABORT.
+  virtual void Interrupt() = 0;
 };
 
 // Default bound of a TCP connect when viOpen is given no time-out.

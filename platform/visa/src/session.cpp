@@ -37,6 +37,10 @@ struct Object {
   uint32_t baud = kDefaultBaudRate;
   bool endAtLineFeed = false;  // a message device stood in for by a byte stream
   bool closed = false;         // set by viClose, under `io`
+  // brisoltVisaInterrupt: set without `io` (a read holds it while it waits);
+  // `life` keeps the channel alive while it is being interrupted.
+  std::atomic<bool> interrupted{false};
+  std::mutex life;
 
   explicit Object(ObjectType t) : type(t) {}
 };
@@ -87,6 +91,7 @@ class Registry {
     }
     for (auto& o : dropped) {
       std::lock_guard<std::mutex> io(o->io);
+      std::lock_guard<std::mutex> life(o->life);
       o->closed = true;
       o->channel.reset();
     }
@@ -350,6 +355,7 @@ ViStatus viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
   if (!buf && cnt) return VI_ERROR_USER_BUF;
   std::lock_guard<std::mutex> lock(o->io);
   if (o->closed) return VI_ERROR_INV_OBJECT;
+  if (o->interrupted.load()) return VI_ERROR_ABORT;
   bool termEnabled = o->termCharEnabled || o->endAtLineFeed;
   uint8_t term = o->endAtLineFeed ? '\n' : o->termChar;
   size_t got = 0;
@@ -366,10 +372,20 @@ ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
   if (!buf && cnt) return VI_ERROR_USER_BUF;
   std::lock_guard<std::mutex> lock(o->io);
   if (o->closed) return VI_ERROR_INV_OBJECT;
+  if (o->interrupted.load()) return VI_ERROR_ABORT;
   size_t done = 0;
   ViStatus st = o->channel->Write(buf, cnt, o->timeoutMs, &done);
   if (retCnt) *retCnt = static_cast<ViUInt32>(done);
   return st;
+}
+
+ViStatus brisoltVisaInterrupt(ViSession vi) {
+  auto o = Objects().Get(vi, ObjectType::Instrument);
+  if (!o) return VI_ERROR_INV_OBJECT;
+  o->interrupted.store(true);
+  std::lock_guard<std::mutex> life(o->life);
+  if (o->channel) o->channel->Interrupt();
+  return VI_SUCCESS;
 }
 
 }  // extern "C"

@@ -5,11 +5,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -41,10 +43,27 @@ namespace {
 
 // A non-blocking descriptor with a read-ahead buffer, so that a read can end
 // at the termination character and keep what followed it for the next read.
+// An interrupt wakes every wait: an event descriptor polled beside the port,
+// and for a socket (whose reads block in recv) a shutdown, which ends a
+// blocked recv at once.
 class FdChannel : public Channel {
  public:
-  FdChannel(int fd, bool socket) : fd_(fd), socket_(socket), buffer_(64 * 1024) {}
-  ~FdChannel() override { ::close(fd_); }
+  FdChannel(int fd, bool socket)
+      : fd_(fd), socket_(socket), wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), buffer_(64 * 1024) {}
+  ~FdChannel() override {
+    ::close(fd_);
+    if (wake_ >= 0) ::close(wake_);
+  }
+
+  void Interrupt() override {
+    interrupted_.store(true);
+    if (wake_ >= 0) {
+      uint64_t one = 1;
+      ssize_t n = ::write(wake_, &one, sizeof one);
+      (void)n;  // the counter only grows; a full counter is still readable
+    }
+    if (socket_) ::shutdown(fd_, SHUT_RDWR);
+  }
 
   ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs,
                  size_t* written) override {
@@ -60,6 +79,7 @@ class FdChannel : public Channel {
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
+      if (interrupted_.load()) return VI_ERROR_ABORT;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return LostOrIo(errno);
       ViStatus st = Wait(POLLOUT, deadline);
       if (st != VI_SUCCESS) return st;
@@ -94,6 +114,7 @@ class FdChannel : public Channel {
         if (got == count) return VI_SUCCESS_MAX_CNT;
       }
       begin_ = end_ = 0;
+      if (interrupted_.load()) return VI_ERROR_ABORT;
       if (deadline < 0) deadline = DeadlineAfter(timeoutMs);
       if (socket_) {
         // A blocking receive bounded by the socket's time-out: one system
@@ -106,6 +127,7 @@ class FdChannel : public Channel {
           end_ = static_cast<size_t>(n);
           continue;
         }
+        if (interrupted_.load()) return VI_ERROR_ABORT;
         if (n == 0) return VI_ERROR_CONN_LOST;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
           if (left == 0) return VI_ERROR_TMO;
@@ -181,14 +203,16 @@ class FdChannel : public Channel {
 
   ViStatus Wait(short events, int64_t deadline) {
     for (;;) {
+      if (interrupted_.load()) return VI_ERROR_ABORT;
       int timeout = PollTimeout(deadline);
       if (timeout == 0) return VI_ERROR_TMO;
-      pollfd p{fd_, events, 0};
-      int r = ::poll(&p, 1, timeout);
+      pollfd p[2] = {{fd_, events, 0}, {wake_, POLLIN, 0}};
+      int r = ::poll(p, wake_ >= 0 ? 2 : 1, timeout);
       if (r > 0) {
-        if (p.revents & events) return VI_SUCCESS;
-        if (p.revents & (POLLHUP | POLLERR)) return VI_ERROR_CONN_LOST;
-        if (p.revents & POLLNVAL) return VI_ERROR_IO;
+        if (p[1].revents & POLLIN) return VI_ERROR_ABORT;
+        if (p[0].revents & events) return VI_SUCCESS;
+        if (p[0].revents & (POLLHUP | POLLERR)) return interrupted_.load() ? VI_ERROR_ABORT : VI_ERROR_CONN_LOST;
+        if (p[0].revents & POLLNVAL) return VI_ERROR_IO;
         continue;
       }
       if (r == 0) return VI_ERROR_TMO;
@@ -198,6 +222,8 @@ class FdChannel : public Channel {
 
   int fd_;
   bool socket_;
+  int wake_;  // event descriptor of Interrupt (-1: none could be made)
+  std::atomic<bool> interrupted_{false};
   std::vector<uint8_t> buffer_;
   size_t begin_ = 0, end_ = 0;
   int receiveTimeoutMs_ = -2;  // nothing set yet

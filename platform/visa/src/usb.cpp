@@ -1,7 +1,11 @@
 // USBTMC devices over libusb-1.0.
 #include <libusb.h>
 
+#include <atomic>
+#include <chrono>
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <mutex>
 
 #include "internal.h"
@@ -74,6 +78,27 @@ std::string SerialOf(libusb_device_handle* h, const libusb_device_descriptor& d)
   return std::string(reinterpret_cast<char*>(text), static_cast<size_t>(n));
 }
 
+// The serial field of the device's resource string: its serial number, or
+// its bus and port path when it has none.
+std::string SerialFieldOf(libusb_device* dev, libusb_device_handle* h, const libusb_device_descriptor& d) {
+  uint8_t ports[8];
+  int depth = libusb_get_port_numbers(dev, ports, sizeof ports);
+  std::vector<uint8_t> path(ports, ports + (depth > 0 ? depth : 0));
+  return UsbSerialField(SerialOf(h, d), libusb_get_bus_number(dev), path);
+}
+
+void Trace(const std::string& line) { usbtmc::DefaultTrace(line); }
+
+std::string Ids(uint16_t vid, uint16_t pid) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04x:%04x", vid, pid);
+  return b;
+}
+
+// A bulk transfer is made in slices of this length, so that an interrupt
+// ends a wait within one slice.
+constexpr unsigned kSliceMs = 100;
+
 class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
  public:
   UsbChannel(libusb_device_handle* h, const TmcInterface& t) : handle_(h), tmc_(t), link_(*this) {}
@@ -82,6 +107,9 @@ class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
     libusb_release_interface(handle_, tmc_.number);
     libusb_close(handle_);
   }
+
+  bool Start() { return link_.Open(); }
+  void Interrupt() override { interrupted_.store(true); }
 
   ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs,
                  size_t* written) override {
@@ -95,18 +123,46 @@ class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
  private:
   int Transfer(uint8_t endpoint, uint8_t* data, size_t length, unsigned timeoutMs) {
     if (length > INT_MAX) return kIoError;
-    int done = 0;
-    int r = libusb_bulk_transfer(handle_, endpoint, data, static_cast<int>(length), &done,
-                                 timeoutMs ? timeoutMs : 1);
-    if (r == 0) return done;
-    if (r == LIBUSB_ERROR_TIMEOUT) {
-      if (done > 0) return done;
-      return kTimeout;
+    const bool in = (endpoint & LIBUSB_ENDPOINT_IN) != 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs ? timeoutMs : 1);
+    size_t total = 0;
+    for (;;) {
+      if (interrupted_.load()) return kInterrupted;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      unsigned slice = static_cast<unsigned>(std::clamp<int64_t>(left.count(), 1, kSliceMs));
+      int done = 0;
+      int r = libusb_bulk_transfer(handle_, endpoint, data + total, static_cast<int>(length - total), &done, slice);
+      total += static_cast<size_t>(done > 0 ? done : 0);
+      if (r == 0) return static_cast<int>(total);
+      if (r == LIBUSB_ERROR_TIMEOUT) {
+        // Bulk-in: what has come is handed on (the link knows a transfer ends
+        // with a short packet); bulk-out goes on from where the slice ended.
+        if ((in && total > 0) || total == length) return static_cast<int>(total);
+        if (left.count() <= static_cast<int64_t>(slice)) return total > 0 ? static_cast<int>(total) : kTimeout;
+        continue;
+      }
+      Trace(std::string("USB: bulk ") + (in ? "in" : "out") + " transfer failed: " + libusb_error_name(r) + "\n");
+      if (r == LIBUSB_ERROR_PIPE) libusb_clear_halt(handle_, endpoint);
+      if (r == LIBUSB_ERROR_NO_DEVICE) return kGone;
+      return kIoError;
     }
-    if (r == LIBUSB_ERROR_PIPE) libusb_clear_halt(handle_, endpoint);
-    if (r == LIBUSB_ERROR_NO_DEVICE) return kGone;
-    return kIoError;
   }
+  int Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+              uint16_t length, unsigned timeoutMs) override {
+    if (interrupted_.load()) return kInterrupted;
+    int r = libusb_control_transfer(handle_, requestType, request, value, index, data, length, timeoutMs);
+    if (r >= 0) return r;
+    if (r == LIBUSB_ERROR_NO_DEVICE) return kGone;
+    return r == LIBUSB_ERROR_TIMEOUT ? kTimeout : kIoError;
+  }
+  int ClearHalt(bool in) override {
+    int r = libusb_clear_halt(handle_, in ? tmc_.in : tmc_.out);
+    if (r != 0) Trace(std::string("USB: clear halt failed: ") + libusb_error_name(r) + "\n");
+    return r == 0 ? 0 : kIoError;
+  }
+  uint8_t InEndpoint() const override { return tmc_.in; }
+  uint8_t OutEndpoint() const override { return tmc_.out; }
+  uint16_t InterfaceNumber() const override { return static_cast<uint16_t>(tmc_.number); }
   int Out(const uint8_t* data, size_t length, unsigned timeoutMs) override {
     return Transfer(tmc_.out, const_cast<uint8_t*>(data), length, timeoutMs);
   }
@@ -118,16 +174,24 @@ class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
   libusb_device_handle* handle_;
   TmcInterface tmc_;
   usbtmc::Link link_;
+  std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace
 
 ViStatus OpenUsb(const ResourceName& name, std::unique_ptr<Channel>* out) {
   libusb_context* ctx = Context();
-  if (!ctx) return VI_ERROR_SYSTEM_ERROR;
+  if (!ctx) {
+    Trace("USB: libusb could not be started\n");
+    return VI_ERROR_SYSTEM_ERROR;
+  }
   libusb_device** list = nullptr;
   ssize_t count = libusb_get_device_list(ctx, &list);
-  if (count < 0) return VI_ERROR_SYSTEM_ERROR;
+  if (count < 0) {
+    Trace(std::string("USB: no device list: ") + libusb_error_name(static_cast<int>(count)) + "\n");
+    return VI_ERROR_SYSTEM_ERROR;
+  }
+  const std::string ids = Ids(name.vendorId, name.productId);
   ViStatus result = VI_ERROR_RSRC_NFOUND;
   for (ssize_t i = 0; i < count; ++i) {
     libusb_device_descriptor d;
@@ -136,26 +200,35 @@ ViStatus OpenUsb(const ResourceName& name, std::unique_ptr<Channel>* out) {
     TmcInterface tmc;
     if (!FindInterface(list[i], name.interfaceNumber, &tmc)) continue;
     libusb_device_handle* h = nullptr;
-    if (libusb_open(list[i], &h) != 0) {
-      result = VI_ERROR_RSRC_LOCKED;  // present but not ours to open (permissions)
+    if (int r = libusb_open(list[i], &h); r != 0) {
+      // Present but not ours to open: usually the permissions of the node.
+      Trace("USB: cannot open " + ids + ": " + libusb_error_name(r) +
+            (r == LIBUSB_ERROR_ACCESS ? " (is the udev rule installed and the user in plugdev?)\n" : "\n"));
+      result = VI_ERROR_RSRC_LOCKED;
       continue;
     }
-    if (SerialOf(h, d) != name.serial) {
+    if (SerialFieldOf(list[i], h, d) != name.serial) {
       libusb_close(h);
       continue;
     }
     // The kernel's usbtmc driver lets go of the interface while we hold it.
     libusb_set_auto_detach_kernel_driver(h, 1);
-    if (libusb_claim_interface(h, tmc.number) != 0) {
+    if (int r = libusb_claim_interface(h, tmc.number); r != 0) {
+      Trace("USB: cannot claim interface " + std::to_string(tmc.number) + " of " + ids + ": " +
+            libusb_error_name(r) + "\n");
       libusb_close(h);
       result = VI_ERROR_RSRC_LOCKED;
       continue;
     }
-    *out = std::make_unique<UsbChannel>(h, tmc);
+    auto channel = std::make_unique<UsbChannel>(h, tmc);
+    // A clear at open drops what a program before left in the device.
+    if (!channel->Start()) Trace("USB: " + ids + " opened without a clear\n");
+    *out = std::move(channel);
     result = VI_SUCCESS;
     break;
   }
   libusb_free_device_list(list, 1);
+  if (result == VI_ERROR_RSRC_NFOUND) Trace("USB: no USBTMC device " + ids + " with serial " + name.serial + "\n");
   return result;
 }
 
@@ -172,8 +245,11 @@ std::vector<std::string> ListUsbInstruments() {
     TmcInterface tmc;
     if (!FindInterface(list[i], -1, &tmc)) continue;
     libusb_device_handle* h = nullptr;
-    if (libusb_open(list[i], &h) != 0) continue;  // no access: it could not be opened either
-    std::string serial = SerialOf(h, d);
+    if (int r = libusb_open(list[i], &h); r != 0) {  // no access: it could not be opened either
+      Trace("USB: USBTMC device " + Ids(d.idVendor, d.idProduct) + " not listed: " + libusb_error_name(r) + "\n");
+      continue;
+    }
+    std::string serial = SerialFieldOf(list[i], h, d);
     libusb_close(h);
     if (serial.empty() || serial.find("::") != std::string::npos) continue;
     found.push_back(UsbResourceString(0, d.idVendor, d.idProduct, serial, -1));

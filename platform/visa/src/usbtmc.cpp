@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace brisolt::usbtmc {
 namespace {
@@ -38,10 +41,38 @@ unsigned Remaining(Clock::time_point deadline) {
 ViStatus EndpointError(int code) {
   if (code == BulkEndpoints::kTimeout) return VI_ERROR_TMO;
   if (code == BulkEndpoints::kGone) return VI_ERROR_CONN_LOST;
+  if (code == BulkEndpoints::kInterrupted) return VI_ERROR_ABORT;
   return VI_ERROR_IO;
 }
 
+const char* CodeName(int code) {
+  switch (code) {
+    case BulkEndpoints::kTimeout: return "time-out";
+    case BulkEndpoints::kGone: return "device gone";
+    case BulkEndpoints::kInterrupted: return "interrupted";
+    default: return "I/O error";
+  }
+}
+
+// A failure that an abort can mend: the device is there, the transfer hangs.
+bool Recoverable(ViStatus st) { return st == VI_ERROR_TMO || st == VI_ERROR_IO; }
+
+std::string Hex(uint8_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", v);
+  return b;
+}
+
 }  // namespace
+
+void DefaultTrace(const std::string& line) {
+  static const bool enabled = std::getenv("BRISOLT_DEBUG_TRACE") != nullptr;
+  if (enabled) std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int BulkEndpoints::Control(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, unsigned) { return kIoError; }
+int BulkEndpoints::ClearHalt(bool) { return kIoError; }
+void BulkEndpoints::Pause(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 uint8_t NextTag(uint8_t tag) { return tag == 255 ? 1 : static_cast<uint8_t>(tag + 1); }
 
@@ -92,10 +123,25 @@ ViStatus Link::Write(const uint8_t* data, size_t length, unsigned timeoutMs, siz
     bool last = done + chunk == length;
     auto transfer = BuildDevDepMsgOut(TakeTag(), data + done, chunk, last);
     unsigned left = Remaining(deadline);
-    if (left == 0) return VI_ERROR_TMO;
-    int r = endpoints_.Out(transfer.data(), transfer.size(), left);
-    if (r < 0) return EndpointError(r);
-    if (static_cast<size_t>(r) != transfer.size()) return VI_ERROR_IO;
+    ViStatus st = VI_SUCCESS;
+    if (left == 0) {
+      st = VI_ERROR_TMO;
+    } else {
+      int r = endpoints_.Out(transfer.data(), transfer.size(), left);
+      if (r < 0) {
+        st = EndpointError(r);
+      } else if (static_cast<size_t>(r) != transfer.size()) {
+        st = VI_ERROR_IO;
+      }
+    }
+    if (st != VI_SUCCESS) {
+      Trace("USBTMC: write failed (tag " + std::to_string(tag_) + ", " + std::to_string(done) + " of " +
+            std::to_string(length) + " bytes sent)\n");
+      // The device holds the start of a message: abort it, so that the next
+      // command is a message of its own and not the rest of this one.
+      if (Recoverable(st) && (done > 0 || left > 0)) AbortBulkOut(tag_);
+      return st;
+    }
     done += chunk;
     *written = done;
   } while (done < length);
@@ -112,12 +158,28 @@ ViStatus Link::Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t
   while (got < count) {
     uint32_t ask = static_cast<uint32_t>(std::min<size_t>(count - got, kMaxTransferSize));
     uint8_t tag = TakeTag();
-    auto request = BuildRequestDevDepMsgIn(tag, ask, termCharEnabled, termChar);
+    // A device that cannot stop at a termination character is not asked to.
+    const bool deviceTerm = termCharEnabled && (!capabilities_.known || capabilities_.termChar);
+    auto request = BuildRequestDevDepMsgIn(tag, ask, deviceTerm, termChar);
     unsigned left = Remaining(deadline);
     if (left == 0) return VI_ERROR_TMO;
     int r = endpoints_.Out(request.data(), request.size(), left);
-    if (r < 0) return EndpointError(r);
-    if (static_cast<size_t>(r) != request.size()) return VI_ERROR_IO;
+    if (r < 0) {
+      Trace(std::string("USBTMC: REQUEST_DEV_DEP_MSG_IN not sent (") + CodeName(r) + ")\n");
+      if (Recoverable(EndpointError(r))) AbortBulkOut(tag);
+      return EndpointError(r);
+    }
+    if (static_cast<size_t>(r) != request.size()) {
+      AbortBulkOut(tag);
+      return VI_ERROR_IO;
+    }
+    // From here the device owes a response with this tag: a failure aborts it.
+    auto fail = [this, tag, &got](ViStatus st, const char* why) {
+      Trace("USBTMC: read failed (tag " + std::to_string(tag) + ", " + why + ", " + std::to_string(got) +
+            " bytes taken)\n");
+      if (Recoverable(st)) AbortBulkIn(tag);
+      return st;
+    };
 
     // Room for the header, the data and its alignment, in whole packets.
     auto wholePackets = [packet](size_t n) { return (n + packet - 1) / packet * packet; };
@@ -132,14 +194,14 @@ ViStatus Link::Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t
     size_t need = kHeaderSize;
     while (!header || have < need) {
       left = Remaining(deadline);
-      if (left == 0) return VI_ERROR_TMO;
+      if (left == 0) return fail(VI_ERROR_TMO, "time-out");
       size_t want = wholePackets(room - have);
       int n = endpoints_.In(inBuffer_.data() + have, want, left);
-      if (n < 0) return EndpointError(n);
+      if (n < 0) return fail(EndpointError(n), CodeName(n));
       if (n == 0) {
         // A zero-length packet ends a transfer: harmless before this reply starts.
         if (have == 0 && !header) continue;
-        return VI_ERROR_IO;
+        return fail(VI_ERROR_IO, "transfer ended early");
       }
       size_t fresh = static_cast<size_t>(n);
       const bool shortEnd = fresh % packet != 0;  // this chunk ends its transfer
@@ -157,13 +219,13 @@ ViStatus Link::Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t
         header = ParseDevDepMsgIn(h, have, tag);
         if (header) {
           // The device may never send more than was asked for.
-          if (header->transferSize > ask) return VI_ERROR_IO;
+          if (header->transferSize > ask) return fail(VI_ERROR_IO, "more than asked for");
           need = kHeaderSize + header->transferSize;
           break;
         }
-        if (h[0] != kDevDepMsgIn || h[2] != static_cast<uint8_t>(~h[1])) return VI_ERROR_IO;
+        if (h[0] != kDevDepMsgIn || h[2] != static_cast<uint8_t>(~h[1])) return fail(VI_ERROR_IO, "no message header");
         uint32_t staleSize = GetLe32(h + 4);
-        if (staleSize > kMaxTransferSize) return VI_ERROR_IO;
+        if (staleSize > kMaxTransferSize) return fail(VI_ERROR_IO, "stale transfer too long");
         size_t staleLength = kHeaderSize + staleSize;
         size_t drop = std::min(staleLength, have);
         if (staleLength <= have && shortEnd) drop = have;  // with its alignment bytes
@@ -172,15 +234,147 @@ ViStatus Link::Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t
         have -= drop;
       }
     }
-    if (!header || have < need) return VI_ERROR_IO;
+    if (!header || have < need) return fail(VI_ERROR_IO, "short transfer");
     std::memcpy(buffer + got, inBuffer_.data() + kHeaderSize, header->transferSize);
     got += header->transferSize;
     *received = got;
     if (header->eom) return VI_SUCCESS;
     if (termCharEnabled && header->termChar) return VI_SUCCESS_TERM_CHAR;
-    if (header->transferSize == 0) return VI_ERROR_IO;  // no progress and no end
+    if (header->transferSize == 0) {  // no progress and no end
+      Trace("USBTMC: empty transfer without end of message\n");
+      return VI_ERROR_IO;
+    }
   }
   return VI_SUCCESS_MAX_CNT;
+}
+
+size_t Link::ReadOut() {
+  const size_t packet = std::max<size_t>(endpoints_.MaxPacketSize(), 4);
+  std::vector<uint8_t> scratch(std::max<size_t>(packet * 16, 1024) / packet * packet);
+  size_t total = 0;
+  bool haltCleared = false;
+  while (total < kMaxReadOut) {
+    int n = endpoints_.In(scratch.data(), scratch.size(), kReadOutTimeoutMs);
+    if (n == BulkEndpoints::kIoError && !haltCleared) {
+      // A halted bulk-in endpoint (left so by a program before) cannot be
+      // read out until its halt is cleared.
+      haltCleared = true;
+      Trace("USBTMC: bulk-in halted, clearing the halt\n");
+      if (endpoints_.ClearHalt(true) >= 0) continue;
+    }
+    if (n < 0) break;  // nothing more within the time (or the device failed)
+    total += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) % packet != 0 || n == 0) break;  // a short packet ends the transfer
+  }
+  return total;
+}
+
+int Link::Initiate(uint8_t type, uint8_t request, const char* name, uint16_t value, uint16_t index,
+                   uint16_t length) {
+  uint8_t r[2] = {0, 0};
+  int n = endpoints_.Control(type, request, value, index, r, length, kControlTimeoutMs);
+  if (n < 1) {
+    Trace(std::string("USBTMC: ") + name + " failed (" + CodeName(n) + ")\n");
+    return -1;
+  }
+  if (r[0] == kStatusFailed && request != kInitiateClear) {
+    // No transfer in progress: the device had nothing left of it.
+    Trace(std::string("USBTMC: ") + name + ": nothing to abort\n");
+  } else if (r[0] != kStatusSuccess) {
+    Trace(std::string("USBTMC: ") + name + " refused (status " + Hex(r[0]) + ")\n");
+  }
+  return r[0];
+}
+
+bool Link::AwaitStatus(uint8_t type, uint8_t request, const char* name, uint16_t index, uint16_t length,
+                       size_t* dropped) {
+  for (int check = 0; check < kMaxStatusChecks; ++check) {
+    uint8_t st[8] = {};
+    int n = endpoints_.Control(type, request, 0, index, st, length, kControlTimeoutMs);
+    if (n < 1) {
+      Trace(std::string("USBTMC: ") + name + " failed (" + CodeName(n) + ")\n");
+      return false;
+    }
+    if (st[0] == kStatusSuccess) return true;
+    if (st[0] != kStatusPending) {
+      Trace(std::string("USBTMC: ") + name + " status " + Hex(st[0]) + "\n");
+      return false;
+    }
+    // Pending: read out what the device says it still queues (bit 0 of the
+    // second byte), or wait for it.
+    if (dropped && n >= 2 && (st[1] & 1)) {
+      *dropped += ReadOut();
+    } else {
+      endpoints_.Pause(kStatusPauseMs);
+    }
+  }
+  Trace(std::string("USBTMC: ") + name + " still pending, given up\n");
+  return false;
+}
+
+bool Link::AbortBulkIn(uint8_t tag) {
+  const int status =
+      Initiate(kToEndpoint, kInitiateAbortBulkIn, "INITIATE_ABORT_BULK_IN", tag, endpoints_.InEndpoint(), 2);
+  if (status == kStatusFailed) return true;
+  if (status != kStatusSuccess) return false;
+  size_t dropped = ReadOut();
+  if (!AwaitStatus(kToEndpoint, kCheckAbortBulkInStatus, "CHECK_ABORT_BULK_IN_STATUS", endpoints_.InEndpoint(), 8,
+                   &dropped))
+    return false;
+  Trace("USBTMC: bulk-in transfer aborted (tag " + std::to_string(tag) + ", " + std::to_string(dropped) +
+        " bytes dropped)\n");
+  return true;
+}
+
+bool Link::AbortBulkOut(uint8_t tag) {
+  const int status =
+      Initiate(kToEndpoint, kInitiateAbortBulkOut, "INITIATE_ABORT_BULK_OUT", tag, endpoints_.OutEndpoint(), 2);
+  if (status == kStatusFailed) return true;
+  if (status != kStatusSuccess) return false;
+  if (!AwaitStatus(kToEndpoint, kCheckAbortBulkOutStatus, "CHECK_ABORT_BULK_OUT_STATUS", endpoints_.OutEndpoint(),
+                   8, nullptr))
+    return false;
+  // The device halts its bulk-out endpoint after the abort.
+  if (endpoints_.ClearHalt(false) < 0) Trace("USBTMC: clearing the bulk-out halt failed\n");
+  Trace("USBTMC: bulk-out transfer aborted (tag " + std::to_string(tag) + ")\n");
+  return true;
+}
+
+bool Link::Clear() {
+  const uint16_t intf = endpoints_.InterfaceNumber();
+  if (Initiate(kToInterface, kInitiateClear, "INITIATE_CLEAR", 0, intf, 1) != kStatusSuccess) return false;
+  size_t dropped = 0;
+  if (!AwaitStatus(kToInterface, kCheckClearStatus, "CHECK_CLEAR_STATUS", intf, 2, &dropped)) return false;
+  // The class wants the bulk-out halt cleared after a clear; the bulk-in one
+  // is cleared too, so that a halt left by a program before ends.
+  bool ok = endpoints_.ClearHalt(false) >= 0;
+  ok = endpoints_.ClearHalt(true) >= 0 && ok;
+  if (!ok) Trace("USBTMC: clearing a bulk halt failed\n");
+  Trace("USBTMC: device cleared (" + std::to_string(dropped) + " stale bytes dropped)\n");
+  return ok;
+}
+
+bool Link::Open() {
+  uint8_t caps[kCapabilitiesLength] = {};
+  int n = endpoints_.Control(kToInterface, kGetCapabilities, 0, endpoints_.InterfaceNumber(), caps,
+                             kCapabilitiesLength, kControlTimeoutMs);
+  capabilities_ = Capabilities();
+  if (n >= 6 && caps[0] == kStatusSuccess) {
+    capabilities_.known = true;
+    capabilities_.bcdUsbtmc = static_cast<uint16_t>(caps[2] | caps[3] << 8);
+    capabilities_.listenOnly = (caps[4] & 1) != 0;
+    capabilities_.talkOnly = (caps[4] & 2) != 0;
+    capabilities_.termChar = (caps[5] & 1) != 0;
+    char line[128];
+    std::snprintf(line, sizeof line, "USBTMC: capabilities %X.%02X%s%s%s\n", capabilities_.bcdUsbtmc >> 8,
+                  capabilities_.bcdUsbtmc & 0xFF, capabilities_.termChar ? ", termination character" : "",
+                  capabilities_.listenOnly ? ", listen-only" : "", capabilities_.talkOnly ? ", talk-only" : "");
+    Trace(line);
+  } else {
+    Trace(n < 1 ? std::string("USBTMC: GET_CAPABILITIES failed (") + CodeName(n) + ")\n"
+                : "USBTMC: GET_CAPABILITIES status " + Hex(caps[0]) + "\n");
+  }
+  return Clear();
 }
 
 }  // namespace brisolt::usbtmc

@@ -1,7 +1,9 @@
-// A USBTMC read against a device whose bulk-in answers come from the input:
-// byte 0 picks the packet size and the read count, then each chunk is a
-// length byte followed by that many bytes. The read must stay inside the
-// caller's buffer and end (data, error or time-out) without a crash.
+// A USBTMC session against a device whose bulk-in and control answers come
+// from the input: byte 0 picks the packet size and the read count, then each
+// answer is a length byte followed by that many bytes. The open (capability
+// and clear requests), the reads with their aborts and a write with its
+// abort must stay inside the caller's buffers and end (data, error or
+// time-out) in bounded steps without a crash.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +29,16 @@ class ScriptedDevice : public brisolt::usbtmc::BulkEndpoints {
     return static_cast<int>(n);
   }
   size_t MaxPacketSize() const override { return packet_; }
+  int Control(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t* data, uint16_t length, unsigned) override {
+    if (++controls_ > 10000) __builtin_trap();  // the recoveries are bounded
+    int n = In(data, length, 0);
+    return n;
+  }
+  int ClearHalt(bool) override { return 0; }
+  void Pause(unsigned) override {}
 
  private:
+  int controls_ = 0;
   const uint8_t* p_;
   const uint8_t* end_;
   size_t packet_;
@@ -43,11 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t count = 1 + (data[0] >> 2) * 9;  // 1 .. 568
   ScriptedDevice dev(data + 1, size - 1, packet);
   brisolt::usbtmc::Link link(dev);
+  link.SetTrace(nullptr);
+  if (data[0] & 2) (void)link.Open();
   std::vector<uint8_t> buffer(count);
   size_t got = 0;
   for (int i = 0; i < 3; ++i) {
     (void)link.Read(buffer.data(), buffer.size(), (data[0] & 1) != 0, '\n', 1000, &got);
     if (got > buffer.size()) __builtin_trap();
   }
+  size_t written = 0;
+  (void)link.Write(buffer.data(), buffer.size(), 1000, &written);
+  if (written > buffer.size()) __builtin_trap();
   return 0;
 }

@@ -119,4 +119,25 @@ TEST(VisaResourceName, UsbMatchFormsCarryDecimalAndHexIdentifiers) {
   EXPECT_EQ(MatchForms("ASRL/dev/ttyUSB0::INSTR").size(), 1u);
 }
 
+// A device without a serial-number string is named by its bus and port
+// path, which the discovery's expressions match and viOpen parses back.
+TEST(VisaResourceName, ADeviceWithoutASerialNumberIsNamedByItsPortPath) {
+  EXPECT_EQ(UsbSerialField("SN42", 1, {2, 4}), "SN42");
+  EXPECT_EQ(UsbSerialField("", 1, {2, 4}), "1-2.4");
+  EXPECT_EQ(UsbSerialField("", 3, {7}), "3-7");
+  EXPECT_EQ(UsbSerialField("", 1, {}), "") << "neither: not listed";
+  const std::string name = UsbResourceString(0, 0x1209, 0x0001, UsbSerialField("", 1, {2, 4}), -1);
+  EXPECT_EQ(name, "USB0::0x1209::0x0001::1-2.4::INSTR");
+  auto r = ParseResourceName(name);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->serial, "1-2.4");
+  bool scope = false, editor = false;
+  for (const auto& form : MatchForms(name)) {
+    scope = scope || MatchesPattern("USB[0-9]*::4617::1::?*INSTR", form);
+    editor = editor || MatchesPattern("USB[0-9]*::0x1209::0x0001::?*::INSTR", form);
+  }
+  EXPECT_TRUE(scope);
+  EXPECT_TRUE(editor);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -384,6 +385,45 @@ TEST(VisaDiscovery, SystemSerialPortsAreWellFormed) {
   auto extra = brisolt::visa::ParseExtraResources("A;;ASRL/dev/x::INSTR=;=ASRL/dev/y::INSTR; ASRL/dev/z::INSTR ", true);
   ASSERT_EQ(extra.entries.size(), 1u);
   EXPECT_EQ(extra.entries[0].name, "ASRL/dev/z::INSTR");
+}
+
+// An interrupt from another thread ends a read that waits on a silent
+// instrument at once, and every later read and write of that session; the
+// other sessions go on.
+TEST(VisaInterrupt, EndsAWaitingReadAndOnlyItsOwnSession) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.44.60"));
+  std::string tty = fake.OpenPty();
+  ASSERT_FALSE(tty.empty());
+  fake.Reply("Q?", "here");
+  fake.Start();
+  for (const std::string& resource : {Tcp("127.0.44.60"), "ASRL" + tty + "::INSTR"}) {
+    SCOPED_TRACE(resource);
+    Session s, other;
+    ASSERT_EQ(s.Open(resource), VI_SUCCESS);
+    ASSERT_EQ(other.Open(Tcp("127.0.44.60")), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 20000), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(other.vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+    auto t0 = std::chrono::steady_clock::now();
+    auto reader = std::async(std::launch::async, [&s] {
+      std::string r;
+      return s.Receive(&r);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    EXPECT_EQ(brisoltVisaInterrupt(s.vi), VI_SUCCESS);
+    EXPECT_EQ(reader.get(), VI_ERROR_ABORT);
+    EXPECT_LT(ElapsedMs(t0), 1500);
+    std::string r;
+    EXPECT_EQ(s.Receive(&r), VI_ERROR_ABORT);
+    EXPECT_EQ(s.Send("Q?\n"), VI_ERROR_ABORT);
+    ASSERT_EQ(other.Send("Q?\n"), VI_SUCCESS);
+    EXPECT_EQ(other.Receive(&r), VI_SUCCESS_TERM_CHAR);
+    EXPECT_EQ(r, "here\n");
+    EXPECT_EQ(viClose(s.vi), VI_SUCCESS);
+    EXPECT_EQ(brisoltVisaInterrupt(s.vi), VI_ERROR_INV_OBJECT);
+  }
+  EXPECT_EQ(brisoltVisaInterrupt(987654), VI_ERROR_INV_OBJECT);
 }
 
 }  // namespace

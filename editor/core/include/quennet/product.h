@@ -289,8 +289,9 @@ ImportResult ImportCsv(CProduct& product, const std::string& path);
 // unchanged unless the result is Ok.
 ImportResult ImportArb(CProduct& product, const std::string& path);
 
-// True for a dotted IPv4 address: four decimal numbers 0..255, nothing else.
-bool IsDottedIPv4(const std::string& text);
+// True for a dotted IPv4 address: four decimal numbers 0..255, nothing else
+// (the transport's check, the only one).
+using brisolt::link::IsDottedIPv4;
 
 // True when the last four characters of path are ext (".csv"), ignoring case.
 bool HasExtension(const std::string& path, const char* ext);

@@ -10,6 +10,8 @@
  * Serial ports are opened raw, 115200 baud, 8 data bits, no parity, one stop
  * bit. Every read and write is bounded by the session's VI_ATTR_TMO_VALUE.
  *
+ * A USB device without a serial-number string is named by its bus and port
+ * path in the serial field ("USB0::0x1209::0x0001::1-2.4::INSTR").
  * Test and bench hook (see visa_test.h): extra resources for discovery.
  */
 #ifndef BRISOLT_PLATFORM_VISA_H
@@ -57,36 +59,46 @@ typedef ViUInt32 ViAccessMode;
 #define VI_TMO_IMMEDIATE 0
 #define VI_TMO_INFINITE 0xFFFFFFFFu
 
+/* The constants below are typed without an old-style cast in C++. */
+#ifdef __cplusplus
+#define BRISOLT_VI_STATUS(v) static_cast<ViStatus>(v)
+#define BRISOLT_VI_ATTR(v) static_cast<ViAttr>(v)
+#else
+#define BRISOLT_VI_STATUS(v) ((ViStatus)(v))
+#define BRISOLT_VI_ATTR(v) ((ViAttr)(v))
+#endif
+
 /* Completion and error codes (negative values are errors). */
-#define VI_SUCCESS ((ViStatus)0)
-#define VI_SUCCESS_TERM_CHAR ((ViStatus)0x3FFF0005)
-#define VI_SUCCESS_MAX_CNT ((ViStatus)0x3FFF0006)
-#define VI_WARN_NSUP_ATTR_STATE ((ViStatus)0x3FFF0084)
-#define VI_ERROR_SYSTEM_ERROR ((ViStatus)0xBFFF0000u)
-#define VI_ERROR_INV_OBJECT ((ViStatus)0xBFFF000Eu)
-#define VI_ERROR_RSRC_LOCKED ((ViStatus)0xBFFF000Fu)
-#define VI_ERROR_INV_EXPR ((ViStatus)0xBFFF0010u)
-#define VI_ERROR_RSRC_NFOUND ((ViStatus)0xBFFF0011u)
-#define VI_ERROR_INV_RSRC_NAME ((ViStatus)0xBFFF0012u)
-#define VI_ERROR_INV_ACC_MODE ((ViStatus)0xBFFF0013u)
-#define VI_ERROR_TMO ((ViStatus)0xBFFF0015u)
-#define VI_ERROR_NSUP_ATTR ((ViStatus)0xBFFF001Du)
-#define VI_ERROR_NSUP_ATTR_STATE ((ViStatus)0xBFFF001Eu)
-#define VI_ERROR_ATTR_READONLY ((ViStatus)0xBFFF001Fu)
-#define VI_ERROR_ALLOC ((ViStatus)0xBFFF003Cu)
-#define VI_ERROR_IO ((ViStatus)0xBFFF003Eu)
-#define VI_ERROR_NSUP_OPER ((ViStatus)0xBFFF0067u)
-#define VI_ERROR_USER_BUF ((ViStatus)0xBFFF0071u)
-#define VI_ERROR_CONN_LOST ((ViStatus)0xBFFF00A6u)
+#define VI_SUCCESS BRISOLT_VI_STATUS(0)
+#define VI_SUCCESS_TERM_CHAR BRISOLT_VI_STATUS(0x3FFF0005)
+#define VI_SUCCESS_MAX_CNT BRISOLT_VI_STATUS(0x3FFF0006)
+#define VI_WARN_NSUP_ATTR_STATE BRISOLT_VI_STATUS(0x3FFF0084)
+#define VI_ERROR_SYSTEM_ERROR BRISOLT_VI_STATUS(0xBFFF0000u)
+#define VI_ERROR_INV_OBJECT BRISOLT_VI_STATUS(0xBFFF000Eu)
+#define VI_ERROR_RSRC_LOCKED BRISOLT_VI_STATUS(0xBFFF000Fu)
+#define VI_ERROR_INV_EXPR BRISOLT_VI_STATUS(0xBFFF0010u)
+#define VI_ERROR_RSRC_NFOUND BRISOLT_VI_STATUS(0xBFFF0011u)
+#define VI_ERROR_INV_RSRC_NAME BRISOLT_VI_STATUS(0xBFFF0012u)
+#define VI_ERROR_INV_ACC_MODE BRISOLT_VI_STATUS(0xBFFF0013u)
+#define VI_ERROR_TMO BRISOLT_VI_STATUS(0xBFFF0015u)
+#define VI_ERROR_NSUP_ATTR BRISOLT_VI_STATUS(0xBFFF001Du)
+#define VI_ERROR_NSUP_ATTR_STATE BRISOLT_VI_STATUS(0xBFFF001Eu)
+#define VI_ERROR_ATTR_READONLY BRISOLT_VI_STATUS(0xBFFF001Fu)
+#define VI_ERROR_ALLOC BRISOLT_VI_STATUS(0xBFFF003Cu)
+#define VI_ERROR_IO BRISOLT_VI_STATUS(0xBFFF003Eu)
+#define VI_ERROR_NSUP_OPER BRISOLT_VI_STATUS(0xBFFF0067u)
+#define VI_ERROR_USER_BUF BRISOLT_VI_STATUS(0xBFFF0071u)
+#define VI_ERROR_ABORT BRISOLT_VI_STATUS(0xBFFF0072u)
+#define VI_ERROR_CONN_LOST BRISOLT_VI_STATUS(0xBFFF00A6u)
 
 /* Attributes. */
-#define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002u)
-#define VI_ATTR_SEND_END_EN ((ViAttr)0x3FFF0016u)
-#define VI_ATTR_TERMCHAR ((ViAttr)0x3FFF0018u)
-#define VI_ATTR_TMO_VALUE ((ViAttr)0x3FFF001Au)
-#define VI_ATTR_ASRL_BAUD ((ViAttr)0x3FFF0021u)
-#define VI_ATTR_TERMCHAR_EN ((ViAttr)0x3FFF0038u)
-#define VI_ATTR_INTF_TYPE ((ViAttr)0x3FFF0171u)
+#define VI_ATTR_RSRC_NAME BRISOLT_VI_ATTR(0xBFFF0002u)
+#define VI_ATTR_SEND_END_EN BRISOLT_VI_ATTR(0x3FFF0016u)
+#define VI_ATTR_TERMCHAR BRISOLT_VI_ATTR(0x3FFF0018u)
+#define VI_ATTR_TMO_VALUE BRISOLT_VI_ATTR(0x3FFF001Au)
+#define VI_ATTR_ASRL_BAUD BRISOLT_VI_ATTR(0x3FFF0021u)
+#define VI_ATTR_TERMCHAR_EN BRISOLT_VI_ATTR(0x3FFF0038u)
+#define VI_ATTR_INTF_TYPE BRISOLT_VI_ATTR(0x3FFF0171u)
 
 /* Interface types (VI_ATTR_INTF_TYPE). */
 #define VI_INTF_ASRL 4
@@ -106,6 +118,13 @@ ViStatus viSetAttribute(ViObject vi, ViAttr attrName, ViAttrState attrValue);
 ViStatus viGetAttribute(ViObject vi, ViAttr attrName, ViPAttrState attrValue);
 ViStatus viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
 ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
+
+/* Extension of this library: ends a read or write in progress on the
+ * instrument session `vi` (from any thread, at once: it does not wait for
+ * the operation) and makes every later read and write of that session fail
+ * with VI_ERROR_ABORT until it is closed. Other sessions are not touched.
+ * For a program that closes while its instrument is silent. */
+ViStatus brisoltVisaInterrupt(ViSession vi);
 
 #ifdef __cplusplus
 }

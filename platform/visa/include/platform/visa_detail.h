@@ -66,6 +66,12 @@ std::optional<ResourceName> ParseResourceName(std::string_view name);
 std::string UsbResourceString(unsigned board, uint16_t vid, uint16_t pid,
                               const std::string& serial, int interfaceNumber);
 
+// The serial field of a USB device's resource string: its serial number, or,
+// for a device without one, its bus and port path ("1-2.4", as the kernel
+// names it), so that it is listed and opened all the same. Empty when there
+// is neither.
+std::string UsbSerialField(const std::string& serialNumber, unsigned bus, const std::vector<uint8_t>& ports);
+
 // The textual forms of a resource that an expression may be written against:
 // the resource itself and, for USB, the same with decimal identifiers.
 std::vector<std::string> MatchForms(const std::string& resource);

@@ -89,6 +89,9 @@ void CDeviceThreads::PumpingPause(int ms, const std::function<void()>& pump) {
 void CDeviceThreads::Stop(const std::function<void()>& pump) {
   if (!started_ || stopped_) return;
   stopped_ = true;
+  // A read waiting on a silent instrument would hold the close for its whole
+  // time-out: the device ends it (and every later call) at once.
+  if (brisolt::link::CDevice* device = product_.GetDevice()) device->Interrupt();
   commEnd_.Set();
   WaitThreadExit(Worker::Comm, commEnd_, pump);
   PumpingPause(100, pump);

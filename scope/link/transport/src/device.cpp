@@ -54,6 +54,24 @@ void TransportTrace(const std::string& line) {
   if (enabled) std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+bool IsDottedIPv4(const std::string& text) {
+  int parts = 0;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t start = i;
+    int value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3) {
+      value = value * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (i == start || value > 255) return false;
+    ++parts;
+    if (i == text.size()) return parts == 4;
+    if (text[i] != '.' || parts == 4) return false;
+    ++i;
+  }
+}
+
 int64_t BlockExpectedTotal(const char* data, size_t count, bool lan) {
   if (!data || count == 0) return -1;
   // As a zero-terminated search, but never past the bytes received.
@@ -131,6 +149,28 @@ namespace {
 
 bool IsStream(int type) { return type == kConnectLan || type == kConnectCom; }
 
+void EmitTrace(const TransportVariant& variant, const std::string& line) {
+  if (variant.trace) {
+    variant.trace(line);
+  } else {
+    TransportTrace(line);
+  }
+}
+
+// The offset of the first "#9" among the received bytes (as a zero-terminated
+// search), and whether its nine digits have all arrived. -1: no block.
+int64_t BlockMark(const char* data, size_t count, bool* digitsComplete) {
+  *digitsComplete = false;
+  const char* zero = static_cast<const char*>(std::memchr(data, 0, count));
+  const size_t limit = zero ? static_cast<size_t>(zero - data) : count;
+  for (size_t p = 0; p + 1 < limit; ++p) {
+    if (data[p] != '#' || data[p + 1] != '9') continue;
+    *digitsComplete = p + 11 <= limit;
+    return static_cast<int64_t>(p);
+  }
+  return -1;
+}
+
 std::string Format(const char* fmt, const std::string& a) {
   char buf[512];
   std::snprintf(buf, sizeof buf, fmt, a.c_str());
@@ -147,9 +187,26 @@ CVisaSession::CVisaSession(const TransportVariant& variant, LinkClock& clock)
 
 CVisaSession::~CVisaSession() { CloseAll(); }
 
+void CVisaSession::Trace(const std::string& line) const { EmitTrace(variant_, line); }
+
+void CVisaSession::SetInterruptible(ViSession session) {
+  std::lock_guard<std::mutex> lock(interruptMutex_);
+  interruptible_ = session;
+  // An interrupt that came while the session was being opened ends it now.
+  if (session != VI_NULL && interrupted_.load()) brisoltVisaInterrupt(session);
+}
+
+void CVisaSession::Interrupt() {
+  std::lock_guard<std::mutex> lock(interruptMutex_);
+  interrupted_.store(true);
+  if (interruptible_ != VI_NULL) brisoltVisaInterrupt(interruptible_);
+}
+
 void CVisaSession::CloseAll() {
   m_linkLost = false;
+  stale_ = Stale();
   if (m_instrument != VI_NULL) {
+    SetInterruptible(VI_NULL);
     viClose(m_instrument);
     m_instrument = VI_NULL;
   }
@@ -185,11 +242,12 @@ void CVisaSession::FindDevices(std::vector<std::string>& list, int type,
   ViUInt32 count = 0;
   ViChar description[VI_FIND_BUFLEN] = {0};
   viFindRsrc(rm, expression.c_str(), &found, &count, description);
-  for (ViUInt32 i = 0; i < count; ++i) {
+  for (ViUInt32 i = 0; i < count && !interrupted_.load(); ++i) {
     std::string resource = description;
     std::string identity;
     ViSession instr = VI_NULL;
     if (viOpen(rm, description, VI_NULL, VI_NULL, &instr) >= 0) {
+      SetInterruptible(instr);
       if (type == kConnectCom) viSetAttribute(instr, VI_ATTR_TERMCHAR_EN, VI_TRUE);
       viSetAttribute(instr, VI_ATTR_TMO_VALUE, variant_.discoveryTimeoutMs);
       ViUInt32 written = 0;
@@ -204,6 +262,7 @@ void CVisaSession::FindDevices(std::vector<std::string>& list, int type,
           identity = FromInstrumentText(reply, n);
         }
       }
+      SetInterruptible(VI_NULL);
       viClose(instr);
     }
     identity = UpperInstrumentText(identity);
@@ -235,6 +294,7 @@ ViStatus CVisaSession::Noted(ViStatus status) {
 uint16_t CVisaSession::Open(const std::string& resource, int type) {
   // A failed open earlier may have left sessions open: close them first.
   CloseAll();
+  if (interrupted_.load()) return 1;
   if (viOpenDefaultRM(&m_resourceManager) < 0) {
     m_resourceManager = VI_NULL;
     return 1;
@@ -266,8 +326,12 @@ uint16_t CVisaSession::OpenResource(const std::string& resource, int type) {
   if (resource.empty()) return 1;
   std::string name = ToInstrumentText(resource);
   ViSession instr = VI_NULL;
-  if (viOpen(m_resourceManager, name.c_str(), VI_NULL, VI_NULL, &instr) < 0) return 2;
+  if (viOpen(m_resourceManager, name.c_str(), VI_NULL, VI_NULL, &instr) < 0) {
+    Trace("Transport: cannot open " + resource + "\n");
+    return 2;
+  }
   m_instrument = instr;
+  SetInterruptible(instr);
   if (IsStream(type)) viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
   viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, variant_.openTimeoutMs);
   return 0;
@@ -275,12 +339,13 @@ uint16_t CVisaSession::OpenResource(const std::string& resource, int type) {
 
 int CVisaSession::WriteLine(const std::string& text8, int type) {
   if (m_instrument == VI_NULL) return 0;
+  if (stale_.any) Resync();
   // The text up to its first zero, then a newline in the zero's place.
-  std::string line(text8.c_str());
-  line.push_back('\n');
+  line_.assign(text8.c_str());
+  line_.push_back('\n');
   ViUInt32 written = 0;
-  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line.data()),
-                    static_cast<ViUInt32>(line.size()), &written)) != VI_SUCCESS)
+  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line_.data()),
+                    static_cast<ViUInt32>(line_.size()), &written)) != VI_SUCCESS)
     return 0;
   if (IsStream(type)) clock_.SleepMs(15);
   return 1;
@@ -292,6 +357,7 @@ int CVisaSession::Write(const std::string& text, int type) {
 
 int CVisaSession::WriteRaw(const char* data, int length, int type) {
   if (m_instrument == VI_NULL || !data || length < 0) return 0;
+  if (stale_.any) Resync();
   ViUInt32 written = 0;
   if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length),
                     &written)) != VI_SUCCESS)
@@ -300,49 +366,123 @@ int CVisaSession::WriteRaw(const char* data, int length, int type) {
   return 1;
 }
 
-// Reads and drops the rest of a block that does not fit the reply buffer, so
-// that the next reply starts where the instrument's next reply starts.
-// On COM the line end after a block is not part of its announced length, so
-// it is taken as well.
-bool CVisaSession::DrainBlock(char* buffer, int64_t remaining, char last, int type) {
-  constexpr int64_t kMaxDrain = 1 << 20;  // beyond this the reply is not a packet
-  if (remaining > kMaxDrain) return false;
-  while (remaining > 0) {
-    ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(remaining, kReplyBufferSize));
-    ViUInt32 got = 0;
-    if (Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), ask, &got)) < 0) return false;
-    if (got == 0) return false;
-    remaining -= got;
-    last = buffer[std::min(got, ask) - 1];
+void CVisaSession::NoteStale(const char* buffer, int64_t count, int type, bool blockDone) {
+  stale_ = Stale();
+  stale_.any = true;
+  bool digits = false;
+  const int64_t mark = count > 0 ? BlockMark(buffer, static_cast<size_t>(count), &digits) : -1;
+  if (mark >= 0 && digits) {
+    // A block: its rest by the announced count (its line end included on
+    // LAN), then on COM the line end after it.
+    const int64_t expected = BlockExpectedTotal(buffer, static_cast<size_t>(count), type == kConnectLan);
+    stale_.count = blockDone ? 0 : std::max<int64_t>(expected - count, 0);
+    stale_.lineEnd = type == kConnectCom || stale_.count == 0;
+    if (stale_.count > kMaxResyncBytes) stale_ = Stale{true, 0, false};  // not a packet: wait for quiet
+  } else if (count > 0 && mark < 0 && buffer[count - 1] != '\n') {
+    stale_.lineEnd = true;  // the rest of a line
   }
-  if (type == kConnectCom && last != '\n') {
+  // Otherwise (nothing came, or a block whose length has not come) the whole
+  // reply may still come: the resynchronisation waits for it and for quiet.
+}
+
+void CVisaSession::Resync() {
+  const Stale owed = stale_;
+  stale_ = Stale();
+  if (m_instrument == VI_NULL || interrupted_.load()) return;
+  ViUInt32 timeout = variant_.openTimeoutMs;
+  viGetAttribute(m_instrument, VI_ATTR_TMO_VALUE, &timeout);
+  std::vector<char> scratch(kReplyBufferSize);
+  int64_t dropped = 0;
+  auto readSome = [&](ViUInt32 ask, ViUInt32* got) {
+    *got = 0;
+    ViStatus st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(scratch.data()), ask, got));
+    dropped += *got;
+    return st;
+  };
+  bool ok = true;
+  // What is known to be owed, within one time-out for each read.
+  for (int64_t left = owed.count; ok && left > 0;) {
     ViUInt32 got = 0;
-    Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got));
+    const ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(left, kReplyBufferSize));
+    ok = readSome(ask, &got) >= 0 && got > 0;
+    left -= got;
   }
-  return true;
+  if (ok && owed.lineEnd) {
+    for (;;) {
+      ViUInt32 got = 0;
+      ok = readSome(kReplyBufferSize, &got) >= 0;
+      if (!ok || (got > 0 && scratch[got - 1] == '\n') || dropped > kMaxResyncBytes) break;
+    }
+  }
+  // Then anything else that comes, until the stream is quiet. When nothing
+  // of the failed reply had come, it is waited for one time-out first.
+  const bool unknown = owed.count == 0 && !owed.lineEnd;
+  viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, unknown ? timeout : kResyncQuietMs);
+  for (int reads = 0; reads < 64 && dropped <= kMaxResyncBytes && !m_linkLost && !interrupted_.load(); ++reads) {
+    ViUInt32 got = 0;
+    if (readSome(kReplyBufferSize, &got) < 0 && got == 0) break;  // quiet (or the link failed)
+    if (reads == 0) viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, kResyncQuietMs);
+  }
+  viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, timeout);
+  char line[128];
+  std::snprintf(line, sizeof line, "Transport: resynchronised, %lld stale bytes dropped%s\n",
+                static_cast<long long>(dropped), ok ? "" : " (the rest of the failed reply did not come)");
+  Trace(line);
 }
 
 int CVisaSession::Read(char* buffer, int type, int* length) {
   if (m_instrument == VI_NULL || !buffer || !length) return 0;
+  const bool stream = IsStream(type);
   ViUInt32 got = 0;
-  if (Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got)) < 0) return 0;
+  ViStatus st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got));
   int64_t count = std::min<ViUInt32>(got, kReplyBufferSize);
-  if (IsStream(type)) {
-    int64_t expected =
-        BlockExpectedTotal(buffer, static_cast<size_t>(count), type == kConnectLan);
-    if (expected >= kReplyBufferSize) {
-      // Too long for the buffer: the read fails, and the block is dropped.
-      DrainBlock(buffer, expected - count, count > 0 ? buffer[count - 1] : 0, type);
+  if (st < 0) {
+    if (stream) NoteStale(buffer, count, type, false);
+    return 0;
+  }
+  if (!stream) {
+    *length = static_cast<int>(count);
+    return 1;
+  }
+  const int64_t expected = BlockExpectedTotal(buffer, static_cast<size_t>(count), type == kConnectLan);
+  if (expected >= kReplyBufferSize) {
+    // Too long for the buffer: the read fails, and the block is dropped
+    // before the next command.
+    NoteStale(buffer, count, type, false);
+    return 0;
+  }
+  if (count < expected) {
+    // The rest of the block is read by its count, in one read where it has
+    // come: the line feeds among its samples do not end it.
+    viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_FALSE);
+    while (count < expected) {
+      const ViUInt32 ask = static_cast<ViUInt32>(
+          std::min<int64_t>({expected - count, kReplyBufferSize - count}));
+      got = 0;
+      st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
+      count += std::min(got, ask);
+      if (st < 0) break;
+    }
+    viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+    if (st < 0) {
+      NoteStale(buffer, count, type, count >= expected);
       return 0;
     }
-    while (count < expected) {
-      ViUInt32 ask = static_cast<ViUInt32>(
-          std::min<int64_t>(kBlockContinuationRead, kReplyBufferSize - count));
-      got = 0;
-      if (Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got)) < 0) return 0;
-      count += std::min(got, ask);
-      if (count >= kReplyBufferSize) return 0;
-    }
+  }
+  if (expected >= 0 && type == kConnectCom && count == expected) {
+    // On COM the line end after a block is not in its announced length.
+    // When the block's own last byte is a line feed the read stopped right
+    // there: the line end is still to come, read by count, not by looking
+    // at the last byte (which may be sample data).
+    got = 0;
+    const ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(16, kReplyBufferSize - count));
+    st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
+    count += std::min(got, ask);
+    if (st < 0 || buffer[count - 1] != '\n') stale_ = Stale{true, 0, true};  // the block itself is whole
+  } else if (expected < 0 && st == VI_SUCCESS_MAX_CNT && buffer[count - 1] != '\n') {
+    // A line longer than the reply buffer: the buffer's worth is the reply,
+    // the rest of the line is dropped before the next command.
+    stale_ = Stale{true, 0, true};
   }
   *length = static_cast<int>(count);
   return 1;
@@ -363,6 +503,7 @@ int CDevice::GetLanResourceCount() { return static_cast<int>(m_lanResources.size
 int CDevice::GetComResourceCount() { return static_cast<int>(m_comResources.size()); }
 int CDevice::WriteBlock(const char*, int) { return 0; }
 bool CDevice::LinkLost() const { return false; }
+void CDevice::Interrupt() {}
 
 // ---------------------------------------------------------------------------
 // CDeviceVisaDSO
@@ -385,6 +526,11 @@ int CDeviceVisaDSO::Find() {
   }
   if (m_connectionType == kConnectLan) {
     m_lanResources.clear();
+    // The address becomes part of a resource string: only four numbers pass.
+    if (!IsDottedIPv4(m_lanAddress)) {
+      EmitTrace(variant_, "Transport: LAN address is not a dotted IPv4 address\n");
+      return 0;
+    }
     m_lanResources.push_back(Format("TCPIP0::%s::5025::SOCKET", m_lanAddress));
     return static_cast<int>(m_lanResources.size());
   }
@@ -414,14 +560,7 @@ int CDeviceVisaDSO::Write(std::string command) {
   int type = m_connectionType;
   if (variant_.comWritePause && type == kConnectCom) clock_.SleepMs(20);
   int ok = m_session.Write(command, type);
-  if (variant_.writeTrace) {
-    std::string line = "Write\t" + command + "\n";
-    if (variant_.trace) {
-      variant_.trace(line);
-    } else {
-      TransportTrace(line);
-    }
-  }
+  if (variant_.writeTrace) EmitTrace(variant_, "Write\t" + command + "\n");
   return variant_.writeReportsResult ? ok : 0;
 }
 
@@ -438,6 +577,7 @@ int CDeviceVisaDSO::Read(char* buffer, int* length) {
 }
 
 bool CDeviceVisaDSO::LinkLost() const { return m_session.LinkLost(); }
+void CDeviceVisaDSO::Interrupt() { m_session.Interrupt(); }
 
 int CDeviceVisaDSO::WriteBlock(const char* data, int length) {
   return m_session.WriteRaw(data, length, m_connectionType);

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake/fake_instrument.h"
@@ -26,6 +28,10 @@ TransportVariant Quick(TransportVariant v) {
   v.discoveryTimeoutMs = 400;
   v.trace = [](const std::string&) {};
   return v;
+}
+
+int64_t MsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // A fake instrument reachable on one connection type, and a device on it.
@@ -160,16 +166,17 @@ TEST(Transport, BlockReadsFollowTheAnnouncedLengthAcrossLineFeeds) {
     EXPECT_EQ(std::string(buf.data(), 5001), block) << TypeName(type);
     EXPECT_EQ(buf[5001], 0);
 
-    // N = 100 with a line feed as the block's last byte: the line end
-    // after the block belongs to the read on LAN only.
+    // N = 100 with a line feed as the block's last byte: the line end after
+    // the block is read too (by count on COM, where the announced length
+    // does not hold it), and the next reply is the next query's.
     std::string hundred = Block(100, 'y', 0);
     hundred.back() = '\n';
     b.fake.Reply("H?", hundred);
-    EXPECT_EQ(b.Query("H?", buf), type == kConnectLan ? 101 : 100) << TypeName(type);
-    EXPECT_EQ(std::string(buf.data(), 100), hundred);
-    if (type == kConnectCom) {
-      EXPECT_EQ(b.Query("*IDN?", buf), 1) << "the line end was left for the next read";
-    }
+    EXPECT_EQ(b.Query("H?", buf), 101) << TypeName(type);
+    EXPECT_EQ(std::string(buf.data(), 101), hundred + "\n");
+    b.fake.Reply("SETUp:ALL?", "1;2;3;");
+    EXPECT_EQ(b.Query("SETUp:ALL?", buf), 7) << TypeName(type);
+    EXPECT_STREQ(buf.data(), "1;2;3;\n") << TypeName(type);
   }
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
 }
@@ -344,6 +351,190 @@ TEST(Transport, EditorBlockWriteIsRawAndEditorReadLeavesTheBufferAsIs) {
   std::vector<char> buf;
   EXPECT_EQ(b.Query("Q?", buf), 3);
   EXPECT_EQ(buf[3], '\x55') << "the editor's read does not terminate the reply";
+}
+
+// A peer that stalls past the read time-out inside a reply (or before it)
+// and then sends the rest: the rest is dropped before the next command, so
+// the next query gets its own reply, on LAN and on COM.
+TEST(TransportResync, ALateRestOfAFailedReplyNeverBecomesTheNextReply) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    size_t firstPart;  // bytes sent before the stall; 0: the whole reply is late
+  };
+  std::string block = Block(3000, 'k', 29) + "\n";  // line feeds inside the samples
+  const Case cases[] = {
+      {"mid-line", "0;1;2;3;4;5;6;7;8;9;\n", 6},
+      {"mid-block, inside the data", block, 1700},
+      {"mid-block, inside the length", block, 6},
+      {"after the block, before its line end", block, block.size() - 1},
+      {"whole reply late", "late answer\n", 0},
+  };
+  int n = 1;
+  for (int type : {kConnectLan, kConnectCom}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(TypeName(type)) + ": " + c.name);
+      Bench b(type, "127.0.44." + std::to_string(n++));
+      ASSERT_TRUE(b.Connect());
+      FakeReply stalled;
+      stalled.bytes = c.reply;
+      if (c.firstPart == 0) {
+        stalled.delayMs = 700;  // the read times out after 400 ms
+      } else {
+        stalled.chunkSize = c.firstPart;
+        stalled.chunkPauseMs = 700;
+        if (c.reply.size() - c.firstPart > c.firstPart) stalled.bytes.resize(2 * c.firstPart);  // two pieces only
+      }
+      const std::string sent = stalled.bytes;
+      b.fake.On("SLOW?", [stalled](const std::string&) { return std::optional<FakeReply>(stalled); });
+      b.fake.Reply("NEXT?", "fresh");
+      std::vector<char> buf;
+      // A whole block whose line end is late is handed over on COM, where the
+      // line end is not in the announced length; every other case fails.
+      const bool whole = type == kConnectCom && c.firstPart == block.size() - 1;
+      EXPECT_EQ(b.Query("SLOW?", buf), whole ? static_cast<int>(block.size()) - 1 : 0);
+      EXPECT_EQ(buf[0], whole ? '#' : 0);
+      EXPECT_TRUE(b.dev->session().ResyncPending());
+      EXPECT_EQ(b.Query("NEXT?", buf), 6);
+      EXPECT_STREQ(buf.data(), "fresh\n");
+      EXPECT_FALSE(b.dev->session().ResyncPending());
+      // And the one after that too.
+      b.fake.Reply("THIRD?", "third");
+      EXPECT_EQ(b.Query("THIRD?", buf), 6);
+      EXPECT_STREQ(buf.data(), "third\n");
+      EXPECT_EQ(b.fake.Commands().back(), "THIRD?");
+    }
+  }
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
+// A line longer than the reply buffer hands over the buffer's worth; the
+// rest of the line is not the next reply.
+TEST(TransportResync, TheRestOfAnOverlongLineIsDropped) {
+  Bench b(kConnectLan, "127.0.44.20");
+  ASSERT_TRUE(b.Connect());
+  b.fake.Reply("LONG?", std::string(kReplyBufferSize + 3000, 'L'));
+  b.fake.Reply("NEXT?", "fresh");
+  std::vector<char> buf;
+  EXPECT_EQ(b.Query("LONG?", buf), kReplyBufferSize);
+  EXPECT_EQ(b.Query("NEXT?", buf), 6);
+  EXPECT_STREQ(buf.data(), "fresh\n");
+}
+
+// A COM packet whose last sample byte is 0x0A: its line end is read with it,
+// so the setup query after it gets the setup reply, not that line end.
+TEST(TransportResync, ComPacketEndingInALineFeedSampleKeepsTheNextReplyInStep) {
+  Bench b(kConnectCom, "");
+  ASSERT_TRUE(b.Connect());
+  std::string packet = Block(1511, '\0', 0);  // 1500 sample bytes after the 11 of "#9" and the length
+  for (size_t i = 11; i < packet.size(); ++i) packet[i] = static_cast<char>(i * 7);
+  packet.back() = '\x0A';
+  b.fake.Reply("PRIVate:WAVeform:DATA:DISP?", packet);  // the packet, then its line end
+  b.fake.Reply("SETUp:ALL?", "ON;DC;20M;");
+  std::vector<char> buf;
+  ASSERT_EQ(b.Query("PRIVate:WAVeform:DATA:DISP?", buf), static_cast<int>(packet.size()) + 1);
+  EXPECT_EQ(std::string(buf.data(), packet.size()), packet);
+  EXPECT_EQ(b.Query("SETUp:ALL?", buf), 11);
+  EXPECT_STREQ(buf.data(), "ON;DC;20M;\n");
+  EXPECT_FALSE(b.dev->session().ResyncPending());
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
+// A close interrupts a read that waits on a silent instrument: the read ends
+// at once, not after its 20 s time-out, and the device stays refused.
+TEST(TransportInterrupt, AnInterruptEndsAStalledReadAtOnce) {
+  struct Case {
+    int type;
+    const char* address;
+    const char* query;
+  };
+  const Case cases[] = {
+      {kConnectLan, "127.0.44.30", "SILENT"}, {kConnectLan, "127.0.44.31", "PART?"},
+      {kConnectCom, "", "SILENT"},            {kConnectCom, "", "PART?"},
+      {kConnectUsb, "127.0.44.32", "SILENT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(TypeName(c.type)) + " " + c.query);
+    TransportVariant v = Quick(TransportVariant::Scope());
+    v.openTimeoutMs = 20000;
+    Bench b(c.type, c.address, v);
+    ASSERT_TRUE(b.Connect());
+    b.fake.Reply("PART?", "#9000005000abc");  // stalls inside a block
+    const size_t before = b.fake.Commands().size();
+    const std::string query = c.query;
+    auto t0 = std::chrono::steady_clock::now();
+    auto reader = std::async(std::launch::async, [&b, query] {
+      std::vector<char> buf;
+      return b.Query(query, buf);
+    });
+    ASSERT_TRUE(b.fake.WaitForCommands(before + 1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "the read waits";
+    b.dev->Interrupt();
+    EXPECT_EQ(reader.get(), 0);
+    EXPECT_LT(MsSince(t0), 1500);
+    b.dev->Interrupt();  // twice is harmless
+    // From now on everything fails at once.
+    auto t1 = std::chrono::steady_clock::now();
+    std::vector<char> buf;
+    b.fake.Reply("Q?", "hello");
+    EXPECT_EQ(b.Query("Q?", buf), 0);
+    EXPECT_EQ(b.dev->Open(), 0);
+    EXPECT_LT(MsSince(t1), 1000);
+    EXPECT_FALSE(b.dev->LinkLost()) << "an interrupt is no lost link";
+    b.dev->Close();
+  }
+  CDevice().Interrupt();  // the base has nothing to end
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
+// A discovery asking a silent instrument is interrupted as well.
+TEST(TransportInterrupt, AnInterruptEndsADiscovery) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.44.40"));
+  fake.On("*IDN?", [](const std::string&) { return std::optional<FakeReply>(); });  // never answers
+  fake.Start();
+  brisoltVisaSetTestResources("USB0::0x1209::0x0001::S1::INSTR=TCPIP0::127.0.44.40::5025::SOCKET;"
+                              "USB0::0x1209::0x0001::S2::INSTR=TCPIP0::127.0.44.40::5025::SOCKET",
+                              VI_FALSE);
+  TransportVariant v = Quick(TransportVariant::Scope());
+  v.discoveryTimeoutMs = 20000;
+  v.usbVendorId = 0x1209;
+  v.usbProductId = 0x0001;
+  CDeviceVisaDSO dev(v);
+  dev.m_connectionType = kConnectUsb;
+  auto t0 = std::chrono::steady_clock::now();
+  auto finder = std::async(std::launch::async, [&dev] { return dev.Find(); });
+  ASSERT_TRUE(fake.WaitForCommands(1, 2000));
+  dev.Interrupt();
+  EXPECT_EQ(finder.get(), 0);
+  EXPECT_LT(MsSince(t0), 1500);
+  EXPECT_EQ(fake.Commands().size(), 1u) << "the second resource is not asked";
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
+TEST(TransportAddress, OnlyADottedIPv4AddressBecomesALanResource) {
+  const std::pair<const char*, bool> cases[] = {
+      {"192.168.1.100", true}, {"0.0.0.0", true},      {"255.255.255.255", true}, {"010.1.1.1", true},
+      {"127.0.44.50", true},   {"", false},            {"1.2.3", false},          {"1.2.3.4.5", false},
+      {"256.1.1.1", false},    {"1..2.3", false},      {".1.2.3", false},         {"1.2.3.", false},
+      {"a.b.c.d", false},      {" 1.2.3.4", false},    {"1.2.3.4 ", false},       {"1234.1.1.1", false},
+      {"1.2.3.-4", false},     {"host.example", false}, {"1.2.3.4::INSTR", false},
+      {"1.2.3.4::5025::SOCKET;USB0::1::2::X::INSTR", false},
+  };
+  for (auto [text, ok] : cases) {
+    EXPECT_EQ(IsDottedIPv4(text), ok) << text;
+    CDeviceVisaDSO dev(Quick(TransportVariant::Editor()));
+    dev.m_connectionType = kConnectLan;
+    dev.SetIPAddress(text);
+    EXPECT_EQ(dev.Find(), ok ? 1 : 0) << text;
+    EXPECT_EQ(dev.GetLanResourceCount(), ok ? 1 : 0) << text;
+    if (!ok) {
+      EXPECT_EQ(dev.Open(), 0) << text;
+      EXPECT_TRUE(dev.m_currentResource.empty()) << text;
+    }
+  }
+  EXPECT_FALSE(IsDottedIPv4(std::string("1.2.3.4\0", 8)));
 }
 
 struct Identity {

@@ -11,6 +11,7 @@
 
 #include <appui/about_box.h>
 #include <appui/address_field.h>
+#include "scope/link/device.h"
 
 class CLanguageTable;
 class QComboBox;
@@ -56,9 +57,9 @@ class CDlgCHSetup : public QDialog {
   QComboBox* invert_;
 };
 
-// True for a dotted IPv4 address of four decimal parts 0-255 (the shared
-// address field's check).
-using appui::IsDottedIPv4;
+// True for a dotted IPv4 address of four decimal parts 0-255 (the
+// transport's check, the only one).
+using brisolt::link::IsDottedIPv4;
 
 // USB (1028), LAN (1029) with the device address (1019), COM (1030). A radio
 // click sets *type at once; OK copies the address into *address. The address

@@ -66,7 +66,9 @@ class CDeviceThreads : public scope::IFrameLink {
   // started. Returns true when both run. Only the first call does anything.
   bool Start();
 
-  // The close sequence: communication end event, wait for that thread, a
+  // The close sequence: the product's device is interrupted (a read or write
+  // waiting on the instrument ends at once, later ones fail at once), then
+  // communication end event, wait for that thread, a
   // 100 ms pause, data end event, wait for that thread. While waiting and
   // pausing, `pump` is called between polls (on the caller's thread) to
   // serve calls the workers sent to it. Requests still queued are dropped.

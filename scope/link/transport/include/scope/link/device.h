@@ -5,8 +5,10 @@
 // TransportVariant holds where the two differ.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,6 @@ inline constexpr int kConnectCom = 2;
 // Reply space of every read; callers pass one more byte for the terminator.
 inline constexpr int kReplyBufferSize = 10240;
 inline constexpr int kIdentityBufferSize = 1024;
-inline constexpr int kBlockContinuationRead = 1024;
 
 // Build settings: the instrument's USB identifiers and the default LAN address.
 uint16_t DefaultUsbVendorId();
@@ -50,6 +51,18 @@ struct TransportVariant {
 
 // Default debug output: stderr when BRISOLT_DEBUG_TRACE is set, else nothing.
 void TransportTrace(const std::string& line);
+
+// True for a dotted IPv4 address: four decimal numbers 0..255 of at most
+// three digits each, nothing else. The only LAN address the transport takes
+// into a resource string.
+bool IsDottedIPv4(const std::string& text);
+
+// How long a byte stream must stay silent before a command after a failed
+// read, so that the late rest of the failed reply is dropped, not read as
+// the next reply.
+inline constexpr uint32_t kResyncQuietMs = 50;
+// Most bytes dropped by one resynchronisation.
+inline constexpr int64_t kMaxResyncBytes = 1 << 20;
 
 // Where a reply holding a "#9" block is complete: the offset of "#9" plus the
 // announced length (plus 1 for the line end on LAN). Only the received bytes
@@ -79,6 +92,14 @@ class CVisaSession {
   // Raw bytes through the open session (the editor's block download).
   int WriteRaw(const char* data, int length, int type);
   void CloseAll();
+  // From any thread: ends a read or write in progress (and a discovery's)
+  // at once, and makes every later operation fail, for a program that
+  // closes. It lasts as long as the session object.
+  void Interrupt();
+  bool Interrupted() const { return interrupted_.load(); }
+  // True while bytes of a failed or cut reply may still be on the way; the
+  // next command drops them first (LAN and COM).
+  bool ResyncPending() const { return stale_.any; }
   // True once a read or write of the open session found the link broken
   // (the instrument's end closed, the device went away); a time-out is not
   // a lost link. Cleared when the sessions are closed.
@@ -90,12 +111,32 @@ class CVisaSession {
   std::string m_manufacturer, m_model, m_serialNumber, m_firmwareVersion;
 
  private:
-  bool DrainBlock(char* buffer, int64_t remaining, char last, int type);
+  // What a failed or cut read left on a byte stream: the rest of a block by
+  // count, the rest of a line, or an unknown reply (nothing of it came).
+  struct Stale {
+    bool any = false;
+    int64_t count = 0;      // block bytes still owed
+    bool lineEnd = false;   // then everything up to a line end
+  };
+  // Notes what is owed after a read that took `count` bytes and failed or
+  // was cut.
+  void NoteStale(const char* buffer, int64_t count, int type, bool blockDone);
+  // Drops what a failed read left before the next command goes out.
+  void Resync();
+  void Trace(const std::string& line) const;
+  // The session that Interrupt ends (the open instrument, or the one a
+  // discovery is asking).
+  void SetInterruptible(ViSession session);
   // Passes the status on, noting a lost link.
   ViStatus Noted(ViStatus status);
   const TransportVariant& variant_;
   bool m_linkLost = false;
   LinkClock& clock_;
+  Stale stale_;
+  std::string line_;  // the command line being written (its space is kept)
+  std::mutex interruptMutex_;
+  ViSession interruptible_ = VI_NULL;
+  std::atomic<bool> interrupted_{false};
 };
 
 class CDevice {
@@ -114,6 +155,10 @@ class CDevice {
   virtual int WriteBlock(const char* data, int length);
   // True when the open link was found broken; false without a link.
   virtual bool LinkLost() const;
+  // From any thread, for a program that closes: ends a read or write in
+  // progress at once; from then on every operation of the device fails at
+  // once (a find finds nothing, an open fails). The base has nothing to end.
+  virtual void Interrupt();
 
   std::string GetIPAddress() const { return m_lanAddress; }
   void SetIPAddress(const std::string& address) { m_lanAddress = address; }
@@ -137,6 +182,7 @@ class CDeviceVisaDSO : public CDevice {
   int Read(char* buffer, int* length) override;
   int WriteBlock(const char* data, int length) override;
   bool LinkLost() const override;
+  void Interrupt() override;
 
   const CVisaSession& session() const { return m_session; }
   const TransportVariant& variant() const { return variant_; }
