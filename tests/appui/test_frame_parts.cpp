@@ -153,7 +153,11 @@ TEST(StatusPanes, FivePanesNamedByTheProgramsIds) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->objectName().toStdString(), "pane" + std::to_string(105 + i));
     EXPECT_EQ(l->text().toStdString(), " ");
-    if (kWidths[i] > 0) {
+    if (i == CStatusPanes::kClockPane) {
+      // The layout's width is the least; the pane grows so any time fits.
+      EXPECT_GE(l->maximumWidth(), kWidths[i]);
+      EXPECT_GE(l->maximumWidth(), l->fontMetrics().horizontalAdvance(QStringLiteral("28-12-2000  20:28")));
+    } else if (kWidths[i] > 0) {
       EXPECT_EQ(l->maximumWidth(), kWidths[i]) << i;
     }
   }
@@ -193,9 +197,12 @@ TEST(AboutBox, ShowsTheProgramsTextAndTheTranslatedCaption) {
   t.ExtractDefaultLanguage();
   t.Load();
   CAboutDlg box(&t, QStringLiteral("Quennet Ver1.0.0.1"));
-  const QList<QLabel*> labels = box.findChildren<QLabel*>();
-  ASSERT_FALSE(labels.isEmpty());
-  EXPECT_EQ(labels[0]->text().toStdString(), "Quennet Ver1.0.0.1");
+  QStringList texts;
+  for (const QLabel* l : box.findChildren<QLabel*>())
+    if (!l->text().isEmpty()) texts << l->text();
+  EXPECT_EQ(texts, QStringList{QStringLiteral("Quennet Ver1.0.0.1")});
+  // The application's icon stands beside the text.
+  EXPECT_NE(box.findChild<QLabel*>(QStringLiteral("applicationIcon")), nullptr);
   EXPECT_EQ(box.windowTitle().toStdString(), t.GetText(100));
   CAboutDlg untranslated(nullptr, QStringLiteral("Brisolt Software"));
   EXPECT_EQ(untranslated.windowTitle().toStdString(), "About");
