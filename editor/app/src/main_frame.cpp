@@ -27,6 +27,7 @@
 #include "appui/settings.h"
 #include "appui/status_bar.h"
 #include "appui/toolbars.h"
+#include "appui/ui_thread_calls.h"
 #include "quennet/app/commands.h"
 #include "quennet/app/document.h"
 #include "quennet/app/toolbar_controls.h"
@@ -56,6 +57,8 @@ void Trace(const char* text) {
 }  // namespace
 
 CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
+  // The queue of calls from other threads is made here, before any of them.
+  appui::UiThreadCalls::Instance();
   setWindowTitle(QString::fromLatin1(kFrameTitle));
   setMinimumSize(1248, 700);
   doc_ = std::make_unique<CQuennetDoc>();
@@ -461,19 +464,17 @@ void CMainFrame::Download() {
   progress.setWindowModality(Qt::WindowModal);
   progress_ = &progress;
   QEventLoop loop;
+  const QPointer<CMainFrame> self(this);
   job_.Start(
       &p,
-      [this](int stage) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, stage] {
-              if (progress_ && !close_after_download_)
-                progress_->setLabelText(stage == 1 ? QStringLiteral("Looking for the instrument...")
-                                                   : QStringLiteral("Downloading the waveform data..."));
-            },
-            Qt::QueuedConnection);
+      [self](int stage) {
+        appui::PostToUiThread([self, stage] {
+          CMainFrame* frame = self.data();
+          if (frame != nullptr) frame->ShowDownloadStage(stage);
+        });
       },
-      [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+      // The loop runs until this call: it outlives it.
+      [&loop] { appui::PostToUiThread([&loop] { loop.quit(); }); });
   registry_->Refresh();
   progress.show();
   loop.exec();
@@ -500,6 +501,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::ShowDownloadStage(int stage) {
+  if (progress_ == nullptr || close_after_download_) return;
+  progress_->setLabelText(stage == 1 ? QStringLiteral("Looking for the instrument...")
+                                     : QStringLiteral("Downloading the waveform data..."));
 }
 
 }  // namespace quennet::app

@@ -38,6 +38,8 @@
 
 #include <scope/numtext.h>
 
+#include <appui/ui_thread_calls.h>
+
 #include "scope/ui/app_settings.h"
 #include "scope/ui/combo_wheel.h"
 #include "scope/ui/control_fit.h"
@@ -84,6 +86,8 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
         RelabelToolbars();
         RelabelView();
       }) {
+  // The queue of calls from other threads is made here, before any of them.
+  appui::UiThreadCalls::Instance();
   setWindowTitle(QString::fromLatin1(kTitle));
   setMinimumSize(kMinWidth, kMinHeight);
   setAcceptDrops(false);
@@ -144,6 +148,14 @@ CMainFrame::~CMainFrame() {
   device_watcher_.reset();
   StopDeviceThreads();
   if (AppFrameLink() == this) SetAppFrameLink(nullptr);
+  // Nobody waits for a frame that is gone.
+  std::deque<FrameCall> pending;
+  {
+    const std::lock_guard<std::mutex> lock(frame_calls_mutex_);
+    pending.swap(frame_calls_);
+  }
+  for (FrameCall& call : pending)
+    if (call.wait) call.wait->Finish();
   SetMainLanguageTable(nullptr);
 }
 
@@ -181,9 +193,9 @@ void CMainFrame::StartDeviceThreads() {
   // The data thread asks for a redraw of the view; the paint happens here.
   QPointer<CBrisoltView> view = view_;
   device_workers_ = StartDeviceWorkers(model_, *this, [view] {
-    QMetaObject::invokeMethod(qApp, [view] {
+    appui::PostToUiThread([view] {
       if (view) view->update();
-    }, Qt::QueuedConnection);
+    });
   });
   if (device_workers_) SetWorkerLink(device_workers_->Link());
 }
@@ -206,41 +218,58 @@ bool CMainFrame::PostToDataThread(plat::Message msg) {
   return workers_ != nullptr && workers_->PostToDataThread(std::move(msg));
 }
 
-bool CMainFrame::PostToFrame(plat::Message msg) {
-  auto held = std::make_shared<plat::Message>(std::move(msg));
-  return QMetaObject::invokeMethod(
-      this, [this, held] { HandleFrameMessage(*held); }, Qt::QueuedConnection);
+void CMainFrame::FrameCallWait::Finish() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  done_cv.notify_all();
 }
+
+bool CMainFrame::QueueFrameCall(FrameCall call) {
+  {
+    const std::lock_guard<std::mutex> lock(frame_calls_mutex_);
+    frame_calls_.push_back(std::move(call));
+  }
+  if (QMetaObject::invokeMethod(this, "DrainFrameCalls", Qt::QueuedConnection)) return true;
+  // The frame's thread cannot be reached: take the call back.
+  FrameCall back;
+  {
+    const std::lock_guard<std::mutex> lock(frame_calls_mutex_);
+    if (frame_calls_.empty()) return true;  // drained meanwhile
+    back = std::move(frame_calls_.back());
+    frame_calls_.pop_back();
+  }
+  if (back.wait) back.wait->Finish();
+  return false;
+}
+
+void CMainFrame::DrainFrameCalls() {
+  while (true) {
+    FrameCall call;
+    {
+      const std::lock_guard<std::mutex> lock(frame_calls_mutex_);
+      if (frame_calls_.empty()) return;
+      call = std::move(frame_calls_.front());
+      frame_calls_.pop_front();
+    }
+    HandleFrameMessage(call.msg);
+    if (call.wait) call.wait->Finish();
+  }
+}
+
+bool CMainFrame::PostToFrame(plat::Message msg) { return QueueFrameCall(FrameCall{std::move(msg), nullptr}); }
 
 void CMainFrame::SendToFrame(plat::Message msg) {
   if (QThread::currentThread() == thread()) {
     HandleFrameMessage(msg);
     return;
   }
-  // The sender waits until the frame has handled the message. The hand-over
-  // is a standard mutex and condition, so thread checkers see it too (Qt's
-  // blocking connection waits on a semaphore they cannot see). The call's
-  // last copy finishes the wait when it goes, so a call that never runs (the
-  // frame is gone, the post failed) ends the wait as well.
-  struct Handoff {
-    std::mutex mutex;
-    std::condition_variable done_cv;
-    bool done = false;
-  };
-  auto handoff = std::make_shared<Handoff>();
-  std::shared_ptr<void> finish(nullptr, [handoff](void*) {
-    {
-      const std::lock_guard<std::mutex> lock(handoff->mutex);
-      handoff->done = true;
-    }
-    handoff->done_cv.notify_all();
-  });
-  auto held = std::make_shared<plat::Message>(std::move(msg));
-  QMetaObject::invokeMethod(
-      this, [this, held, finish] { HandleFrameMessage(*held); }, Qt::QueuedConnection);
-  finish.reset();
-  std::unique_lock<std::mutex> lock(handoff->mutex);
-  handoff->done_cv.wait(lock, [&] { return handoff->done; });
+  // The sender waits until the frame has handled the message (or is gone).
+  auto wait = std::make_shared<FrameCallWait>();
+  if (!QueueFrameCall(FrameCall{std::move(msg), wait})) return;
+  std::unique_lock<std::mutex> lock(wait->mutex);
+  wait->done_cv.wait(lock, [&] { return wait->done; });
 }
 
 bool CMainFrame::PostToWindow(plat::WindowId window, plat::Message msg) {
@@ -304,10 +333,12 @@ void CMainFrame::RegisterDeviceNotification() {
   if (!watcher) return;
   // The watcher reports on its own thread; the handling runs here. The
   // watcher is stopped before the frame goes, so `this` outlives the posts.
-  const bool ok = watcher->Register([this](std::uint32_t event, const plat::DeviceInterfaceBroadcast& record) {
+  const QPointer<CMainFrame> self(this);
+  const bool ok = watcher->Register([self](std::uint32_t event, const plat::DeviceInterfaceBroadcast& record) {
     auto held = std::make_shared<plat::DeviceInterfaceBroadcast>(record);
-    QMetaObject::invokeMethod(
-        this, [this, event, held] { OnDeviceChange(event, held.get()); }, Qt::QueuedConnection);
+    appui::PostToUiThread([self, event, held] {
+      if (self) self->OnDeviceChange(event, held.get());
+    });
   });
   // A failed registration is not reported; hot-plug then never happens.
   if (ok) device_watcher_ = std::move(watcher);

@@ -1,5 +1,7 @@
 #include "scope/ui/panel_bar.h"
 
+#include <appui/ui_thread_calls.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -158,8 +160,7 @@ bool PostToPanelWindow(plat::WindowId id, plat::Message msg) {
   // The panel is the call's context (a panel gone before the call runs
   // drops it) and unregisters under the lock held here, so it is alive now;
   // one that unregistered meanwhile is checked again there.
-  return QMetaObject::invokeMethod(
-      it->second.object,
+  return appui::PostToUiThread(
       [id, held] {
         std::shared_ptr<std::function<void(const plat::Message&)>> receive;
         {
@@ -170,8 +171,7 @@ bool PostToPanelWindow(plat::WindowId id, plat::Message msg) {
           receive = found->second.receive;
         }
         if (receive && *receive) (*receive)(*held);
-      },
-      Qt::QueuedConnection);
+      });
 }
 
 }  // namespace scope::ui

@@ -126,6 +126,8 @@ class CMainFrame : public QMainWindow {
   QTimer* refresh_ = nullptr;
   int look_ = 210;
   DownloadJob job_;
+  // The progress box's text for a download stage (1 looking, 2 writing).
+  void ShowDownloadStage(int stage);
   QProgressDialog* progress_ = nullptr;
   bool close_after_download_ = false;
   bool saved_ = false;
