@@ -49,6 +49,13 @@ typedef uint64_t ViAttrState;
 typedef void* ViPAttrState;
 typedef ViUInt32 ViAccessMode;
 
+/* C++ sees the typed constants through static_cast. */
+#ifdef __cplusplus
+#define VI_CONST_(type, value) static_cast<type>(value)
+#else
+#define VI_CONST_(type, value) ((type)(value))
+#endif
+
 #define VI_NULL 0
 #define VI_TRUE 1
 #define VI_FALSE 0
@@ -58,35 +65,35 @@ typedef ViUInt32 ViAccessMode;
 #define VI_TMO_INFINITE 0xFFFFFFFFu
 
 /* Completion and error codes (negative values are errors). */
-#define VI_SUCCESS ((ViStatus)0)
-#define VI_SUCCESS_TERM_CHAR ((ViStatus)0x3FFF0005)
-#define VI_SUCCESS_MAX_CNT ((ViStatus)0x3FFF0006)
-#define VI_WARN_NSUP_ATTR_STATE ((ViStatus)0x3FFF0084)
-#define VI_ERROR_SYSTEM_ERROR ((ViStatus)0xBFFF0000u)
-#define VI_ERROR_INV_OBJECT ((ViStatus)0xBFFF000Eu)
-#define VI_ERROR_RSRC_LOCKED ((ViStatus)0xBFFF000Fu)
-#define VI_ERROR_INV_EXPR ((ViStatus)0xBFFF0010u)
-#define VI_ERROR_RSRC_NFOUND ((ViStatus)0xBFFF0011u)
-#define VI_ERROR_INV_RSRC_NAME ((ViStatus)0xBFFF0012u)
-#define VI_ERROR_INV_ACC_MODE ((ViStatus)0xBFFF0013u)
-#define VI_ERROR_TMO ((ViStatus)0xBFFF0015u)
-#define VI_ERROR_NSUP_ATTR ((ViStatus)0xBFFF001Du)
-#define VI_ERROR_NSUP_ATTR_STATE ((ViStatus)0xBFFF001Eu)
-#define VI_ERROR_ATTR_READONLY ((ViStatus)0xBFFF001Fu)
-#define VI_ERROR_ALLOC ((ViStatus)0xBFFF003Cu)
-#define VI_ERROR_IO ((ViStatus)0xBFFF003Eu)
-#define VI_ERROR_NSUP_OPER ((ViStatus)0xBFFF0067u)
-#define VI_ERROR_USER_BUF ((ViStatus)0xBFFF0071u)
-#define VI_ERROR_CONN_LOST ((ViStatus)0xBFFF00A6u)
+#define VI_SUCCESS VI_CONST_(ViStatus, 0)
+#define VI_SUCCESS_TERM_CHAR VI_CONST_(ViStatus, 0x3FFF0005)
+#define VI_SUCCESS_MAX_CNT VI_CONST_(ViStatus, 0x3FFF0006)
+#define VI_WARN_NSUP_ATTR_STATE VI_CONST_(ViStatus, 0x3FFF0084)
+#define VI_ERROR_SYSTEM_ERROR VI_CONST_(ViStatus, 0xBFFF0000u)
+#define VI_ERROR_INV_OBJECT VI_CONST_(ViStatus, 0xBFFF000Eu)
+#define VI_ERROR_RSRC_LOCKED VI_CONST_(ViStatus, 0xBFFF000Fu)
+#define VI_ERROR_INV_EXPR VI_CONST_(ViStatus, 0xBFFF0010u)
+#define VI_ERROR_RSRC_NFOUND VI_CONST_(ViStatus, 0xBFFF0011u)
+#define VI_ERROR_INV_RSRC_NAME VI_CONST_(ViStatus, 0xBFFF0012u)
+#define VI_ERROR_INV_ACC_MODE VI_CONST_(ViStatus, 0xBFFF0013u)
+#define VI_ERROR_TMO VI_CONST_(ViStatus, 0xBFFF0015u)
+#define VI_ERROR_NSUP_ATTR VI_CONST_(ViStatus, 0xBFFF001Du)
+#define VI_ERROR_NSUP_ATTR_STATE VI_CONST_(ViStatus, 0xBFFF001Eu)
+#define VI_ERROR_ATTR_READONLY VI_CONST_(ViStatus, 0xBFFF001Fu)
+#define VI_ERROR_ALLOC VI_CONST_(ViStatus, 0xBFFF003Cu)
+#define VI_ERROR_IO VI_CONST_(ViStatus, 0xBFFF003Eu)
+#define VI_ERROR_NSUP_OPER VI_CONST_(ViStatus, 0xBFFF0067u)
+#define VI_ERROR_USER_BUF VI_CONST_(ViStatus, 0xBFFF0071u)
+#define VI_ERROR_CONN_LOST VI_CONST_(ViStatus, 0xBFFF00A6u)
 
 /* Attributes. */
-#define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002u)
-#define VI_ATTR_SEND_END_EN ((ViAttr)0x3FFF0016u)
-#define VI_ATTR_TERMCHAR ((ViAttr)0x3FFF0018u)
-#define VI_ATTR_TMO_VALUE ((ViAttr)0x3FFF001Au)
-#define VI_ATTR_ASRL_BAUD ((ViAttr)0x3FFF0021u)
-#define VI_ATTR_TERMCHAR_EN ((ViAttr)0x3FFF0038u)
-#define VI_ATTR_INTF_TYPE ((ViAttr)0x3FFF0171u)
+#define VI_ATTR_RSRC_NAME VI_CONST_(ViAttr, 0xBFFF0002u)
+#define VI_ATTR_SEND_END_EN VI_CONST_(ViAttr, 0x3FFF0016u)
+#define VI_ATTR_TERMCHAR VI_CONST_(ViAttr, 0x3FFF0018u)
+#define VI_ATTR_TMO_VALUE VI_CONST_(ViAttr, 0x3FFF001Au)
+#define VI_ATTR_ASRL_BAUD VI_CONST_(ViAttr, 0x3FFF0021u)
+#define VI_ATTR_TERMCHAR_EN VI_CONST_(ViAttr, 0x3FFF0038u)
+#define VI_ATTR_INTF_TYPE VI_CONST_(ViAttr, 0x3FFF0171u)
 
 /* Interface types (VI_ATTR_INTF_TYPE). */
 #define VI_INTF_ASRL 4
