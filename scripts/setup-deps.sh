@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy clang-format
   qt6-base-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-wqy-microhei fonts-dejavu-core
   libusb-1.0-0-dev libudev-dev

@@ -186,7 +186,7 @@ TEST_P(EveryExport, NullOrForeignContextFailsWithoutLeaking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dravelin, EveryExport, ::testing::ValuesIn(AllExports()),
-                         [](const ::testing::TestParamInfo<Export>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Export>& i) { return std::string(i.param.name); });
 
 TEST(EveryExport, TableCoversAllThirtyFive) { EXPECT_EQ(AllExports().size(), 35u); }
 

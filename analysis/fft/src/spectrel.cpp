@@ -375,8 +375,8 @@ SharedTable<Plan> BuildPlan(int s) {
   std::vector<double>& tw_im = plan->tw_im;
   tw_re.resize(half_length);
   tw_im.resize(half_length);
-  tw_re[0] = 1.0;
-  tw_im[0] = 0.0;
+  if (!tw_re.empty()) tw_re[0] = 1.0;
+  if (!tw_im.empty()) tw_im[0] = 0.0;
   if (half_length > 1) {
     const double theta = 4.0 * std::atan(1.0) / static_cast<double>(half_length);
     const double c = std::cos(theta);

@@ -53,7 +53,7 @@ struct Table {
       f->lf.lfWeight = weight;
       f->lf.lfCharSet = ANSI_CHARSET;
       f->lf.lfPitchAndFamily = pitch;
-      for (int k = 0; face[k] != 0 && k < LF_FACESIZE - 1; ++k) f->lf.lfFaceName[k] = face[k];
+      for (int k = 0; k < LF_FACESIZE - 1 && face[k] != 0; ++k) f->lf.lfFaceName[k] = face[k];
       f->stock = true;
       stock[i] = f;
       Add(f);

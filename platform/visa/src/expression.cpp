@@ -103,7 +103,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view text) {
     for (size_t k = 0; k < n; ++k)
       if (s[k] && el[k].repeat) s[k + 1] = 1;
   };
-  cur[0] = 1;
+  cur.at(0) = 1;
   close(cur);
   for (unsigned char c : text) {
     std::fill(next.begin(), next.end(), 0);

@@ -79,7 +79,7 @@ uint8_t NextTag(uint8_t tag) { return tag == 255 ? 1 : static_cast<uint8_t>(tag 
 size_t PaddedLength(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
 
 std::vector<uint8_t> BuildDevDepMsgOut(uint8_t tag, const uint8_t* data, size_t length, bool eom) {
-  std::vector<uint8_t> out(PaddedLength(kHeaderSize + length), 0);
+  std::vector<uint8_t> out(std::max(PaddedLength(kHeaderSize + length), kHeaderSize), 0);
   PutTag(out.data(), kDevDepMsgOut, tag);
   PutLe32(out.data() + 4, static_cast<uint32_t>(length));
   out[8] = eom ? 1 : 0;

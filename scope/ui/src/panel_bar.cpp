@@ -165,7 +165,7 @@ bool PostToPanelWindow(plat::WindowId id, plat::Message msg) {
         std::shared_ptr<std::function<void(const plat::Message&)>> receive;
         {
           PanelWindows& w = Windows();
-          std::lock_guard<std::mutex> hold(w.lock);
+          std::lock_guard<std::mutex> relock(w.lock);
           const auto found = w.windows.find(id);
           if (found == w.windows.end()) return;
           receive = found->second.receive;

@@ -378,7 +378,7 @@ class ProductModel final : public IScopeModel {
     return p_->GetMeasure() ? p_->GetMeasure()->GetItemState(ch, item) : -1;
   }
   CTriggerMode* Mode() const { return p_->GetTrigger() ? p_->GetTrigger()->GetCurrentModeObject() : nullptr; }
-  bool TriggerHitTest(POINT pt) override { return Mode() && Mode()->HitTest(pt); }
+  bool TriggerHitTest(POINT pt) override { CTriggerMode* m = Mode(); return m && m->HitTest(pt); }
   void TriggerDrag(POINT pt, bool final) override {
     if (CTriggerMode* m = Mode()) m->OnDrag(pt, final);
   }

@@ -111,7 +111,7 @@ std::vector<double> LiteralSpectrum(const std::vector<double>& x, uint16_t windo
   std::vector<std::pair<double, double>> e(n);
   for (uint32_t i = 0; i < n; ++i) e[i] = {x[i] * w[i], 0.0};
   std::vector<std::pair<double, double>> tw(l / 2);
-  tw[0] = {1.0, 0.0};
+  if (!tw.empty()) tw[0] = {1.0, 0.0};
   const double theta = 4 * std::atan(1.0) / (l / 2);
   const double c = std::cos(theta), d = -std::sin(theta);
   if (l / 2 > 1) tw[1] = {c, d};

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallCase{"MiddleTruncates", MakeLevels(3, 3, -6, -6), {5, -1, -2}, 1},
         FallCase{"Empty", kMid0, {}, -1},
         FallCase{"OneSample", kMid0, {50}, -1}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 // ---- Cursors ------------------------------------------------------------------------
 
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The max/min result is 16 bits: 32767 - -32768 wraps to -1; the
         // amplitude export has 32 bits.
         RawCase{"SixteenBitSpread", {32767, -32768}, 32767, -32768, -1, 65535}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 // ---- Automotive extremes ---------------------------------------------------------------
 
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         AutoCase{"DistanceTwenty",
                  PlaceF(5000, {{2000, 100}, {1990, 90}, {2010, 90}, {1980, 0}, {2020, 40}}), 82, 0,
                  82}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 TEST(AutoMotive, EmptyRecordWritesNothing) {
   const Floats none(std::vector<float>{});
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         IgnitionCase{"NoSecondPeak", Place(60, {{5, 100}, {20, 1000}}), 9.5, 1000, 0.0, 0},
         // A single sample: maximum 5, minimum stays 255 and outweighs it.
         IgnitionCase{"OneSample", {5}, 0.0, 250, 0.0, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 TEST(Ignition, LongRecordMeanDoesNotOverflow) {
   // Minimum -1000 at 0, peak 30000 at 1, 20000 elsewhere and 25000 last:

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         VoltCase{"MidOrder", [] { return CalMidVolt(kThree.max, kThree.min, 0.1, 200); },
                  0.006000000000000001},
         VoltCase{"NegativeFullScale", [] { return CalMaxVolt(kLv.max, 500, -200); }, -2400.0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 TEST(Voltages, ZeroFullScaleIsInvalid) {
   const Samples s{1, 2, 3};
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         // samples of 2.
         AverageCase{"FiveHundredOne", Ends(501, 10, 2), 2.0},
         AverageCase{"Extremes", {32767, 32767, -32768}, 32766.0 / 3.0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 TEST(Average, EmptyRecordIsInvalid) {
   const Samples none{};
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodResults{"NegativeInterval", {101, 201, 301}, -1e-6, -1, -1, -1, -1, 0.5, 0.5},
         // An empty positive part: width and duty invalid.
         PeriodResults{"EmptyPositivePart", {5, 5, 9}, 1.0, 4.0, 0.25, -1, 4.0, -1, 1.0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 // ---- Edge times ---------------------------------------------------------------------
 
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"OneSample", k0to100, {50}, 0.0, 0.0},
         // A full pulse: rise from 1 to 3, fall from 5 to 7.
         EdgeCase{"Pulse", k0to100, {0, 50, 80, 100, 100, 50, 20, 0}, 2 * kDt, 2 * kDt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 TEST(EdgeTimes, EmptyRecordOrNaNFractionIsInvalid) {
   const Samples none{};

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreMeasCase{"SquareWave", SquareWave500(), {50, 50, 50, 50, 50}, {-50, -50, -50, -50, -50}},
         // The 16-bit extremes: -32768 beats the minimum start value.
         PreMeasCase{"Extremes", {32767, -32768}, {32767, L, L, L, L}, {-32768, H, H, H, H}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 // The plain cascade, sample by sample, as a reference for the fast path that
 // skips samples beating no slot.
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {7, 9, 11}},
         PeriodCase{"Empty", {}, kMid0, {0, 0, 0}},
         PeriodCase{"OneSample", {50}, kMid0, {0, 0, 0}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& i) { return i.param.name; });
 
 TEST(FindPeriod, UsesTheLevelsThatPreMeasLeft) {
   const Samples s(SquareWave500());

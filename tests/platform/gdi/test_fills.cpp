@@ -14,7 +14,7 @@ const std::vector<std::pair<char, COLORREF>> kKey = {{'R', kRed}, {'B', kBlue}};
 
 // Selects a pen and a brush for the life of the object.
 struct Tools {
-  Tools(HDC dc, HPEN p, HBRUSH b) : dc(dc), pen(p), brush(b) {
+  Tools(HDC d, HPEN p, HBRUSH b) : dc(d), pen(p), brush(b) {
     oldPen = SelectObject(dc, p);
     oldBrush = SelectObject(dc, b);
   }

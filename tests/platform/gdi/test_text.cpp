@@ -9,7 +9,7 @@ using Text = NoLeaks;
 const COLORREF kBk = RGB(255, 0, 0);
 
 struct FontSel {
-  FontSel(HDC dc, int height, const wchar_t* face = L"Arial") : dc(dc) {
+  FontSel(HDC d, int height, const wchar_t* face = L"Arial") : dc(d) {
     font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                        DEFAULT_QUALITY, FF_SWISS, face);
     old = SelectObject(dc, font);

@@ -212,7 +212,7 @@ class FakeDevice : public BulkEndpoints {
       part.resize(n, 'x');
       reply.erase(0, std::min(n, reply.size()));
       bool eom = reply.empty() && !zeroNoEom;
-      Bytes t(kHeaderSize + n, 0);
+      Bytes t(std::max(kHeaderSize + n, kHeaderSize), 0);
       t[0] = kDevDepMsgIn;
       t[1] = wrongTag ? static_cast<uint8_t>(data[1] + 1) : data[1];
       t[2] = static_cast<uint8_t>(garbage ? t[1] : ~t[1]);
@@ -223,7 +223,7 @@ class FakeDevice : public BulkEndpoints {
       if (n) std::memcpy(t.data() + kHeaderSize, part.data(), n);
       t.resize(PaddedLength(t.size()), 0);
       if (!stale.empty()) {
-        Bytes o(kHeaderSize + stale.size(), 0);
+        Bytes o(std::max(kHeaderSize + stale.size(), kHeaderSize), 0);
         o[0] = kDevDepMsgIn;
         o[1] = static_cast<uint8_t>(data[1] == 1 ? 255 : data[1] - 1);
         o[2] = static_cast<uint8_t>(~o[1]);

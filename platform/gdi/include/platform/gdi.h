@@ -445,15 +445,15 @@ int WINAPI GetObjectW(HGDIOBJ h, int c, LPVOID pv);
 inline int WINAPI GetObject(HGDIOBJ h, int c, LPVOID pv) { return GetObjectW(h, c, pv); }
 
 HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
-HPEN WINAPI CreatePenIndirect(const LOGPEN* plpen);
+HPEN WINAPI CreatePenIndirect(const LOGPEN* lp);
 HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
-HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush);
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* lb);
 
-HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int w, int h);
 // 1 plane with 1 or 32 bits per pixel; bits (may be null) are rows padded to
 // 16 bits (1 bpp) or 32-bit pixels 0x00RRGGBB.
-HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+HBITMAP WINAPI CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits);
 // 32-bit DIB sections only; a negative biHeight gives top-down rows (the
 // store's own order), a positive one is accepted too but the returned bits
 // are always top-down.
@@ -479,35 +479,35 @@ int WINAPI GetStretchBltMode(HDC hdc);
 // Coordinates
 int WINAPI SetMapMode(HDC hdc, int mode);
 int WINAPI GetMapMode(HDC hdc);
-BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
-BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
-BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
-BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
-BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize);
-BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsize);
-BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint);
-BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint);
-BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c);
-BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c);
+BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old);
+BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old);
+BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old);
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old);
+BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE p);
+BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE p);
+BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT p);
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT p);
+BOOL WINAPI LPtoDP(HDC hdc, LPPOINT pts, int c);
+BOOL WINAPI DPtoLP(HDC hdc, LPPOINT pts, int c);
 
 // Clipping (rectangles; regions are reduced to their bounding box)
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);  // null: no clipping
-int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
+int WINAPI GetClipBox(HDC hdc, LPRECT rc);
 
 // Lines and curves
-BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old);
 BOOL WINAPI LineTo(HDC hdc, int x, int y);
-BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt);
+BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT p);
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt);
 BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt);
 BOOL WINAPI PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz);
-BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+BOOL WINAPI Arc(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2);
 
 // Filled shapes
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
-BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2);
+BOOL WINAPI Pie(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2);
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt);
 int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
 int WINAPI FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
@@ -521,8 +521,8 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 
 // Regions
 HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
-HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect);
-HRGN WINAPI CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
+HRGN WINAPI CreateRectRgnIndirect(const RECT* r);
+HRGN WINAPI CreatePolygonRgn(const POINT* pts, int n, int mode);
 HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2);
 int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
 BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
@@ -535,21 +535,21 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y);
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                        int wSrc, int hSrc, DWORD rop);
-BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc,
-                       int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn);
+BOOL WINAPI AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc,
+                       int xs, int ys, int ws, int hs, BLENDFUNCTION bf);
 
 // Text
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
                          DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
-                         DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName);
+                         DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR face);
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
 inline HFONT WINAPI CreateFontIndirect(const LOGFONTW* lplf) { return CreateFontIndirectW(lplf); }
-BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
-BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
-                        const INT* lpDx);
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR str, int c);
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR str, UINT c,
+                        const INT* dx);
 // c = -1: lpchText is null-terminated.
-int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
-BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
+int WINAPI DrawTextW(HDC hdc, LPCWSTR str, int n, LPRECT rc, UINT fmt);
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR str, int c, LPSIZE sz);
 BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
 
@@ -572,4 +572,4 @@ inline HFONT WINAPI CreateFont(int h, int w, int e, int o, int wt, DWORD i, DWOR
 // UTF-8 conveniences (the program's own strings are UTF-8).
 BOOL TextOutUtf8(HDC hdc, int x, int y, const char* text, int bytes = -1);
 int DrawTextUtf8(HDC hdc, const char* text, int bytes, LPRECT lprc, UINT format);
-BOOL GetTextExtentUtf8(HDC hdc, const char* text, int bytes, LPSIZE psizl);
+BOOL GetTextExtentUtf8(HDC hdc, const char* text, int bytes, LPSIZE sz);

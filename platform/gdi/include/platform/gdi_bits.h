@@ -22,11 +22,11 @@ struct GdiPixels {
 };
 
 // Fills *out for a live bitmap; false (and *out untouched) otherwise.
-bool GdiGetBitmapPixels(HBITMAP bitmap, GdiPixels* out);
+bool GdiGetBitmapPixels(HBITMAP h, GdiPixels* out);
 // The pixels of the bitmap selected into a live DC.
 bool GdiGetDCPixels(HDC hdc, GdiPixels* out);
 // 1 for a monochrome bitmap, 32 for a colour one, 0 for a bad handle.
-int GdiGetBitmapBitsPerPixel(HBITMAP bitmap);
+int GdiGetBitmapBitsPerPixel(HBITMAP h);
 
 // UTF-8 text as the wide text of the text calls (wchar_t holds a code
 // point). Every byte of a broken, overlong or truncated sequence becomes

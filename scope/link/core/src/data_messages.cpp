@@ -126,7 +126,7 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
       auto* set = msg.PayloadOf<WaveformSet>();
       if (set == nullptr) return false;
       std::unique_ptr<WaveformSet> owned(set);
-      msg.payload.release();
+      static_cast<void>(msg.payload.release());  // owned holds it now
       const uint32_t mask = static_cast<uint32_t>(msg.wParam & 0xFFu);
       return product.SetWaveforms(mask, std::move(owned->records)) != 0;
     }

@@ -70,7 +70,7 @@ struct TriggerRow {
   Apply apply;  // null: no model update
 };
 
-int64_t Int64(const plat::Message& m) { return *m.PayloadAs<int64_t>(); }
+int64_t Int64(const plat::Message& m) { const int64_t* v = m.PayloadAs<int64_t>(); return v ? *v : 0; }
 
 template <class T>
 T* Mode(CProduct& p, int index) {

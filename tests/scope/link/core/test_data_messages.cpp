@@ -125,7 +125,7 @@ TEST_F(DataThread, DelayBlockPassesOnToTheCommunicationThread) {
   auto posted = frame.TakeMessages();
   ASSERT_EQ(posted.size(), 1u);
   ASSERT_NE(posted[0].PayloadAs<int64_t>(), nullptr);
-  EXPECT_EQ(*posted[0].PayloadAs<int64_t>(), 42);
+  if (const auto* v = posted[0].PayloadAs<int64_t>()) { EXPECT_EQ(*v, 42); }
 }
 
 TEST_F(DataThread, WaveformSetRedrawsOnlyWhenARecordWasInstalled) {
@@ -169,8 +169,8 @@ TEST_F(DataThread, LevelPairsApplyAndForwardTheMillivolts) {
     EXPECT_EQ(posted[0].id, ToUint(pair.set));
     EXPECT_EQ(posted[0].wParam, 1u);
     ASSERT_NE(posted[0].PayloadAs<double>(), nullptr);
-    EXPECT_EQ(*posted[0].PayloadAs<double>(), mode->GetElementMillivolts(1)) << pair.mode;
-    EXPECT_NE(*posted[0].PayloadAs<double>(), moved) << pair.mode;  // the set level, not the moved one
+    if (const auto* v = posted[0].PayloadAs<double>()) { EXPECT_EQ(*v, mode->GetElementMillivolts(1)) << pair.mode; }
+    if (const auto* v = posted[0].PayloadAs<double>()) { EXPECT_NE(*v, moved) << pair.mode; }  // the set level, not the moved one
   }
 }
 

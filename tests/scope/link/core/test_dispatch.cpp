@@ -251,7 +251,7 @@ TEST_F(Dispatch, QueuedRecordsKeepTheirOrderAndPayloads) {
   ASSERT_EQ(q.size(), 3u);
   EXPECT_EQ(q[0].id, 1126u);
   ASSERT_NE(q[1].PayloadAs<double>(), nullptr);
-  EXPECT_EQ(*q[1].PayloadAs<double>(), 1.25);
+  if (const auto* v = q[1].PayloadAs<double>()) { EXPECT_EQ(*v, 1.25); }
   ASSERT_NE(q[2].PayloadAs<int64_t>(), nullptr);
   EXPECT_EQ(*q[2].PayloadAs<int64_t>(), -4000);
 }

@@ -83,7 +83,7 @@ TEST(FrameLink, PostsReachTheBoundFrameAndAStoppedThreadDropsThem) {
   EXPECT_EQ(got[0].msg.lParam, 7);
   EXPECT_EQ(got[1].target, scope::RecordingFrameLink::Target::Data);
   ASSERT_NE(got[1].msg.PayloadAs<std::int64_t>(), nullptr);
-  EXPECT_EQ(*got[1].msg.PayloadAs<std::int64_t>(), -5);
+  if (const auto* v = got[1].msg.PayloadAs<std::int64_t>()) { EXPECT_EQ(*v, -5); }
   scope::SetAppFrameLink(nullptr);
 }
 

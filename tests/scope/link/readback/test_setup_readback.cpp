@@ -122,57 +122,57 @@ std::vector<Field> Sentinel() {
   };
 #define FIELD_OF(T, mode, getter) [](CProductKLX300& p) -> int64_t { return Mode<T>(p, mode)->getter; }
   // Edge
-  src((CTriggerModeEdge*)nullptr, 0, "CHANnel2", 1);
-  levels((CTriggerModeEdge*)nullptr, 0, 1);
+  src(static_cast<CTriggerModeEdge*>(nullptr), 0, "CHANnel2", 1);
+  levels(static_cast<CTriggerModeEdge*>(nullptr), 0, 1);
   add("1.0e+00", nullptr, "");
   code("EITHer", FIELD_OF(CTriggerModeEdge, 0, GetSlope()), 2);
   // Pulse
-  src((CTriggerModePulse*)nullptr, 1, "CHANnel3", 2);
-  levels((CTriggerModePulse*)nullptr, 1, 2);
+  src(static_cast<CTriggerModePulse*>(nullptr), 1, "CHANnel3", 2);
+  levels(static_cast<CTriggerModePulse*>(nullptr), 1, 2);
   code("NEGAtive", FIELD_OF(CTriggerModePulse, 1, GetPolarity()), 1);
   code("GREAt", FIELD_OF(CTriggerModePulse, 1, GetCondition()), 2);
   code("2.5e-07", FIELD_OF(CTriggerModePulse, 1, GetWidth()), 250);
   // Overtime
-  src((CTriggerModeOvertime*)nullptr, 4, "CHANnel4", 3);
-  levels((CTriggerModeOvertime*)nullptr, 4, 3);
+  src(static_cast<CTriggerModeOvertime*>(nullptr), 4, "CHANnel4", 3);
+  levels(static_cast<CTriggerModeOvertime*>(nullptr), 4, 3);
   code("NEGAtive", FIELD_OF(CTriggerModeOvertime, 4, GetPolarity()), 1);
   code("3.0e-08", FIELD_OF(CTriggerModeOvertime, 4, GetTime()), 30);
   // Slope
-  src((CTriggerModeSlope*)nullptr, 3, "CHANnel2", 1);
-  twoLevels((CTriggerModeSlope*)nullptr, 3, 4, 0);
-  twoLevels((CTriggerModeSlope*)nullptr, 3, 5, 1);
+  src(static_cast<CTriggerModeSlope*>(nullptr), 3, "CHANnel2", 1);
+  twoLevels(static_cast<CTriggerModeSlope*>(nullptr), 3, 4, 0);
+  twoLevels(static_cast<CTriggerModeSlope*>(nullptr), 3, 5, 1);
   code("NEGAtive", FIELD_OF(CTriggerModeSlope, 3, GetPolarity()), 1);
   code("LESS", FIELD_OF(CTriggerModeSlope, 3, GetCondition()), 3);
   code("7.0e-06", FIELD_OF(CTriggerModeSlope, 3, GetTime()), 7000);
   // Video
-  src((CTriggerModeVideo*)nullptr, 2, "CHANnel3", 2);
-  levels((CTriggerModeVideo*)nullptr, 2, 6);
+  src(static_cast<CTriggerModeVideo*>(nullptr), 2, "CHANnel3", 2);
+  levels(static_cast<CTriggerModeVideo*>(nullptr), 2, 6);
   code("NEGAtive", FIELD_OF(CTriggerModeVideo, 2, GetPolarity()), 1);
   code("PAL", FIELD_OF(CTriggerModeVideo, 2, GetStandard()), 1);
   code("EVEN_FIELD", FIELD_OF(CTriggerModeVideo, 2, GetSync()), 3);
   code("123", FIELD_OF(CTriggerModeVideo, 2, GetLineNumber()), 123);
   // Window
-  src((CTriggerModeWindow*)nullptr, 5, "CHANnel4", 3);
-  twoLevels((CTriggerModeWindow*)nullptr, 5, 7, 0);
-  twoLevels((CTriggerModeWindow*)nullptr, 5, 8, 1);
+  src(static_cast<CTriggerModeWindow*>(nullptr), 5, "CHANnel4", 3);
+  twoLevels(static_cast<CTriggerModeWindow*>(nullptr), 5, 7, 0);
+  twoLevels(static_cast<CTriggerModeWindow*>(nullptr), 5, 8, 1);
   // Interval
-  src((CTriggerModeInterval*)nullptr, 7, "CHANnel2", 1);
+  src(static_cast<CTriggerModeInterval*>(nullptr), 7, "CHANnel2", 1);
   code("FALLing", FIELD_OF(CTriggerModeInterval, 7, GetSlope()), 1);
   code("NEQUal", FIELD_OF(CTriggerModeInterval, 7, GetCondition()), 1);
   code("1.1e-05", FIELD_OF(CTriggerModeInterval, 7, GetTime()), 11000);
-  levels((CTriggerModeInterval*)nullptr, 7, 9);
+  levels(static_cast<CTriggerModeInterval*>(nullptr), 7, 9);
   // Under Amp
-  src((CTriggerModeUnderAmplitude*)nullptr, 8, "CHANnel3", 2);
+  src(static_cast<CTriggerModeUnderAmplitude*>(nullptr), 8, "CHANnel3", 2);
   code("NEGAtive", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetPolarity()), 1);
   code("GREAt", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetCondition()), 2);
   code("9.0e-08", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetTime()), 90);
-  twoLevels((CTriggerModeUnderAmplitude*)nullptr, 8, 10, 0);
-  twoLevels((CTriggerModeUnderAmplitude*)nullptr, 8, 11, 1);
+  twoLevels(static_cast<CTriggerModeUnderAmplitude*>(nullptr), 8, 10, 0);
+  twoLevels(static_cast<CTriggerModeUnderAmplitude*>(nullptr), 8, 11, 1);
   // UART
-  src((CTriggerModeUART*)nullptr, 9, "CHANnel4", 3);
+  src(static_cast<CTriggerModeUART*>(nullptr), 9, "CHANnel4", 3);
   code("PARITY_ERR", FIELD_OF(CTriggerModeUART, 9, GetCondition()), 3);
   code("57600", FIELD_OF(CTriggerModeUART, 9, GetBaudRate()), 57600);
-  levels((CTriggerModeUART*)nullptr, 9, 12);
+  levels(static_cast<CTriggerModeUART*>(nullptr), 9, 12);
   code("77", FIELD_OF(CTriggerModeUART, 9, GetData()), 77);
   code("7", FIELD_OF(CTriggerModeUART, 9, GetDataWidth()), 2);
   code("5", FIELD_OF(CTriggerModeUART, 9, GetAuxValue()), 5);
@@ -180,7 +180,7 @@ std::vector<Field> Sentinel() {
   code("LESS", FIELD_OF(CTriggerModeUART, 9, GetRelation()), 3);
   code("LOW", FIELD_OF(CTriggerModeUART, 9, GetIdleLevel()), 1);
   // CAN
-  src((CTriggerModeCAN*)nullptr, 11, "CHANnel2", 1);
+  src(static_cast<CTriggerModeCAN*>(nullptr), 11, "CHANnel2", 1);
   code("HIGH", FIELD_OF(CTriggerModeCAN, 11, GetIdleLevel()), 1);
   code("250000", FIELD_OF(CTriggerModeCAN, 11, GetBaudRate()), 250000);
   code("ACK_ERR", FIELD_OF(CTriggerModeCAN, 11, GetCondition()), 7);
@@ -189,11 +189,11 @@ std::vector<Field> Sentinel() {
          11 + i);
   code("291", FIELD_OF(CTriggerModeCAN, 11, GetID()), 291);
   code("9", FIELD_OF(CTriggerModeCAN, 11, GetAuxValue()), 9);
-  levels((CTriggerModeCAN*)nullptr, 11, 13);
+  levels(static_cast<CTriggerModeCAN*>(nullptr), 11, 13);
   for (int i = 0; i < 4; ++i)
     code(i == 0 ? "0" : "1", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetDataMask(i); }, i != 0);
   // LIN
-  src((CTriggerModeLIN*)nullptr, 10, "CHANnel3", 2);
+  src(static_cast<CTriggerModeLIN*>(nullptr), 10, "CHANnel3", 2);
   code("LOW", FIELD_OF(CTriggerModeLIN, 10, GetIdleLevel()), 1);
   code("10400", FIELD_OF(CTriggerModeLIN, 10, GetBaudRate()), 10400);
   code("IDENTIFIER", FIELD_OF(CTriggerModeLIN, 10, GetCondition()), 4);
@@ -201,7 +201,7 @@ std::vector<Field> Sentinel() {
   for (int i = 0; i < 4; ++i)
     code(std::to_string(21 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetData(i); },
          21 + i);
-  levels((CTriggerModeLIN*)nullptr, 10, 14);
+  levels(static_cast<CTriggerModeLIN*>(nullptr), 10, 14);
   for (int i = 0; i < 4; ++i)
     code(i == 0 ? "0" : "1", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetDataMask(i); }, i != 0);
   // IIC: SDA on CH4, SCL on CH3
@@ -212,8 +212,8 @@ std::vector<Field> Sentinel() {
   for (int i = 0; i < 8; ++i)
     code(std::to_string(31 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetData(i); },
          31 + i);
-  lineLevels((CTriggerModeIIC*)nullptr, 13, 15, 0, 2);
-  lineLevels((CTriggerModeIIC*)nullptr, 13, 16, 1, 3);
+  lineLevels(static_cast<CTriggerModeIIC*>(nullptr), 13, 15, 0, 2);
+  lineLevels(static_cast<CTriggerModeIIC*>(nullptr), 13, 16, 1, 3);
   for (int i = 0; i < 8; ++i)
     code(i == 0 ? "1" : "0", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetDataMask(i); }, i == 0);
   code("SDA", FIELD_OF(CTriggerModeIIC, 13, GetActiveLine()), 1);
@@ -224,8 +224,8 @@ std::vector<Field> Sentinel() {
   code("24", FIELD_OF(CTriggerModeSPI, 12, GetDataWidth()), 3);
   code("4660", FIELD_OF(CTriggerModeSPI, 12, GetData()), 4660);
   code("65535", FIELD_OF(CTriggerModeSPI, 12, GetDataMask()), 65535);
-  lineLevels((CTriggerModeSPI*)nullptr, 12, 17, 0, 3);
-  lineLevels((CTriggerModeSPI*)nullptr, 12, 18, 1, 2);
+  lineLevels(static_cast<CTriggerModeSPI*>(nullptr), 12, 17, 0, 3);
+  lineLevels(static_cast<CTriggerModeSPI*>(nullptr), 12, 18, 1, 2);
   code("3.3e-06", FIELD_OF(CTriggerModeSPI, 12, GetTimeout()), 3300);
   code("SDA", FIELD_OF(CTriggerModeSPI, 12, GetActiveLine()), 1);
   // Pattern
@@ -234,7 +234,7 @@ std::vector<Field> Sentinel() {
     code(std::to_string(codes[i]),
          [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModePattern>(p, 6)->GetCode(i); }, codes[i]);
   code("OR", [](CProductKLX300& p) -> int64_t { return p.GetPatternLogic(); }, 1);
-  levels((CTriggerModePattern*)nullptr, 6, 19);
+  levels(static_cast<CTriggerModePattern*>(nullptr), 6, 19);
   code("CHANnel4", [](CProductKLX300& p) -> int64_t { return p.GetPatternLevelSource(); }, 3);
 #undef FIELD_OF
   return f;

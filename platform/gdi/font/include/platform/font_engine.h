@@ -191,9 +191,9 @@ size_t CachedFontCount();
 
 // Text conversions for callers holding UTF-8 or wide (UTF-32 on Linux, or
 // UTF-16 surrogate pairs) text. Invalid sequences become U+FFFD.
-std::u32string FromUtf8(std::string_view text);
-std::u32string FromWide(std::wstring_view text);
-std::u32string FromUtf16(std::u16string_view text);
-std::string ToUtf8(std::u32string_view text);
+std::u32string FromUtf8(std::string_view s);
+std::u32string FromWide(std::wstring_view s);
+std::u32string FromUtf16(std::u16string_view s);
+std::string ToUtf8(std::u32string_view s);
 
 }  // namespace plat::font

@@ -71,8 +71,8 @@ class CDataDSO {
     int64_t first;
     int64_t last;
   };
-  static Range ComputeVisibleRange(int64_t n, int64_t period, int64_t recordStart, int64_t recordEnd,
-                                   int64_t windowStart, int64_t windowEnd);
+  static Range ComputeVisibleRange(int64_t n, int64_t period, int64_t rs, int64_t re,
+                                   int64_t ws, int64_t we);
 
   double GetCaptureScale() const { return m_dCaptureScale; }
   int64_t GetCentreTime() const { return m_nCentreTime; }

@@ -30,7 +30,7 @@ std::string FormatSig4(double value);
 // Compact SI text of a value in milli-units, without a unit: "10.0u",
 // "1.00m", "500m", "2.00", "100", "1.00k", ..., "1.00G". Signs are not
 // handled: every negative value falls into the smallest range ("-5000.00u").
-std::string FormatMilliSI(double milli);
+std::string FormatMilliSI(double v);
 
 // Channel volts/div label: FormatMilliSI of millivolts followed by "V".
 std::string FormatVoltsPerDiv(double millivolts);
@@ -42,7 +42,7 @@ double SIPrefixFactor(std::string_view prefix);
 // FormatSig4 of the value in uHz, mHz, Hz, kHz, MHz or GHz, with a space
 // before the unit ("24.41 kHz"). No sign is added: every negative value is
 // shown in GHz ("-0.000 GHz").
-std::string FormatFrequency(double hertz);
+std::string FormatFrequency(double x);
 
 // Integer with k, M or G after integer division ("1500" gives "1k"); the
 // absolute value is printed, without sign.

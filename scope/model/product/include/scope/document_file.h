@@ -58,11 +58,11 @@ inline constexpr std::size_t kMaxTextChars = 255;
 ChannelFileRecord RecordFromChannel(const CChannel& channel);
 // The fields of one channel after its object header.
 void WriteRecord(plat::ArchiveWriter& ar, const ChannelFileRecord& record);
-bool ReadRecord(plat::ArchiveReader& ar, ChannelFileRecord* record);
+bool ReadRecord(plat::ArchiveReader& ar, ChannelFileRecord* out);
 
 // The whole list: count, then object header and fields per channel.
 void WriteChannelList(plat::ArchiveWriter& ar, const std::vector<ChannelFileRecord>& records);
-bool ReadChannelList(plat::ArchiveReader& ar, std::vector<ChannelFileRecord>* records);
+bool ReadChannelList(plat::ArchiveReader& ar, std::vector<ChannelFileRecord>* out);
 
 // The product's document as bytes, and a load from bytes (false with a
 // message, the product unchanged, when the file is refused).

@@ -80,8 +80,8 @@ class CMeasure {
 
  private:
   CChannel* Channel(int index) const;
-  std::string ItemText(int channel, int item, const int16_t* samples, uint32_t count, double interval,
-                       double scaleFactor);
+  std::string ItemText(int c, int item, const int16_t* s, uint32_t n, double dt,
+                       double f);
   void TurnOffOldest();  // under m_lock
 
   const CChannelList* const m_pChannels;

@@ -76,7 +76,7 @@ class CCursorMeas {
   // Nothing in mode 0; else the lines and the readout.
   void Draw(CDC* dc);
   // Crosshairs clamped into the grid: cursor 2 dotted, then cursor 1 solid.
-  void DrawLines(CDC* dc, const RECT& grid, POINT cursor1, POINT cursor2);
+  void DrawLines(CDC* dc, const RECT& g, POINT c1, POINT c2);
   // The readout (or "<name> OFF." when the source channel is off) along the
   // grid's bottom edge in the source channel's colour.
   void DrawReadout(CDC* dc, const RECT& grid);

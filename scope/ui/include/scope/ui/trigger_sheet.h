@@ -78,8 +78,8 @@ class CTriggerUpDown : public QWidget {
 std::optional<std::int64_t> ParseTriggerTimeText(const std::string& text, double nudge = 0.0);
 // The trigger-time steps of the up-down, on nanoseconds (8 ns .. 10 s);
 // nothing at the ends of the range.
-std::optional<std::int64_t> TriggerTimeStepDown(std::int64_t ns);
-std::optional<std::int64_t> TriggerTimeStepUp(std::int64_t ns);
+std::optional<std::int64_t> TriggerTimeStepDown(std::int64_t v);
+std::optional<std::int64_t> TriggerTimeStepUp(std::int64_t v);
 
 class CPageTriggerMode : public QWidget {
   Q_OBJECT
