@@ -54,7 +54,8 @@ void CLanguageMenu::Build() {
   for (int i = 0; i < n; ++i) {
     const int id = kLanguageFirst + i;
     QAction* a = registry_.Add(
-        id, [this, i] { SetLanguage(i); }, {}, [this, i] { return std::optional<bool>(table_.GetCurrentIndex() == i); });
+        id, [this, i] { SetLanguage(i); }, {},
+        [this, i] { return std::optional<bool>(table_.GetCurrentIndex() == i); });
     a->setText(ToQ(table_.GetLanguageName(i)));
     language_menu_->addAction(a);
   }

@@ -25,18 +25,30 @@ QPalette Tinted(const QColor& window, const QColor& base, const QColor& text, co
 
 QString LookName(int look) {
   switch (look) {
-    case 205: return QStringLiteral("plain");
-    case 206: return QStringLiteral("office-xp");
-    case 207: return QStringLiteral("windows-xp");
-    case 208: return QStringLiteral("office-2003");
-    case 209: return QStringLiteral("gray");
-    case 210: return QStringLiteral("default");
-    case 215: return QStringLiteral("blue");
-    case 216: return QStringLiteral("black");
-    case 217: return QStringLiteral("silver");
-    case 218: return QStringLiteral("aqua");
-    case 219: return QStringLiteral("windows-7");
-    default: return QString();
+    case 205:
+      return QStringLiteral("plain");
+    case 206:
+      return QStringLiteral("office-xp");
+    case 207:
+      return QStringLiteral("windows-xp");
+    case 208:
+      return QStringLiteral("office-2003");
+    case 209:
+      return QStringLiteral("gray");
+    case 210:
+      return QStringLiteral("default");
+    case 215:
+      return QStringLiteral("blue");
+    case 216:
+      return QStringLiteral("black");
+    case 217:
+      return QStringLiteral("silver");
+    case 218:
+      return QStringLiteral("aqua");
+    case 219:
+      return QStringLiteral("windows-7");
+    default:
+      return QString();
   }
 }
 
@@ -46,13 +58,28 @@ int ApplyApplicationLook(int look, int current) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QPalette p = QApplication::style()->standardPalette();
   switch (look) {
-    case 205: case 206: case 207: case 208: case 210: case 219:
+    case 205:
+    case 206:
+    case 207:
+    case 208:
+    case 210:
+    case 219:
       break;
-    case 209: p = Tinted(QColor(0xD4, 0xD0, 0xC8), QColor(0xF0, 0xF0, 0xF0), Qt::black, QColor(0xC8, 0xC4, 0xBC)); break;
-    case 215: p = Tinted(QColor(0xC4, 0xD8, 0xEE), Qt::white, QColor(0x15, 0x42, 0x8B), QColor(0xDA, 0xE7, 0xF5)); break;
-    case 216: p = Tinted(QColor(0x35, 0x35, 0x35), QColor(0x25, 0x25, 0x25), Qt::white, QColor(0x45, 0x45, 0x45)); break;
-    case 217: p = Tinted(QColor(0xDD, 0xE1, 0xE6), Qt::white, Qt::black, QColor(0xE8, 0xEB, 0xEF)); break;
-    case 218: p = Tinted(QColor(0xBF, 0xDB, 0xDF), Qt::white, QColor(0x10, 0x3E, 0x48), QColor(0xD3, 0xE8, 0xEB)); break;
+    case 209:
+      p = Tinted(QColor(0xD4, 0xD0, 0xC8), QColor(0xF0, 0xF0, 0xF0), Qt::black, QColor(0xC8, 0xC4, 0xBC));
+      break;
+    case 215:
+      p = Tinted(QColor(0xC4, 0xD8, 0xEE), Qt::white, QColor(0x15, 0x42, 0x8B), QColor(0xDA, 0xE7, 0xF5));
+      break;
+    case 216:
+      p = Tinted(QColor(0x35, 0x35, 0x35), QColor(0x25, 0x25, 0x25), Qt::white, QColor(0x45, 0x45, 0x45));
+      break;
+    case 217:
+      p = Tinted(QColor(0xDD, 0xE1, 0xE6), Qt::white, Qt::black, QColor(0xE8, 0xEB, 0xEF));
+      break;
+    case 218:
+      p = Tinted(QColor(0xBF, 0xDB, 0xDF), Qt::white, QColor(0x10, 0x3E, 0x48), QColor(0xD3, 0xE8, 0xEB));
+      break;
     default:
       // Any other id keeps the look's current colours.
       return look;

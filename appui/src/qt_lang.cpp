@@ -78,9 +78,12 @@ ITextWindow* QtDialogAdapter::GetChild(int index) {
 void QtDialogAdapter::Child::SetText(const std::string& text) {
   if (!w_) return;
   const QString t = ToQ(text);
-  if (auto* l = qobject_cast<QLabel*>(w_)) l->setText(t);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w_)) b->setText(t);
-  else if (auto* g = qobject_cast<QGroupBox*>(w_)) g->setTitle(t);
+  if (auto* l = qobject_cast<QLabel*>(w_))
+    l->setText(t);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w_))
+    b->setText(t);
+  else if (auto* g = qobject_cast<QGroupBox*>(w_))
+    g->setTitle(t);
   // Lists and edits keep their contents: the class library sets a list's
   // window text without changing its entries.
 }

@@ -255,8 +255,10 @@ QToolButton* CMyToolBar::Button(int command) const { return qobject_cast<QToolBu
 CToolbarLabel* CMyToolBar::Label(int command) const { return qobject_cast<CToolbarLabel*>(Control(command)); }
 
 void CMyToolBar::SetButtonText(int command, const QString& text) {
-  if (auto* l = Label(command)) l->SetText(text);
-  else if (auto* b = Button(command)) b->setText(text);
+  if (auto* l = Label(command))
+    l->SetText(text);
+  else if (auto* b = Button(command))
+    b->setText(text);
 }
 
 QString CMyToolBar::ButtonText(int command) const {
@@ -280,8 +282,10 @@ bool CMyToolBar::eventFilter(QObject* watched, QEvent* event) {
     if (id.isValid()) {
       const QString tip = ToolTipFor(id.toInt());
       auto* help = static_cast<QHelpEvent*>(event);
-      if (tip.isEmpty()) QToolTip::hideText();
-      else QToolTip::showText(help->globalPos(), tip, qobject_cast<QWidget*>(watched));
+      if (tip.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(help->globalPos(), tip, qobject_cast<QWidget*>(watched));
       return true;
     }
   }

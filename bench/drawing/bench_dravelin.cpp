@@ -49,15 +49,15 @@ void BM_WaveInYT64000(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    VXDrawWaveInYT(hdc, 0, 0, width - 1, height - 1, RGB(255, 255, 0), 0, samples.data(), 64000, 64000, 32000, 128,
-                   1.0, 1.0, 0, 0);
+    VXDrawWaveInYT(hdc, 0, 0, width - 1, height - 1, RGB(255, 255, 0), 0, samples.data(), 64000, 64000, 32000, 128, 1.0,
+                   1.0, 0, 0);
     total += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
   }
   const double per = total / static_cast<double>(state.iterations());
   state.counters["ratio_to_memcpy"] = per / ref;
   state.counters["memcpy_ns"] = ref;
-  state.counters["samples_per_s"] = benchmark::Counter(64000.0 * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+  state.counters["samples_per_s"] =
+      benchmark::Counter(64000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   DeleteDC(hdc);
 }
 BENCHMARK(BM_WaveInYT64000)->Unit(benchmark::kMicrosecond);

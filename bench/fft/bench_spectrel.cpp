@@ -39,16 +39,25 @@ std::vector<double> Window(uint32_t n, int window) {
   for (uint32_t i = 0; i < n; ++i) {
     const double t = a * i;
     switch (window) {
-      case 1: w[i] = 0.5 - 0.5 * std::cos(t); break;
-      case 2: w[i] = 0.54 - 0.46 * std::cos(t); break;
-      case 3: w[i] = 0.42 - 0.5 * std::cos(t) + 0.08 * std::cos(2.0 * t); break;
-      case 4: w[i] = i < n / 2 ? 2.0 * i / (n - 1) : 2.0 - 2.0 * i / (n - 1); break;
+      case 1:
+        w[i] = 0.5 - 0.5 * std::cos(t);
+        break;
+      case 2:
+        w[i] = 0.54 - 0.46 * std::cos(t);
+        break;
+      case 3:
+        w[i] = 0.42 - 0.5 * std::cos(t) + 0.08 * std::cos(2.0 * t);
+        break;
+      case 4:
+        w[i] = i < n / 2 ? 2.0 * i / (n - 1) : 2.0 - 2.0 * i / (n - 1);
+        break;
       case 5:
         w[i] = (1.0 - 1.93 * std::cos(t) + 1.29 * std::cos(2.0 * t) - 0.388 * std::cos(3.0 * t) +
                 0.0322 * std::cos(4.0 * t)) /
                2.0;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return w;

@@ -57,9 +57,8 @@ void BM_Polyline64k(benchmark::State& state) {
     pts[i].y = static_cast<LONG>(H / 2 + 0.45 * H * std::sin(t * 40 * 3.14159265) + ((i * 7919) % 61) - 30);
   }
   double ns = TimeLoop(state, [&] { Polyline(dc, pts.data(), static_cast<int>(pts.size())); });
-  state.counters["points_per_s"] =
-      benchmark::Counter(static_cast<double>(pts.size()) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["points_per_s"] = benchmark::Counter(
+      static_cast<double>(pts.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   SetRatio(state, ns);
   SelectObject(dc, old);
   DeleteObject(pen);

@@ -115,8 +115,7 @@ FakeWaveConfig Memory4x64000() {
 
 double g_screenFloor = 0, g_memoryFloor = 0;
 
-void RunFloor(benchmark::State& state, const char* address, FakeWaveConfig cfg, int depth, bool memory,
-              double* floor) {
+void RunFloor(benchmark::State& state, const char* address, FakeWaveConfig cfg, int depth, bool memory, double* floor) {
   Rig rig(address, cfg, depth);
   if (!rig.ok) {
     state.SkipWithError("no fake instrument");
@@ -162,9 +161,7 @@ void BM_ScreenTransferDeep(benchmark::State& s) {
   RunTransfer(s, "127.0.9.204", Screen4(), 0, false, &g_screenFloor, 16000000);
 }
 void BM_MemoryFloor(benchmark::State& s) { RunFloor(s, "127.0.9.202", Memory4x64000(), 3, true, &g_memoryFloor); }
-void BM_MemoryTransfer(benchmark::State& s) {
-  RunTransfer(s, "127.0.9.203", Memory4x64000(), 3, true, &g_memoryFloor);
-}
+void BM_MemoryTransfer(benchmark::State& s) { RunTransfer(s, "127.0.9.203", Memory4x64000(), 3, true, &g_memoryFloor); }
 
 BENCHMARK(BM_ScreenFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenTransfer)->Unit(benchmark::kMicrosecond);

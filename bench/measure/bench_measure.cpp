@@ -89,8 +89,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const char* name : {"BM_CalRMS", "BM_PreMeas"}) {
       const auto it = times_.find(name);
       if (it == times_.end()) continue;
-      std::printf("%s / plain summation loop = %.2f (goal <= 2.00)\n", name + 3,
-                  it->second / ref->second);
+      std::printf("%s / plain summation loop = %.2f (goal <= 2.00)\n", name + 3, it->second / ref->second);
     }
   }
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "scope/data_dso.h"
@@ -96,8 +96,8 @@ void Run(benchmark::State& state, const char* name, std::unique_ptr<CDataDSO> re
 // by min/max to 4003 points.
 void BM_UpdateViewDecimate(benchmark::State& state) {
   Setup setup(9);
-  Run(state, "decimate", CDataDSO::Create(&setup.horizontal, 2, Noise(64001), 64001, 4e9, 500.0, 0, CDataDSO::Snapshot{}, 1.0,
-                              0));
+  Run(state, "decimate",
+      CDataDSO::Create(&setup.horizontal, 2, Noise(64001), 64001, 4e9, 500.0, 0, CDataDSO::Snapshot{}, 1.0, 0));
 }
 BENCHMARK(BM_UpdateViewDecimate)->Unit(benchmark::kMicrosecond);
 
@@ -105,16 +105,16 @@ BENCHMARK(BM_UpdateViewDecimate)->Unit(benchmark::kMicrosecond);
 // visible samples are interpolated to 2 display points each.
 void BM_UpdateViewInterpolate(benchmark::State& state) {
   Setup setup(8);
-  Run(state, "interpolate x2", CDataDSO::Create(&setup.horizontal, 0, Noise(64032), 64032, 125e6, 500.0, 0, CDataDSO::Snapshot{}, 2.0,
-                              0));
+  Run(state, "interpolate x2",
+      CDataDSO::Create(&setup.horizontal, 0, Noise(64032), 64032, 125e6, 500.0, 0, CDataDSO::Snapshot{}, 2.0, 0));
 }
 BENCHMARK(BM_UpdateViewInterpolate)->Unit(benchmark::kMicrosecond);
 
 // The same at 25 MS/s: 252 visible samples, 10 display points each.
 void BM_UpdateViewInterpolateTenfold(benchmark::State& state) {
   Setup setup(8);
-  Run(state, "interpolate x10", CDataDSO::Create(&setup.horizontal, 0, Noise(64032), 64032, 25e6, 500.0, 0, CDataDSO::Snapshot{}, 10.0,
-                              0));
+  Run(state, "interpolate x10",
+      CDataDSO::Create(&setup.horizontal, 0, Noise(64032), 64032, 25e6, 500.0, 0, CDataDSO::Snapshot{}, 10.0, 0));
 }
 BENCHMARK(BM_UpdateViewInterpolateTenfold)->Unit(benchmark::kMicrosecond);
 

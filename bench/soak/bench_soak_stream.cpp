@@ -176,8 +176,7 @@ void BM_SoakStream(benchmark::State& state) {
   const double heapPerFrame = (static_cast<double>(HeapInUse()) - static_cast<double>(heap0)) / n;
   state.counters["rss_B_per_frame"] = static_cast<double>(ResidentBytes() - rss0) / n;
   state.counters["heap_B_per_frame"] = heapPerFrame;
-  state.counters["gdi_objects_per_frame"] =
-      (static_cast<double>(GdiLiveObjectCount()) - static_cast<double>(gdi0)) / n;
+  state.counters["gdi_objects_per_frame"] = (static_cast<double>(GdiLiveObjectCount()) - static_cast<double>(gdi0)) / n;
   state.counters["ratio"] = heapPerFrame / (static_cast<double>(kWidth) * kHeight * 4);
 }
 

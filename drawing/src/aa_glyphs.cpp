@@ -55,10 +55,10 @@ extern "C" DRAVELIN_API int32_t WINAPI VXDrawKnob(HDC hdc, uint16_t steps, COLOR
   if (w > 1.0) w = 1.0;
   const double theta = (1.5 * w + 0.25) * M_PI;
   const double radius = std::trunc(87 / 3.5);
-  const aa::Pen pointer(aa::Color(200, static_cast<uint8_t>(255 - GetRValue(color)),
-                                  static_cast<uint8_t>(255 - GetGValue(color)),
-                                  static_cast<uint8_t>(255 - GetBValue(color))),
-                        2.0f);
+  const aa::Pen pointer(
+      aa::Color(200, static_cast<uint8_t>(255 - GetRValue(color)), static_cast<uint8_t>(255 - GetGValue(color)),
+                static_cast<uint8_t>(255 - GetBValue(color))),
+      2.0f);
   g->DrawLine(pointer, 43.5f, 43.5f, static_cast<float>(43.5 + radius * std::sin(theta)),
               static_cast<float>(43.5 + radius * std::cos(theta)));
   OutlineAndFill(*g, aa::Pen(c, 1.0f), aa::SolidBrush(c), cap);

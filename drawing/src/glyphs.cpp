@@ -23,9 +23,8 @@ BOOL PolylineIcon(HDC hdc, COLORREF color, const POINT (&points)[N]) {
 
 using namespace dravelin;
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawCursorLine(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                     int32_t bottom, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                                     int16_t type) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawCursorLine(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                     int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t type) {
   if (type == 0 || type == 2) return type;
   if (!DcIsValid(hdc)) return FALSE;
   x1 = Limit(x1, left, right);
@@ -68,8 +67,8 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawCursorTraceLine(HDC hdc, int32_t left,
   return pen.Release();
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawMeasLine(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                   int32_t bottom, int32_t x, int32_t y, int16_t white) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawMeasLine(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                   int32_t x, int32_t y, int16_t white) {
   if (!DcIsValid(hdc)) return FALSE;
   const COLORREF color = white == 1 ? 0xFFFFFF : 0x0000FF;
   x = Limit(x, left, right);
@@ -79,7 +78,8 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawMeasLine(HDC hdc, int32_t left, int32_
     Line(hdc, x, y, x, bottom);
   }
   const POINT above[3] = {P(x, top, -7, -8), P(x, top, 8, -8), P(x, top)};
-  const POINT below[3] = {{std::max(Add(x, -4), left), bottom}, {std::min(Add(x, 5), right), bottom}, P(x, bottom, 0, -5)};
+  const POINT below[3] = {
+      {std::max(Add(x, -4), left), bottom}, {std::min(Add(x, 5), right), bottom}, P(x, bottom, 0, -5)};
   Owned brush(CreateSolidBrush(color));
   Owned first(CreatePolygonRgn(above, 3, ALTERNATE));
   FillRgn(hdc, static_cast<HRGN>(first.get()), static_cast<HBRUSH>(brush.get()));
@@ -92,15 +92,16 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawMeasLine(HDC hdc, int32_t left, int32_
 
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawLevel(HDC hdc, int32_t x, int32_t y, COLORREF color, int16_t up) {
   if (up == 1) {
-    const POINT p[6] = {P(x, y, -10, 5), P(x, y, -5, 5), P(x, y, -5, -5), P(x, y, 5, -5), P(x, y, 5, 5), P(x, y, 11, 5)};
+    const POINT p[6] = {P(x, y, -10, 5), P(x, y, -5, 5), P(x, y, -5, -5),
+                        P(x, y, 5, -5),  P(x, y, 5, 5),  P(x, y, 11, 5)};
     return PolylineIcon(hdc, color, p);
   }
-  const POINT p[6] = {P(x, y, -10, -5), P(x, y, -5, -5), P(x, y, -5, 5), P(x, y, 5, 5), P(x, y, 5, -5), P(x, y, 11, -5)};
+  const POINT p[6] = {P(x, y, -10, -5), P(x, y, -5, -5), P(x, y, -5, 5),
+                      P(x, y, 5, 5),    P(x, y, 5, -5),  P(x, y, 11, -5)};
   return PolylineIcon(hdc, color, p);
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawPulseWidth(HDC hdc, int32_t x, int32_t y, COLORREF color,
-                                                     int16_t positive) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawPulseWidth(HDC hdc, int32_t x, int32_t y, COLORREF color, int16_t positive) {
   if (positive == 1) {
     const POINT p[6] = {P(x, y, -7, 8), P(x, y, -3, 8), P(x, y, -3, -6), P(x, y, 3, -6), P(x, y, 3, 8), P(x, y, 8, 8)};
     return PolylineIcon(hdc, color, p);
@@ -109,8 +110,7 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawPulseWidth(HDC hdc, int32_t x, int32_t
   return PolylineIcon(hdc, color, p);
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawEdgeSlope(HDC hdc, int32_t x, int32_t y, COLORREF color,
-                                                    int16_t falling) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawEdgeSlope(HDC hdc, int32_t x, int32_t y, COLORREF color, int16_t falling) {
   if (!DcIsValid(hdc)) return FALSE;
   {
     ScopedPen pen(hdc, PS_SOLID, color);
@@ -130,16 +130,15 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawEdgeSlope(HDC hdc, int32_t x, int32_t 
   return FillPolygonRegion(hdc, arrow, 3, color);
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawCouplingImage(HDC hdc, int32_t x, int32_t y, COLORREF color,
-                                                        int16_t kind) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawCouplingImage(HDC hdc, int32_t x, int32_t y, COLORREF color, int16_t kind) {
   if (!DcIsValid(hdc)) return FALSE;
   ScopedPen pen(hdc, PS_SOLID, color);
   if (kind == 0) {
     for (int i = 0; i < 4; ++i) SetPixel(hdc, Add(x, 3 * i), y, color);
     Line(hdc, x, int64_t{y} + 4, int64_t{x} + 10, int64_t{y} + 4);
   } else if (kind == 1) {
-    const POINT p[8] = {P(x, y, 0, 2),     P(x, y),         P(x, y, 2, -2), P(x, y, 4),
-                        P(x, y, 4, 2), P(x, y, 6, 4), P(x, y, 8, 2), P(x, y, 8, -1)};
+    const POINT p[8] = {P(x, y, 0, 2), P(x, y),       P(x, y, 2, -2), P(x, y, 4),
+                        P(x, y, 4, 2), P(x, y, 6, 4), P(x, y, 8, 2),  P(x, y, 8, -1)};
     Polyline(hdc, p, 8);
   } else {
     const int64_t X = x, Y = y;
@@ -215,7 +214,7 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawDecode(HDC hdc, int32_t left, int32_t 
       const int32_t mid = Sat32((static_cast<int64_t>(x1) + x2) / 2);
       Line(hdc, mid, cellTop, mid, cellBottom);
     } else {
-      const POINT hex[7] = {P(x1, cellTop, h / 4), P(x1, cellTop, 0, h / 2), P(x1, cellBottom, h / 4),
+      const POINT hex[7] = {P(x1, cellTop, h / 4),     P(x1, cellTop, 0, h / 2), P(x1, cellBottom, h / 4),
                             P(x2, cellBottom, -h / 4), P(x2, cellTop, 0, h / 2), P(x2, cellTop, -h / 4),
                             P(x1, cellTop, h / 4)};
       Polyline(hdc, hex, 7);

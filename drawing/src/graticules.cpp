@@ -49,8 +49,8 @@ std::vector<int32_t> DistinctSteps(int32_t start, double step, int n) {
 // divisions on a narrow area put several steps on one pixel; drawing the same
 // kind of stroke twice at a pixel changes nothing, so each kind is drawn once
 // per pixel column (row), which bounds the work by the area's size.
-void DivisionLines(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, unsigned hdivs,
-                   unsigned vdivs, COLORREF grey, bool dots, bool capTicks) {
+void DivisionLines(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, unsigned hdivs, unsigned vdivs,
+                   COLORREF grey, bool dots, bool capTicks) {
   // Without divisions the steps would be infinite: there is nothing to draw.
   if (hdivs == 0 || vdivs == 0) return;
   const int nx = 5 * static_cast<int>(hdivs);
@@ -263,24 +263,22 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGrid(HDC hdc, int32_t left, int32_t to
   return ScreenGrid(hdc, left, top, right, bottom, hdivs, vdivs, grey, dots, true);
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridARB(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                  int32_t bottom, uint16_t hdivs, uint16_t vdivs, uint16_t grey,
-                                                  int16_t dots) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridARB(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                  uint16_t hdivs, uint16_t vdivs, uint16_t grey, int16_t dots) {
   return ScreenGrid(hdc, left, top, right, bottom, hdivs, vdivs, grey, dots, false);
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawPrintGrid(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                    int32_t bottom, uint16_t hdivs, uint16_t vdivs, uint16_t grey,
-                                                    int16_t dots) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawPrintGrid(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                    uint16_t hdivs, uint16_t vdivs, uint16_t grey, int16_t dots) {
   if (!DcIsValid(hdc)) return FALSE;
   FillSolid(hdc, left, top, right, bottom, RGB(255, 255, 255));
   DivisionLines(hdc, left, top, right, bottom, hdivs, vdivs, Grey(grey), dots == 1, false);
   return PrintOutline(hdc, left, top, right, bottom, Grey(grey));
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridNew(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                  int32_t bottom, uint16_t /*hdivs*/, uint16_t vdivs,
-                                                  uint16_t greyPercent, int16_t dots) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridNew(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                  uint16_t /*hdivs*/, uint16_t vdivs, uint16_t greyPercent,
+                                                  int16_t dots) {
   if (!DcIsValid(hdc)) return FALSE;
   const unsigned percent = greyPercent > 100 ? 100u : greyPercent;
   FillSolid(hdc, left, top, right, bottom, RGB(0, 0, 0));
@@ -307,8 +305,8 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGeneratorRect(HDC hdc, int32_t left, i
   return Frame3D(hdc, Add(left, -1), Add(top, -1), Add(right, 2), Add(bottom, 2));
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridLA(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                 int32_t bottom, uint16_t, uint16_t, uint16_t grey, uint16_t) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridLA(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                 uint16_t, uint16_t, uint16_t grey, uint16_t) {
   if (!DcIsValid(hdc)) return FALSE;
   const COLORREF color = Grey(grey);
   ScopedPen solid(hdc, PS_SOLID, color);
@@ -332,7 +330,9 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridLA(HDC hdc, int32_t left, int32_t 
 
   // Ticks every 20 pixels along the top, long every fifth; the centre tick is
   // drawn even on an area narrower than one step.
-  auto tick = [&](int64_t x, int64_t k) { Line(hdc, Sat32(x), Add(top, 10), Sat32(x), k % 5 == 0 ? top : Add(top, 7)); };
+  auto tick = [&](int64_t x, int64_t k) {
+    Line(hdc, Sat32(x), Add(top, 10), Sat32(x), k % 5 == 0 ? top : Add(top, 7));
+  };
   tick(c, 0);
   for (int64_t k = FirstStepFrom(c, 20, visible.lo, 1); c + 20 * k <= hi; ++k) tick(c + 20 * k, k);
   for (int64_t n = FirstStepFrom(-c, 20, -visible.hi, 1); c - 20 * n >= lo; ++n) tick(c - 20 * n, n);
@@ -340,9 +340,8 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawGridLA(HDC hdc, int32_t left, int32_t 
   return solid.Release();
 }
 
-extern "C" DRAVELIN_API BOOL WINAPI VXDrawGroupGridLA(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                      int32_t bottom, uint16_t, uint16_t, uint16_t grey,
-                                                      uint16_t) {
+extern "C" DRAVELIN_API BOOL WINAPI VXDrawGroupGridLA(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                      uint16_t, uint16_t, uint16_t grey, uint16_t) {
   if (!DcIsValid(hdc)) return FALSE;
   ScopedPen pen(hdc, PS_SOLID, Grey(grey));
   const Span visible = VisibleSpan(hdc, false);

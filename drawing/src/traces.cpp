@@ -242,8 +242,8 @@ int32_t TraceYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
   if (last < first) return 0;
   const std::vector<uint8_t> levels =
       Levels(samples, static_cast<size_t>(first), static_cast<size_t>(last - first + 1), volts, zero);
-  const int64_t gapIndex = (type == 1 && gap != 0) ? static_cast<int64_t>(gap) - first
-                                                    : static_cast<int64_t>(levels.size()) + 1000;
+  const int64_t gapIndex =
+      (type == 1 && gap != 0) ? static_cast<int64_t>(gap) - first : static_cast<int64_t>(levels.size()) + 1000;
   PointTrace(hdc, l, top, r, bottom, levels, color, lineStyle, gapIndex);
   return 0;
 }
@@ -252,8 +252,8 @@ int32_t TraceYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
 // trace spread over the shrunk rectangle.
 constexpr double kRollFraction = 1.0;
 
-std::vector<uint8_t> BackupLevels(const int16_t* samples, uint32_t count, uint32_t n, uint32_t index,
-                                  uint16_t zero, float volts) {
+std::vector<uint8_t> BackupLevels(const int16_t* samples, uint32_t count, uint32_t n, uint32_t index, uint16_t zero,
+                                  float volts) {
   std::vector<uint8_t> levels;
   if (samples == nullptr || index >= count || volts == 0.0f || !std::isfinite(volts)) return levels;
   const uint64_t available = static_cast<uint64_t>(count) - index;
@@ -272,11 +272,10 @@ std::vector<uint8_t> BackupLevels(const int16_t* samples, uint32_t count, uint32
 
 using namespace dravelin;
 
-extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                      int32_t bottom, COLORREF color, int16_t style,
-                                                      const int16_t* samples, uint32_t count, uint32_t window,
-                                                      uint32_t index, uint16_t zero, double time, double volts,
-                                                      int16_t type, int32_t gap) {
+extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                      COLORREF color, int16_t style, const int16_t* samples,
+                                                      uint32_t count, uint32_t window, uint32_t index, uint16_t zero,
+                                                      double time, double volts, int16_t type, int32_t gap) {
   return TraceYT(hdc, left, top, right, bottom, color, style, samples, count, window, index, zero, time, volts, type,
                  gap);
 }
@@ -284,10 +283,10 @@ extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYT(HDC hdc, int32_t left, int
 extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYTVB(HDC hdc, int32_t left, int32_t top, int32_t right,
                                                         int32_t bottom, int32_t red, int32_t green, int32_t blue,
                                                         int16_t style, const int16_t* samples, uint32_t count,
-                                                        uint32_t window, uint32_t index, uint16_t zero,
-                                                        double time, double volts, int16_t type, int32_t gap) {
-  const COLORREF color = RGB(static_cast<BYTE>(red & 0xFF), static_cast<BYTE>(green & 0xFF),
-                             static_cast<BYTE>(blue & 0xFF));
+                                                        uint32_t window, uint32_t index, uint16_t zero, double time,
+                                                        double volts, int16_t type, int32_t gap) {
+  const COLORREF color =
+      RGB(static_cast<BYTE>(red & 0xFF), static_cast<BYTE>(green & 0xFF), static_cast<BYTE>(blue & 0xFF));
   return TraceYT(hdc, left, top, right, bottom, color, style, samples, count, window, index, zero, time, volts, type,
                  gap);
 }
@@ -295,8 +294,8 @@ extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYTVB(HDC hdc, int32_t left, i
 extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYTNew(HDC hdc, int32_t left, int32_t top, int32_t right,
                                                          int32_t bottom, COLORREF color, int32_t /*reserved*/,
                                                          const int16_t* samples, uint32_t count, uint32_t window,
-                                                         int64_t position, uint16_t zero, double time,
-                                                         double volts, int32_t, int32_t) {
+                                                         int64_t position, uint16_t zero, double time, double volts,
+                                                         int32_t, int32_t) {
   if (!DcIsValid(hdc) || samples == nullptr || window == 0) return 0;
   const double w = static_cast<double>(WidthOf(left, right));
   const double h = static_cast<double>(bottom) - top + 1;
@@ -330,8 +329,8 @@ extern "C" DRAVELIN_API int32_t WINAPI VXDrawWaveInYTNew(HDC hdc, int32_t left, 
 extern "C" DRAVELIN_API void WINAPI VXDrawSquareWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right,
                                                          int32_t bottom, COLORREF color, int16_t style,
                                                          const int16_t* samples, uint32_t count, uint32_t window,
-                                                         uint32_t /*index*/, uint16_t zero, double time,
-                                                         double volts, int16_t /*type*/, int32_t /*gap*/) {
+                                                         uint32_t /*index*/, uint16_t zero, double time, double volts,
+                                                         int16_t /*type*/, int32_t /*gap*/) {
   if (!DcIsValid(hdc) || samples == nullptr || !UsableDivisor(volts)) return;
   const int64_t n = WindowSamples(window, time);
   if (n == 0) return;
@@ -341,7 +340,9 @@ extern "C" DRAVELIN_API void WINAPI VXDrawSquareWaveInYT(HDC hdc, int32_t left, 
   const std::vector<uint8_t> levels = Levels(samples, 0, m, volts, zero);
   const RowTable rows(top, bottom);
   const double w = static_cast<double>(WidthOf(left, right));
-  auto X = [&](size_t k) { return Limit(TruncSat(left + static_cast<double>(k) * w / static_cast<double>(n)), left, right); };
+  auto X = [&](size_t k) {
+    return Limit(TruncSat(left + static_cast<double>(k) * w / static_cast<double>(n)), left, right);
+  };
 
   if (style != 0) {
     PixelPlotter plot(hdc, color);
@@ -383,17 +384,15 @@ void PlotXY(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, c
 
 }  // namespace
 
-extern "C" DRAVELIN_API void WINAPI VXDrawWaveInXY(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                   int32_t bottom, const int16_t* xs, const int16_t* ys,
-                                                   uint16_t xoffset, uint16_t yoffset, uint32_t count,
-                                                   COLORREF color) {
+extern "C" DRAVELIN_API void WINAPI VXDrawWaveInXY(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                   const int16_t* xs, const int16_t* ys, uint16_t xoffset,
+                                                   uint16_t yoffset, uint32_t count, COLORREF color) {
   PlotXY(hdc, left, top, right, bottom, xs, ys, xoffset, yoffset, count, color, true);
 }
 
-extern "C" DRAVELIN_API void WINAPI VXDrawWaveInXYNew(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                      int32_t bottom, const int16_t* xs, const int16_t* ys,
-                                                      uint16_t xoffset, uint16_t yoffset, uint32_t count,
-                                                      COLORREF color) {
+extern "C" DRAVELIN_API void WINAPI VXDrawWaveInXYNew(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                      const int16_t* xs, const int16_t* ys, uint16_t xoffset,
+                                                      uint16_t yoffset, uint32_t count, COLORREF color) {
   PlotXY(hdc, left, top, right, bottom, xs, ys, xoffset, yoffset, count, color, false);
 }
 
@@ -474,9 +473,8 @@ extern "C" DRAVELIN_API void WINAPI Backup_VXDrawWaveInRoll(HDC hdc, int32_t lef
   const std::vector<uint8_t> levels = BackupLevels(samples, count, n, index, zero, volts);
   if (levels.empty()) return;
   const bool lineStyle = style == 0 && n >= 50 && levels.size() >= 2;
-  const int32_t shrunk =
-      Sat32(static_cast<int64_t>(right) -
-            TruncSat(static_cast<double>(n) * (static_cast<double>(right) - left) / 2500.0));
+  const int32_t shrunk = Sat32(static_cast<int64_t>(right) -
+                               TruncSat(static_cast<double>(n) * (static_cast<double>(right) - left) / 2500.0));
   const int32_t l = std::max(shrunk, left);
   const double wShrunk = static_cast<double>(WidthOf(shrunk, right));
   const int64_t anchor = std::min<int64_t>(TruncSat(n * kRollFraction), static_cast<int64_t>(n) - 1);

@@ -6,11 +6,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -46,12 +46,14 @@ class LanguageMenuTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     WriteFile(dir.path() + "/a-de.lug", "[App]\r\n8888=Deutsch\r\n800=&Info\r\n10009=Zyklen\r\n");
-    WriteFile(dir.path() + "/b-fr.lug", "[App]\r\n8888=Fran\xC3\xA7" "ais\r\n800=&Apropos\r\n");
+    WriteFile(dir.path() + "/b-fr.lug",
+              "[App]\r\n8888=Fran\xC3\xA7"
+              "ais\r\n800=&Apropos\r\n");
   }
   void Make(const std::string& folder, int stored) {
     SetUpLanguageTable(table, LanguageProgram::Editor, folder, std::string(), stored);
-    menu = std::make_unique<CLanguageMenu>(table, reg, 32799, [this](int i) { stored_.push_back(i); },
-                                           [this] { ++relabels; });
+    menu = std::make_unique<CLanguageMenu>(
+        table, reg, 32799, [this](int i) { stored_.push_back(i); }, [this] { ++relabels; });
     QMenu* about = bar.addMenu(QStringLiteral("&About"));
     QMenu* language = about->addMenu(QStringLiteral("Language"));
     QAction* def = reg.Action(32799);
@@ -79,7 +81,9 @@ TEST_F(LanguageMenuTest, ItemsFollowTheFilesAndTheChoiceIsStoredAndChecked) {
   EXPECT_EQ(items[2]->data().toInt(), 9001);
   EXPECT_EQ(items[2]->text().toStdString(), "Deutsch");
   EXPECT_EQ(items[3]->data().toInt(), 9002);
-  EXPECT_EQ(items[3]->text().toStdString(), "Fran\xC3\xA7" "ais");
+  EXPECT_EQ(items[3]->text().toStdString(),
+            "Fran\xC3\xA7"
+            "ais");
   EXPECT_TRUE(*reg.IsChecked(32799));
 
   ASSERT_TRUE(reg.Execute(9001));
@@ -101,9 +105,7 @@ TEST_F(LanguageMenuTest, ItemsFollowTheFilesAndTheChoiceIsStoredAndChecked) {
 }
 
 TEST_F(LanguageMenuTest, AStoredIndexOutsideTheFilesIsLimited) {
-  const struct {
-    int stored, expect;
-  } kCases[] = {{-1, -1}, {0, 0}, {1, 1}, {2, 1}, {100, 1}, {-5, -1}};
+  const struct { int stored, expect; } kCases[] = {{-1, -1}, {0, 0}, {1, 1}, {2, 1}, {100, 1}, {-5, -1}};
   for (auto c : kCases) {
     CLanguageTable t{LanguageProgram::Editor};
     SetUpLanguageTable(t, LanguageProgram::Editor, dir.path().toStdString() + "/", std::string(), c.stored);
@@ -134,7 +136,8 @@ TEST(LanguageFolder, EachProgramListsOnlyItsOwnFolder) {
   ASSERT_TRUE(QDir(root.path()).mkpath("language/brisolt") && QDir(root.path()).mkpath("language/quennet"));
   WriteFile(root.path() + "/language/brisolt/de.lug", "[App]\r\n8888=Scope\r\n");
   WriteFile(root.path() + "/language/quennet/de.lug", "[App]\r\n8888=Editor\r\n");
-  for (auto [program, name] : {std::pair{LanguageProgram::Scope, "Scope"}, std::pair{LanguageProgram::Editor, "Editor"}}) {
+  for (auto [program, name] :
+       {std::pair{LanguageProgram::Scope, "Scope"}, std::pair{LanguageProgram::Editor, "Editor"}}) {
     const std::string own = ProgramLanguageFolder(program);
     const std::string folder = root.path().toStdString() + own.substr(own.rfind("/language/"));
     CLanguageTable t{program};

@@ -27,7 +27,8 @@ class SettingsTest : public ::testing::Test {
     s.setValue(key, v);
     s.sync();
   }
-  AppSettings editor{QStringLiteral("Varoxa Quennet New KLX300R"), QStringLiteral("Quennet"), QStringLiteral("Workspace")};
+  AppSettings editor{QStringLiteral("Varoxa Quennet New KLX300R"), QStringLiteral("Quennet"),
+                     QStringLiteral("Workspace")};
   AppSettings scope{QStringLiteral("Varoxa Brisolt KLP300"), QStringLiteral("Brisolt"), QStringLiteral("Settings")};
 };
 
@@ -38,12 +39,16 @@ TEST_F(SettingsTest, StoredValuesAreValidatedOnRead) {
   };
   // Range -100..100, fallback 7.
   const Case kCases[] = {
-      {QVariant(), 7},                       // missing
-      {QVariant(-100), -100},                {QVariant(100), 100},
-      {QVariant(101), 7},                    {QVariant(-101), 7},
+      {QVariant(), 7},  // missing
+      {QVariant(-100), -100},
+      {QVariant(100), 100},
+      {QVariant(101), 7},
+      {QVariant(-101), 7},
       {QVariant(QStringLiteral(" 42 ")), 42},
-      {QVariant(QStringLiteral("42abc")), 7}, {QVariant(QStringLiteral("")), 7},
-      {QVariant(QStringLiteral("4.5")), 7},   {QVariant(QStringLiteral("99999999999999")), 7},
+      {QVariant(QStringLiteral("42abc")), 7},
+      {QVariant(QStringLiteral("")), 7},
+      {QVariant(QStringLiteral("4.5")), 7},
+      {QVariant(QStringLiteral("99999999999999")), 7},
       {QVariant(QStringLiteral("0x10")), 7},
   };
   for (const Case& c : kCases) {

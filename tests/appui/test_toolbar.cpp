@@ -53,12 +53,9 @@ TEST(Toolbar, TheRuleGivesFacesAndSwatchesPerProgram) {
   reg.Add(32772, [] {});
   reg.Add(32785, [] {});
   const std::vector<ToolbarSlot> layout = {
-      {SlotKind::Button, 32771, 0, nullptr, 0},
-      {SlotKind::Button, 32772, 0, nullptr, 0},
-      {SlotKind::Separator, 0, 0, nullptr, 0},
-      {SlotKind::Button, 32785, 0, nullptr, 0},
-      {SlotKind::Label, 32777, 0, "Cycles", 0},
-      {SlotKind::Combo, 32802, 70, nullptr, 0},
+      {SlotKind::Button, 32771, 0, nullptr, 0}, {SlotKind::Button, 32772, 0, nullptr, 0},
+      {SlotKind::Separator, 0, 0, nullptr, 0},  {SlotKind::Button, 32785, 0, nullptr, 0},
+      {SlotKind::Label, 32777, 0, "Cycles", 0}, {SlotKind::Combo, 32802, 70, nullptr, 0},
   };
   CMyToolBar bar(129, QStringLiteral("Standard"), nullptr, EditorLikeRule());
   bar.Build(layout, reg, {}, {});
@@ -82,7 +79,7 @@ TEST(Toolbar, ALabelPaintsItsSwatchOnlyWhenTheRuleGivesOne) {
   CToolbarLabel plain(32777, QStringLiteral("Cycles"), 0x00FF00);
   EXPECT_NE(PaintedSwatch(plain), QColor(0, 0xFF, 0));  // the constructor's colour never shows
   CToolbarLabel coloured(32786, QStringLiteral("Time"), 0x00FF00);
-  coloured.SetSwatch(0x0080FF);                          // COLORREF: red 0xFF, green 0x80
+  coloured.SetSwatch(0x0080FF);  // COLORREF: red 0xFF, green 0x80
   EXPECT_EQ(PaintedSwatch(coloured), QColor(0xFF, 0x80, 0x00));
   coloured.setEnabled(false);
   EXPECT_TRUE(coloured.isEnabled());
@@ -108,7 +105,8 @@ TEST(CommandRegistry, RulesDecideWhatRunsAndShows) {
   CommandRegistry reg;
   bool enabled = false, checked = false;
   int runs = 0;
-  QAction* a = reg.Add(32785, [&] { ++runs; }, [&] { return enabled; }, [&] { return std::optional<bool>(checked); });
+  QAction* a = reg.Add(
+      32785, [&] { ++runs; }, [&] { return enabled; }, [&] { return std::optional<bool>(checked); });
   QWidget bound;
   reg.Bind(32785, &bound);
   EXPECT_EQ(a->data().toInt(), 32785);

@@ -13,9 +13,7 @@ struct Segment {
   POINT a, b;
   COLORREF color;
   int style;
-  bool operator==(const Segment& o) const {
-    return a.x == o.a.x && a.y == o.a.y && b.x == o.b.x && b.y == o.b.y;
-  }
+  bool operator==(const Segment& o) const { return a.x == o.a.x && a.y == o.a.y && b.x == o.b.x && b.y == o.b.y; }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Segment& s) {
@@ -27,9 +25,7 @@ inline std::ostream& operator<<(std::ostream& os, const POINT& p) { return os <<
 
 class DrawDC {
  public:
-  DrawDC(int w, int h) : hdc_(GdiCreateMemoryDC(w, h)) {
-    GdiSetRecorder(hdc_, &log_);
-  }
+  DrawDC(int w, int h) : hdc_(GdiCreateMemoryDC(w, h)) { GdiSetRecorder(hdc_, &log_); }
   ~DrawDC() {
     GdiSetRecorder(hdc_, nullptr);
     DeleteDC(hdc_);

@@ -17,7 +17,8 @@ TEST(CursorLine, TypesPickTheLines) {
     int16_t type;
     std::vector<Segment> dotted, solid;
   } cases[] = {
-      {1, {{{l + 1, 90}, {r, 90}, 0, 0}, {{120, t + 1}, {120, b}, 0, 0}},
+      {1,
+       {{{l + 1, 90}, {r, 90}, 0, 0}, {{120, t + 1}, {120, b}, 0, 0}},
        {{{l + 1, 40}, {r, 40}, 0, 0}, {{50, t + 1}, {50, b}, 0, 0}}},
       {3, {{{120, t + 1}, {120, b}, 0, 0}}, {{{50, t + 1}, {50, b}, 0, 0}}},
       {4, {{{l + 1, 90}, {r, 90}, 0, 0}}, {{{l + 1, 40}, {r, 40}, 0, 0}}},
@@ -53,10 +54,10 @@ TEST(CursorLine, PositionsOutsideAreHeldOnTheEdges) {
 TEST(CursorTraceLine, SquareAndArmsClipToTheRectangle) {
   DrawDC dc(220, 170);
   EXPECT_NE(VXDrawCursorTraceLine(dc.hdc(), 10, 20, 200, 150, 100, 80), 0);
-  const std::vector<Segment> mid = {
-      {{100, 75}, {100, 20}, 0, 0},  {{100, 85}, {100, 150}, 0, 0}, {{95, 75}, {105, 75}, 0, 0},
-      {{105, 75}, {105, 85}, 0, 0},  {{105, 85}, {95, 85}, 0, 0},   {{95, 85}, {95, 75}, 0, 0},
-      {{95, 80}, {90, 80}, 0, 0},    {{105, 80}, {110, 80}, 0, 0}};
+  const std::vector<Segment> mid = {{{100, 75}, {100, 20}, 0, 0}, {{100, 85}, {100, 150}, 0, 0},
+                                    {{95, 75}, {105, 75}, 0, 0},  {{105, 75}, {105, 85}, 0, 0},
+                                    {{105, 85}, {95, 85}, 0, 0},  {{95, 85}, {95, 75}, 0, 0},
+                                    {{95, 80}, {90, 80}, 0, 0},   {{105, 80}, {110, 80}, 0, 0}};
   EXPECT_EQ(dc.Segments(), mid);
   dc.Clear();
   VXDrawCursorTraceLine(dc.hdc(), 10, 20, 200, 150, 0, 0);  // held at the top-left corner
@@ -138,9 +139,8 @@ TEST(Icons, CouplingDcAndGround) {
   EXPECT_EQ(dc.Segments(), (std::vector<Segment>{{{50, 54}, {60, 54}, 0, 0}}));
   dc.Clear();
   VXDrawCouplingImage(dc.hdc(), 50, 50, 0xFF, 9);
-  EXPECT_EQ(dc.Segments(), (std::vector<Segment>{{{50, 51}, {61, 51}, 0, 0},
-                                                 {{55, 51}, {55, 46}, 0, 0},
-                                                 {{52, 54}, {59, 54}, 0, 0}}));
+  EXPECT_EQ(dc.Segments(),
+            (std::vector<Segment>{{{50, 51}, {61, 51}, 0, 0}, {{55, 51}, {55, 46}, 0, 0}, {{52, 54}, {59, 54}, 0, 0}}));
 }
 
 TEST(Icons, NoisyPulseAndSpike) {
@@ -156,10 +156,10 @@ TEST(Icons, NoisyPulseAndSpike) {
     const auto& p = polys[0]->points;
     ASSERT_EQ(p.size(), 32u);
     EXPECT_EQ(p[0], (POINT{10, 50}));
-    EXPECT_EQ(p[1], (POINT{11, 49}));   // noise
+    EXPECT_EQ(p[1], (POINT{11, 49}));  // noise
     EXPECT_EQ(p[2], (POINT{12, 50}));
     EXPECT_EQ(p[8], (POINT{18, 50}));
-    EXPECT_EQ(p[9], (POINT{18, 34}));   // the rising edge
+    EXPECT_EQ(p[9], (POINT{18, 34}));  // the rising edge
     EXPECT_EQ(p[10], (POINT{19, 35}));
     EXPECT_EQ(p[11], (POINT{20, 34}));
     EXPECT_EQ(p[17], (POINT{26, 34}));
@@ -174,8 +174,8 @@ TEST(Icons, NoisyPulseAndSpike) {
 // --- Decoder ---------------------------------------------------------------
 
 struct Decoded {
-  std::vector<Segment> bus;      // horizontal lines at the bus row
-  std::vector<Segment> marks;    // vertical single-line cells
+  std::vector<Segment> bus;    // horizontal lines at the bus row
+  std::vector<Segment> marks;  // vertical single-line cells
   std::vector<const GdiRecord*> hexagons, texts;
 };
 
@@ -194,17 +194,17 @@ Decoded Decode(DrawDC& dc, int yc) {
 // level 128 puts the bus on row 127 of a 255-row rectangle.
 TEST(Decoder, OnlyItemsStrictlyInsideTheWindowAreDrawn) {
   const std::vector<VXDecodeItem> items = {
-      {10, 20, 0, 'A'},   // inside
-      {0, 5, 0, 'B'},     // touches the first sample
-      {90, 99, 0, 'C'},   // touches the last sample
-      {150, 160, 0, 'D'}, // outside
-      {95, 120, 0, 'E'},  // partly inside
-      {30, 40, 1, 'F'},   // inside, erroneous
+      {10, 20, 0, 'A'},    // inside
+      {0, 5, 0, 'B'},      // touches the first sample
+      {90, 99, 0, 'C'},    // touches the last sample
+      {150, 160, 0, 'D'},  // outside
+      {95, 120, 0, 'E'},   // partly inside
+      {30, 40, 1, 'F'},    // inside, erroneous
   };
   DrawDC dc(220, 300);
   SetTextColor(dc.hdc(), RGB(0, 255, 0));
-  EXPECT_NE(VXDrawDecode(dc.hdc(), 0, 0, 199, 254, items.data(), static_cast<uint16_t>(items.size()), 0xFF00,
-                         1000, 100, 50, 128, 0),
+  EXPECT_NE(VXDrawDecode(dc.hdc(), 0, 0, 199, 254, items.data(), static_cast<uint16_t>(items.size()), 0xFF00, 1000, 100,
+                         50, 128, 0),
             0);
   EXPECT_EQ(GetTextColor(dc.hdc()), RGB(0, 0, 0));
   const Decoded d = Decode(dc, 127);
@@ -220,8 +220,8 @@ TEST(Decoder, OnlyItemsStrictlyInsideTheWindowAreDrawn) {
   EXPECT_EQ(d.texts[0]->rect.right, 40);
   EXPECT_EQ(d.texts[1]->text, L"F");
   EXPECT_EQ(d.texts[1]->textColor, 0x0000FFu);
-  const std::vector<Segment> bus = {{{0, 127}, {20, 127}, 0, 0}, {{40, 127}, {60, 127}, 0, 0},
-                                    {{80, 127}, {199, 127}, 0, 0}};
+  const std::vector<Segment> bus = {
+      {{0, 127}, {20, 127}, 0, 0}, {{40, 127}, {60, 127}, 0, 0}, {{80, 127}, {199, 127}, 0, 0}};
   EXPECT_EQ(d.bus, bus);
 }
 
@@ -253,20 +253,18 @@ TEST(Decoder, EmptyInputsDrawNothing) {
     int64_t position;
     bool hasItems;
   } cases[] = {
-      {0, 199, 0, 254, 0, 100, 50, true},          // no samples
-      {0, 199, 0, 254, 1000, 0, 50, true},         // no window
-      {0, 199, 0, 254, 1000, 1, 50, true},         // first == last
-      {0, 199, 0, 254, 1000, 100, -500, true},     // window wholly before the record
-      {0, 199, 0, 254, 1000, 100, INT64_MIN, true},
-      {0, 199, 0, 254, 1000, 100, INT64_MAX, true},
-      {199, 0, 0, 254, 1000, 100, 50, true},       // negative width
-      {0, 199, 254, 0, 1000, 100, 50, true},       // negative height
+      {0, 199, 0, 254, 0, 100, 50, true},       // no samples
+      {0, 199, 0, 254, 1000, 0, 50, true},      // no window
+      {0, 199, 0, 254, 1000, 1, 50, true},      // first == last
+      {0, 199, 0, 254, 1000, 100, -500, true},  // window wholly before the record
+      {0, 199, 0, 254, 1000, 100, INT64_MIN, true}, {0, 199, 0, 254, 1000, 100, INT64_MAX, true},
+      {199, 0, 0, 254, 1000, 100, 50, true},  // negative width
+      {0, 199, 254, 0, 1000, 100, 50, true},  // negative height
   };
   for (const auto& c : cases) {
     DrawDC dc(220, 300);
     const size_t live = GdiLiveObjectCount();
-    EXPECT_EQ(VXDrawDecode(dc.hdc(), c.l, c.t, c.r, c.b, items.data(), 1, 0xFF, c.count, c.window, c.position, 128,
-                           0),
+    EXPECT_EQ(VXDrawDecode(dc.hdc(), c.l, c.t, c.r, c.b, items.data(), 1, 0xFF, c.count, c.window, c.position, 128, 0),
               0);
     EXPECT_TRUE(dc.records().empty());
     EXPECT_EQ(GdiLiveObjectCount(), live);
@@ -295,13 +293,13 @@ TEST(Knob, CapInTheColourAndPointerByPosition) {
     return px;
   };
   const auto first = draw(11, 0), middle = draw(11, 5), last = draw(11, 10);
-  EXPECT_EQ(first[0], c);                        // the cap
+  EXPECT_EQ(first[0], c);                            // the cap
   EXPECT_TRUE(Near(first[4], RGB(115, 76, 28), 2));  // the inner ring in 60 %
-  EXPECT_NE(first[1], c);                        // pointing lower right
+  EXPECT_NE(first[1], c);                            // pointing lower right
   EXPECT_EQ(first[2], c);
-  EXPECT_EQ(last[1], c);                         // lower left
+  EXPECT_EQ(last[1], c);  // lower left
   EXPECT_NE(last[2], c);
-  EXPECT_NE(middle[3], c);                       // straight up
+  EXPECT_NE(middle[3], c);  // straight up
   EXPECT_EQ(middle[1], c);
   // One step: position 0 is the first position, any other the last; past
   // the last is the last.

@@ -25,19 +25,19 @@ TEST(Grid, ScreenGraticuleOnFiveHundredByFourHundred) {
   // column with its line and two ticks; the same for 39 rows.
   EXPECT_EQ(segs.size(), 48u * 4 + 3 + 38u * 4 + 3);
   // Columns.
-  EXPECT_TRUE(HasSegment(segs, {20, t}, {20, t + 3}));     // minor
+  EXPECT_TRUE(HasSegment(segs, {20, t}, {20, t + 3}));  // minor
   EXPECT_TRUE(HasSegment(segs, {20, b}, {20, b - 3}));
-  EXPECT_TRUE(HasSegment(segs, {60, t}, {60, t + 5}));     // major
+  EXPECT_TRUE(HasSegment(segs, {60, t}, {60, t + 5}));  // major
   EXPECT_TRUE(HasSegment(segs, {60, b}, {60, b - 5}));
-  EXPECT_TRUE(HasSegment(segs, {260, t}, {260, b}));       // centre column
-  EXPECT_TRUE(HasSegment(segs, {20, 210}, {20, 213}));     // across the centre row
+  EXPECT_TRUE(HasSegment(segs, {260, t}, {260, b}));    // centre column
+  EXPECT_TRUE(HasSegment(segs, {20, 210}, {20, 213}));  // across the centre row
   EXPECT_TRUE(HasSegment(segs, {20, 210}, {20, 207}));
   // Rows.
   EXPECT_TRUE(HasSegment(segs, {l, 20}, {l + 3, 20}));
   EXPECT_TRUE(HasSegment(segs, {r, 20}, {r - 3, 20}));
   EXPECT_TRUE(HasSegment(segs, {l, 60}, {l + 5, 60}));
-  EXPECT_TRUE(HasSegment(segs, {l, 210}, {r, 210}));       // centre row
-  EXPECT_TRUE(HasSegment(segs, {260, 60}, {263, 60}));     // across the centre column
+  EXPECT_TRUE(HasSegment(segs, {l, 210}, {r, 210}));    // centre row
+  EXPECT_TRUE(HasSegment(segs, {260, 60}, {263, 60}));  // across the centre column
   EXPECT_TRUE(HasSegment(segs, {260, 60}, {257, 60}));
   // Dots at every minor row of the 8 major columns and every minor column
   // of the 6 major rows (the centre line carries none).
@@ -106,9 +106,7 @@ TEST(Grid, ArbGraticuleLeavesTheBackground) {
 }
 
 TEST(Grid, ZeroOrVeryManyDivisionsStayBounded) {
-  const struct {
-    uint16_t h, v;
-  } cases[] = {{0, 8}, {10, 0}, {0, 0}, {65535, 65535}, {65535, 1}, {1, 65535}};
+  const struct { uint16_t h, v; } cases[] = {{0, 8}, {10, 0}, {0, 0}, {65535, 65535}, {65535, 1}, {1, 65535}};
   for (const auto& c : cases) {
     DrawDC dc(520, 420);
     for (auto fn : {VXDrawGrid, VXDrawPrintGrid})
@@ -153,13 +151,13 @@ TEST(GridNew, LevelAlignedRasterIgnoresHorizontalDivisions) {
   EXPECT_TRUE(HasSegment(segs, {20, 259}, {20, 252}));    // across it
   // Eight divisions: a division is 32 levels; ticks every 6.4 levels.
   EXPECT_TRUE(HasSegment(segs, {0, 0}, {5, 0}));
-  EXPECT_TRUE(HasSegment(segs, {0, 13}, {3, 13}));        // k = 1: 12.8 -> 13
-  EXPECT_TRUE(HasSegment(segs, {0, 64}, {5, 64}));        // k = 5
+  EXPECT_TRUE(HasSegment(segs, {0, 13}, {3, 13}));  // k = 1: 12.8 -> 13
+  EXPECT_TRUE(HasSegment(segs, {0, 64}, {5, 64}));  // k = 5
   EXPECT_TRUE(HasSegment(segs, {1000, 64}, {995, 64}));
   EXPECT_TRUE(HasSegment(segs, {503, 64}, {496, 64}));
   const auto dots = a.PixelsSet();
-  EXPECT_NE(std::find(dots.begin(), dots.end(), POINT{20, 64}), dots.end());  // row 32, even column
-  EXPECT_NE(std::find(dots.begin(), dots.end(), POINT{100, 13}), dots.end()); // column 10, k = 1
+  EXPECT_NE(std::find(dots.begin(), dots.end(), POINT{20, 64}), dots.end());   // row 32, even column
+  EXPECT_NE(std::find(dots.begin(), dots.end(), POINT{100, 13}), dots.end());  // column 10, k = 1
   for (const GdiRecord* r : a.Calls("SetPixel")) ASSERT_EQ(r->color, RGB(127, 127, 127));
 }
 
@@ -256,8 +254,8 @@ TEST(LogicRaster, HugeAreasOnlyWalkTheVisiblePart) {
 TEST(LogicRaster, GroupRowsEveryTwentyPixels) {
   DrawDC dc(100, 100);
   EXPECT_NE(VXDrawGroupGridLA(dc.hdc(), 5, 0, 95, 60, 1, 2, 64, 3), 0);
-  const std::vector<Segment> want = {{{5, 0}, {95, 0}, 0, 0}, {{5, 20}, {95, 20}, 0, 0},
-                                     {{5, 40}, {95, 40}, 0, 0}, {{5, 60}, {95, 60}, 0, 0}};
+  const std::vector<Segment> want = {
+      {{5, 0}, {95, 0}, 0, 0}, {{5, 20}, {95, 20}, 0, 0}, {{5, 40}, {95, 40}, 0, 0}, {{5, 60}, {95, 60}, 0, 0}};
   EXPECT_EQ(dc.Segments(), want);
   EXPECT_EQ(dc.At(50, 20), RGB(64, 64, 64));
 }

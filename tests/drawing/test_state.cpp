@@ -29,7 +29,7 @@ struct Export {
   const char* name;
   // Calls the export on hdc; returns its result (0 for those without one).
   std::function<long(HDC)> call;
-  bool hasResult = true;      // BOOL/int result that reports a bad context as 0
+  bool hasResult = true;  // BOOL/int result that reports a bad context as 0
   bool leavesTextBlack = false;
   bool zeroIsSuccess = false;  // anti-aliased functions: 0 is success
 };
@@ -46,8 +46,7 @@ std::vector<Export> AllExports() {
       {"VXDrawRightPentagon", [](HDC h) { return VXDrawRightPentagon(h, 50, 50, 0x00FF00); }},
       {"VXDrawTopPentagon", [](HDC h) { return VXDrawTopPentagon(h, 50, 50, 0x00FF00); }},
       {"VXDrawBottomPentagon", [](HDC h) { return VXDrawBottomPentagon(h, 50, 50, 0x00FF00); }},
-      {"VXDrawDefineText",
-       [](HDC h) { return VXDrawDefineText(h, -12, L"Arial", OPAQUE, L"CH1", 3, 10, 10); }},
+      {"VXDrawDefineText", [](HDC h) { return VXDrawDefineText(h, -12, L"Arial", OPAQUE, L"CH1", 3, 10, 10); }},
       {"UserRound", [](HDC) { return 0L; }, false},
       {"VXDrawGrid", [](HDC h) { return VXDrawGrid(h, 20, 20, 320, 220, 10, 8, 128, 1); }},
       {"VXDrawGridNew", [](HDC h) { return VXDrawGridNew(h, 20, 20, 320, 220, 10, 8, 50, 1); }},
@@ -88,8 +87,7 @@ std::vector<Export> AllExports() {
        false},
       {"VXDrawLASquareSignal",
        [](HDC h) {
-         return VXDrawLASquareSignal(h, &kRect, 0xFF, kBits.data(), static_cast<uint32_t>(kBits.size()), 250, 1.5,
-                                     1);
+         return VXDrawLASquareSignal(h, &kRect, 0xFF, kBits.data(), static_cast<uint32_t>(kBits.size()), 250, 1.5, 1);
        }},
       {"Backup1_VXDrawWaveInYT",
        [=](HDC h) {
@@ -202,9 +200,7 @@ TEST(ExtremeCoordinates, EveryExportCopes) {
   const int32_t lo = INT32_MIN, hi = INT32_MAX;
   const int16_t* s = kSamples.data();
   const uint32_t n = static_cast<uint32_t>(kSamples.size());
-  const struct {
-    int32_t a, b;
-  } pairs[] = {{lo, hi}, {hi, lo}, {lo, lo}, {hi, hi}, {0, hi}, {lo, 0}};
+  const struct { int32_t a, b; } pairs[] = {{lo, hi}, {hi, lo}, {lo, lo}, {hi, hi}, {0, hi}, {lo, 0}};
   for (const auto& p : pairs) {
     const int32_t x = p.a, y = p.b;
     VXDrawLeftPentagon(hdc, x, y, 1);
@@ -235,8 +231,7 @@ TEST(ExtremeCoordinates, EveryExportCopes) {
     Backup1_VXDrawWaveInYT(hdc, x, x, y, y, s, n, 600, 10, 128, 0, 1.0f, 0xFF, 0);
     VXDrawEllipse(hdc, x, y, x, y, 0x3080C0);
     VXDrawEllipse(hdc, x, y, hi, hi, 0x3080C0);
-    for (int16_t type : {int16_t{1}, int16_t{3}, int16_t{4}})
-      VXDrawCursorLine(hdc, x, x, y, y, x, y, y, x, type);
+    for (int16_t type : {int16_t{1}, int16_t{3}, int16_t{4}}) VXDrawCursorLine(hdc, x, x, y, y, x, y, y, x, type);
     VXDrawCursorTraceLine(hdc, x, x, y, y, x, y);
     VXDrawCursorTraceLine(hdc, lo, lo, hi, hi, x, y);
     VXDrawMeasLine(hdc, x, x, y, y, x, y, 1);
@@ -246,12 +241,11 @@ TEST(ExtremeCoordinates, EveryExportCopes) {
     VXDrawPulseWidth(hdc, x, y, 0xFF, 1);
     for (int16_t kind : {int16_t{0}, int16_t{1}, int16_t{2}}) VXDrawCouplingImage(hdc, x, y, 0xFF, kind);
     for (int16_t mode : {int16_t{0}, int16_t{1}, int16_t{3}}) VXDrawAcquireMode(hdc, x, y, 0xFF, mode);
-    VXDrawDecode(hdc, x, x, y, y, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 400, 200, 128,
+    VXDrawDecode(hdc, x, x, y, y, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 400, 200, 128, 0);
+    VXDrawDecode(hdc, lo, lo, hi, hi, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 2, 150, 65535,
                  0);
-    VXDrawDecode(hdc, lo, lo, hi, hi, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 2, 150,
-                 65535, 0);
-    VXDrawDecode(hdc, lo, lo, hi, hi, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 300, 150,
-                 0, 0);
+    VXDrawDecode(hdc, lo, lo, hi, hi, kItems.data(), static_cast<uint16_t>(kItems.size()), 0xFF00, 1000, 300, 150, 0,
+                 0);
   }
   EXPECT_EQ(GdiLiveObjectCount(), live);
   DeleteDC(hdc);

@@ -25,8 +25,8 @@ std::vector<int16_t> Ramp(size_t n) {
 TEST(WaveInYT, WindowBelowOneSampleSetsOnePixelAtTheCentre) {
   DrawDC dc(200, 300);
   const std::vector<int16_t> s(20, 0);
-  const int32_t r = VXDrawWaveInYT(dc.hdc(), 0, 0, 100, 255, RGB(255, 0, 0), 0, s.data(), 20, 10, 5, 128, 0.05,
-                                   1.0, 0, 0);
+  const int32_t r =
+      VXDrawWaveInYT(dc.hdc(), 0, 0, 100, 255, RGB(255, 0, 0), 0, s.data(), 20, 10, 5, 128, 0.05, 1.0, 0, 0);
   const auto px = dc.PixelsSet();
   ASSERT_EQ(px.size(), 1u);
   EXPECT_EQ(px[0], (POINT{50, 128}));
@@ -227,9 +227,9 @@ TEST(LogicSignal, EdgesRiseAndFallAtTheSampleColumns) {
   VXDrawLASquareSignal(dc.hdc(), &rc, 0xFF, s.data(), 4, 1, 10.0, 1);
   // Rightward from (50, high): flat to 60, stays high, flat to 70, falls.
   // Leftward: falls at 50 to the low row, runs to 40.
-  const std::vector<Segment> want = {
-      {{50, 12}, {60, 12}, 0, 0}, {{60, 12}, {60, 12}, 0, 0}, {{60, 12}, {70, 12}, 0, 0},
-      {{70, 12}, {70, 37}, 0, 0}, {{50, 12}, {50, 37}, 0, 0}, {{50, 37}, {40, 37}, 0, 0}};
+  const std::vector<Segment> want = {{{50, 12}, {60, 12}, 0, 0}, {{60, 12}, {60, 12}, 0, 0},
+                                     {{60, 12}, {70, 12}, 0, 0}, {{70, 12}, {70, 37}, 0, 0},
+                                     {{50, 12}, {50, 37}, 0, 0}, {{50, 37}, {40, 37}, 0, 0}};
   EXPECT_EQ(dc.Segments(), want);
 }
 
@@ -290,10 +290,10 @@ TEST(TraceBounds, ExtremeWindowsStayInsideTheArrays) {
           for (double t : times)
             for (double v : volts)
               for (int16_t type : {int16_t{0}, int16_t{1}, int16_t{2}}) {
-                VXDrawWaveInYT(hdc, r.left, r.top, r.right, r.bottom, 0xFF, type == 1, s.get(), count, window,
-                               index, 128, t, v, type, static_cast<int32_t>(index));
-                VXDrawSquareWaveInYT(hdc, r.left, r.top, r.right, r.bottom, 0xFF, type == 1, s.get(), count,
-                                     window, index, 128, t, v, type, 0);
+                VXDrawWaveInYT(hdc, r.left, r.top, r.right, r.bottom, 0xFF, type == 1, s.get(), count, window, index,
+                               128, t, v, type, static_cast<int32_t>(index));
+                VXDrawSquareWaveInYT(hdc, r.left, r.top, r.right, r.bottom, 0xFF, type == 1, s.get(), count, window,
+                                     index, 128, t, v, type, 0);
               }
           for (int64_t pos : {int64_t{index}, -int64_t{index}, INT64_MIN, INT64_MAX - 1})
             for (double t : times)
@@ -303,10 +303,10 @@ TEST(TraceBounds, ExtremeWindowsStayInsideTheArrays) {
             VXDrawLASquareSignal(hdc, &r, 0xFF, bits.get(), count, index, step, window);
           for (float fv : {1.0f, 0.0f, 1e-30f})
             for (int16_t style : {int16_t{0}, int16_t{1}}) {
-              Backup_VXDrawWaveInRoll(hdc, r.left, r.top, r.right, r.bottom, s.get(), count, window, index, 128, 0,
-                                      fv, 0xFF, style);
-              Backup1_VXDrawWaveInYT(hdc, r.left, r.top, r.right, r.bottom, s.get(), count, window, index, 128, 0,
-                                     fv, 0xFF, style);
+              Backup_VXDrawWaveInRoll(hdc, r.left, r.top, r.right, r.bottom, s.get(), count, window, index, 128, 0, fv,
+                                      0xFF, style);
+              Backup1_VXDrawWaveInYT(hdc, r.left, r.top, r.right, r.bottom, s.get(), count, window, index, 128, 0, fv,
+                                     0xFF, style);
             }
         }
     for (const RECT& r : rects)

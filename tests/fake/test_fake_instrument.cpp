@@ -26,8 +26,7 @@ struct Client {
   ~Client() { viClose(rm); }
   void Send(const std::string& s) {
     ViUInt32 n = 0;
-    ASSERT_EQ(viWrite(vi, reinterpret_cast<ViConstBuf>(s.data()), static_cast<ViUInt32>(s.size()), &n),
-              VI_SUCCESS);
+    ASSERT_EQ(viWrite(vi, reinterpret_cast<ViConstBuf>(s.data()), static_cast<ViUInt32>(s.size()), &n), VI_SUCCESS);
   }
   ViStatus Receive(std::string* out, uint32_t count = 4096) {
     std::string buf(count, '\0');
@@ -121,10 +120,10 @@ TEST(FakeInstrument, ABlockCommandEndsAfterItsDataWhateverTheBytes) {
   Client c(Tcp("127.0.3.5"));
   std::string data("\n\x00#9\n", 5);
   std::string block = "TRACe1:DATA:DAC16 CHANnel1,#15" + data;
-  c.Send(block);            // no line end after the data
-  c.Send("A#\nB#x\n");      // '#' without a length is an ordinary character
-  c.Send(block + "\n");     // a line end after the data belongs to the command
-  c.Send("C#3");            // incomplete: waits for the rest
+  c.Send(block);         // no line end after the data
+  c.Send("A#\nB#x\n");   // '#' without a length is an ordinary character
+  c.Send(block + "\n");  // a line end after the data belongs to the command
+  c.Send("C#3");         // incomplete: waits for the rest
   ASSERT_TRUE(fake.WaitForCommands(4, 2000));
   c.Send("00\nD\n");
   ASSERT_TRUE(fake.WaitForCommands(6, 2000));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,9 @@ using brisolt::fake::FakeWaveConfig;
 using brisolt::fake::SignalKind;
 using brisolt::fake::SignalSpec;
 
+// The whole content of a file.
+std::string ReadAll(const std::string& path);
+
 // A scope on no address: its settings changed through its state, its
 // records taken directly.
 struct Bench {
@@ -65,7 +69,8 @@ std::string ReadPacket(ViSession vi) {
 // Sample units (1/25 division of the channel's volts/div) of a screen record.
 std::vector<int> Units(const FakeWaveConfig& c, int ch) {
   std::vector<int> out;
-  for (uint8_t b : c.screenBytes[static_cast<size_t>(ch)]) out.push_back(int(b) - 128 - c.zeroOffset[static_cast<size_t>(ch)]);
+  for (uint8_t b : c.screenBytes[static_cast<size_t>(ch)])
+    out.push_back(int(b) - 128 - c.zeroOffset[static_cast<size_t>(ch)]);
   return out;
 }
 
@@ -252,7 +257,11 @@ TEST(FakeScopeRecords, CodesFollowScaleProbePositionCouplingAndInvert) {
            {{"CHANnel4:COUPling AC"}, 3, {0, 0}, 0, "1.00000"},
            // 10 mV/div: the sine's +-1 V is +-2500 codes, clipped to the byte.
            {{"CHANnel1:SCALe 1.000e-02V"}, 0, {-128, 127}, 0, "0.01000"},
-           {{"CHANnel1:SCALe 1.000e-02V", "CHANnel1:OFFSet 5.000000e+01mV"}, 0, {-128 - 125, 127 - 125}, 125, "0.01000"},
+           {{"CHANnel1:SCALe 1.000e-02V", "CHANnel1:OFFSet 5.000000e+01mV"},
+            0,
+            {-128 - 125, 127 - 125},
+            125,
+            "0.01000"},
        }) {
     Bench b;
     for (const auto& l : c.lines) ASSERT_TRUE(b.scope.Setup().Apply(l)) << l;
@@ -289,7 +298,9 @@ TEST(FakeScopeRecords, EachAcquisitionIsAlignedOnTheTrigger) {
            {{"TRIGger:EDGe:SOURce CHANnel2", "TRIGger:EDGe:LEVel 2.500000e+00"}, 1, 62, true},
            {{"TRIGger:MODE PULSe", "TRIGger:PULSe:SOURce CHANnel3", "TRIGger:PULSe:LEVel -2.000000e+00",
              "TRIGger:PULSe:POLarity NEGAtive"},
-            2, -50, false},
+            2,
+            -50,
+            false},
            {{"TRIGger:MODE SLOPe", "TRIGger:SLOPe:ALEVel 5.000000e-01"}, 0, 12, true},
        }) {
     Bench b;
@@ -524,8 +535,7 @@ TEST(FakeScopeDownload, KeepsBothHalvesPerSlotAndWritesAFile) {
     EXPECT_NE(reports[0].find("a block of 4 bytes, 8192 expected"), std::string::npos) << reports[0];
   }
   const std::string path = std::string(folder) + "/arb2.bin";
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadAll(path);
   ASSERT_EQ(bytes.size(), 16384u);
   EXPECT_EQ(bytes.substr(0, 8192), DownloadBlock(2, 1, wave, 0).substr(34));
   EXPECT_EQ(bytes.substr(8192), DownloadBlock(2, 1, wave, 4096).substr(34));
@@ -585,9 +595,12 @@ struct Process {
   }
 };
 
+// (Through rdbuf: g++ 12 warns of a null dereference inside istreambuf_iterator.)
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 TEST(FakeScopeProgram, RefusesBadOptionsWithAReason) {

@@ -135,8 +135,8 @@ inline Quad TwoStageKernel(const Quad& x, double a0r, double a0i, double a1r, do
   const double d13r = e13r * a1r - e13i * a1i, d13i = e13i * a1r + e13r * a1i;
   const double f01r = s02r - s13r, f01i = s02i - s13i;
   const double f23r = d02r - d13r, f23i = d02i - d13i;
-  return Quad{s02r + s13r,           s02i + s13i,           f01r * b_r - f01i * b_i, f01i * b_r + f01r * b_i,
-              d02r + d13r,           d02i + d13i,           f23r * b_r - f23i * b_i, f23i * b_r + f23r * b_i};
+  return Quad{s02r + s13r, s02i + s13i, f01r * b_r - f01i * b_i, f01i * b_r + f01r * b_i,
+              d02r + d13r, d02i + d13i, f23r * b_r - f23i * b_i, f23i * b_r + f23r * b_i};
 }
 
 // Two stages in one pass over a block of span 4q, pj = block + j q + k.
@@ -146,8 +146,8 @@ void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restric
                const double* __restrict a1i, const double* __restrict b_r, const double* __restrict b_i,
                std::size_t q) {
   for (std::size_t k = 0; k < q; ++k) {
-    const Quad y = TwoStageKernel(Quad{p0r[k], p0i[k], p1r[k], p1i[k], p2r[k], p2i[k], p3r[k], p3i[k]}, a0r[k],
-                                  a0i[k], a1r[k], a1i[k], b_r[k], b_i[k]);
+    const Quad y = TwoStageKernel(Quad{p0r[k], p0i[k], p1r[k], p1i[k], p2r[k], p2i[k], p3r[k], p3i[k]}, a0r[k], a0i[k],
+                                  a1r[k], a1i[k], b_r[k], b_i[k]);
     p0r[k] = y.r0;
     p0i[k] = y.i0;
     p1r[k] = y.r1;
@@ -215,13 +215,12 @@ void LastStage(double* __restrict re, double* __restrict im, double t_r, double 
   for (std::size_t i = 0; i < length; i += 2) Butterfly(re[i], im[i], re[i + 1], im[i + 1], t_r, t_i);
 }
 
-
 // The first stage (span = length >= 8, twiddle entry k for pair k), reading
 // the input straight from x: entry i is x[i] times w[i] (x[i] alone for the
 // rectangular window, whose coefficients are all 1.0), imaginary part 0.
 template <bool kWindowed>
-void FirstStage(const double* __restrict x, const double* __restrict w, double* __restrict re,
-                double* __restrict im, const double* __restrict tr, const double* __restrict ti, std::size_t half) {
+void FirstStage(const double* __restrict x, const double* __restrict w, double* __restrict re, double* __restrict im,
+                const double* __restrict tr, const double* __restrict ti, std::size_t half) {
   for (std::size_t k = 0; k < half; ++k) {
     double a_r = x[k];
     double b_r = x[k + half];
@@ -258,8 +257,8 @@ void FirstTwoStages(const double* __restrict x, const double* __restrict w, doub
       x2r = x2r * w[2 * q + k];
       x3r = x3r * w[3 * q + k];
     }
-    const Quad y = TwoStageKernel(Quad{x0r, 0.0, x1r, 0.0, x2r, 0.0, x3r, 0.0}, a0r[k], a0i[k], a1r[k], a1i[k],
-                                  b_r[k], b_i[k]);
+    const Quad y =
+        TwoStageKernel(Quad{x0r, 0.0, x1r, 0.0, x2r, 0.0, x3r, 0.0}, a0r[k], a0i[k], a1r[k], a1i[k], b_r[k], b_i[k]);
     re[k] = y.r0;
     im[k] = y.i0;
     re[q + k] = y.r1;
@@ -347,8 +346,8 @@ struct Plan {
   // one pass as the input is read (their twiddles at the start of pass_re /
   // pass_im); otherwise from length 8 on the first stage does.
   bool first_two = false;
-  std::vector<Pass> passes;              // after those (all stages below length 8)
-  std::vector<uint32_t> reverse;         // BitReverse(k, s) for k < length
+  std::vector<Pass> passes;       // after those (all stages below length 8)
+  std::vector<uint32_t> reverse;  // BitReverse(k, s) for k < length
   // The bins below length/2 as (k, BitReverse(k, s)) pairs, in tiles of
   // 16 x 16 so that both the bins written and the entries read stay within a
   // few cache lines for a while.

@@ -50,25 +50,22 @@ TOLVARIN_API double CalBaseVolt(const int16_t* min, double factor, int16_t fullS
   return CalTopVolt(min, factor, fullScale);
 }
 
-TOLVARIN_API double CalCRMS(const uint32_t* idx, const int16_t* s, double factor,
-                            int16_t fullScale) {
+TOLVARIN_API double CalCRMS(const uint32_t* idx, const int16_t* s, double factor, int16_t fullScale) {
   if (idx[2] == 0) return 0.0;
   if (idx[0] > idx[2] || fullScale == 0) return kInvalid;
-  const double sum =
-      tolvarin::SumOfSquaredVolts(s, idx[0], static_cast<uint64_t>(idx[2]) + 1, factor, fullScale);
+  const double sum = tolvarin::SumOfSquaredVolts(s, idx[0], static_cast<uint64_t>(idx[2]) + 1, factor, fullScale);
   return std::sqrt(sum / (static_cast<double>(idx[2] - idx[0]) + 1.0));
 }
 
 // ---- Delays -------------------------------------------------------------------
 
-TOLVARIN_API double CalPDelay12(const uint32_t* idx1, const uint32_t* idx2, double dt1,
-                                double dt2) {
+TOLVARIN_API double CalPDelay12(const uint32_t* idx1, const uint32_t* idx2, double dt1, double dt2) {
   return static_cast<double>(idx2[0]) * dt2 - static_cast<double>(idx1[0]) * dt1;
 }
 
-TOLVARIN_API double CalNDelay12(const int16_t* max1, const int16_t* min1, const int16_t* max2,
-                                const int16_t* min2, const int16_t* s1, uint32_t count1,
-                                const int16_t* s2, uint32_t count2, double dt1, double dt2) {
+TOLVARIN_API double CalNDelay12(const int16_t* max1, const int16_t* min1, const int16_t* max2, const int16_t* min2,
+                                const int16_t* s1, uint32_t count1, const int16_t* s2, uint32_t count2, double dt1,
+                                double dt2) {
   const int64_t c1 = tolvarin::FindCrossing(s1, count1, tolvarin::MiddleLevel(max1, min1));
   const int64_t c2 = tolvarin::FindCrossing(s2, count2, tolvarin::MiddleLevel(max2, min2));
   if (c1 < 0 || c2 < 0) return kInvalid;
@@ -87,31 +84,22 @@ double Difference(int32_t a, int32_t b) {
 
 }  // namespace
 
-TOLVARIN_API double CursorTime(int32_t x1, int32_t x2, double dt) {
-  return std::fabs(Difference(x1, x2) * dt);
-}
+TOLVARIN_API double CursorTime(int32_t x1, int32_t x2, double dt) { return std::fabs(Difference(x1, x2) * dt); }
 
 TOLVARIN_API double CursorFrequency(int32_t x1, int32_t x2, double dt) {
   const double t = CursorTime(x1, x2, dt);
   return t == 0.0 ? 0.0 : 1.0 / t;
 }
 
-TOLVARIN_API double CursorFFTFrequency(int32_t x1, int32_t x2, double df) {
-  return std::fabs(Difference(x1, x2) * df);
-}
+TOLVARIN_API double CursorFFTFrequency(int32_t x1, int32_t x2, double df) { return std::fabs(Difference(x1, x2) * df); }
 
-TOLVARIN_API double CursorVoltage(int32_t y1, int32_t y2, double factor) {
-  return Difference(y1, y2) * factor;
-}
+TOLVARIN_API double CursorVoltage(int32_t y1, int32_t y2, double factor) { return Difference(y1, y2) * factor; }
 
-TOLVARIN_API double CursorTraceVoltage(int16_t y, double factor) {
-  return static_cast<double>(y) * factor;
-}
+TOLVARIN_API double CursorTraceVoltage(int16_t y, double factor) { return static_cast<double>(y) * factor; }
 
 // ---- Raw extremes ------------------------------------------------------------------
 
-TOLVARIN_API int16_t GetMaxMinData(int16_t* maxOut, int16_t* minOut, const int16_t* s,
-                                   uint32_t n) {
+TOLVARIN_API int16_t GetMaxMinData(int16_t* maxOut, int16_t* minOut, const int16_t* s, uint32_t n) {
   uint32_t first = 0;
   uint32_t last = n;  // one past
   if (n > kRawFullScanLimit) {
@@ -154,14 +142,11 @@ namespace {
 
 // Whether a neighbour is far enough from a peak to smooth it: the difference
 // truncated towards zero exceeds 16 in magnitude. A NaN difference is not.
-bool FarFrom(float extreme, float neighbour) {
-  return std::fabs(std::trunc(extreme - neighbour)) > 16.0f;
-}
+bool FarFrom(float extreme, float neighbour) { return std::fabs(std::trunc(extreme - neighbour)) > 16.0f; }
 
 }  // namespace
 
-TOLVARIN_API float GetAutoMotiveMaxMinData(float* maxOut, float* minOut, const float* s,
-                                           uint32_t n) {
+TOLVARIN_API float GetAutoMotiveMaxMinData(float* maxOut, float* minOut, const float* s, uint32_t n) {
   if (n == 0) return 0.0f;
 
   // Neighbour distance: 10 for each full 2500 samples, in single precision.
@@ -223,9 +208,8 @@ TOLVARIN_API float GetAutoMotiveMaxMinData(float* maxOut, float* minOut, const f
   return outMax > outMin ? outMax - outMin : 0.0f;
 }
 
-TOLVARIN_API double AMCalSecondaryIgnitionPlugLead(const int16_t* s, uint32_t n, double dt,
-                                                   double* t1Out, int16_t* ampOut,
-                                                   double* t2Out, int16_t* meanOut) {
+TOLVARIN_API double AMCalSecondaryIgnitionPlugLead(const int16_t* s, uint32_t n, double dt, double* t1Out,
+                                                   int16_t* ampOut, double* t2Out, int16_t* meanOut) {
   if (n == 0) {
     *t1Out = 0.0;
     *ampOut = 0;

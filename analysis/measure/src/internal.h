@@ -13,8 +13,7 @@ inline double SampleToVolt(int s, double factor, int16_t fullScale) {
 }
 
 // Sum, in index order, of SampleToVolt(s[i])^2 for i in first .. last-1.
-double SumOfSquaredVolts(const int16_t* s, uint64_t first, uint64_t last, double factor,
-                         int16_t fullScale);
+double SumOfSquaredVolts(const int16_t* s, uint64_t first, uint64_t last, double factor, int16_t fullScale);
 
 // Middle level of two level arrays: (top + base) / 2, truncating towards
 // zero. Always fits 16 bits.

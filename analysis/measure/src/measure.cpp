@@ -21,8 +21,8 @@ constexpr double kInvalid = -1.0;
 // fraction (or an infinite one over a flat signal) has no level.
 bool EdgeLevel(const int16_t* max, const int16_t* min, float p, int& level) {
   if (std::isnan(p)) return false;
-  const double v = static_cast<double>(min[4]) +
-                   static_cast<double>(static_cast<int>(max[4]) - min[4]) * static_cast<double>(p);
+  const double v =
+      static_cast<double>(min[4]) + static_cast<double>(static_cast<int>(max[4]) - min[4]) * static_cast<double>(p);
   if (std::isnan(v)) return false;  // 0 * infinity
   const double t = std::trunc(v);
   if (t >= 32767.0) {
@@ -47,8 +47,7 @@ double IndexSpan(uint32_t from, uint32_t to) { return static_cast<double>(to - f
 
 }  // namespace
 
-double tolvarin::SumOfSquaredVolts(const int16_t* s, uint64_t first, uint64_t last,
-                                   double factor, int16_t fullScale) {
+double tolvarin::SumOfSquaredVolts(const int16_t* s, uint64_t first, uint64_t last, double factor, int16_t fullScale) {
   double sum = 0.0;
   uint64_t i = first;
 #ifdef __SSE2__
@@ -63,8 +62,7 @@ double tolvarin::SumOfSquaredVolts(const int16_t* s, uint64_t first, uint64_t la
     const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     const __m128i lo32 = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
     const __m128i hi32 = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
-    const __m128i parts[4] = {lo32, _mm_unpackhi_epi64(lo32, lo32), hi32,
-                              _mm_unpackhi_epi64(hi32, hi32)};
+    const __m128i parts[4] = {lo32, _mm_unpackhi_epi64(lo32, lo32), hi32, _mm_unpackhi_epi64(hi32, hi32)};
     for (int k = 0; k < 4; ++k) {
       __m128d v = _mm_cvtepi32_pd(parts[k]);
       v = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(v, vf), v8), vfs);
@@ -97,25 +95,19 @@ TOLVARIN_API double CalTopVolt(const int16_t* levels, double factor, int16_t ful
   return SampleToVolt(levels[4], factor, fullScale);
 }
 
-TOLVARIN_API double CalVpp(const int16_t* max, const int16_t* min, double factor,
-                           int16_t fullScale) {
+TOLVARIN_API double CalVpp(const int16_t* max, const int16_t* min, double factor, int16_t fullScale) {
   if (fullScale == 0) return kInvalid;
-  return factor * 8.0 / static_cast<double>(fullScale) *
-         static_cast<double>(static_cast<int>(max[0]) - min[0]);
+  return factor * 8.0 / static_cast<double>(fullScale) * static_cast<double>(static_cast<int>(max[0]) - min[0]);
 }
 
-TOLVARIN_API double CalAmplitude(const int16_t* max, const int16_t* min, double factor,
-                                 int16_t fullScale) {
+TOLVARIN_API double CalAmplitude(const int16_t* max, const int16_t* min, double factor, int16_t fullScale) {
   if (fullScale == 0) return kInvalid;
-  return static_cast<double>(static_cast<int>(max[4]) - min[4]) * factor * 8.0 /
-         static_cast<double>(fullScale);
+  return static_cast<double>(static_cast<int>(max[4]) - min[4]) * factor * 8.0 / static_cast<double>(fullScale);
 }
 
-TOLVARIN_API double CalMidVolt(const int16_t* max, const int16_t* min, double factor,
-                               int16_t fullScale) {
+TOLVARIN_API double CalMidVolt(const int16_t* max, const int16_t* min, double factor, int16_t fullScale) {
   if (fullScale == 0) return kInvalid;
-  const double mid = static_cast<double>(min[4]) +
-                     static_cast<double>(static_cast<int>(max[4]) - min[4]) / 2.0;
+  const double mid = static_cast<double>(min[4]) + static_cast<double>(static_cast<int>(max[4]) - min[4]) / 2.0;
   return mid * factor * 8.0 / static_cast<double>(fullScale);
 }
 
@@ -142,8 +134,7 @@ TOLVARIN_API double CalMean(const int16_t* s, uint32_t n, double factor, int16_t
   return CalAverage(s, n) * factor * 8.0 / static_cast<double>(fullScale);
 }
 
-TOLVARIN_API double CalCMean(const uint32_t* idx, const int16_t* s, double factor,
-                             int16_t fullScale) {
+TOLVARIN_API double CalCMean(const uint32_t* idx, const int16_t* s, double factor, int16_t fullScale) {
   if (idx[2] == 0) return 0.0;
   const double count = PeriodLength(idx);
   if (count == 0.0 || fullScale == 0) return kInvalid;
@@ -184,9 +175,7 @@ double DutyCycle(uint32_t part, uint32_t period) {
 
 }  // namespace
 
-TOLVARIN_API double CalPeriod(const uint32_t* idx, double dt) {
-  return PositiveOr(PeriodTime(idx, dt));
-}
+TOLVARIN_API double CalPeriod(const uint32_t* idx, double dt) { return PositiveOr(PeriodTime(idx, dt)); }
 
 TOLVARIN_API double CalFrequency(const uint32_t* idx, double dt) {
   const double t = PeriodTime(idx, dt);
@@ -201,13 +190,9 @@ TOLVARIN_API double CalNPulseWidth(const uint32_t* idx, double dt) {
   return PositiveOr(IndexSpan(idx[1], idx[2]) * dt);
 }
 
-TOLVARIN_API double CalPDutyCycle(const uint32_t* idx) {
-  return DutyCycle(idx[1] - idx[0], idx[2] - idx[0]);
-}
+TOLVARIN_API double CalPDutyCycle(const uint32_t* idx) { return DutyCycle(idx[1] - idx[0], idx[2] - idx[0]); }
 
-TOLVARIN_API double CalNDutyCycle(const uint32_t* idx) {
-  return DutyCycle(idx[2] - idx[1], idx[2] - idx[0]);
-}
+TOLVARIN_API double CalNDutyCycle(const uint32_t* idx) { return DutyCycle(idx[2] - idx[1], idx[2] - idx[0]); }
 
 // ---- Edge times -----------------------------------------------------------------
 //
@@ -250,8 +235,8 @@ double EdgeTime(const int16_t* s, uint32_t n, double dt, int first, int second) 
 
 }  // namespace
 
-TOLVARIN_API double CalRiseTime(const int16_t* max, const int16_t* min, const int16_t* s,
-                                uint32_t n, double dt, float hi, float lo) {
+TOLVARIN_API double CalRiseTime(const int16_t* max, const int16_t* min, const int16_t* s, uint32_t n, double dt,
+                                float hi, float lo) {
   int levelHi = 0;
   int levelLo = 0;
   if (n == 0 || !EdgeLevel(max, min, hi, levelHi) || !EdgeLevel(max, min, lo, levelLo)) {
@@ -260,8 +245,8 @@ TOLVARIN_API double CalRiseTime(const int16_t* max, const int16_t* min, const in
   return EdgeTime<true>(s, n, dt, levelLo, levelHi);
 }
 
-TOLVARIN_API double CalFallTime(const int16_t* max, const int16_t* min, const int16_t* s,
-                                uint32_t n, double dt, float hi, float lo) {
+TOLVARIN_API double CalFallTime(const int16_t* max, const int16_t* min, const int16_t* s, uint32_t n, double dt,
+                                float hi, float lo) {
   int levelHi = 0;
   int levelLo = 0;
   if (n == 0 || !EdgeLevel(max, min, hi, levelHi) || !EdgeLevel(max, min, lo, levelLo)) {

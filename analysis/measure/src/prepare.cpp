@@ -84,8 +84,7 @@ TOLVARIN_API void PreMeas(int16_t* maxOut, int16_t* minOut, const int16_t* s, ui
   }
 }
 
-TOLVARIN_API void FindPeriod(uint32_t* idxOut, const int16_t* max, const int16_t* min,
-                             const int16_t* s, uint32_t n) {
+TOLVARIN_API void FindPeriod(uint32_t* idxOut, const int16_t* max, const int16_t* min, const int16_t* s, uint32_t n) {
   idxOut[0] = idxOut[1] = idxOut[2] = 0;
   if (n == 0) return;  // no sample 0 to start the state from
 

@@ -111,8 +111,8 @@ class CMyToolBar : public QToolBar {
   // with the rule's face when the action has no text of its own; labels take
   // the rule's swatch; menu buttons get popups[slot.popup]; a combo's user
   // choice goes to on_combo.
-  void Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& registry,
-             const std::map<int, QMenu*>& popups, ComboHandler on_combo);
+  void Build(const std::vector<ToolbarSlot>& layout, CommandRegistry& registry, const std::map<int, QMenu*>& popups,
+             ComboHandler on_combo);
   // Appends a control of the program's own (a spin edit) for a command: it is
   // found by Control() and shows the command's tooltip.
   void AddControl(int command, QWidget* control);

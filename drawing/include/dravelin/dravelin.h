@@ -58,8 +58,8 @@ DRAVELIN_API BOOL WINAPI VXDrawDefineText(HDC hdc, int16_t height, const wchar_t
 DRAVELIN_API int32_t WINAPI UserRound(double x);
 
 // --- Graticules -------------------------------------------------------------
-DRAVELIN_API BOOL WINAPI VXDrawGrid(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                    uint16_t hdivs, uint16_t vdivs, uint16_t grey, int16_t dots);
+DRAVELIN_API BOOL WINAPI VXDrawGrid(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t hdivs,
+                                    uint16_t vdivs, uint16_t grey, int16_t dots);
 // Level-aligned graticule: grey in percent.
 DRAVELIN_API BOOL WINAPI VXDrawGridNew(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                        uint16_t hdivs, uint16_t vdivs, uint16_t greyPercent, int16_t dots);
@@ -81,50 +81,48 @@ DRAVELIN_API BOOL WINAPI VXDrawGroupGridLA(HDC hdc, int32_t left, int32_t top, i
 // Samples become levels 0..255: trunc(sample / volts + (255 - zero)).
 DRAVELIN_API int32_t WINAPI VXDrawWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                            COLORREF color, int16_t style, const int16_t* samples, uint32_t count,
-                                           uint32_t window, uint32_t index, uint16_t zero, double time,
-                                           double volts, int16_t type, int32_t gap);
+                                           uint32_t window, uint32_t index, uint16_t zero, double time, double volts,
+                                           int16_t type, int32_t gap);
 DRAVELIN_API int32_t WINAPI VXDrawWaveInYTVB(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                              int32_t red, int32_t green, int32_t blue, int16_t style,
-                                             const int16_t* samples, uint32_t count, uint32_t window,
-                                             uint32_t index, uint16_t zero, double time, double volts,
-                                             int16_t type, int32_t gap);
+                                             const int16_t* samples, uint32_t count, uint32_t window, uint32_t index,
+                                             uint16_t zero, double time, double volts, int16_t type, int32_t gap);
 DRAVELIN_API int32_t WINAPI VXDrawWaveInYTNew(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                              COLORREF color, int32_t reserved, const int16_t* samples,
-                                              uint32_t count, uint32_t window, int64_t position, uint16_t zero,
-                                              double time, double volts, int32_t reserved2, int32_t reserved3);
+                                              COLORREF color, int32_t reserved, const int16_t* samples, uint32_t count,
+                                              uint32_t window, int64_t position, uint16_t zero, double time,
+                                              double volts, int32_t reserved2, int32_t reserved3);
 DRAVELIN_API void WINAPI VXDrawSquareWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                              COLORREF color, int16_t style, const int16_t* samples,
-                                              uint32_t count, uint32_t window, uint32_t index, uint16_t zero,
-                                              double time, double volts, int16_t type, int32_t gap);
+                                              COLORREF color, int16_t style, const int16_t* samples, uint32_t count,
+                                              uint32_t window, uint32_t index, uint16_t zero, double time, double volts,
+                                              int16_t type, int32_t gap);
 DRAVELIN_API void WINAPI VXDrawWaveInXY(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                         const int16_t* xs, const int16_t* ys, uint16_t xoffset, uint16_t yoffset,
                                         uint32_t count, COLORREF color);
 DRAVELIN_API void WINAPI VXDrawWaveInXYNew(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                           const int16_t* xs, const int16_t* ys, uint16_t xoffset,
-                                           uint16_t yoffset, uint32_t count, COLORREF color);
+                                           const int16_t* xs, const int16_t* ys, uint16_t xoffset, uint16_t yoffset,
+                                           uint32_t count, COLORREF color);
 DRAVELIN_API BOOL WINAPI VXDrawLASquareSignal(HDC hdc, const RECT* rect, COLORREF color, const uint32_t* samples,
                                               uint32_t count, uint32_t index, double step, uint32_t mask);
-DRAVELIN_API void WINAPI Backup1_VXDrawWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                int32_t bottom, const int16_t* samples, uint32_t count,
-                                                uint32_t n, uint32_t index, uint16_t zero, int32_t reserved,
-                                                float volts, COLORREF color, int16_t style);
-DRAVELIN_API void WINAPI Backup_VXDrawWaveInRoll(HDC hdc, int32_t left, int32_t top, int32_t right,
-                                                 int32_t bottom, const int16_t* samples, uint32_t count,
-                                                 uint32_t n, uint32_t index, uint16_t zero, int32_t reserved,
-                                                 float volts, COLORREF color, int16_t style);
+DRAVELIN_API void WINAPI Backup1_VXDrawWaveInYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                const int16_t* samples, uint32_t count, uint32_t n, uint32_t index,
+                                                uint16_t zero, int32_t reserved, float volts, COLORREF color,
+                                                int16_t style);
+DRAVELIN_API void WINAPI Backup_VXDrawWaveInRoll(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                 const int16_t* samples, uint32_t count, uint32_t n, uint32_t index,
+                                                 uint16_t zero, int32_t reserved, float volts, COLORREF color,
+                                                 int16_t style);
 
 // --- Glyphs and icons -------------------------------------------------------
 // Knob and ellipse draw anti-aliased; their result is a drawing status
 // (0 success, 2 invalid parameter such as a null or foreign context).
 DRAVELIN_API int32_t WINAPI VXDrawKnob(HDC hdc, uint16_t steps, COLORREF color, uint16_t position);
-DRAVELIN_API int32_t WINAPI VXDrawEllipse(HDC hdc, int32_t x, int32_t y, int32_t width, int32_t height,
-                                          COLORREF color);
-DRAVELIN_API BOOL WINAPI VXDrawCursorLine(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                          int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t type);
+DRAVELIN_API int32_t WINAPI VXDrawEllipse(HDC hdc, int32_t x, int32_t y, int32_t width, int32_t height, COLORREF color);
+DRAVELIN_API BOOL WINAPI VXDrawCursorLine(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x1,
+                                          int32_t y1, int32_t x2, int32_t y2, int16_t type);
 DRAVELIN_API BOOL WINAPI VXDrawCursorTraceLine(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                                int32_t x, int32_t y);
-DRAVELIN_API BOOL WINAPI VXDrawMeasLine(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                        int32_t x, int32_t y, int16_t white);
+DRAVELIN_API BOOL WINAPI VXDrawMeasLine(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
+                                        int32_t y, int16_t white);
 DRAVELIN_API BOOL WINAPI VXDrawLevel(HDC hdc, int32_t x, int32_t y, COLORREF color, int16_t up);
 DRAVELIN_API BOOL WINAPI VXDrawEdgeSlope(HDC hdc, int32_t x, int32_t y, COLORREF color, int16_t falling);
 DRAVELIN_API BOOL WINAPI VXDrawPulseWidth(HDC hdc, int32_t x, int32_t y, COLORREF color, int16_t positive);

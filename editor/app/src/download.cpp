@@ -90,8 +90,7 @@ CDlgDownload::CDlgDownload(const CLanguageTable* table, DownloadChoice* choice, 
   if (QAbstractButton* b = group->button(choice_->connection_type)) b->setChecked(true);
 
   connect(position_, &QComboBox::currentIndexChanged, this, [this](int i) { choice_->position = i; });
-  connect(channel_, &QComboBox::currentIndexChanged, this,
-          [this](int i) { choice_->channel = static_cast<short>(i); });
+  connect(channel_, &QComboBox::currentIndexChanged, this, [this](int i) { choice_->channel = static_cast<short>(i); });
   connect(group, &QButtonGroup::idClicked, this, [this](int id) {
     choice_->connection_type = id;
     SetConnectionType(id);

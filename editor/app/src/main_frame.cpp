@@ -72,9 +72,9 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(pare
 
   // The language table: the built-in file written out, the files listed,
   // the index chosen last.
-  appui::SetUpLanguageTable(table_, LanguageProgram::Editor, appui::FromQ(options_.language_folder), std::string(),
-                            settings_->ReadInt(QStringLiteral("Lanuage"), -1, -1,
-                                               cmd::kLanguageLast - cmd::kLanguageFirst));
+  appui::SetUpLanguageTable(
+      table_, LanguageProgram::Editor, appui::FromQ(options_.language_folder), std::string(),
+      settings_->ReadInt(QStringLiteral("Lanuage"), -1, -1, cmd::kLanguageLast - cmd::kLanguageFirst));
   SetMainLanguageTable(&table_);
 
   RegisterCommands();
@@ -161,21 +161,41 @@ void CMainFrame::RegisterCommands() {
   appui::CommandRegistry& r = *registry_;
   for (int type = 0; type < 7; ++type) r.Add(cmd::kShapeOfType[type], [this, type] { ChooseShape(type); });
   r.Add(
-      cmd::kFreehand, [this] { Product().ToggleDrawMode(1); ModelChanged(); }, {},
-      [this]() -> std::optional<bool> { return Product().drawMode == 1; });
+      cmd::kFreehand,
+      [this] {
+        Product().ToggleDrawMode(1);
+        ModelChanged();
+      },
+      {}, [this]() -> std::optional<bool> { return Product().drawMode == 1; });
   r.Add(
-      cmd::kLines, [this] { Product().ToggleDrawMode(2); ModelChanged(); }, {},
-      [this]() -> std::optional<bool> { return Product().drawMode == 2; });
+      cmd::kLines,
+      [this] {
+        Product().ToggleDrawMode(2);
+        ModelChanged();
+      },
+      {}, [this]() -> std::optional<bool> { return Product().drawMode == 2; });
   r.Add(
-      cmd::kZoomFull, [this] { Product().ZoomToFull(); ModelChanged(); },
+      cmd::kZoomFull,
+      [this] {
+        Product().ZoomToFull();
+        ModelChanged();
+      },
       [this] { return Product().zoomLevel > 0; });
   r.Add(
-      cmd::kZoomIn, [this] { Product().SetZoomMode(1); ModelChanged(); },
+      cmd::kZoomIn,
+      [this] {
+        Product().SetZoomMode(1);
+        ModelChanged();
+      },
       [this] { return Product().zoomLevel < kMaxZoomLevel; },
       [this]() -> std::optional<bool> { return Product().zoomMode == 1; });
   r.Add(
-      cmd::kZoomOut, [this] { Product().SetZoomMode(2); ModelChanged(); }, [this] { return Product().zoomLevel > 0; },
-      [this]() -> std::optional<bool> { return Product().zoomMode == 2; });
+      cmd::kZoomOut,
+      [this] {
+        Product().SetZoomMode(2);
+        ModelChanged();
+      },
+      [this] { return Product().zoomLevel > 0; }, [this]() -> std::optional<bool> { return Product().zoomMode == 2; });
   for (int i = 0; i < 4; ++i) {
     const SpinField f = kFields[i];
     r.Add(kSpinCommands[i], {}, [this, f] { return SpinEnabled(f, Product().WaveTypeCode()); });
@@ -193,7 +213,8 @@ void CMainFrame::RegisterCommands() {
   r.Add(cmd::kExportCsv, [this] { ExportFile(false); });
   r.Add(cmd::kImportArb, [this] { ImportFile(true); });
   r.Add(cmd::kExportArb, [this] { ExportFile(true); });
-  r.Add(cmd::kDownload, [this] { Download(); }, [this] { return !job_.Running(); });
+  r.Add(
+      cmd::kDownload, [this] { Download(); }, [this] { return !job_.Running(); });
   r.Add(cmd::kPrint, [this] { printer_->Print(this, [this](QPrinter* p) { PrintTo(p); }); });
   r.Add(cmd::kPrintPreview, [this] { printer_->Preview(this, [this](QPrinter* p) { PrintTo(p); }); });
   r.Add(cmd::kPrintSetup, [this] { printer_->PageSetup(this); });
@@ -202,7 +223,8 @@ void CMainFrame::RegisterCommands() {
     appui::CAboutDlg about(&table_, QStringLiteral("Quennet Ver1.0.0.1"), this);
     about.exec();
   });
-  r.Add(cmd::kHelpContents, [this] { appui::OpenHelpFile(this, options_.message_hook, QStringLiteral("Help-English.chm")); });
+  r.Add(cmd::kHelpContents,
+        [this] { appui::OpenHelpFile(this, options_.message_hook, QStringLiteral("Help-English.chm")); });
   for (int look = appui::kLookFirst; look <= appui::kLookLast; ++look) {
     if (appui::LookName(look).isEmpty()) continue;
     r.Add(
@@ -442,8 +464,8 @@ void CMainFrame::Download() {
   choice.address = p.GetDeviceIPAddress();
   {
     CDlgDownload dialog(&table_, &choice, this);
-    const bool go = options_.run_download_dialog ? options_.run_download_dialog(dialog)
-                                                 : dialog.exec() == QDialog::Accepted;
+    const bool go =
+        options_.run_download_dialog ? options_.run_download_dialog(dialog) : dialog.exec() == QDialog::Accepted;
     if (!go) return;
   }
   p.downloadPosition = std::clamp(choice.position, 0, 3);

@@ -97,8 +97,8 @@ QIcon CommandIcon(int command) {
       });
     case cmd::kLines:
       return Picture([](QPainter& p, const QRectF& b) {
-        const QPointF pts[] = {{b.left(), b.bottom()}, {b.left() + 9, b.top()}, {b.left() + 17, b.bottom() - 5},
-                               {b.right(), b.top() + 3}};
+        const QPointF pts[] = {
+            {b.left(), b.bottom()}, {b.left() + 9, b.top()}, {b.left() + 17, b.bottom() - 5}, {b.right(), b.top() + 3}};
         p.drawPolyline(pts, 4);
         p.setBrush(p.pen().color());
         for (const QPointF& pt : pts) p.drawEllipse(pt, 1.5, 1.5);

@@ -46,8 +46,10 @@ std::string CProduct::GetDeviceIPAddress() const { return device_ ? device_->Get
 
 std::array<std::string, 2> CProduct::DownloadBlocks() const {
   std::vector<std::int16_t> block(kMaxSamples, 0);
-  for (int i = 0; i < count_; ++i) block[static_cast<std::size_t>(i)] = DownloadSampleFromValue(samples_[static_cast<std::size_t>(i)]);
-  std::string header = numtext::Printf("TRACe%d:DATA:DAC16 CHANnel%d,#508192", downloadPosition + 1, downloadChannel + 1);
+  for (int i = 0; i < count_; ++i)
+    block[static_cast<std::size_t>(i)] = DownloadSampleFromValue(samples_[static_cast<std::size_t>(i)]);
+  std::string header =
+      numtext::Printf("TRACe%d:DATA:DAC16 CHANnel%d,#508192", downloadPosition + 1, downloadChannel + 1);
   std::array<std::string, 2> out;
   for (int half = 0; half < 2; ++half) {
     std::string& b = out[static_cast<std::size_t>(half)];

@@ -16,20 +16,20 @@ void DownloadJob::Start(CProduct* product, std::function<void(int stage)> progre
   if (thread_.joinable()) thread_.join();
   // The samples are read here, on the caller's thread.
   std::array<std::string, 2> blocks = product->DownloadBlocks();
-  thread_ = std::thread([this, product, blocks = std::move(blocks), progress = std::move(progress),
-                         done = std::move(done)] {
-    if (progress) progress(1);
-    DownloadResult result = DownloadResult::NotConnected;
-    if (product->linked) product->CloseDevice();
-    product->linked = product->DiscoverDevices() > 0 && product->OpenDevice() == 1;
-    if (product->linked) {
-      if (progress) progress(2);
-      result = product->WriteDownloadBlocks(blocks) ? DownloadResult::Done : DownloadResult::Failed;
-      product->CloseDevice();
-    }
-    result_ = result;
-    if (done) done();
-  });
+  thread_ =
+      std::thread([this, product, blocks = std::move(blocks), progress = std::move(progress), done = std::move(done)] {
+        if (progress) progress(1);
+        DownloadResult result = DownloadResult::NotConnected;
+        if (product->linked) product->CloseDevice();
+        product->linked = product->DiscoverDevices() > 0 && product->OpenDevice() == 1;
+        if (product->linked) {
+          if (progress) progress(2);
+          result = product->WriteDownloadBlocks(blocks) ? DownloadResult::Done : DownloadResult::Failed;
+          product->CloseDevice();
+        }
+        result_ = result;
+        if (done) done();
+      });
 }
 
 DownloadResult DownloadJob::Join() {

@@ -8,9 +8,7 @@
 namespace quennet {
 namespace {
 
-int ClampLong(long long v, int low, int high) {
-  return static_cast<int>(std::clamp<long long>(v, low, high));
-}
+int ClampLong(long long v, int low, int high) { return static_cast<int>(std::clamp<long long>(v, low, high)); }
 
 // The leading number of a typed text (blanks skipped), 0 when there is none.
 double LeadingNumber(std::string_view typed) {

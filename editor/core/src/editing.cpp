@@ -116,8 +116,7 @@ bool CProduct::OnMouseDown(int x, int y) {
   }
   if (drawMode != 0) return false;
   auto setScroll = [this] {
-    if (onSetHorizontalScroll)
-      onSetHorizontalScroll(firstIndex, ScrollMaximum(), std::min(viewStart, ScrollMaximum()));
+    if (onSetHorizontalScroll) onSetHorizontalScroll(firstIndex, ScrollMaximum(), std::min(viewStart, ScrollMaximum()));
   };
   if (zoomMode == 1) {
     if (zoomLevel >= kMaxZoomLevel) return false;
@@ -145,8 +144,7 @@ bool CProduct::OnMouseMove(int x, int y) {
   cursorIndex = SampleIndexAtX(x);
   const double v = ValueAtY(y);
   if (onStatusText) {
-    onStatusText(numtext::Printf("%s : %.1f%%, %d", GetLanguageString(kCursorAtText).c_str(), v * 100.0,
-                                 cursorIndex));
+    onStatusText(numtext::Printf("%s : %.1f%%, %d", GetLanguageString(kCursorAtText).c_str(), v * 100.0, cursorIndex));
   }
   if (buttonDown && drawMode == 1) {
     SetValueAtY(y);

@@ -27,9 +27,7 @@ bool LooksLikeNonFinite(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f')) ++i;
   if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
-  auto lower = [&](std::size_t k) {
-    return k < line.size() ? static_cast<char>(line[k] | 0x20) : '\0';
-  };
+  auto lower = [&](std::size_t k) { return k < line.size() ? static_cast<char>(line[k] | 0x20) : '\0'; };
   if ((lower(i) == 'i' && lower(i + 1) == 'n' && lower(i + 2) == 'f') ||
       (lower(i) == 'n' && lower(i + 1) == 'a' && lower(i + 2) == 'n'))
     return true;

@@ -52,8 +52,9 @@ void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int v
   for (int i = 0; i <= n; ++i) {
     const auto x = static_cast<int>(gw * i / n);
     const int y = CurveRow(static_cast<int>(gh), samples[static_cast<std::size_t>(viewStart + i)]);
-    points[static_cast<std::size_t>(i)] = scaled ? plat::aa::PointF(static_cast<float>(x * sx), static_cast<float>(y * sy))
-                                                 : plat::aa::PointF(static_cast<float>(x), static_cast<float>(y));
+    points[static_cast<std::size_t>(i)] = scaled
+                                              ? plat::aa::PointF(static_cast<float>(x * sx), static_cast<float>(y * sy))
+                                              : plat::aa::PointF(static_cast<float>(x), static_cast<float>(y));
   }
 
   CDC mem;

@@ -43,8 +43,7 @@ std::string UsbInstancePart(const UsbDeviceInfo& d) {
 }
 
 std::string UsbInterfaceName(const UsbDeviceInfo& d) {
-  return std::string("\\\\?\\USB#") + HardwarePart(d) + "#" + UsbInstancePart(d) + "#" +
-         kUsbDeviceInterfaceClass;
+  return std::string("\\\\?\\USB#") + HardwarePart(d) + "#" + UsbInstancePart(d) + "#" + kUsbDeviceInterfaceClass;
 }
 
 std::string UsbInstanceId(const UsbDeviceInfo& d) {
@@ -112,7 +111,7 @@ std::optional<DeviceInterfaceBroadcast> UsbDeviceTable::Left(std::uint64_t key) 
 }
 
 std::optional<DeviceInfoSet> UsbDeviceTable::GetClassDevs(const std::string& enumerator, unsigned flags,
-                                                         std::string* error) {
+                                                          std::string* error) {
   if (!enumerator.empty() && Upper(enumerator) != "USB") {
     if (error) *error = "The data is invalid.";
     return std::nullopt;

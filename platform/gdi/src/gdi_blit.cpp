@@ -23,16 +23,35 @@ inline bool NeedsSource(uint8_t code) { return (((code >> 2) ^ code) & 0x33) != 
 // (already converted) source pixels.
 void RopRow(uint8_t code, uint32_t P, const uint32_t* src, uint32_t* dst, size_t n) {
   switch (code) {
-    case 0xCC: std::memcpy(dst, src, n * 4); return;                                        // SRCCOPY
-    case 0x88: for (size_t i = 0; i < n; ++i) dst[i] &= src[i]; return;                     // SRCAND
-    case 0xEE: for (size_t i = 0; i < n; ++i) dst[i] |= src[i]; return;                     // SRCPAINT
-    case 0x66: for (size_t i = 0; i < n; ++i) dst[i] = (dst[i] ^ src[i]) | 0xFF000000u; return;  // SRCINVERT
-    case 0x33: for (size_t i = 0; i < n; ++i) dst[i] = ~src[i] | 0xFF000000u; return;       // NOTSRCCOPY
-    case 0x00: std::fill(dst, dst + n, 0xFF000000u); return;                                // BLACKNESS
-    case 0xFF: std::fill(dst, dst + n, 0xFFFFFFFFu); return;                                // WHITENESS
-    case 0xF0: std::fill(dst, dst + n, P); return;                                          // PATCOPY
-    case 0x55: for (size_t i = 0; i < n; ++i) dst[i] = ~dst[i] | 0xFF000000u; return;       // DSTINVERT
-    case 0xAA: return;                                                                       // NOP
+    case 0xCC:
+      std::memcpy(dst, src, n * 4);
+      return;  // SRCCOPY
+    case 0x88:
+      for (size_t i = 0; i < n; ++i) dst[i] &= src[i];
+      return;  // SRCAND
+    case 0xEE:
+      for (size_t i = 0; i < n; ++i) dst[i] |= src[i];
+      return;  // SRCPAINT
+    case 0x66:
+      for (size_t i = 0; i < n; ++i) dst[i] = (dst[i] ^ src[i]) | 0xFF000000u;
+      return;  // SRCINVERT
+    case 0x33:
+      for (size_t i = 0; i < n; ++i) dst[i] = ~src[i] | 0xFF000000u;
+      return;  // NOTSRCCOPY
+    case 0x00:
+      std::fill(dst, dst + n, 0xFF000000u);
+      return;  // BLACKNESS
+    case 0xFF:
+      std::fill(dst, dst + n, 0xFFFFFFFFu);
+      return;  // WHITENESS
+    case 0xF0:
+      std::fill(dst, dst + n, P);
+      return;  // PATCOPY
+    case 0x55:
+      for (size_t i = 0; i < n; ++i) dst[i] = ~dst[i] | 0xFF000000u;
+      return;  // DSTINVERT
+    case 0xAA:
+      return;  // NOP
     default:
       for (size_t i = 0; i < n; ++i) dst[i] = Rop3(code, P, src ? src[i] : 0, dst[i]);
   }
@@ -54,9 +73,12 @@ struct Converter {
   uint32_t srcBk = 0, fg = 0, bg = 0;
   uint32_t operator()(uint32_t p) const {
     switch (mode) {
-      case 1: return (p & 0xFFFFFF) == srcBk ? 0xFFFFFFFFu : 0xFF000000u;
-      case 2: return (p & 0xFFFFFF) ? bg : fg;
-      default: return p;
+      case 1:
+        return (p & 0xFFFFFF) == srcBk ? 0xFFFFFFFFu : 0xFF000000u;
+      case 2:
+        return (p & 0xFFFFFF) ? bg : fg;
+      default:
+        return p;
     }
   }
 };
@@ -155,10 +177,9 @@ BOOL Blit(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int y
     colMap.resize(static_cast<size_t>(vx1 - vx0));
     for (int64_t x = vx0; x < vx1; ++x) colMap[static_cast<size_t>(x - vx0)] = sx0 + mapIdx(x - dx0, DW, SW, mirX);
   }
-  const int shrinkMode = (stretch && needSrc && ds.stretch != COLORONCOLOR && ds.stretch != HALFTONE &&
-                          (SW > DW || SH > DH))
-                             ? ds.stretch
-                             : 0;
+  const int shrinkMode =
+      (stretch && needSrc && ds.stretch != COLORONCOLOR && ds.stretch != HALFTONE && (SW > DW || SH > DH)) ? ds.stretch
+                                                                                                           : 0;
 
   // Rows read from the same bitmap that is written are copied first.
   const bool same = needSrc && si.bmp.get() == dst->st.bitmap.get();
@@ -194,7 +215,8 @@ BOOL Blit(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int y
       a = std::max(vx0, vx0 + (0 - s0));
       b = std::min(vx1, vx0 + (sw - s0));
       if (a >= b) continue;
-      const uint32_t* srow = spx + static_cast<size_t>(srcY) * static_cast<size_t>(sw) + static_cast<size_t>(s0 + (a - vx0));
+      const uint32_t* srow =
+          spx + static_cast<size_t>(srcY) * static_cast<size_t>(sw) + static_cast<size_t>(s0 + (a - vx0));
       if (cv.mode == 0) {
         RopRow(code, P, srow, drow + a, static_cast<size_t>(b - a));
       } else {

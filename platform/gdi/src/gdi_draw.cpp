@@ -152,7 +152,7 @@ void DrawThinEllipse(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t 
     const double dx = static_cast<double>(x) - cx;
     if (std::fabs(dx) > dxLimit && x != l && x != r - 1) continue;
     const double v = halfHeight(dx);
-    put(x, static_cast<int64_t>(std::ceil(cy - v - 0.5)));    // ties go outward
+    put(x, static_cast<int64_t>(std::ceil(cy - v - 0.5)));  // ties go outward
     put(x, static_cast<int64_t>(std::floor(cy + v + 0.5)));
   }
   for (int64_t y = y0; y < y1; ++y) {
@@ -201,9 +201,9 @@ struct Sector {
 };
 
 // Per-pixel outline/interior of a set (pies and arcs).
-void DrawSet(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, const std::function<bool(int64_t, int64_t)>& in,
-             const std::function<bool(int64_t, int64_t)>& outlineOnly, const LinePen& pen, const BrushPaint& bp,
-             int rop2) {
+void DrawSet(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t b,
+             const std::function<bool(int64_t, int64_t)>& in, const std::function<bool(int64_t, int64_t)>& outlineOnly,
+             const LinePen& pen, const BrushPaint& bp, int rop2) {
   int w = pen.null ? 0 : pen.width;
   int64_t x0 = std::max<int64_t>(l, s.cx0), x1 = std::min<int64_t>(r, s.cx1);
   int64_t y0 = std::max<int64_t>(t, s.cy0), y1 = std::min<int64_t>(b, s.cy1);
@@ -372,11 +372,13 @@ static BOOL PieOrArc(HDC hdc, const char* fn, bool fill, int l, int t, int r, in
   const int64_t centreY = (d.t + d.b) / 2 - ((d.t + d.b) % 2 != 0 && d.t + d.b < 0 ? 1 : 0);
   Sector sec(centreX, centreY, MapX(s, x1), MapY(s, y1), MapX(s, x2), MapY(s, y2));
   if (fill) {
-    DrawSet(sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y) && sec.Contains(x, y); },
-            nullptr, pen, bp, s.rop2);
+    DrawSet(
+        sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y) && sec.Contains(x, y); }, nullptr,
+        pen, bp, s.rop2);
   } else {
-    DrawSet(sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y); },
-            [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
+    DrawSet(
+        sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y); },
+        [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
   }
   return TRUE;
 }
@@ -563,8 +565,8 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   if (!b) return CLR_INVALID;
   int64_t dx = MapX(dc->st, x), dy = MapY(dc->st, y);
   if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return CLR_INVALID;
-  if (dc->st.hasClip && (dx < dc->st.clip.left || dx >= dc->st.clip.right || dy < dc->st.clip.top ||
-                         dy >= dc->st.clip.bottom))
+  if (dc->st.hasClip &&
+      (dx < dc->st.clip.left || dx >= dc->st.clip.right || dy < dc->st.clip.top || dy >= dc->st.clip.bottom))
     return CLR_INVALID;
   return PixelToColorref(b->pixels[static_cast<size_t>(dy) * static_cast<size_t>(b->width) + static_cast<size_t>(dx)]);
 }
@@ -622,8 +624,7 @@ BOOL PaintShape(const std::shared_ptr<DCObj>& dc, const RegionObj& rg, const Bru
   const DCState& s = dc->st;
   ShapePtr sh = rg.shape;
   bool identity = s.mapMode == MM_TEXT && s.wox == s.vox && s.woy == s.voy;
-  if (!identity)
-    sh = MapShape(*sh, [&](POINT p) { return POINT{Sat(MapX(s, p.x)), Sat(MapY(s, p.y))}; });
+  if (!identity) sh = MapShape(*sh, [&](POINT p) { return POINT{Sat(MapX(s, p.x)), Sat(MapY(s, p.y))}; });
   Surface sf = MakeSurface(*dc);
   BrushPaint bp = MakeBrushPaint(sf, s, &br);
   RECT box = ShapeBox(*sh);
@@ -718,8 +719,6 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
   auto rg = Lookup<RegionObj>(hrgn, Kind::Region);
   if (!rg) return ERROR;
   if (rg->shape)
-    rg->shape = MapShape(*rg->shape, [&](POINT p) {
-      return POINT{Sat(int64_t(p.x) + x), Sat(int64_t(p.y) + y)};
-    });
+    rg->shape = MapShape(*rg->shape, [&](POINT p) { return POINT{Sat(int64_t(p.x) + x), Sat(int64_t(p.y) + y)}; });
   return Complexity(rg->shape);
 }

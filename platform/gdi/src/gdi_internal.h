@@ -73,8 +73,8 @@ struct Shape;
 using ShapePtr = std::shared_ptr<const Shape>;
 struct Shape {
   enum Type { Rect, Poly, Ellipse, Combine } type = Rect;
-  RECT rect{0, 0, 0, 0};         // Rect, Ellipse: bounds; others: bounding box
-  std::vector<POINT> points;     // Poly (device == logical for regions)
+  RECT rect{0, 0, 0, 0};      // Rect, Ellipse: bounds; others: bounding box
+  std::vector<POINT> points;  // Poly (device == logical for regions)
   int fillMode = ALTERNATE;
   int op = RGN_OR;
   ShapePtr a, b;
@@ -194,7 +194,7 @@ void BrushSpan(const Surface& s, int64_t y, int64_t x0, int64_t x1, const BrushP
 // Cosmetic and wide lines, device coordinates.
 struct LinePen {
   bool null = false;
-  int width = 1;  // device pixels
+  int width = 1;                     // device pixels
   const uint8_t* pattern = nullptr;  // on/off run lengths, pixels
   int patternLen = 0;
   int period = 0;
@@ -205,8 +205,7 @@ struct LinePen {
 };
 LinePen MakeLinePen(const Surface& s, const DCState& st);
 // Draws from a to b excluding b; phase is the pattern position, advanced.
-void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
-                 int64_t& phase);
+void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t& phase);
 // A connected path with the pen (wide pens: round joins and caps).
 void DrawPath(const Surface& s, const LinePen& pen, const std::vector<std::pair<int64_t, int64_t>>& pts,
               bool carryPattern);

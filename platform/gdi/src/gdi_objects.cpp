@@ -1,8 +1,8 @@
 // Handle table, GDI objects, selection rules, DC attributes and mapping.
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -484,14 +484,26 @@ HGDIOBJ WINAPI GetStockObject(int i) {
   if (i < 0 || i >= 18) return nullptr;
   std::shared_ptr<Object> s;
   switch (i) {
-    case WHITE_BRUSH: case LTGRAY_BRUSH: case GRAY_BRUSH: case DKGRAY_BRUSH: case BLACK_BRUSH: case NULL_BRUSH:
+    case WHITE_BRUSH:
+    case LTGRAY_BRUSH:
+    case GRAY_BRUSH:
+    case DKGRAY_BRUSH:
+    case BLACK_BRUSH:
+    case NULL_BRUSH:
       s = StockBrush(i);
       break;
-    case WHITE_PEN: case BLACK_PEN: case NULL_PEN:
+    case WHITE_PEN:
+    case BLACK_PEN:
+    case NULL_PEN:
       s = StockPen(i);
       break;
-    case OEM_FIXED_FONT: case ANSI_FIXED_FONT: case ANSI_VAR_FONT: case SYSTEM_FONT: case DEVICE_DEFAULT_FONT:
-    case SYSTEM_FIXED_FONT: case DEFAULT_GUI_FONT:
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case ANSI_VAR_FONT:
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT:
+    case SYSTEM_FIXED_FONT:
+    case DEFAULT_GUI_FONT:
       s = StockFont(i);
       break;
     default:
@@ -585,8 +597,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int w, int h) {
   return reinterpret_cast<HBITMAP>(Register(b));
 }
 
-HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section,
-                                DWORD offset) {
+HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section, DWORD offset) {
   (void)offset;
   if (bits) *bits = nullptr;
   if (hdc != nullptr && !LookupDC(hdc)) return nullptr;
@@ -666,11 +677,20 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
   std::lock_guard<std::mutex> g(TableLock());
   const Object* o = nullptr;
   switch (type) {
-    case OBJ_PEN: o = dc->st.pen.get(); break;
-    case OBJ_BRUSH: o = dc->st.brush.get(); break;
-    case OBJ_FONT: o = dc->st.font.get(); break;
-    case OBJ_BITMAP: o = dc->st.bitmap.get(); break;
-    default: return nullptr;
+    case OBJ_PEN:
+      o = dc->st.pen.get();
+      break;
+    case OBJ_BRUSH:
+      o = dc->st.brush.get();
+      break;
+    case OBJ_FONT:
+      o = dc->st.font.get();
+      break;
+    case OBJ_BITMAP:
+      o = dc->st.bitmap.get();
+      break;
+    default:
+      return nullptr;
   }
   return o ? reinterpret_cast<HGDIOBJ>(o->handle) : nullptr;
 }
@@ -768,9 +788,9 @@ GdiRecorder* GdiGetRecorder(HDC hdc) {
 
 // ---------------------------------------------------------------------------
 // Attributes
-#define DC_OR(fail)          \
-  auto dc = LookupDC(hdc);   \
-  if (!dc) return fail;      \
+#define DC_OR(fail)        \
+  auto dc = LookupDC(hdc); \
+  if (!dc) return fail;    \
   DCState& s = dc->st
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF c) {
@@ -1033,12 +1053,14 @@ BOOL WINAPI RestoreDC(HDC hdc, int n) {
   dc->saved.resize(static_cast<size_t>(index));
   // Objects deleted since the save fall back to the stock defaults; a bitmap
   // now selected elsewhere is not taken back.
-  auto alive = [](const std::shared_ptr<Object>& o) { return o && LookupLocked(reinterpret_cast<void*>(o->handle)) == o; };
+  auto alive = [](const std::shared_ptr<Object>& o) {
+    return o && LookupLocked(reinterpret_cast<void*>(o->handle)) == o;
+  };
   if (!alive(next.pen)) next.pen = StockPen(BLACK_PEN);
   if (!alive(next.brush)) next.brush = StockBrush(WHITE_BRUSH);
   if (!alive(next.font)) next.font = StockFont(SYSTEM_FONT);
-  if (!alive(next.bitmap) ||
-      (next.bitmap != s.bitmap && !next.bitmap->stock && next.bitmap->owner != nullptr && next.bitmap->owner != dc.get()))
+  if (!alive(next.bitmap) || (next.bitmap != s.bitmap && !next.bitmap->stock && next.bitmap->owner != nullptr &&
+                              next.bitmap->owner != dc.get()))
     next.bitmap = s.bitmap;
   DeselectAll(*dc, s);
   Hold(next.pen.get());
@@ -1069,11 +1091,16 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
       std::lock_guard<std::mutex> g(TableLock());
       return s.bitmap ? (s.bitmap->height * 254 + 480) / 960 : 0;
     }
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case BITSPIXEL:
+      return 32;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    default: return 0;
+    case LOGPIXELSY:
+      return 96;
+    default:
+      return 0;
   }
 }

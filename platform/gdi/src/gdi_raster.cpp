@@ -87,8 +87,7 @@ LinePen MakeLinePen(const Surface& s, const DCState& st) {
 // the direction.  The last pixel is not drawn.  Clipping picks the range of
 // steps inside the clip box exactly, so the pixels drawn are those of the
 // unclipped line and the cost does not depend on the line's length.
-void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
-                 int64_t& phase) {
+void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t& phase) {
   int64_t dx = x1 - x0, dy = y1 - y0;
   int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   bool xmajor = adx >= ady;
@@ -110,8 +109,8 @@ void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, i
   int64_t ilo = 0, ihi = n - 1;
   // Both ends inside the clip box (the usual short trace segment): every
   // step is inside and the range below would come out whole.
-  const bool inside = x0 >= s.cx0 && x0 < s.cx1 && x1 >= s.cx0 && x1 < s.cx1 && y0 >= s.cy0 && y0 < s.cy1 &&
-                      y1 >= s.cy0 && y1 < s.cy1;
+  const bool inside =
+      x0 >= s.cx0 && x0 < s.cx1 && x1 >= s.cx0 && x1 < s.cx1 && y0 >= s.cy0 && y0 < s.cy1 && y1 >= s.cy0 && y1 < s.cy1;
   if (!inside) {
     if (sm > 0) {
       ilo = std::max(ilo, Mlo - M0);
@@ -269,12 +268,18 @@ BrushPaint MakeBrushPaint(const Surface& s, const DCState& st, const BrushObj* b
 static bool HatchOn(int hatch, int64_t x, int64_t y) {
   bool h = (y & 7) == 0, v = (x & 7) == 0, f = ((x - y) & 7) == 0, b = ((x + y) & 7) == 0;
   switch (hatch) {
-    case HS_HORIZONTAL: return h;
-    case HS_VERTICAL: return v;
-    case HS_FDIAGONAL: return f;
-    case HS_BDIAGONAL: return b;
-    case HS_CROSS: return h || v;
-    default: return f || b;
+    case HS_HORIZONTAL:
+      return h;
+    case HS_VERTICAL:
+      return v;
+    case HS_FDIAGONAL:
+      return f;
+    case HS_BDIAGONAL:
+      return b;
+    case HS_CROSS:
+      return h || v;
+    default:
+      return f || b;
   }
 }
 
@@ -414,11 +419,21 @@ void ShapeRow(const Shape& sh, int64_t y, std::vector<Span>& out) {
         bool ia = in(A, cuts[i]), ib = in(B, cuts[i]);
         bool keep = false;
         switch (sh.op) {
-          case RGN_AND: keep = ia && ib; break;
-          case RGN_OR: keep = ia || ib; break;
-          case RGN_XOR: keep = ia != ib; break;
-          case RGN_DIFF: keep = ia && !ib; break;
-          default: keep = ia; break;
+          case RGN_AND:
+            keep = ia && ib;
+            break;
+          case RGN_OR:
+            keep = ia || ib;
+            break;
+          case RGN_XOR:
+            keep = ia != ib;
+            break;
+          case RGN_DIFF:
+            keep = ia && !ib;
+            break;
+          default:
+            keep = ia;
+            break;
         }
         if (!keep) continue;
         if (!out.empty() && out.back().x1 == cuts[i])

@@ -54,8 +54,8 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf) {
 }
 
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
-                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
-                         DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR face) {
+                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
+                         DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR face) {
   LOGFONTW lf{};
   lf.lfHeight = cHeight;
   lf.lfWidth = cWidth;
@@ -127,7 +127,8 @@ struct DevBox {
 
 // Fills a device box with a colour (no ROP).
 void FillBox(const Surface& sf, DevBox b, uint32_t c) {
-  for (int64_t y = std::max<int64_t>(b.t, sf.cy0); y < std::min<int64_t>(b.b, sf.cy1); ++y) HSpan(sf, y, b.l, b.r, c, R2_COPYPEN);
+  for (int64_t y = std::max<int64_t>(b.t, sf.cy0); y < std::min<int64_t>(b.b, sf.cy1); ++y)
+    HSpan(sf, y, b.l, b.r, c, R2_COPYPEN);
 }
 
 // Draws a run with its left end at x0 on the baseline, clipped to clip.
@@ -167,8 +168,8 @@ void DrawRun(const Surface& sf, const Font& font, const std::u32string& text, in
 }
 
 // The core of TextOutW / ExtTextOutW.
-BOOL TextCore(const std::shared_ptr<DCObj>& dc, const char* fn, int x, int y, UINT options, const RECT* rc,
-              LPCWSTR str, size_t count, const INT* dx) {
+BOOL TextCore(const std::shared_ptr<DCObj>& dc, const char* fn, int x, int y, UINT options, const RECT* rc, LPCWSTR str,
+              size_t count, const INT* dx) {
   DCState& s = dc->st;
   std::shared_ptr<FontObj> fo = SelectedFont(*dc);
   if (!fo) return FALSE;
@@ -434,7 +435,8 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR str, int n, LPRECT rc, UINT fmt) {
     else if (fmt & DT_RIGHT)
       x = R - w;
     if (s.bkMode == OPAQUE && !ln.empty())
-      FillBox(sf, DevBox{std::max(x, clip.l), std::max(ly, clip.t), std::min(x + w, clip.r), std::min(ly + lineH, clip.b)},
+      FillBox(sf,
+              DevBox{std::max(x, clip.l), std::max(ly, clip.t), std::min(x + w, clip.r), std::min(ly + lineH, clip.b)},
               DevColor(sf, s.bk));
     DrawRun(sf, *font, ln, x, ly + m.ascent, clip, color, aa);
     ly += lineH;

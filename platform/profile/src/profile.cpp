@@ -8,8 +8,7 @@ namespace platform {
 namespace {
 
 bool IsSpace(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' ||
-         c == 0x1A;
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x1A;
 }
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
@@ -148,8 +147,7 @@ std::string ProfileString(const ProfileData& data, std::string_view section, std
       if (!EqualNoCase(k.name, Trim(wanted_key))) continue;
       if (k.has_value) {
         value = k.value;
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-            value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
           value = value.substr(1, value.size() - 2);
       }
       break;
@@ -159,9 +157,8 @@ std::string ProfileString(const ProfileData& data, std::string_view section, std
   return Utf16ToUtf8(value);
 }
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view default_value, const std::string& path,
-                                    std::size_t buffer_chars) {
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view default_value,
+                                    const std::string& path, std::size_t buffer_chars) {
   auto data = ProfileData::Load(path);
   if (!data) return ProfileString(ProfileData{}, section, key, default_value, buffer_chars);
   return ProfileString(*data, section, key, default_value, buffer_chars);

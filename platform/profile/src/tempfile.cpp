@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 class Fd {
-public:
+ public:
   explicit Fd(int fd = -1) : fd_(fd) {}
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
@@ -34,7 +34,7 @@ public:
   }
   explicit operator bool() const { return fd_ >= 0; }
 
-private:
+ private:
   int fd_;
 };
 
@@ -47,8 +47,7 @@ bool IsPrivateDirectory(int fd) {
 
 // One path component: not empty, no "/", not "." or "..".
 bool IsPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == name.npos &&
-         name.find('\0') == name.npos;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == name.npos && name.find('\0') == name.npos;
 }
 
 std::string EnvPath(const char* name) {
@@ -60,8 +59,7 @@ std::string EnvPath(const char* name) {
 std::string HomeDirectory() {
   std::string home = EnvPath("HOME");
   if (!home.empty()) return home;
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-    return pw->pw_dir;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
   return {};
 }
 
@@ -109,8 +107,7 @@ bool WriteAll(int fd, std::span<const unsigned char> bytes) {
 
 }  // namespace
 
-std::string WriteUserTempFile(std::string_view app, std::string_view file_name,
-                              std::span<const unsigned char> bytes) {
+std::string WriteUserTempFile(std::string_view app, std::string_view file_name, std::span<const unsigned char> bytes) {
   if (!IsPlainName(app) || !IsPlainName(file_name)) return {};
   std::string dir;
   Fd dir_fd = OpenUserTempDirectory(app, &dir);
@@ -119,8 +116,7 @@ std::string WriteUserTempFile(std::string_view app, std::string_view file_name,
   // Remove what is there (a file or a link, never what a link points to);
   // the exclusive create below refuses anything that still exists.
   if (::unlinkat(dir_fd.get(), name.c_str(), 0) != 0 && errno != ENOENT) return {};
-  Fd fd(::openat(dir_fd.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 0600));
+  Fd fd(::openat(dir_fd.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return {};
   const bool written = WriteAll(fd.get(), bytes);
   const bool closed = ::close(fd.release()) == 0;

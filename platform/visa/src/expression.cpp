@@ -131,8 +131,7 @@ std::string_view Trim(std::string_view s) {
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -256,8 +255,7 @@ std::optional<ResourceName> ParseResourceName(std::string_view name) {
     if (!id.empty() && id[0] == '/') {
       // A device path: only below /dev, no parent references.
       if (id.substr(0, 5) != "/dev/" || id.size() == 5) return std::nullopt;
-      if (id.find("/../") != std::string_view::npos || id.substr(id.size() - 3) == "/..")
-        return std::nullopt;
+      if (id.find("/../") != std::string_view::npos || id.substr(id.size() - 3) == "/..") return std::nullopt;
       r.devicePath = std::string(id);
       return r;
     }
@@ -274,8 +272,7 @@ std::optional<ResourceName> ParseResourceName(std::string_view name) {
     if (!ParseBoard(f[0].substr(3), &r.board)) return std::nullopt;
     unsigned vid = 0, pid = 0;
     if (f[1].size() > 8 || f[2].size() > 8) return std::nullopt;
-    if (!ParseNumber(f[1], &vid) || !ParseNumber(f[2], &pid) || vid > 0xFFFF || pid > 0xFFFF)
-      return std::nullopt;
+    if (!ParseNumber(f[1], &vid) || !ParseNumber(f[2], &pid) || vid > 0xFFFF || pid > 0xFFFF) return std::nullopt;
     r.kind = ResourceKind::Usb;
     r.vendorId = static_cast<uint16_t>(vid);
     r.productId = static_cast<uint16_t>(pid);
@@ -302,8 +299,8 @@ std::string UsbSerialField(const std::string& serialNumber, unsigned bus, const 
   return path;
 }
 
-std::string UsbResourceString(unsigned board, uint16_t vid, uint16_t pid,
-                              const std::string& serial, int interfaceNumber) {
+std::string UsbResourceString(unsigned board, uint16_t vid, uint16_t pid, const std::string& serial,
+                              int interfaceNumber) {
   char head[64];
   std::snprintf(head, sizeof head, "USB%u::0x%04X::0x%04X::", board, vid, pid);
   std::string s = head + serial;
@@ -319,8 +316,7 @@ std::vector<std::string> MatchForms(const std::string& resource) {
                       "::" + std::to_string(r->productId) + "::" + r->serial;
     if (r->interfaceNumber >= 0) dec += "::" + std::to_string(r->interfaceNumber);
     forms.push_back(dec + "::INSTR");
-    std::string hex = UsbResourceString(r->board, r->vendorId, r->productId, r->serial,
-                                        r->interfaceNumber);
+    std::string hex = UsbResourceString(r->board, r->vendorId, r->productId, r->serial, r->interfaceNumber);
     if (hex != resource) forms.push_back(hex);
   }
   return forms;

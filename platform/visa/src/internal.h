@@ -16,12 +16,11 @@ namespace brisolt::visa {
 class Channel {
  public:
   virtual ~Channel() = default;
-  virtual ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs,
-                         size_t* written) = 0;
+  virtual ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs, size_t* written) = 0;
   // Reads until `count` bytes, the termination character (when enabled) or
   // the end of a message (message-based devices), bounded by the time-out.
-  virtual ViStatus Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar,
-                        uint32_t timeoutMs, size_t* received) = 0;
+  virtual ViStatus Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar, uint32_t timeoutMs,
+                        size_t* received) = 0;
   virtual ViStatus SetBaudRate(uint32_t) { return VI_ERROR_NSUP_ATTR; }
   // Called from another thread while a Read or Write may be waiting: that
   // wait, and every later one, ends with VI_ERROR_ABORT.
@@ -32,8 +31,7 @@ class Channel {
 inline constexpr uint32_t kDefaultConnectTimeoutMs = 5000;
 inline constexpr uint32_t kDefaultBaudRate = 115200;
 
-ViStatus OpenTcp(const std::string& host, uint16_t port, uint32_t connectTimeoutMs,
-                 std::unique_ptr<Channel>* out);
+ViStatus OpenTcp(const std::string& host, uint16_t port, uint32_t connectTimeoutMs, std::unique_ptr<Channel>* out);
 ViStatus OpenSerial(const std::string& path, std::unique_ptr<Channel>* out);
 ViStatus OpenUsb(const ResourceName& name, std::unique_ptr<Channel>* out);
 

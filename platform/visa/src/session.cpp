@@ -1,7 +1,7 @@
 // Session objects and the library's C functions.
+#include <strings.h>
 #include <algorithm>
 #include <atomic>
-#include <strings.h>
 
 #include <cstring>
 #include <map>
@@ -134,9 +134,12 @@ void CopyName(const std::string& s, ViChar* desc) {
 
 uint32_t InterfaceType(ResourceKind k) {
   switch (k) {
-    case ResourceKind::Serial: return VI_INTF_ASRL;
-    case ResourceKind::Usb: return VI_INTF_USB;
-    case ResourceKind::Tcpip: break;
+    case ResourceKind::Serial:
+      return VI_INTF_ASRL;
+    case ResourceKind::Usb:
+      return VI_INTF_USB;
+    case ResourceKind::Tcpip:
+      break;
   }
   return VI_INTF_TCPIP;
 }
@@ -173,8 +176,7 @@ ViStatus viOpenDefaultRM(ViPSession vi) {
   return VI_SUCCESS;
 }
 
-ViStatus viFindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt,
-                    ViChar desc[]) {
+ViStatus viFindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt, ViChar desc[]) {
   if (retCnt) *retCnt = 0;
   if (vi) *vi = 0;
   if (desc) desc[0] = 0;
@@ -224,8 +226,7 @@ ViStatus viFindNext(ViFindList vi, ViChar desc[]) {
   return VI_SUCCESS;
 }
 
-ViStatus viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
-                ViPSession vi) {
+ViStatus viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViPSession vi) {
   (void)mode;  // locking is not supported; every open is shared
   if (vi) *vi = 0;
   if (!Objects().Get(sesn, ObjectType::ResourceManager)) return VI_ERROR_INV_OBJECT;

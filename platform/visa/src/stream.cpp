@@ -22,8 +22,7 @@
 namespace brisolt::visa {
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -65,8 +64,7 @@ class FdChannel : public Channel {
     if (socket_) ::shutdown(fd_, SHUT_RDWR);
   }
 
-  ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs,
-                 size_t* written) override {
+  ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs, size_t* written) override {
     *written = 0;
     const int64_t deadline = DeadlineAfter(timeoutMs);
     size_t done = 0;
@@ -87,8 +85,8 @@ class FdChannel : public Channel {
     return VI_SUCCESS;
   }
 
-  ViStatus Read(uint8_t* out, size_t count, bool termCharEnabled, uint8_t termChar,
-                uint32_t timeoutMs, size_t* received) override {
+  ViStatus Read(uint8_t* out, size_t count, bool termCharEnabled, uint8_t termChar, uint32_t timeoutMs,
+                size_t* received) override {
     *received = 0;
     if (count == 0) return VI_SUCCESS_MAX_CNT;
     // The clock is read only once the read has to wait: a read served from
@@ -157,18 +155,41 @@ class FdChannel : public Channel {
     if (socket_) return VI_ERROR_NSUP_ATTR;
     speed_t speed;
     switch (baud) {
-      case 1200: speed = B1200; break;
-      case 2400: speed = B2400; break;
-      case 4800: speed = B4800; break;
-      case 9600: speed = B9600; break;
-      case 19200: speed = B19200; break;
-      case 38400: speed = B38400; break;
-      case 57600: speed = B57600; break;
-      case 115200: speed = B115200; break;
-      case 230400: speed = B230400; break;
-      case 460800: speed = B460800; break;
-      case 921600: speed = B921600; break;
-      default: return VI_ERROR_NSUP_ATTR_STATE;
+      case 1200:
+        speed = B1200;
+        break;
+      case 2400:
+        speed = B2400;
+        break;
+      case 4800:
+        speed = B4800;
+        break;
+      case 9600:
+        speed = B9600;
+        break;
+      case 19200:
+        speed = B19200;
+        break;
+      case 38400:
+        speed = B38400;
+        break;
+      case 57600:
+        speed = B57600;
+        break;
+      case 115200:
+        speed = B115200;
+        break;
+      case 230400:
+        speed = B230400;
+        break;
+      case 460800:
+        speed = B460800;
+        break;
+      case 921600:
+        speed = B921600;
+        break;
+      default:
+        return VI_ERROR_NSUP_ATTR_STATE;
     }
     termios tio;
     if (tcgetattr(fd_, &tio) != 0) return VI_ERROR_IO;
@@ -196,8 +217,7 @@ class FdChannel : public Channel {
   }
 
   static ViStatus LostOrIo(int err) {
-    if (err == EPIPE || err == ECONNRESET || err == EIO || err == ENOTCONN || err == ENXIO)
-      return VI_ERROR_CONN_LOST;
+    if (err == EPIPE || err == ECONNRESET || err == EIO || err == ENOTCONN || err == ENXIO) return VI_ERROR_CONN_LOST;
     return VI_ERROR_IO;
   }
 
@@ -231,8 +251,7 @@ class FdChannel : public Channel {
 
 }  // namespace
 
-ViStatus OpenTcp(const std::string& host, uint16_t port, uint32_t connectTimeoutMs,
-                 std::unique_ptr<Channel>* out) {
+ViStatus OpenTcp(const std::string& host, uint16_t port, uint32_t connectTimeoutMs, std::unique_ptr<Channel>* out) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -246,8 +265,7 @@ ViStatus OpenTcp(const std::string& host, uint16_t port, uint32_t connectTimeout
   const int64_t deadline = DeadlineAfter(connectTimeoutMs);
   ViStatus result = VI_ERROR_RSRC_NFOUND;
   for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                      ai->ai_protocol);
+    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) continue;
     int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
     if (r != 0 && errno == EINPROGRESS) {

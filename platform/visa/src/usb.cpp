@@ -1,9 +1,9 @@
 // USBTMC devices over libusb-1.0.
 #include <libusb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <mutex>
@@ -37,8 +37,7 @@ struct TmcInterface {
 // or the one numbered `wanted`.
 bool FindInterface(libusb_device* dev, int wanted, TmcInterface* found) {
   libusb_config_descriptor* config = nullptr;
-  if (libusb_get_active_config_descriptor(dev, &config) != 0 &&
-      libusb_get_config_descriptor(dev, 0, &config) != 0)
+  if (libusb_get_active_config_descriptor(dev, &config) != 0 && libusb_get_config_descriptor(dev, 0, &config) != 0)
     return false;
   bool ok = false;
   for (int i = 0; i < config->bNumInterfaces && !ok; ++i) {
@@ -111,12 +110,11 @@ class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
   bool Start() { return link_.Open(); }
   void Interrupt() override { interrupted_.store(true); }
 
-  ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs,
-                 size_t* written) override {
+  ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs, size_t* written) override {
     return link_.Write(data, length, timeoutMs, written);
   }
-  ViStatus Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar,
-                uint32_t timeoutMs, size_t* received) override {
+  ViStatus Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar, uint32_t timeoutMs,
+                size_t* received) override {
     return link_.Read(buffer, count, termCharEnabled, termChar, timeoutMs, received);
   }
 
@@ -147,8 +145,8 @@ class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
       return kIoError;
     }
   }
-  int Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-              uint16_t length, unsigned timeoutMs) override {
+  int Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data, uint16_t length,
+              unsigned timeoutMs) override {
     if (interrupted_.load()) return kInterrupted;
     int r = libusb_control_transfer(handle_, requestType, request, value, index, data, length, timeoutMs);
     if (r >= 0) return r;
@@ -214,8 +212,8 @@ ViStatus OpenUsb(const ResourceName& name, std::unique_ptr<Channel>* out) {
     // The kernel's usbtmc driver lets go of the interface while we hold it.
     libusb_set_auto_detach_kernel_driver(h, 1);
     if (int r = libusb_claim_interface(h, tmc.number); r != 0) {
-      Trace("USB: cannot claim interface " + std::to_string(tmc.number) + " of " + ids + ": " +
-            libusb_error_name(r) + "\n");
+      Trace("USB: cannot claim interface " + std::to_string(tmc.number) + " of " + ids + ": " + libusb_error_name(r) +
+            "\n");
       libusb_close(h);
       result = VI_ERROR_RSRC_LOCKED;
       continue;

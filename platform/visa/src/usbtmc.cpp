@@ -20,8 +20,8 @@ void PutLe32(uint8_t* p, uint32_t v) {
 }
 
 uint32_t GetLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 
 void PutTag(uint8_t* p, uint8_t msgId, uint8_t tag) {
@@ -47,10 +47,14 @@ ViStatus EndpointError(int code) {
 
 const char* CodeName(int code) {
   switch (code) {
-    case BulkEndpoints::kTimeout: return "time-out";
-    case BulkEndpoints::kGone: return "device gone";
-    case BulkEndpoints::kInterrupted: return "interrupted";
-    default: return "I/O error";
+    case BulkEndpoints::kTimeout:
+      return "time-out";
+    case BulkEndpoints::kGone:
+      return "device gone";
+    case BulkEndpoints::kInterrupted:
+      return "interrupted";
+    default:
+      return "I/O error";
   }
 }
 
@@ -87,8 +91,8 @@ std::vector<uint8_t> BuildDevDepMsgOut(uint8_t tag, const uint8_t* data, size_t 
   return out;
 }
 
-std::array<uint8_t, kHeaderSize> BuildRequestDevDepMsgIn(uint8_t tag, uint32_t maxSize,
-                                                         bool termCharEnabled, uint8_t termChar) {
+std::array<uint8_t, kHeaderSize> BuildRequestDevDepMsgIn(uint8_t tag, uint32_t maxSize, bool termCharEnabled,
+                                                         uint8_t termChar) {
   std::array<uint8_t, kHeaderSize> h{};
   PutTag(h.data(), kRequestDevDepMsgIn, tag);
   PutLe32(h.data() + 4, maxSize);
@@ -99,8 +103,7 @@ std::array<uint8_t, kHeaderSize> BuildRequestDevDepMsgIn(uint8_t tag, uint32_t m
 
 std::optional<InHeader> ParseDevDepMsgIn(const uint8_t* data, size_t length, uint8_t expectedTag) {
   if (length < kHeaderSize) return std::nullopt;
-  if (data[0] != kDevDepMsgIn || data[1] != expectedTag ||
-      data[2] != static_cast<uint8_t>(~expectedTag))
+  if (data[0] != kDevDepMsgIn || data[1] != expectedTag || data[2] != static_cast<uint8_t>(~expectedTag))
     return std::nullopt;
   InHeader h;
   h.transferSize = GetLe32(data + 4);
@@ -148,8 +151,8 @@ ViStatus Link::Write(const uint8_t* data, size_t length, unsigned timeoutMs, siz
   return VI_SUCCESS;
 }
 
-ViStatus Link::Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar,
-                    unsigned timeoutMs, size_t* received) {
+ViStatus Link::Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar, unsigned timeoutMs,
+                    size_t* received) {
   *received = 0;
   if (count == 0) return VI_SUCCESS_MAX_CNT;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -269,8 +272,7 @@ size_t Link::ReadOut() {
   return total;
 }
 
-int Link::Initiate(uint8_t type, uint8_t request, const char* name, uint16_t value, uint16_t index,
-                   uint16_t length) {
+int Link::Initiate(uint8_t type, uint8_t request, const char* name, uint16_t value, uint16_t index, uint16_t length) {
   uint8_t r[2] = {0, 0};
   int n = endpoints_.Control(type, request, value, index, r, length, kControlTimeoutMs);
   if (n < 1) {
@@ -331,8 +333,8 @@ bool Link::AbortBulkOut(uint8_t tag) {
       Initiate(kToEndpoint, kInitiateAbortBulkOut, "INITIATE_ABORT_BULK_OUT", tag, endpoints_.OutEndpoint(), 2);
   if (status == kStatusFailed) return true;
   if (status != kStatusSuccess) return false;
-  if (!AwaitStatus(kToEndpoint, kCheckAbortBulkOutStatus, "CHECK_ABORT_BULK_OUT_STATUS", endpoints_.OutEndpoint(),
-                   8, nullptr))
+  if (!AwaitStatus(kToEndpoint, kCheckAbortBulkOutStatus, "CHECK_ABORT_BULK_OUT_STATUS", endpoints_.OutEndpoint(), 8,
+                   nullptr))
     return false;
   // The device halts its bulk-out endpoint after the abort.
   if (endpoints_.ClearHalt(false) < 0) Trace("USBTMC: clearing the bulk-out halt failed\n");
@@ -356,8 +358,8 @@ bool Link::Clear() {
 
 bool Link::Open() {
   uint8_t caps[kCapabilitiesLength] = {};
-  int n = endpoints_.Control(kToInterface, kGetCapabilities, 0, endpoints_.InterfaceNumber(), caps,
-                             kCapabilitiesLength, kControlTimeoutMs);
+  int n = endpoints_.Control(kToInterface, kGetCapabilities, 0, endpoints_.InterfaceNumber(), caps, kCapabilitiesLength,
+                             kControlTimeoutMs);
   capabilities_ = Capabilities();
   if (n >= 6 && caps[0] == kStatusSuccess) {
     capabilities_.known = true;

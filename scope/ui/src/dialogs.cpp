@@ -74,7 +74,8 @@ CDlgCHSetup::CDlgCHSetup(int channel, IScopeModel* model, const CLanguageTable* 
   const bool valid = model != nullptr && channel >= 0 && channel < model->AnalogChannelCount();
   if (valid) {
     for (const auto& t : model->BandwidthTexts(channel)) bandwidth_->addItem(ToQ(t));
-    bandwidth_->setCurrentIndex(model->BandwidthIndex(channel) < bandwidth_->count() ? model->BandwidthIndex(channel) : -1);
+    bandwidth_->setCurrentIndex(model->BandwidthIndex(channel) < bandwidth_->count() ? model->BandwidthIndex(channel)
+                                                                                     : -1);
     for (const auto& t : model->FineCoarseTexts(channel)) adjust_->addItem(ToQ(t));
     adjust_->setCurrentIndex(model->FineCoarseIndex(channel) < adjust_->count() ? model->FineCoarseIndex(channel) : -1);
   }
@@ -89,9 +90,7 @@ CDlgCHSetup::CDlgCHSetup(int channel, IScopeModel* model, const CLanguageTable* 
   }
 
   auto post = [this](ScopeMessageId id) {
-    return [this, id](int index) {
-      PostToCommThread(id, static_cast<std::uint64_t>(channel_), index);
-    };
+    return [this, id](int index) { PostToCommThread(id, static_cast<std::uint64_t>(channel_), index); };
   };
   connect(bandwidth_, &QComboBox::activated, this, post(ScopeMessageId::SetBandwidthLimit));
   connect(adjust_, &QComboBox::activated, this, post(ScopeMessageId::SetVoltDivAdjustType));
@@ -144,16 +143,13 @@ CDlgCommunicationType::CDlgCommunicationType(int* type, std::string* address, co
   const int shown = start == 1 || start == 2 ? start : 0;
   radios_[shown]->setChecked(true);
   address_edit_->setEnabled(shown == 1);
-  for (int t = 0; t < 3; ++t)
-    connect(radios_[t], &QRadioButton::clicked, this, [this, t] { SetType(t); });
+  for (int t = 0; t < 3; ++t) connect(radios_[t], &QRadioButton::clicked, this, [this, t] { SetType(t); });
   connect(address_edit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   connect(ok_, &QPushButton::clicked, this, &CDlgCommunicationType::accept);
   UpdateOk();
 }
 
-QRadioButton* CDlgCommunicationType::Radio(int type) const {
-  return type >= 0 && type < 3 ? radios_[type] : nullptr;
-}
+QRadioButton* CDlgCommunicationType::Radio(int type) const { return type >= 0 && type < 3 ? radios_[type] : nullptr; }
 
 void CDlgCommunicationType::SetType(int type) {
   if (type_ != nullptr) *type_ = type;
@@ -224,7 +220,7 @@ CDLGMemoryDepth::CDLGMemoryDepth(int current_depth, int transfer_channels, std::
   list_ = new QComboBox(this);
   SetControlId(list_, 1085);
   grid->addWidget(list_, 0, 1);
-  auto* ok = new QPushButton(QString::fromUtf8("\xE7\xA1\xAE\xE5\xAE\x9A"), this);  // OK
+  auto* ok = new QPushButton(QString::fromUtf8("\xE7\xA1\xAE\xE5\xAE\x9A"), this);      // OK
   auto* cancel = new QPushButton(QString::fromUtf8("\xE5\x8F\x96\xE6\xB6\x88"), this);  // Cancel
   ok->setDefault(true);
   grid->addWidget(ok, 1, 0);

@@ -18,6 +18,7 @@
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QPointer>
 
 #include <algorithm>
 #include <cctype>
@@ -110,8 +110,8 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
   // Language table: the built-in file, the language files, the saved index.
   // A language folder the finder cannot walk whole is reported in a box.
   table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
-  appui::SetUpLanguageTable(table_, LanguageProgram::Scope, options_.language_folder,
-                            options_.default_language_file, ReadLanguageIndex());
+  appui::SetUpLanguageTable(table_, LanguageProgram::Scope, options_.language_folder, options_.default_language_file,
+                            ReadLanguageIndex());
   SetMainLanguageTable(&table_);
   SetAppFrameLink(this);
 
@@ -278,8 +278,10 @@ bool CMainFrame::PostToWindow(plat::WindowId window, plat::Message msg) {
 
 void CMainFrame::Post(bool comm, ScopeMessageId id, std::uint64_t w, std::int64_t l) {
   plat::Message m(ToUint(id), w, l);
-  if (comm) PostToCommThread(std::move(m));
-  else PostToDataThread(std::move(m));
+  if (comm)
+    PostToCommThread(std::move(m));
+  else
+    PostToDataThread(std::move(m));
 }
 
 // ------------------------------------------------------------------ notifications
@@ -287,8 +289,12 @@ void CMainFrame::Post(bool comm, ScopeMessageId id, std::uint64_t w, std::int64_
 void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
   const int ch = static_cast<int>(msg.wParam);
   switch (static_cast<ScopeMessageId>(msg.id)) {
-    case ScopeMessageId::SetVoltDiv: FillVoltDivCombo(ch, msg.lParam != 0); break;
-    case ScopeMessageId::SetCoupling: FillCouplingCombo(ch, false); break;
+    case ScopeMessageId::SetVoltDiv:
+      FillVoltDivCombo(ch, msg.lParam != 0);
+      break;
+    case ScopeMessageId::SetCoupling:
+      FillCouplingCombo(ch, false);
+      break;
     case ScopeMessageId::SetProbe:
       FillProbeCombo(ch, false);
       FillVoltDivCombo(ch, true);  // the volts/div texts carry the probe factor
@@ -306,7 +312,9 @@ void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
     case ScopeMessageId::SetRunState:
       trigger_->SetButtonText(cmd::kRunStateLabel, ToQ(GetLanguageString(msg.wParam == 1 ? cmd::kRun : cmd::kStop)));
       break;
-    case ScopeMessageId::DeviceNotConnected: Message(ToQ(GetLanguageString(10096)), false); break;
+    case ScopeMessageId::DeviceNotConnected:
+      Message(ToQ(GetLanguageString(10096)), false);
+      break;
     case ScopeMessageId::ShowMessageText:
       if (const std::string* text = msg.PayloadAs<std::string>()) {
         if (msg.wParam == scope::kMessageTextToStatusBar)
@@ -315,12 +323,15 @@ void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
           Message(ToQ(*text), false);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   registry_.Refresh();
 }
 
-bool CMainFrame::Message(const QString& text, bool ask) { return appui::ShowMessage(this, options_.message, text, ask); }
+bool CMainFrame::Message(const QString& text, bool ask) {
+  return appui::ShowMessage(this, options_.message, text, ask);
+}
 
 void CMainFrame::Warn(const QString& text) { appui::ShowWarning(this, options_.message, text); }
 
@@ -488,15 +499,24 @@ void CMainFrame::OnComboChosen(int command, int index) {
     if (command == cmd::kProbe[ch]) return Post(true, ScopeMessageId::SetProbe, ch, index);
   }
   switch (command) {
-    case cmd::kMathOperator: Post(false, ScopeMessageId::SetMathOperator, index, 0); break;
-    case cmd::kTimebase: Post(true, ScopeMessageId::SetTimebase, 0, index); break;
-    case cmd::kTriggerSweep: Post(true, ScopeMessageId::SetTrigSweep, index, 0); break;
-    case cmd::kEdgeSource: Post(true, ScopeMessageId::SetTrigEdgeSource, index, 0); break;
+    case cmd::kMathOperator:
+      Post(false, ScopeMessageId::SetMathOperator, index, 0);
+      break;
+    case cmd::kTimebase:
+      Post(true, ScopeMessageId::SetTimebase, 0, index);
+      break;
+    case cmd::kTriggerSweep:
+      Post(true, ScopeMessageId::SetTrigSweep, index, 0);
+      break;
+    case cmd::kEdgeSource:
+      Post(true, ScopeMessageId::SetTrigEdgeSource, index, 0);
+      break;
     case cmd::kCursorSource:
       if (model_) model_->SetCursorSource(index);
       if (view_) view_->update();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -507,7 +527,8 @@ void CMainFrame::UpdateConnectionStatus() {
   const bool on = model_->Connected();
   panes_->SetText(1, ToQ(GetLanguageString(on ? 10003 : 10005)));
   FitStatusPanes();
-  if (QLabel* pane = panes_->Label(1)) panes_->SetTextColor(1, ConnectionTextColor(on, pane->palette().color(QPalette::Window)));
+  if (QLabel* pane = panes_->Label(1))
+    panes_->SetTextColor(1, ConnectionTextColor(on, pane->palette().color(QPalette::Window)));
   panes_->SetPixmap(0, on ? icon_connected_ : icon_disconnected_);
   connected_icon_ = on;
 }
@@ -565,7 +586,8 @@ void CMainFrame::RelabelToolbars() {
   vertical_->SetButtonText(cmd::kMath, ToQ(GetLanguageString(cmd::kMath)));
   const bool running = model_ != nullptr && model_->RunState() == 1;
   trigger_->SetButtonText(cmd::kRunStateLabel, ToQ(GetLanguageString(running ? cmd::kRun : cmd::kStop)));
-  for (int id : {cmd::kTimeLabel, cmd::kTrigger, cmd::kMeasure}) trigger_->SetButtonText(id, ToQ(GetLanguageString(id)));
+  for (int id : {cmd::kTimeLabel, cmd::kTrigger, cmd::kMeasure})
+    trigger_->SetButtonText(id, ToQ(GetLanguageString(id)));
 }
 
 void CMainFrame::RelabelView() {
@@ -637,13 +659,17 @@ CDialogPopup* CMainFrame::OpenPopup() const { return popup_; }
 void CMainFrame::RegisterCommands() {
   auto& r = registry_;
   auto m = [this] { return model_; };
-  auto on = [m](int ch) { return [m, ch] { return m() != nullptr && ch < m()->AnalogChannelCount() && m()->ChannelOn(ch); }; };
+  auto on = [m](int ch) {
+    return [m, ch] { return m() != nullptr && ch < m()->AnalogChannelCount() && m()->ChannelOn(ch); };
+  };
 
   for (int ch = 0; ch < 4; ++ch) {
-    r.Add(cmd::kChannelOn[ch], [this, ch] { Post(true, ScopeMessageId::SetChannelEnable, ch, 1); }, {},
-          [m, ch] { return Check(m() != nullptr && ch < m()->AnalogChannelCount() && m()->ChannelOn(ch)); });
-    r.Add(cmd::kChannelOff[ch], [this, ch] { Post(true, ScopeMessageId::SetChannelEnable, ch, 0); }, {},
-          [m, ch] { return Check(m() != nullptr && ch < m()->AnalogChannelCount() && !m()->ChannelOn(ch)); });
+    r.Add(
+        cmd::kChannelOn[ch], [this, ch] { Post(true, ScopeMessageId::SetChannelEnable, ch, 1); }, {},
+        [m, ch] { return Check(m() != nullptr && ch < m()->AnalogChannelCount() && m()->ChannelOn(ch)); });
+    r.Add(
+        cmd::kChannelOff[ch], [this, ch] { Post(true, ScopeMessageId::SetChannelEnable, ch, 0); }, {},
+        [m, ch] { return Check(m() != nullptr && ch < m()->AnalogChannelCount() && !m()->ChannelOn(ch)); });
     auto setup = [this, ch] {
       CDlgCHSetup dlg(ch, model_, &table_, this);
       dlg.exec();
@@ -658,7 +684,8 @@ void CMainFrame::RegisterCommands() {
   r.Add(cmd::kMathOperator, {});
   // The pop-up panel buttons: Math while the math channel is on, the others
   // always.
-  r.Add(cmd::kMath, [this] { OpenPanel(cmd::kMath); }, [m] { return m() != nullptr && m()->MathOn(); });
+  r.Add(
+      cmd::kMath, [this] { OpenPanel(cmd::kMath); }, [m] { return m() != nullptr && m()->MathOn(); });
   for (int id : {cmd::kMeasure, cmd::kDDS, cmd::kLA}) r.Add(id, [this, id] { OpenPanel(id); });
   // The trigger sheet: a fresh one for each modal run.
   auto trigger_sheet = [this] {
@@ -672,10 +699,12 @@ void CMainFrame::RegisterCommands() {
   r.Add(cmd::kTrigger, trigger_sheet);
   r.Add(cmd::kTriggerSetup, trigger_sheet);
 
-  r.Add(cmd::kRun, [this] { Post(true, ScopeMessageId::SetRunState, 1, 0); }, {},
-        [m] { return Check(m() && m()->RunState() == 1); });
-  r.Add(cmd::kStop, [this] { Post(true, ScopeMessageId::SetRunState, 0, 0); }, {},
-        [m] { return Check(m() && m()->RunState() == 0); });
+  r.Add(
+      cmd::kRun, [this] { Post(true, ScopeMessageId::SetRunState, 1, 0); }, {},
+      [m] { return Check(m() && m()->RunState() == 1); });
+  r.Add(
+      cmd::kStop, [this] { Post(true, ScopeMessageId::SetRunState, 0, 0); }, {},
+      [m] { return Check(m() && m()->RunState() == 0); });
   r.Add(cmd::kAutoScale, [this] { Post(true, ScopeMessageId::AutoScale, 0, 0); });
   r.Add(cmd::kTimebase, {});
   r.Add(cmd::kTriggerSweep, {});
@@ -683,45 +712,58 @@ void CMainFrame::RegisterCommands() {
   auto edge = [m] { return m() != nullptr && m()->TriggerModeCount() > 0 && m()->TriggerMode() == 0; };
   r.Add(cmd::kEdgeSource, {}, edge);
   for (int k = 0; k < 3; ++k)
-    r.Add(cmd::kRise + k, [this, k] { Post(true, ScopeMessageId::SetTrigEdgeSlope, k, 0); }, edge,
-          [m, edge, k] { return Check(edge() && m()->EdgeSlope() == k); });
-  r.Add(cmd::kCursors, [this] {
-      if (model_ == nullptr) return;
-      model_->SetCursorsOn(!model_->CursorsOn());
-      Post(false, ScopeMessageId::UpdateCursor, 0, 0);
-    }, {}, [m] { return Check(m() && m()->CursorsOn()); });
+    r.Add(
+        cmd::kRise + k, [this, k] { Post(true, ScopeMessageId::SetTrigEdgeSlope, k, 0); }, edge,
+        [m, edge, k] { return Check(edge() && m()->EdgeSlope() == k); });
+  r.Add(
+      cmd::kCursors,
+      [this] {
+        if (model_ == nullptr) return;
+        model_->SetCursorsOn(!model_->CursorsOn());
+        Post(false, ScopeMessageId::UpdateCursor, 0, 0);
+      },
+      {}, [m] { return Check(m() && m()->CursorsOn()); });
   r.Add(cmd::kCursorSource, {}, [m] { return m() && m()->CursorsOn(); });
-  r.Add(cmd::kVector, [this] { Post(false, ScopeMessageId::SetDisplayType, 1, 0); }, {},
-        [m] { return Check(m() && m()->DisplayType() == 1); });
-  r.Add(cmd::kDot, [this] { Post(false, ScopeMessageId::SetDisplayType, 0, 0); }, {},
-        [m] { return Check(m() && m()->DisplayType() == 0); });
+  r.Add(
+      cmd::kVector, [this] { Post(false, ScopeMessageId::SetDisplayType, 1, 0); }, {},
+      [m] { return Check(m() && m()->DisplayType() == 1); });
+  r.Add(
+      cmd::kDot, [this] { Post(false, ScopeMessageId::SetDisplayType, 0, 0); }, {},
+      [m] { return Check(m() && m()->DisplayType() == 0); });
 
-  r.Add(cmd::kTimeModeYT, [this] { OnTimeMode(0); }, {}, [m] { return Check(m() && m()->TimeMode() == 0); });
-  r.Add(cmd::kTimeModeXY, [this] { OnTimeMode(1); }, {}, [m] { return Check(m() && m()->TimeMode() == 1); });
+  r.Add(
+      cmd::kTimeModeYT, [this] { OnTimeMode(0); }, {}, [m] { return Check(m() && m()->TimeMode() == 0); });
+  r.Add(
+      cmd::kTimeModeXY, [this] { OnTimeMode(1); }, {}, [m] { return Check(m() && m()->TimeMode() == 1); });
   for (int k = 0; k < 4; ++k) {
-    r.Add(cmd::kAcquireMode0 + k, [this, k] { Post(true, ScopeMessageId::SetAcquireType, k, 0); }, {},
-          [m, k] { return Check(m() && m()->AcquireType() == k); });
+    r.Add(
+        cmd::kAcquireMode0 + k, [this, k] { Post(true, ScopeMessageId::SetAcquireType, k, 0); }, {},
+        [m, k] { return Check(m() && m()->AcquireType() == k); });
     auto xy = [m] { return m() && m()->TimeMode() == 1; };
-    r.Add(cmd::kXSource0 + k, [this, k] { Post(true, ScopeMessageId::SetXYSource, 0, k); }, xy,
-          [m, k] { return Check(m() && m()->XYSourceX() == k); });
-    r.Add(cmd::kYSource0 + k, [this, k] { Post(true, ScopeMessageId::SetXYSource, 1, k); }, xy,
-          [m, k] { return Check(m() && m()->XYSourceY() == k); });
+    r.Add(
+        cmd::kXSource0 + k, [this, k] { Post(true, ScopeMessageId::SetXYSource, 0, k); }, xy,
+        [m, k] { return Check(m() && m()->XYSourceX() == k); });
+    r.Add(
+        cmd::kYSource0 + k, [this, k] { Post(true, ScopeMessageId::SetXYSource, 1, k); }, xy,
+        [m, k] { return Check(m() && m()->XYSourceY() == k); });
   }
   for (int k = 0; k < 6; ++k)
-    r.Add(cmd::kAverageCount0 + k, [this, k] { Post(true, ScopeMessageId::SetAverages, k, 0); },
-          [m] { return m() && m()->AcquireType() == 1; }, [m, k] { return Check(m() && m()->AveragesIndex() == k); });
+    r.Add(
+        cmd::kAverageCount0 + k, [this, k] { Post(true, ScopeMessageId::SetAverages, k, 0); },
+        [m] { return m() && m()->AcquireType() == 1; }, [m, k] { return Check(m() && m()->AveragesIndex() == k); });
   r.Add(cmd::kMemoryDepth, [this] { OnMemoryDepth(); });
   r.Add(cmd::kConnect, [this] { OnConnect(); });
   r.Add(cmd::kExportData, [this] { OnExportData(); });
   r.Add(cmd::kExit, [this] { close(); });
   r.Add(cmd::kFullScreen, [this] { ToggleFullScreen(); });
-  r.Add(cmd::kSave, [this] { SaveDocument(); }, [m] { return m() != nullptr; });
+  r.Add(
+      cmd::kSave, [this] { SaveDocument(); }, [m] { return m() != nullptr; });
 
   auto save = [this](bool inverse) {
     return [this, inverse] {
-      const QString path = QFileDialog::getSaveFileName(
-          this, QStringLiteral("Save Image..."), QString(),
-          QStringLiteral("Bmp File(*.bmp);;Jpeg File(*.jpg);;PNG File(*.png)"));
+      const QString path =
+          QFileDialog::getSaveFileName(this, QStringLiteral("Save Image..."), QString(),
+                                       QStringLiteral("Bmp File(*.bmp);;Jpeg File(*.jpg);;PNG File(*.png)"));
       if (path.isEmpty()) return;
       QString full = path;
       if (QFileInfo(full).suffix().isEmpty()) full += QStringLiteral(".bmp");
@@ -747,14 +789,16 @@ void CMainFrame::RegisterCommands() {
   // The preview paints its pages through the view, as the printer does.
   r.Add(cmd::kPrintPreview, [this] { printer_.Preview(this, [this](QPrinter* printer) { view_->Print(printer); }); });
 
-  r.Add(cmd::kHelpContents, [this] { appui::OpenHelpFile(this, options_.message, QStringLiteral("Help-English.chm")); });
+  r.Add(cmd::kHelpContents,
+        [this] { appui::OpenHelpFile(this, options_.message, QStringLiteral("Help-English.chm")); });
   r.Add(cmd::kAbout, [this] {
     CAboutDlg dlg(&table_, this);
     dlg.exec();
   });
 
   for (int id = cmd::kLookFirst; id <= cmd::kLookLast; ++id)
-    r.Add(id, [this, id] { OnApplicationLook(id); }, {}, [this, id] { return Check(look_ == id); });
+    r.Add(
+        id, [this, id] { OnApplicationLook(id); }, {}, [this, id] { return Check(look_ == id); });
 }
 
 // ------------------------------------------------------------------ printing
@@ -806,8 +850,8 @@ void CMainFrame::OnExportData() {
                       QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")});
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   // The path travels with the request to the thread that writes the file.
-  PostToDataThread(plat::Message(ToUint(ScopeMessageId::RequestExport), 1,
-                                 plat::MakePayload(FromQ(dlg.selectedFiles().first()))));
+  PostToDataThread(
+      plat::Message(ToUint(ScopeMessageId::RequestExport), 1, plat::MakePayload(FromQ(dlg.selectedFiles().first()))));
 }
 
 void CMainFrame::OnMemoryDepth() {
@@ -938,9 +982,11 @@ void CMainFrame::BuildToolbars() {
     c->SetColors(0x1E1E1E, 0xFFFFFF);
   GuardToolbarWheels();
   // Each combo holds its longest entry whole in the font in use.
-  for (auto [bar, layout] : {std::pair{trigger_, &TriggerToolbarLayout()}, std::pair{vertical_, &VerticalToolbarLayout()}})
+  for (auto [bar, layout] :
+       {std::pair{trigger_, &TriggerToolbarLayout()}, std::pair{vertical_, &VerticalToolbarLayout()}})
     for (const ToolbarSlot& slot : *layout)
-      if (slot.kind == SlotKind::Combo || slot.kind == SlotKind::ColorCombo) KeepComboWide(bar->Combo(slot.command), slot.width);
+      if (slot.kind == SlotKind::Combo || slot.kind == SlotKind::ColorCombo)
+        KeepComboWide(bar->Combo(slot.command), slot.width);
 }
 
 void CMainFrame::GuardToolbarWheels() {

@@ -40,8 +40,7 @@ QImage CBrisoltView::LastFrame() const {
   GdiPixels px{};
   if (model_ == nullptr || !model_->ScreenPixels(&px) || px.bits == nullptr || px.width <= 0 || px.height <= 0)
     return QImage();
-  return QImage(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32)
-      .copy();
+  return QImage(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32).copy();
 }
 
 void CBrisoltView::paintEvent(QPaintEvent*) {
@@ -49,8 +48,7 @@ void CBrisoltView::paintEvent(QPaintEvent*) {
   GdiPixels px{};
   if (model_ != nullptr && model_->RenderScreen(width(), height(), &px) && px.bits != nullptr && px.width > 0 &&
       px.height > 0) {
-    const QImage frame(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride,
-                       QImage::Format_RGB32);
+    const QImage frame(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32);
     p.drawImage(0, 0, frame);
     if (px.width < width() || px.height < height()) {
       p.fillRect(px.width, 0, width() - px.width, height(), Qt::black);
@@ -115,9 +113,12 @@ bool CBrisoltView::Print(QPrinter* printer) const {
 bool CBrisoltView::SaveImage(const QString& path, bool inverse) const {
   const QString ext = QFileInfo(path).suffix().toLower();
   const char* format = nullptr;
-  if (ext == QLatin1String("png")) format = "PNG";
-  else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) format = "JPEG";
-  else if (ext == QLatin1String("bmp")) format = "BMP";
+  if (ext == QLatin1String("png"))
+    format = "PNG";
+  else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+    format = "JPEG";
+  else if (ext == QLatin1String("bmp"))
+    format = "BMP";
   if (format == nullptr) return false;
   QImage img = LastFrame();
   if (img.isNull()) return false;
@@ -179,9 +180,7 @@ bool InBox(POINT pt, int left, int top, int right, int bottom) {
 }
 
 void PostData(ScopeMessageId id, std::uint64_t w, std::int64_t l) { PostToDataThread(id, w, l); }
-void PostDataPosition(ScopeMessageId id, long long ps) {
-  PostToDataThread(id, 0, plat::MakePayload<std::int64_t>(ps));
-}
+void PostDataPosition(ScopeMessageId id, long long ps) { PostToDataThread(id, 0, plat::MakePayload<std::int64_t>(ps)); }
 
 }  // namespace
 
@@ -240,20 +239,26 @@ void CBrisoltView::ChannelStep(POINT pt, bool final) {
   if (dragged_channel_ < 0 || dragged_channel_ > 3) return;
   const int ch = dragged_channel_;
   const int value = model_->ScreenYToPosition(ch, pt);
-  if (final) PostData(ScopeMessageId::SetChannelOffset, ch, value);
-  else if (value != model_->ChannelPosition(ch)) PostData(ScopeMessageId::MoveChannelOffset, ch, value);
+  if (final)
+    PostData(ScopeMessageId::SetChannelOffset, ch, value);
+  else if (value != model_->ChannelPosition(ch))
+    PostData(ScopeMessageId::MoveChannelOffset, ch, value);
 }
 
 void CBrisoltView::MathStep(POINT pt, bool final) {
   const int value = model_->ScreenYToLevel(pt);
-  if (final) PostData(ScopeMessageId::SetMathOffset, 0, value);
-  else if (value != model_->MathOffset()) PostData(ScopeMessageId::MoveMathOffset, 0, value);
+  if (final)
+    PostData(ScopeMessageId::SetMathOffset, 0, value);
+  else if (value != model_->MathOffset())
+    PostData(ScopeMessageId::MoveMathOffset, 0, value);
 }
 
 void CBrisoltView::HorizontalStep(POINT pt, bool final) {
   const long long value = model_->PositionFromX(pt);
-  if (final) PostDataPosition(ScopeMessageId::SetDelayTime, value);
-  else if (value != model_->HorizontalPosition()) PostDataPosition(ScopeMessageId::MoveHorizontalLever, value);
+  if (final)
+    PostDataPosition(ScopeMessageId::SetDelayTime, value);
+  else if (value != model_->HorizontalPosition())
+    PostDataPosition(ScopeMessageId::MoveHorizontalLever, value);
 }
 
 void CBrisoltView::PanStep(POINT pt, bool final) {
@@ -327,11 +332,16 @@ void CBrisoltView::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || model_ == nullptr) return QWidget::mouseReleaseEvent(e);
   const POINT pt = ToPoint(e);
   const bool blocked = double_click_seen_;
-  if (!blocked && channel_drag_) ChannelStep(pt, true);
-  else if (!blocked && horizontal_drag_) HorizontalStep(pt, true);
-  else if (!blocked && trigger_drag_) model_->TriggerDrag(pt, true);
-  else if (!blocked && math_drag_) PostData(ScopeMessageId::SetMathOffset, 0, model_->ScreenYToLevel(pt));
-  else if (panning_) PanStep(pt, true);
+  if (!blocked && channel_drag_)
+    ChannelStep(pt, true);
+  else if (!blocked && horizontal_drag_)
+    HorizontalStep(pt, true);
+  else if (!blocked && trigger_drag_)
+    model_->TriggerDrag(pt, true);
+  else if (!blocked && math_drag_)
+    PostData(ScopeMessageId::SetMathOffset, 0, model_->ScreenYToLevel(pt));
+  else if (panning_)
+    PanStep(pt, true);
   panning_ = false;
   ClearDrags();
   QWidget::mouseReleaseEvent(e);

@@ -46,7 +46,8 @@ void MyEditRules::SetFormat(const std::string& digits, const std::string& extra)
       allowed_ += prefixes_;
       allowed_ += "hHzZ";
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -110,8 +111,10 @@ std::optional<SplitEntry> SplitByUnit(std::string_view text, int unit, const std
 
   bool any_digit = false;
   for (char c : out.number) {
-    if (c >= '0' && c <= '9') any_digit = true;
-    else if (c != '.') return std::nullopt;
+    if (c >= '0' && c <= '9')
+      any_digit = true;
+    else if (c != '.')
+      return std::nullopt;
   }
   double read = 0.0;
   // A number the conversion cannot hold (hundreds of digits) is no entry.
@@ -140,10 +143,18 @@ std::string MyEditRules::NormaliseText(std::string_view window_text) {
   const double f = SIPrefixFactor(entry->prefix);
   std::string out;
   switch (unit) {
-    case kSeconds: out = FormatTimeNs(numtext::SaturateToInt64(f * x * 1e9)); break;
-    case kVolts: out = FormatVoltage(f * x * 1000.0); break;
-    case kHertz: out = FormatFrequency(f * x); break;
-    default: out = std::string(entry->number) + " " + entry->prefix; break;
+    case kSeconds:
+      out = FormatTimeNs(numtext::SaturateToInt64(f * x * 1e9));
+      break;
+    case kVolts:
+      out = FormatVoltage(f * x * 1000.0);
+      break;
+    case kHertz:
+      out = FormatFrequency(f * x);
+      break;
+    default:
+      out = std::string(entry->number) + " " + entry->prefix;
+      break;
   }
   last_valid_ = out;
   return out;

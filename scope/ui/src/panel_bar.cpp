@@ -18,10 +18,14 @@ namespace scope::ui {
 
 PanelType PanelTypeForCommand(int command) {
   switch (command) {
-    case cmd::kMeasure: return PanelType::Measure;
-    case cmd::kDDS: return PanelType::Generator;
-    case cmd::kLA: return PanelType::Logic;
-    default: return PanelType::Math;
+    case cmd::kMeasure:
+      return PanelType::Measure;
+    case cmd::kDDS:
+      return PanelType::Generator;
+    case cmd::kLA:
+      return PanelType::Logic;
+    default:
+      return PanelType::Math;
   }
 }
 
@@ -31,10 +35,14 @@ constexpr int kFFTOperator = 5;
 
 QSize PanelSize(PanelType type, int math_operator) {
   switch (type) {
-    case PanelType::Measure: return QSize(400, 300);
-    case PanelType::Generator: return QSize(300, 250);
-    case PanelType::Logic: return QSize(200, 100);
-    case PanelType::Math: break;
+    case PanelType::Measure:
+      return QSize(400, 300);
+    case PanelType::Generator:
+      return QSize(300, 250);
+    case PanelType::Logic:
+      return QSize(200, 100);
+    case PanelType::Math:
+      break;
   }
   return math_operator == kFFTOperator ? QSize(300, 300) : QSize(300, 200);
 }
@@ -52,9 +60,15 @@ CDialogPopup::CDialogPopup(PanelType type, IScopeModel* model, const PanelFactor
       fft_ = op == kFFTOperator;
       factory = fft_ ? &factories.fft : &factories.math;
       break;
-    case PanelType::Measure: factory = &factories.measure; break;
-    case PanelType::Generator: factory = &factories.generator; break;
-    case PanelType::Logic: factory = &factories.logic; break;
+    case PanelType::Measure:
+      factory = &factories.measure;
+      break;
+    case PanelType::Generator:
+      factory = &factories.generator;
+      break;
+    case PanelType::Logic:
+      factory = &factories.logic;
+      break;
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -160,18 +174,17 @@ bool PostToPanelWindow(plat::WindowId id, plat::Message msg) {
   // The panel is the call's context (a panel gone before the call runs
   // drops it) and unregisters under the lock held here, so it is alive now;
   // one that unregistered meanwhile is checked again there.
-  return appui::PostToUiThread(
-      [id, held] {
-        std::shared_ptr<std::function<void(const plat::Message&)>> receive;
-        {
-          PanelWindows& w = Windows();
-          std::lock_guard<std::mutex> relock(w.lock);
-          const auto found = w.windows.find(id);
-          if (found == w.windows.end()) return;
-          receive = found->second.receive;
-        }
-        if (receive && *receive) (*receive)(*held);
-      });
+  return appui::PostToUiThread([id, held] {
+    std::shared_ptr<std::function<void(const plat::Message&)>> receive;
+    {
+      PanelWindows& w = Windows();
+      std::lock_guard<std::mutex> relock(w.lock);
+      const auto found = w.windows.find(id);
+      if (found == w.windows.end()) return;
+      receive = found->second.receive;
+    }
+    if (receive && *receive) (*receive)(*held);
+  });
 }
 
 }  // namespace scope::ui

@@ -41,10 +41,9 @@ void SetupEdit(CMyEdit* edit, int unit) {
 }  // namespace
 
 const char* const CDlgDDS::kWaveformTexts[CDlgDDS::kWaveformCount] = {"Sine", "Square", "Ramp", "Exp",  "Noise",
-                                                                       "DC",   "Arb1",   "Arb2", "Arb3", "Arb4"};
+                                                                      "DC",   "Arb1",   "Arb2", "Arb3", "Arb4"};
 
-CDlgDDS::CDlgDDS(IScopeModel* model, const CLanguageTable* table, QWidget* parent)
-    : QWidget(parent), model_(model) {
+CDlgDDS::CDlgDDS(IScopeModel* model, const CLanguageTable* table, QWidget* parent) : QWidget(parent), model_(model) {
   auto* grid = new QGridLayout(this);
   channel_ = new QComboBox(this);
   SetControlId(channel_, 1081);
@@ -97,9 +96,8 @@ CDlgDDS::CDlgDDS(IScopeModel* model, const CLanguageTable* table, QWidget* paren
   ApplyEnableRule(model_->DDSWaveform(model_->DDSCurrentChannel()));
 
   connect(channel_, &QComboBox::activated, this, [this](int index) { OnChannel(index); });
-  connect(output_, &QComboBox::activated, this, [](int index) {
-    PostToCommThread(ScopeMessageId::SetDDSOutput, static_cast<std::uint64_t>(index), 0);
-  });
+  connect(output_, &QComboBox::activated, this,
+          [](int index) { PostToCommThread(ScopeMessageId::SetDDSOutput, static_cast<std::uint64_t>(index), 0); });
   connect(waveform_, &QComboBox::activated, this, [this](int index) {
     ApplyEnableRule(index);
     PostToCommThread(ScopeMessageId::SetDDSFunction, static_cast<std::uint64_t>(index), 0);

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTimer>
 
@@ -44,8 +44,7 @@ bool CentreFromText(const std::string& text, std::int64_t* hertz, bool* below_on
 }
 
 CWndFFTSetup::CWndFFTSetup(IScopeModel* model, const CLanguageTable* table, QWidget* parent)
-    : QWidget(parent), model_(model),
-      window_id_(this, [this](const plat::Message& msg) { OnMessage(msg); }) {
+    : QWidget(parent), model_(model), window_id_(this, [this](const plat::Message& msg) { OnMessage(msg); }) {
   setObjectName(QStringLiteral("CWndFFTSetup"));
   auto* grid = new QGridLayout(this);
   int r = 0;

@@ -16,8 +16,7 @@
 
 namespace scope::ui {
 
-CDlgMathSetup::CDlgMathSetup(IScopeModel* model, const CLanguageTable* table, QWidget* parent)
-    : QWidget(parent) {
+CDlgMathSetup::CDlgMathSetup(IScopeModel* model, const CLanguageTable* table, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CDlgMathSetup"));
   auto* grid = new QGridLayout(this);
   auto row = [this, grid](int r, int label_id, const char* text, int list_id) {

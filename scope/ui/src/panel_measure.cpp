@@ -22,11 +22,11 @@
 namespace scope::ui {
 
 const CWndMeasure::Box CWndMeasure::kBoxes[kItems] = {
-    {1050, "Peak-Peak", 2},  {1051, "Maximum", 0},    {1049, "Minimum", 1},  {1052, "Average", 8},
-    {1054, "Amplitude", 7},  {1053, "Top", 3},        {1057, "Middle", 5},   {1055, "Base", 4},
+    {1050, "Peak-Peak", 2},  {1051, "Maximum", 0},    {1049, "Minimum", 1},   {1052, "Average", 8},
+    {1054, "Amplitude", 7},  {1053, "Top", 3},        {1057, "Middle", 5},    {1055, "Base", 4},
     {1056, "Cycle Mean", 9}, {1058, "RMS", 6},        {1059, "Preshoot", 10}, {1060, "Overshoot", 11},
-    {1062, "Period", 12},    {1066, "Frequency", 13}, {1061, "Rise", 14},    {1063, "Fall", 15},
-    {1065, "+Duty", 16},     {1068, "-Duty", 17},     {1064, "+Width", 18},  {1067, "-Width", 19},
+    {1062, "Period", 12},    {1066, "Frequency", 13}, {1061, "Rise", 14},     {1063, "Fall", 15},
+    {1065, "+Duty", 16},     {1068, "-Duty", 17},     {1064, "+Width", 18},   {1067, "-Width", 19},
 };
 
 CWndMeasure::CWndMeasure(IScopeModel* model, const CLanguageTable* table, QWidget* parent)
@@ -96,12 +96,10 @@ CWndMeasure::CWndMeasure(IScopeModel* model, const CLanguageTable* table, QWidge
     PostToDataThread(ScopeMessageId::SetMeasureSource, static_cast<std::uint64_t>(index), 0);
     RefreshChecks(index);  // at once, before the data thread has it
   });
-  connect(all_, &QPushButton::clicked, this, [this] {
-    PostToDataThread(ScopeMessageId::SetMeasureAll, 1, static_cast<std::int64_t>(window_id_.Id()));
-  });
-  connect(clear_, &QPushButton::clicked, this, [this] {
-    PostToDataThread(ScopeMessageId::SetMeasureAll, 0, static_cast<std::int64_t>(window_id_.Id()));
-  });
+  connect(all_, &QPushButton::clicked, this,
+          [this] { PostToDataThread(ScopeMessageId::SetMeasureAll, 1, static_cast<std::int64_t>(window_id_.Id())); });
+  connect(clear_, &QPushButton::clicked, this,
+          [this] { PostToDataThread(ScopeMessageId::SetMeasureAll, 0, static_cast<std::int64_t>(window_id_.Id())); });
 }
 
 QCheckBox* CWndMeasure::ItemBox(int item) const { return item >= 0 && item < kItems ? boxes_[item] : nullptr; }

@@ -91,7 +91,9 @@ class ProductModel final : public IScopeModel {
   }
   int FineCoarseIndex(int ch) const override { return Ch(ch) ? Ch(ch)->GetFineCoarse() : -1; }
   bool ChannelInverted(int ch) const override { return Ch(ch) && Ch(ch)->GetInvert() != 0; }
-  void SetChannelBandwidthOffText(int ch, const std::string& text) override { p_->SetChannelBandwidthOffText(ch, text); }
+  void SetChannelBandwidthOffText(int ch, const std::string& text) override {
+    p_->SetChannelBandwidthOffText(ch, text);
+  }
   void SetChannelFineCoarseText(int ch, int index, const std::string& text) override {
     p_->SetChannelFineCoarseText(ch, index, text);
   }
@@ -221,7 +223,8 @@ class ProductModel final : public IScopeModel {
         if (f == F::Condition) return p.GetIICCondition();
         if (f == F::ActiveLine) return p.GetIICActiveLine();
         break;
-      default: break;
+      default:
+        break;
     }
     return -1;
   }
@@ -338,13 +341,15 @@ class ProductModel final : public IScopeModel {
     print_hdc_ = nullptr;
   }
 
-  RECT GridRect() const override {
-    return p_->GetScreen() ? p_->GetScreen()->GetGridRect() : RECT{0, 0, 0, 0};
+  RECT GridRect() const override { return p_->GetScreen() ? p_->GetScreen()->GetGridRect() : RECT{0, 0, 0, 0}; }
+  POINT ChannelMarker(int ch) const override {
+    return Ch(ch) ? Ch(ch)->GetMarkerPoint() : IScopeModel::ChannelMarker(ch);
   }
-  POINT ChannelMarker(int ch) const override { return Ch(ch) ? Ch(ch)->GetMarkerPoint() : IScopeModel::ChannelMarker(ch); }
   int ChannelPosition(int ch) const override { return Ch(ch) ? Ch(ch)->GetPosition() : 0; }
   int ScreenYToPosition(int ch, POINT pt) const override { return p_->ScreenYToPosition(ch, pt); }
-  POINT MathMarker() const override { return p_->GetMath() ? p_->GetMath()->GetMarkerPoint() : IScopeModel::MathMarker(); }
+  POINT MathMarker() const override {
+    return p_->GetMath() ? p_->GetMath()->GetMarkerPoint() : IScopeModel::MathMarker();
+  }
   int MathOffset() const override { return p_->GetMath() ? p_->GetMath()->GetOffset() : 0; }
   int ScreenYToLevel(POINT pt) const override { return p_->ScreenYToLevel(pt); }
   // The pop-up panels' reads.
@@ -378,7 +383,10 @@ class ProductModel final : public IScopeModel {
     return p_->GetMeasure() ? p_->GetMeasure()->GetItemState(ch, item) : -1;
   }
   CTriggerMode* Mode() const { return p_->GetTrigger() ? p_->GetTrigger()->GetCurrentModeObject() : nullptr; }
-  bool TriggerHitTest(POINT pt) override { CTriggerMode* m = Mode(); return m && m->HitTest(pt); }
+  bool TriggerHitTest(POINT pt) override {
+    CTriggerMode* m = Mode();
+    return m && m->HitTest(pt);
+  }
   void TriggerDrag(POINT pt, bool final) override {
     if (CTriggerMode* m = Mode()) m->OnDrag(pt, final);
   }
@@ -389,7 +397,9 @@ class ProductModel final : public IScopeModel {
     return p_->GetHorizontal() ? p_->GetHorizontal()->GetMarkerPoint() : IScopeModel::HorizontalMarker();
   }
   long long HorizontalPosition() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetPosition() : 0; }
-  long long PositionFromX(POINT pt) const override { return p_->GetHorizontal() ? p_->GetHorizontal()->PositionFromX(pt) : 0; }
+  long long PositionFromX(POINT pt) const override {
+    return p_->GetHorizontal() ? p_->GetHorizontal()->PositionFromX(pt) : 0;
+  }
   void SetDragAnchor(POINT pt) override {
     if (p_->GetHorizontal()) p_->GetHorizontal()->SetDragAnchor(pt);
   }
@@ -401,7 +411,7 @@ class ProductModel final : public IScopeModel {
  private:
   std::unique_ptr<CProductKLX300> p_;
   HDC window_hdc_ = nullptr;
-  CDC window_dc_;  // stands for the view window's device context
+  CDC window_dc_;            // stands for the view window's device context
   HDC print_hdc_ = nullptr;  // the last printed page
 };
 
@@ -490,9 +500,7 @@ std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel* model, IFrameLink
   return workers;
 }
 #else
-std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel*, IFrameLink&, std::function<void()>) {
-  return nullptr;
-}
+std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel*, IFrameLink&, std::function<void()>) { return nullptr; }
 #endif
 
 }  // namespace scope::ui

@@ -18,8 +18,6 @@ bool SaveDocumentFile(IScopeModel*, const QString&, QString* error) {
   return false;
 }
 
-std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel*, IFrameLink&, std::function<void()>) {
-  return nullptr;
-}
+std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel*, IFrameLink&, std::function<void()>) { return nullptr; }
 
 }  // namespace scope::ui

@@ -12,7 +12,8 @@ namespace {
 
 const appui::AppSettings& Store() {
   static const appui::AppSettings kStore(QString::fromLatin1(kSettingsOrganization),
-                                         QString::fromLatin1(kSettingsApplication), QString::fromLatin1(kSettingsGroup));
+                                         QString::fromLatin1(kSettingsApplication),
+                                         QString::fromLatin1(kSettingsGroup));
   return kStore;
 }
 

@@ -18,9 +18,7 @@ namespace scope::ui {
 CBrisoltDoc::CBrisoltDoc() : model_(CreateProductModel()) {}
 CBrisoltDoc::~CBrisoltDoc() = default;
 
-bool CBrisoltDoc::Open(const QString& path, QString* error) {
-  return LoadDocumentFile(model_.get(), path, error);
-}
+bool CBrisoltDoc::Open(const QString& path, QString* error) { return LoadDocumentFile(model_.get(), path, error); }
 
 QString DocumentFromArguments(const QStringList& arguments) {
   for (int i = 1; i < arguments.size(); ++i)

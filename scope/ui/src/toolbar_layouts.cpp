@@ -15,17 +15,28 @@ constexpr ToolbarSlot Sep{K::Separator, 0, 0, nullptr, 0};
 // The pictures of the plain buttons, as short texts.
 QString ButtonFace(int command) {
   switch (command) {
-    case cmd::kRun: return QStringLiteral("Run");
-    case cmd::kStop: return QStringLiteral("Stop");
-    case cmd::kAutoScale: return QStringLiteral("Auto");
-    case cmd::kSingle: return QStringLiteral("Single");
-    case cmd::kRise: return QStringLiteral("\u2191");
-    case cmd::kFall: return QStringLiteral("\u2193");
-    case cmd::kEither: return QStringLiteral("\u2195");
-    case cmd::kCursors: return QStringLiteral("Cursor");
-    case cmd::kVector: return QStringLiteral("Vector");
-    case cmd::kDot: return QStringLiteral("Dot");
-    default: return QString();
+    case cmd::kRun:
+      return QStringLiteral("Run");
+    case cmd::kStop:
+      return QStringLiteral("Stop");
+    case cmd::kAutoScale:
+      return QStringLiteral("Auto");
+    case cmd::kSingle:
+      return QStringLiteral("Single");
+    case cmd::kRise:
+      return QStringLiteral("\u2191");
+    case cmd::kFall:
+      return QStringLiteral("\u2193");
+    case cmd::kEither:
+      return QStringLiteral("\u2195");
+    case cmd::kCursors:
+      return QStringLiteral("Cursor");
+    case cmd::kVector:
+      return QStringLiteral("Vector");
+    case cmd::kDot:
+      return QStringLiteral("Dot");
+    default:
+      return QString();
   }
 }
 
@@ -83,14 +94,21 @@ const std::vector<ToolbarSlot>& TriggerToolbarLayout() {
 
 std::int64_t LabelSwatchColor(int command) {
   switch (command) {
-    case 32771: return 0x00FFFF;
-    case 32772: return 0xFFFF00;
-    case 32773: return 0x0000FF;
-    case 32774: return 0x00FF00;
-    case 32786: return 0x0080FF;
+    case 32771:
+      return 0x00FFFF;
+    case 32772:
+      return 0xFFFF00;
+    case 32773:
+      return 0x0000FF;
+    case 32774:
+      return 0x00FF00;
+    case 32786:
+      return 0x0080FF;
     case 32790:
-    case 32815: return -1;
-    default: return 0xFFFFFF;
+    case 32815:
+      return -1;
+    default:
+      return 0xFFFFFF;
   }
 }
 

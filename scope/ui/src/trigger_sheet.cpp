@@ -31,14 +31,27 @@ namespace {
 using F = TriggerField;
 using M = ScopeMessageId;
 
-enum Mode { kEdge, kPulse, kVideo, kSlope, kOvertime, kWindow, kPattern, kInterval, kUnderAmp, kUART, kLIN, kCAN, kSPI, kIIC };
+enum Mode {
+  kEdge,
+  kPulse,
+  kVideo,
+  kSlope,
+  kOvertime,
+  kWindow,
+  kPattern,
+  kInterval,
+  kUnderAmp,
+  kUART,
+  kLIN,
+  kCAN,
+  kSPI,
+  kIIC
+};
 
 constexpr int kListIds[] = {1009, 1011, 1013, 1015, 1020, 1024, 1027};
 
-const char* const kBuiltinCaptions[] = {"Edge",     "Pulse Width", "Video", "Slope", "Overtime",
-                                        "Window",   "Pattern",     "Interval", "Under Amp", "UART",
-                                        "LIN",      "CAN",         "SPI",   "IIC"};
-
+const char* const kBuiltinCaptions[] = {"Edge",     "Pulse Width", "Video", "Slope", "Overtime", "Window", "Pattern",
+                                        "Interval", "Under Amp",   "UART",  "LIN",   "CAN",      "SPI",    "IIC"};
 
 // The C library's string-to-long on user text, saturated to int.
 long ReadLeadingInt(const std::string& text) {
@@ -67,10 +80,14 @@ std::int64_t ReadHex(const std::string& text) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      break;
     v = v * 16 + static_cast<std::uint64_t>(d);
     if (v > 0x7FFFFFFFFFFFFFFFULL) v = 0x7FFFFFFFFFFFFFFFULL;
   }
@@ -101,18 +118,25 @@ std::int64_t UARTDataBound(std::int64_t code) {
 
 const std::int64_t kSerialBauds[] = {110,   300,   600,   1200,   2400,   4800,   9600,   14400,
                                      19200, 38400, 57600, 115200, 230400, 380400, 460400, 921600};
-const std::int64_t kCANBauds[] = {10000, 20000, 33300, 50000, 62500, 83300, 100000, 125000, 250000, 500000, 800000,
-                                  1000000};
+const std::int64_t kCANBauds[] = {10000,  20000,  33300,  50000,  62500,  83300,
+                                  100000, 125000, 250000, 500000, 800000, 1000000};
 
 std::optional<ScopeMessageId> TimeMessage(int mode) {
   switch (mode) {
-    case kPulse: return M::SetTrigPulseWidth;
-    case kSlope: return M::SetTrigSlopeTime;
-    case kOvertime: return M::SetTrigOvertimeTime;
-    case kInterval: return M::SetTrigIntervalTime;
-    case kUnderAmp: return M::SetTrigUnderAmplitudeTime;
-    case kSPI: return M::SetTrigSPIOvertime;
-    default: return std::nullopt;
+    case kPulse:
+      return M::SetTrigPulseWidth;
+    case kSlope:
+      return M::SetTrigSlopeTime;
+    case kOvertime:
+      return M::SetTrigOvertimeTime;
+    case kInterval:
+      return M::SetTrigIntervalTime;
+    case kUnderAmp:
+      return M::SetTrigUnderAmplitudeTime;
+    case kSPI:
+      return M::SetTrigSPIOvertime;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -597,14 +621,18 @@ void CPageTriggerMode::StartBusMode() {
     case kCAN: {
       const bool lin = mode_ == kLIN;
       lin_can_labels();
-      if (lin) SetHexShape(1026, false, "0x00");
-      else SetHexShape(1026, true, "0x0000FFFF");
+      if (lin)
+        SetHexShape(1026, false, "0x00");
+      else
+        SetHexShape(1026, true, "0x0000FFFF");
       if (m == nullptr) break;
       FillChannels(1009, Value(F::Source));
       Fill(1011, lin ? high_low : std::vector<QString>{Lang(10064, "Low"), Lang(10063, "High")}, Value(F::IdleLevel));
       Fill(1013, off_on, Value(F::DataMask, data_index_));
-      if (lin) bauds(std::begin(kSerialBauds), std::end(kSerialBauds));
-      else bauds(std::begin(kCANBauds), std::end(kCANBauds));
+      if (lin)
+        bauds(std::begin(kSerialBauds), std::end(kSerialBauds));
+      else
+        bauds(std::begin(kCANBauds), std::end(kCANBauds));
       Fill(1015, indexes, data_index_);
       SetHexText(1026, Value(F::Identifier), !lin);
       SetHexText(1022, Value(F::Data, data_index_), false);
@@ -707,8 +735,9 @@ void CPageTriggerMode::OnBaudChosen() {
   baud_shown_ = c->itemText(sel);
   if (c->lineEdit() != nullptr) c->lineEdit()->setModified(false);
   if (shown_already || baud == Value(F::BaudRate)) return;
-  const ScopeMessageId id =
-      mode_ == kUART ? M::SetTrigBusUARTBaudRate : mode_ == kLIN ? M::SetTrigBusLINBaudRate : M::SetTrigBusCANBaudRate;
+  const ScopeMessageId id = mode_ == kUART  ? M::SetTrigBusUARTBaudRate
+                            : mode_ == kLIN ? M::SetTrigBusLINBaudRate
+                                            : M::SetTrigBusCANBaudRate;
   PostValue(id, baud);
 }
 
@@ -795,7 +824,8 @@ void CPageTriggerMode::OnEntry(int id) {
         Post(M::SetTrigIICAddress, static_cast<std::uint64_t>(value), 0);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -945,8 +975,10 @@ void CPageTriggerMode::OnDeltaPos(int delta) {
     // A line typed beyond the standard's range steps from its end.
     if (line < 0) line = 0;
     if (line > top) line = top;
-    if (delta > 0) line = line > 1 ? line - 1 : top;
-    else line = line < top ? line + 1 : 1;
+    if (delta > 0)
+      line = line > 1 ? line - 1 : top;
+    else
+      line = line < top ? line + 1 : 1;
     time_edit_->SetText(numtext::Printf("%ld", line));
     Post(M::SetTrigVideoLineNum, static_cast<std::uint64_t>(line), 0);
   }

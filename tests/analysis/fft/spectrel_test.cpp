@@ -51,14 +51,24 @@ std::vector<long double> ReferenceSpectrum(const std::vector<double>& x, uint16_
   for (uint32_t i = 0; i < n; ++i) {
     const long double t = a * i;
     switch (window) {
-      case 1: w[i] = 0.5L - 0.5L * cosl(t); break;
-      case 2: w[i] = 0.54L - 0.46L * cosl(t); break;
-      case 3: w[i] = 0.42L - 0.5L * cosl(t) + 0.08L * cosl(2 * t); break;
-      case 4: w[i] = i < n / 2 ? 2.0L * i / (n - 1) : 2.0L - 2.0L * i / (n - 1); break;
+      case 1:
+        w[i] = 0.5L - 0.5L * cosl(t);
+        break;
+      case 2:
+        w[i] = 0.54L - 0.46L * cosl(t);
+        break;
+      case 3:
+        w[i] = 0.42L - 0.5L * cosl(t) + 0.08L * cosl(2 * t);
+        break;
+      case 4:
+        w[i] = i < n / 2 ? 2.0L * i / (n - 1) : 2.0L - 2.0L * i / (n - 1);
+        break;
       case 5:
         w[i] = (1 - 1.93L * cosl(t) + 1.29L * cosl(2 * t) - 0.388L * cosl(3 * t) + 0.0322L * cosl(4 * t)) / 2;
         break;
-      default: w[i] = 1.0L; break;
+      default:
+        w[i] = 1.0L;
+        break;
     }
   }
   long double g = 0;
@@ -97,15 +107,26 @@ std::vector<double> LiteralSpectrum(const std::vector<double>& x, uint16_t windo
   for (uint32_t i = 0; i < n; ++i) {
     const double di = i;
     switch (window) {
-      case 1: w[i] = 0.5 - 0.5 * std::cos(a * di); break;
-      case 2: w[i] = 0.54 - 0.46 * std::cos(a * di); break;
-      case 3: w[i] = 0.42 - 0.5 * std::cos(a * di) + 0.08 * std::cos(2 * a * di); break;
-      case 4: w[i] = i < n / 2 ? 2 * di / (n - 1) : 2 - 2 * di / (n - 1); break;
+      case 1:
+        w[i] = 0.5 - 0.5 * std::cos(a * di);
+        break;
+      case 2:
+        w[i] = 0.54 - 0.46 * std::cos(a * di);
+        break;
+      case 3:
+        w[i] = 0.42 - 0.5 * std::cos(a * di) + 0.08 * std::cos(2 * a * di);
+        break;
+      case 4:
+        w[i] = i < n / 2 ? 2 * di / (n - 1) : 2 - 2 * di / (n - 1);
+        break;
       case 5:
         w[i] = (1 - 1.93 * std::cos(a * di) + 1.29 * std::cos(2 * a * di) - 0.388 * std::cos(3 * a * di) +
-                0.0322 * std::cos(4 * a * di)) / 2;
+                0.0322 * std::cos(4 * a * di)) /
+               2;
         break;
-      default: w[i] = 1.0; break;
+      default:
+        w[i] = 1.0;
+        break;
     }
   }
   std::vector<std::pair<double, double>> e(n);
@@ -153,8 +174,10 @@ std::vector<double> LiteralSpectrum(const std::vector<double>& x, uint16_t windo
   }
   if (dB == 1) {
     for (uint32_t k = 0; k < n / 2; ++k) {
-      if (out[k] != 0) out[k] = 20 * std::log(out[k]) / std::log(10.0);
-      else if (k > 0) out[k] = out[k - 1];
+      if (out[k] != 0)
+        out[k] = 20 * std::log(out[k]) / std::log(10.0);
+      else if (k > 0)
+        out[k] = out[k - 1];
     }
   }
   return out;
@@ -190,9 +213,8 @@ TEST(Spectrel, MatchesDirectDftForEveryWindowAndSize) {
 // Every transform length from 2 to 65536, so each way through the stages
 // runs, including the lengths whose later stages run block by block
 // (16384 and up), and sizes on either side of a power of two.
-const uint32_t kExactSizes[] = {2u,    3u,    4u,    5u,    7u,    8u,     9u,     16u,    32u,    64u,   128u,
-                                256u,  1000u, 1024u, 2047u, 2048u, 2049u,  4096u,  8191u,  8192u,  16384u, 32768u,
-                                40000u, 65536u};
+const uint32_t kExactSizes[] = {2u,    3u,    4u,    5u,    7u,    8u,    9u,    16u,   32u,    64u,    128u,   256u,
+                                1000u, 1024u, 2047u, 2048u, 2049u, 4096u, 8191u, 8192u, 16384u, 32768u, 40000u, 65536u};
 
 TEST(Spectrel, BitExactWithTheStepByStepAlgorithm) {
   for (uint32_t n : kExactSizes) {

@@ -53,9 +53,7 @@ namespace tolvarin_test {
 
 // Table cases print as their name (parameter names in test listings).
 template <typename T>
-  requires requires(const T& t) { t.name; }
-void PrintTo(const T& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const T& t) { t.name; }
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace tolvarin_test

@@ -46,7 +46,7 @@ TEST(Delays, RisingDelayFromTheTriples) {
   const uint32_t b[3] = {150, 0, 0};
   EXPECT_EQ(CalPDelay12(a, b, 1e-6, 1e-6), 150 * 1e-6 - 100 * 1e-6);
   EXPECT_EQ(CalPDelay12(b, a, 1e-6, 1e-6), 100 * 1e-6 - 150 * 1e-6);  // may be negative
-  EXPECT_EQ(CalPDelay12(a, b, 1.0, 2.0), 200.0);                       // each its own interval
+  EXPECT_EQ(CalPDelay12(a, b, 1.0, 2.0), 200.0);                      // each its own interval
 }
 
 struct FallCase {
@@ -67,32 +67,30 @@ TEST_P(FallingCrossing, ThroughTheDelay) {
   const Samples ref{50, 20, 0, -50};  // starts above 0: first <= 0 at 2
   const Samples s(c.samples);
   const double want = c.crossing < 0 ? -1.0 : c.crossing * 4.0 - 2.0;
-  EXPECT_EQ(CalNDelay12(kMid0.max, kMid0.min, c.levels.max, c.levels.min, ref.data(), ref.size(),
-                        s.data(), s.size(), 1.0, 4.0),
+  EXPECT_EQ(CalNDelay12(kMid0.max, kMid0.min, c.levels.max, c.levels.min, ref.data(), ref.size(), s.data(), s.size(),
+                        1.0, 4.0),
             want);
   // Swapped channels: the other sign (or still invalid).
   const double swapped = c.crossing < 0 ? -1.0 : 2.0 - c.crossing * 4.0;
-  EXPECT_EQ(CalNDelay12(c.levels.max, c.levels.min, kMid0.max, kMid0.min, s.data(), s.size(),
-                        ref.data(), ref.size(), 4.0, 1.0),
+  EXPECT_EQ(CalNDelay12(c.levels.max, c.levels.min, kMid0.max, kMid0.min, s.data(), s.size(), ref.data(), ref.size(),
+                        4.0, 1.0),
             swapped);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FallingCrossing,
-    ::testing::Values(
-        // Starting at or above the level: the first later sample at or below it.
-        FallCase{"StartsAbove", kMid0, {50, 20, 10, 0, -50}, 3},
-        FallCase{"StartsOnLevel", kMid0, {0, 5, 0}, 2},
-        FallCase{"AboveNeverBelow", kMid0, {50, 40, 1}, -1},
-        // Starting below: rise first (to >= 0), then strictly below.
-        FallCase{"StartsBelow", kMid0, {-50, -50, 50, 0, -1}, 4},
-        FallCase{"BelowOnlyFalls", kMid0, {-50, -60, -70}, -1},
-        FallCase{"BelowRisesNeverFalls", kMid0, {-50, 50, 0}, -1},
-        // Middle level (3 + -6) / 2 = -1 (towards zero): -1 is at the level.
-        FallCase{"MiddleTruncates", MakeLevels(3, 3, -6, -6), {5, -1, -2}, 1},
-        FallCase{"Empty", kMid0, {}, -1},
-        FallCase{"OneSample", kMid0, {50}, -1}),
-    [](const auto& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FallingCrossing,
+                         ::testing::Values(
+                             // Starting at or above the level: the first later sample at or below it.
+                             FallCase{"StartsAbove", kMid0, {50, 20, 10, 0, -50}, 3},
+                             FallCase{"StartsOnLevel", kMid0, {0, 5, 0}, 2},
+                             FallCase{"AboveNeverBelow", kMid0, {50, 40, 1}, -1},
+                             // Starting below: rise first (to >= 0), then strictly below.
+                             FallCase{"StartsBelow", kMid0, {-50, -50, 50, 0, -1}, 4},
+                             FallCase{"BelowOnlyFalls", kMid0, {-50, -60, -70}, -1},
+                             FallCase{"BelowRisesNeverFalls", kMid0, {-50, 50, 0}, -1},
+                             // Middle level (3 + -6) / 2 = -1 (towards zero): -1 is at the level.
+                             FallCase{"MiddleTruncates", MakeLevels(3, 3, -6, -6), {5, -1, -2}, 1},
+                             FallCase{"Empty", kMid0, {}, -1}, FallCase{"OneSample", kMid0, {50}, -1}),
+                         [](const auto& i) { return i.param.name; });
 
 // ---- Cursors ------------------------------------------------------------------------
 
@@ -142,29 +140,27 @@ TEST_P(RawTable, Extremes) {
   EXPECT_EQ(GetAmpData(s.data(), s.size()), c.amp);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RawTable,
-    ::testing::Values(
-        // -255 / 255 act as floor and ceiling: 300s raise the maximum only.
-        RawCase{"All300", std::vector<int16_t>(10, 300), 300, 255, 45, 45},
-        RawCase{"AllMinus300", std::vector<int16_t>(10, -300), -255, -300, 45, 45},
-        // The first 0 raises the maximum, the second lowers the minimum.
-        RawCase{"TwoZeros", {0, 0}, 0, 0, 0, 0},
-        // A single 0 only raises the maximum: 0 - 255 = -255, and the
-        // max/min export reports 0 when the maximum is not above the minimum.
-        RawCase{"OneZero", {0}, 0, 255, 0, -255},
-        RawCase{"Empty", {}, -255, 255, 0, -510},
-        // A sample that raises the maximum is not compared with the minimum.
-        RawCase{"RisingOnly", {-10, 0, 10}, 10, 255, 0, -245},
-        // Up to 2048 samples every one counts.
-        RawCase{"Scan2048", Place(2048, {{0, 100}, {2047, -100}}), 100, -100, 200, 200},
-        // From 2049 on, indexes 512 .. n-513 only (here 512 .. 1536).
-        RawCase{"Scan2049", Place(2049, {{511, 100}, {512, 7}, {1536, -7}, {1537, -100}}), 7, -7, 14,
-                200},
-        // The max/min result is 16 bits: 32767 - -32768 wraps to -1; the
-        // amplitude export has 32 bits.
-        RawCase{"SixteenBitSpread", {32767, -32768}, 32767, -32768, -1, 65535}),
-    [](const auto& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RawTable,
+                         ::testing::Values(
+                             // -255 / 255 act as floor and ceiling: 300s raise the maximum only.
+                             RawCase{"All300", std::vector<int16_t>(10, 300), 300, 255, 45, 45},
+                             RawCase{"AllMinus300", std::vector<int16_t>(10, -300), -255, -300, 45, 45},
+                             // The first 0 raises the maximum, the second lowers the minimum.
+                             RawCase{"TwoZeros", {0, 0}, 0, 0, 0, 0},
+                             // A single 0 only raises the maximum: 0 - 255 = -255, and the
+                             // max/min export reports 0 when the maximum is not above the minimum.
+                             RawCase{"OneZero", {0}, 0, 255, 0, -255}, RawCase{"Empty", {}, -255, 255, 0, -510},
+                             // A sample that raises the maximum is not compared with the minimum.
+                             RawCase{"RisingOnly", {-10, 0, 10}, 10, 255, 0, -245},
+                             // Up to 2048 samples every one counts.
+                             RawCase{"Scan2048", Place(2048, {{0, 100}, {2047, -100}}), 100, -100, 200, 200},
+                             // From 2049 on, indexes 512 .. n-513 only (here 512 .. 1536).
+                             RawCase{"Scan2049", Place(2049, {{511, 100}, {512, 7}, {1536, -7}, {1537, -100}}), 7, -7,
+                                     14, 200},
+                             // The max/min result is 16 bits: 32767 - -32768 wraps to -1; the
+                             // amplitude export has 32 bits.
+                             RawCase{"SixteenBitSpread", {32767, -32768}, 32767, -32768, -1, 65535}),
+                         [](const auto& i) { return i.param.name; });
 
 // ---- Automotive extremes ---------------------------------------------------------------
 
@@ -199,28 +195,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AutoCase{"Small", {1, 50, -20, 3, 0}, 50, -20, 70},
         // A positive minimum and a negative maximum are clamped to 0.
-        AutoCase{"AllPositive", {10, 20, 30}, 30, 0, 30},
-        AutoCase{"AllNegative", {-10, -20}, 0, -20, 20},
+        AutoCase{"AllPositive", {10, 20, 30}, 30, 0, 30}, AutoCase{"AllNegative", {-10, -20}, 0, -20, 20},
         // Below 2500 samples the neighbour distance is 0: never smoothed.
-        AutoCase{"NoSmoothingAt2499",
-                 PlaceF(2499, {{1000, 100}, {990, 20}, {1010, 50}, {1500, -100}}), 100, -100, 200},
+        AutoCase{"NoSmoothingAt2499", PlaceF(2499, {{1000, 100}, {990, 20}, {1010, 50}, {1500, -100}}), 100, -100, 200},
         // From 2500 on the neighbours are 10 away. 0.7 * 100 + 0.3 * 50 = 85
         // (the larger neighbour); 0.3 * -100 + 0.7 * -60 = -72 (the smaller
         // one, the heavier weight on the neighbour).
         AutoCase{"SmoothsAt2500",
-                 PlaceF(2500, {{1000, 100}, {990, 20}, {1010, 50},
-                               {1500, -100}, {1490, -30}, {1510, -60}}),
-                 85, -72, 157},
+                 PlaceF(2500, {{1000, 100}, {990, 20}, {1010, 50}, {1500, -100}, {1490, -30}, {1510, -60}}), 85, -72,
+                 157},
         // 100 - 83.1f = 16.9000015 truncates to 16, not more than 16: the
         // maximum stays. -100 against -83 on both sides (17) smooths the
         // minimum: 0.3 * -100 + 0.7 * -83 = -88.1 -> -88.1f.
         AutoCase{"ThresholdIsSixteen",
-                 PlaceF(2500, {{1000, 100}, {990, 83.1f}, {1010, 20},
-                               {1500, -100}, {1490, -83}, {1510, -83}}),
-                 100, -88.1f, 100.0f + 88.1f},
+                 PlaceF(2500, {{1000, 100}, {990, 83.1f}, {1010, 20}, {1500, -100}, {1490, -83}, {1510, -83}}), 100,
+                 -88.1f, 100.0f + 88.1f},
         // 5000 samples: k = 20.
-        AutoCase{"DistanceTwenty",
-                 PlaceF(5000, {{2000, 100}, {1990, 90}, {2010, 90}, {1980, 0}, {2020, 40}}), 82, 0,
+        AutoCase{"DistanceTwenty", PlaceF(5000, {{2000, 100}, {1990, 90}, {2010, 90}, {1980, 0}, {2020, 40}}), 82, 0,
                  82}),
     [](const auto& i) { return i.param.name; });
 
@@ -280,14 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
         // -3000, amplitude 3400, t1 = (20 - 10) * 0.5. Second peak from 70:
         // -350 at 120, t2 = 100 * 0.5. Mean of 21 .. 119 = (-250 + 51) / 100
         // = -1.99 -> -1 (towards zero; the divisor is 120 - 20, not 99).
-        IgnitionCase{"PeakAfterOpposite",
-                     Place(200, {{10, 400}, {20, -3000}, {30, -250}, {40, 51}, {120, -350}}), 5.0,
+        IgnitionCase{"PeakAfterOpposite", Place(200, {{10, 400}, {20, -3000}, {30, -250}, {40, 51}, {120, -350}}), 5.0,
                      3400, 50.0, -1},
         // The peak before its opposite: t1 = 0 and the search starts at the
         // opposite (20); second peak at 100: mean (60 + 39) / 80 = 1.
-        IgnitionCase{"PeakBeforeOpposite",
-                     Place(200, {{10, -3000}, {20, 400}, {60, 60}, {61, 39}, {100, 90}}), 0.0, 3400,
-                     40.0, 1},
+        IgnitionCase{"PeakBeforeOpposite", Place(200, {{10, -3000}, {20, 400}, {60, 60}, {61, 39}, {100, 90}}), 0.0,
+                     3400, 40.0, 1},
         // Peak 1000 at 20 after its opposite (0 at 1): t1 = 19 * 0.5. Nothing
         // 50 or more samples after the peak: t2 = 0, mean 0.
         IgnitionCase{"NoSecondPeak", Place(60, {{5, 100}, {20, 1000}}), 9.5, 1000, 0.0, 0},

@@ -8,14 +8,38 @@
 namespace {
 
 const char* const kExports[] = {
-    "PreMeas",        "FindPeriod",     "CalMaxVolt",      "CalMinVolt",
-    "CalVpp",         "CalTopVolt",     "CalMidVolt",      "CalAmplitude",
-    "CalRMS",         "CalMean",        "CalCMean",        "CalPreShoot",
-    "CalOverShoot",   "CalPeriod",      "CalFrequency",    "CalPPulseWidth",
-    "CalNPulseWidth", "CalPDutyCycle",  "CalNDutyCycle",   "CalRiseTime",
-    "CalFallTime",    "CalBaseVolt",    "CalAverage",      "CalCRMS",
-    "CalPDelay12",    "CalNDelay12",    "CursorTime",      "CursorFrequency",
-    "CursorFFTFrequency", "CursorVoltage", "CursorTraceVoltage", "GetMaxMinData",
+    "PreMeas",
+    "FindPeriod",
+    "CalMaxVolt",
+    "CalMinVolt",
+    "CalVpp",
+    "CalTopVolt",
+    "CalMidVolt",
+    "CalAmplitude",
+    "CalRMS",
+    "CalMean",
+    "CalCMean",
+    "CalPreShoot",
+    "CalOverShoot",
+    "CalPeriod",
+    "CalFrequency",
+    "CalPPulseWidth",
+    "CalNPulseWidth",
+    "CalPDutyCycle",
+    "CalNDutyCycle",
+    "CalRiseTime",
+    "CalFallTime",
+    "CalBaseVolt",
+    "CalAverage",
+    "CalCRMS",
+    "CalPDelay12",
+    "CalNDelay12",
+    "CursorTime",
+    "CursorFrequency",
+    "CursorFFTFrequency",
+    "CursorVoltage",
+    "CursorTraceVoltage",
+    "GetMaxMinData",
     "GetAmpData",
     // Decorated as _GetAutoMotiveMaxMinData@16 in the 32-bit build.
     "GetAutoMotiveMaxMinData",
@@ -40,8 +64,8 @@ TEST_F(Library, ExportsAllThirtyFiveByPlainName) {
 }
 
 TEST_F(Library, HidesItsInternals) {
-  for (const char* name : {"SampleToVolt", "FindCrossing", "MiddleLevel",
-                           "_ZN8tolvarin12FindCrossingEPKsji", "_ZN8tolvarin12SampleToVoltEids"}) {
+  for (const char* name : {"SampleToVolt", "FindCrossing", "MiddleLevel", "_ZN8tolvarin12FindCrossingEPKsji",
+                           "_ZN8tolvarin12SampleToVoltEids"}) {
     EXPECT_EQ(dlsym(handle_, name), nullptr) << name;
   }
 }

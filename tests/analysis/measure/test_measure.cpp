@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <functional>
-#include <random>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         VoltCase{"Min", [] { return CalMinVolt(kLv.min, 500, 200); }, -2600.0},  // -130 * 20
         VoltCase{"Top", [] { return CalTopVolt(kLv.max, 500, 200); }, 1500.0},   // 75 * 20
         VoltCase{"TopOfMinArray", [] { return CalTopVolt(kLv.min, 500, 200); }, -1400.0},
-        VoltCase{"Base", [] { return CalBaseVolt(kLv.min, 500, 200); }, -1400.0},  // -70 * 20
+        VoltCase{"Base", [] { return CalBaseVolt(kLv.min, 500, 200); }, -1400.0},    // -70 * 20
         VoltCase{"Vpp", [] { return CalVpp(kLv.max, kLv.min, 500, 200); }, 5000.0},  // 20 * 250
         VoltCase{"Amplitude", [] { return CalAmplitude(kLv.max, kLv.min, 500, 200); }, 2900.0},
         // (-70 + 145 / 2.0) * 20 = 2.5 * 20: the halving is not an integer one.
@@ -58,12 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         // (0 + 3 / 2.0) * 1 * 8 / 200 = 12 / 200.
         VoltCase{"MidHalfCount", [] { return CalMidVolt(kThree.max, kThree.min, 1, 200); }, 0.06},
         VoltCase{"MaxOrder", [] { return CalMaxVolt(kThree.max, 0.1, 200); }, 0.012000000000000002},
-        VoltCase{"AmplitudeOrder", [] { return CalAmplitude(kThree.max, kThree.min, 0.1, 200); },
-                 0.012000000000000002},
+        VoltCase{"AmplitudeOrder", [] { return CalAmplitude(kThree.max, kThree.min, 0.1, 200); }, 0.012000000000000002},
         VoltCase{"VppOrder", [] { return CalVpp(kThree.max, kThree.min, 0.1, 200); }, 0.012},
         // 1.5 * 0.1 * 8 / 200 (not (0.1 * 8 / 200) * 1.5 = 0.006).
-        VoltCase{"MidOrder", [] { return CalMidVolt(kThree.max, kThree.min, 0.1, 200); },
-                 0.006000000000000001},
+        VoltCase{"MidOrder", [] { return CalMidVolt(kThree.max, kThree.min, 0.1, 200); }, 0.006000000000000001},
         VoltCase{"NegativeFullScale", [] { return CalMaxVolt(kLv.max, 500, -200); }, -2400.0}),
     [](const auto& i) { return i.param.name; });
 
@@ -135,18 +133,15 @@ TEST_P(AverageTable, AveragesTheRawSamples) {
   EXPECT_EQ(CalAverage(s.data(), s.size()), c.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AverageTable,
-    ::testing::Values(
-        AverageCase{"One", {-9}, -9.0},
-        AverageCase{"Negative", {-3, -4}, -3.5},
-        // Up to 500 samples all count: (32 * 10 + 468 * 2) / 500.
-        AverageCase{"FiveHundred", Ends(500, 10, 2), 1256.0 / 500.0},
-        // From 501 on, 16 are skipped at each end: indexes 16 .. 484, 469
-        // samples of 2.
-        AverageCase{"FiveHundredOne", Ends(501, 10, 2), 2.0},
-        AverageCase{"Extremes", {32767, 32767, -32768}, 32766.0 / 3.0}),
-    [](const auto& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AverageTable,
+                         ::testing::Values(AverageCase{"One", {-9}, -9.0}, AverageCase{"Negative", {-3, -4}, -3.5},
+                                           // Up to 500 samples all count: (32 * 10 + 468 * 2) / 500.
+                                           AverageCase{"FiveHundred", Ends(500, 10, 2), 1256.0 / 500.0},
+                                           // From 501 on, 16 are skipped at each end: indexes 16 .. 484, 469
+                                           // samples of 2.
+                                           AverageCase{"FiveHundredOne", Ends(501, 10, 2), 2.0},
+                                           AverageCase{"Extremes", {32767, 32767, -32768}, 32766.0 / 3.0}),
+                         [](const auto& i) { return i.param.name; });
 
 TEST(Average, EmptyRecordIsInvalid) {
   const Samples none{};
@@ -209,21 +204,27 @@ TEST_P(PeriodTable, AllSixMeasurements) {
   EXPECT_EQ(CalNDutyCycle(idx), c.nDuty);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PeriodTable,
-    ::testing::Values(
-        // 200 * 1e-6 = 0.00019999999999999998; 1 / that = 5000.
-        PeriodResults{"Symmetric", {101, 201, 301}, 1e-6, 0.00019999999999999998, 5000.0,
-                      9.999999999999999e-05, 9.999999999999999e-05, 0.5, 0.5},
-        PeriodResults{"Asymmetric", {10, 40, 110}, 0.5, 50.0, 0.02, 15.0, 35.0, 0.3, 0.7},
-        PeriodResults{"NoPeriod", {0, 0, 0}, 1e-6, -1, -1, -1, -1, -1, -1},
-        // dt = 0 makes every time invalid; the ratios need no dt.
-        PeriodResults{"ZeroInterval", {101, 201, 301}, 0.0, -1, -1, -1, -1, 0.5, 0.5},
-        // A negative interval gives no positive time.
-        PeriodResults{"NegativeInterval", {101, 201, 301}, -1e-6, -1, -1, -1, -1, 0.5, 0.5},
-        // An empty positive part: width and duty invalid.
-        PeriodResults{"EmptyPositivePart", {5, 5, 9}, 1.0, 4.0, 0.25, -1, 4.0, -1, 1.0}),
-    [](const auto& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PeriodTable,
+                         ::testing::Values(
+                             // 200 * 1e-6 = 0.00019999999999999998; 1 / that = 5000.
+                             PeriodResults{"Symmetric",
+                                           {101, 201, 301},
+                                           1e-6,
+                                           0.00019999999999999998,
+                                           5000.0,
+                                           9.999999999999999e-05,
+                                           9.999999999999999e-05,
+                                           0.5,
+                                           0.5},
+                             PeriodResults{"Asymmetric", {10, 40, 110}, 0.5, 50.0, 0.02, 15.0, 35.0, 0.3, 0.7},
+                             PeriodResults{"NoPeriod", {0, 0, 0}, 1e-6, -1, -1, -1, -1, -1, -1},
+                             // dt = 0 makes every time invalid; the ratios need no dt.
+                             PeriodResults{"ZeroInterval", {101, 201, 301}, 0.0, -1, -1, -1, -1, 0.5, 0.5},
+                             // A negative interval gives no positive time.
+                             PeriodResults{"NegativeInterval", {101, 201, 301}, -1e-6, -1, -1, -1, -1, 0.5, 0.5},
+                             // An empty positive part: width and duty invalid.
+                             PeriodResults{"EmptyPositivePart", {5, 5, 9}, 1.0, 4.0, 0.25, -1, 4.0, -1, 1.0}),
+                         [](const auto& i) { return i.param.name; });
 
 // ---- Edge times ---------------------------------------------------------------------
 
@@ -253,35 +254,34 @@ TEST_P(EdgeTable, RiseAndFall) {
   EXPECT_EQ(CalFallTime(c.levels.max, c.levels.min, s.data(), s.size(), kDt, 0.9f, 0.1f), c.fall);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EdgeTable,
-    ::testing::Values(
-        // Starts at index 2 (first >= 10), ends at 4 (first >= 89): a level
-        // of 9, 11, 88 or 90 would move one end.
-        EdgeCase{"RiseLevels10And89", k0to100, {0, 9, 10, 88, 89}, 2 * kDt, 0.0},
-        EdgeCase{"RiseNegativeLevels", kMinus100to0, {-100, -90, -89, -11, -10}, 2 * kDt, 0.0},
-        // From below 10 to at or above 89 between two samples.
-        EdgeCase{"RiseStep", k0to100, {0, 0, 95, 95}, 0.0, 0.0},
-        // A start without an end.
-        EdgeCase{"RiseNeverTop", k0to100, {0, 20, 50, 60}, -1.0, 0.0},
-        EdgeCase{"NeverRises", k0to100, {0, 0, 5, 9}, 0.0, 0.0},
-        // Dropping back after the start does not restart the edge.
-        EdgeCase{"RiseDipsBack", k0to100, {0, 20, 5, 95}, 2 * kDt, 0.0},
-        // Sample 0 counts as high only when strictly above the level: 10 is
-        // low there, so the rise starts at 1.
-        EdgeCase{"FirstSampleStrict", k0to100, {10, 10, 89}, kDt, 0.0},
-        // Falls through 89 at 3 (89 still counts as high); the later end
-        // needs a sample strictly below 10.
-        EdgeCase{"FallLevels", k0to100, {100, 90, 89, 11, 10, 9}, 0.0, 2 * kDt},
-        EdgeCase{"FallNegativeLevels", kMinus100to0, {0, -10, -11, -89, -90}, 0.0, 2 * kDt},
-        // The immediate end of a fall accepts a sample equal to 10.
-        EdgeCase{"FallStepToLowLevel", k0to100, {100, 10}, 0.0, 0.0},
-        EdgeCase{"FallNeverBase", k0to100, {100, 50, 40}, 0.0, -1.0},
-        EdgeCase{"FallFirstSampleStrict", k0to100, {89, 50, 0}, 0.0, 0.0},
-        EdgeCase{"OneSample", k0to100, {50}, 0.0, 0.0},
-        // A full pulse: rise from 1 to 3, fall from 5 to 7.
-        EdgeCase{"Pulse", k0to100, {0, 50, 80, 100, 100, 50, 20, 0}, 2 * kDt, 2 * kDt}),
-    [](const auto& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, EdgeTable,
+                         ::testing::Values(
+                             // Starts at index 2 (first >= 10), ends at 4 (first >= 89): a level
+                             // of 9, 11, 88 or 90 would move one end.
+                             EdgeCase{"RiseLevels10And89", k0to100, {0, 9, 10, 88, 89}, 2 * kDt, 0.0},
+                             EdgeCase{"RiseNegativeLevels", kMinus100to0, {-100, -90, -89, -11, -10}, 2 * kDt, 0.0},
+                             // From below 10 to at or above 89 between two samples.
+                             EdgeCase{"RiseStep", k0to100, {0, 0, 95, 95}, 0.0, 0.0},
+                             // A start without an end.
+                             EdgeCase{"RiseNeverTop", k0to100, {0, 20, 50, 60}, -1.0, 0.0},
+                             EdgeCase{"NeverRises", k0to100, {0, 0, 5, 9}, 0.0, 0.0},
+                             // Dropping back after the start does not restart the edge.
+                             EdgeCase{"RiseDipsBack", k0to100, {0, 20, 5, 95}, 2 * kDt, 0.0},
+                             // Sample 0 counts as high only when strictly above the level: 10 is
+                             // low there, so the rise starts at 1.
+                             EdgeCase{"FirstSampleStrict", k0to100, {10, 10, 89}, kDt, 0.0},
+                             // Falls through 89 at 3 (89 still counts as high); the later end
+                             // needs a sample strictly below 10.
+                             EdgeCase{"FallLevels", k0to100, {100, 90, 89, 11, 10, 9}, 0.0, 2 * kDt},
+                             EdgeCase{"FallNegativeLevels", kMinus100to0, {0, -10, -11, -89, -90}, 0.0, 2 * kDt},
+                             // The immediate end of a fall accepts a sample equal to 10.
+                             EdgeCase{"FallStepToLowLevel", k0to100, {100, 10}, 0.0, 0.0},
+                             EdgeCase{"FallNeverBase", k0to100, {100, 50, 40}, 0.0, -1.0},
+                             EdgeCase{"FallFirstSampleStrict", k0to100, {89, 50, 0}, 0.0, 0.0},
+                             EdgeCase{"OneSample", k0to100, {50}, 0.0, 0.0},
+                             // A full pulse: rise from 1 to 3, fall from 5 to 7.
+                             EdgeCase{"Pulse", k0to100, {0, 50, 80, 100, 100, 50, 20, 0}, 2 * kDt, 2 * kDt}),
+                         [](const auto& i) { return i.param.name; });
 
 TEST(EdgeTimes, EmptyRecordOrNaNFractionIsInvalid) {
   const Samples none{};
@@ -300,8 +300,7 @@ TEST(EdgeTimes, FractionsBeyondTheRangeSaturateTheLevel) {
   const Levels wide = MakeLevels(30000, 30000, 0, 0);
   const Samples s{0, 100, 30000};
   EXPECT_EQ(CalRiseTime(wide.max, wide.min, s.data(), s.size(), kDt, 2.0f, -2.0f), 0.0);
-  EXPECT_EQ(CalRiseTime(wide.max, wide.min, s.data(), s.size(), kDt,
-                        std::numeric_limits<float>::infinity(), 0.001f),
+  EXPECT_EQ(CalRiseTime(wide.max, wide.min, s.data(), s.size(), kDt, std::numeric_limits<float>::infinity(), 0.001f),
             -1.0);
 }
 
@@ -312,8 +311,7 @@ namespace {
 // The RMS passes work several samples at a time; every result must still be
 // the scalar one: each sample converted as s * factor * 8 / fullScale,
 // squared, and the squares added in index order.
-double ScalarSumOfSquares(const std::vector<int16_t>& v, size_t first, size_t last, double factor,
-                          int16_t fullScale) {
+double ScalarSumOfSquares(const std::vector<int16_t>& v, size_t first, size_t last, double factor, int16_t fullScale) {
   double sum = 0.0;
   for (size_t i = first; i < last; ++i) {
     const double volt = static_cast<double>(v[i]) * factor * 8.0 / static_cast<double>(fullScale);
@@ -338,8 +336,8 @@ TEST(RMS, EveryLengthAndScaleGivesTheScalarBits) {
         // One period inside the record, starting off any block boundary.
         const uint32_t idx[3] = {static_cast<uint32_t>(n / 3), 0, static_cast<uint32_t>(n - 1)};
         if (idx[2] == 0) continue;
-        const double cwant = std::sqrt(ScalarSumOfSquares(v, idx[0], n, factor, fs) /
-                                       (static_cast<double>(idx[2] - idx[0]) + 1.0));
+        const double cwant =
+            std::sqrt(ScalarSumOfSquares(v, idx[0], n, factor, fs) / (static_cast<double>(idx[2] - idx[0]) + 1.0));
         ASSERT_EQ(CalCRMS(idx, s.data(), factor, fs), cwant) << n << " " << factor << " " << fs;
       }
     }

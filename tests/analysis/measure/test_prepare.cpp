@@ -150,32 +150,28 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{"OddEdges", WithAt(Low(20), {{3, 50}, {4, 50}, {5, -50}, {9, 50}}), kMid0, {3, 5, 9}},
         // Within 6 counts of the middle level (both ends) nothing changes.
         // Swings to -6 from high, or to +6 from low, never leave the state.
-        PeriodCase{"InsideBandFromHigh",
-                   WithAt(Repeat(50, 20), {{3, -6}, {7, -6}, {11, -6}, {15, -6}}), kMid0, {0, 0, 0}},
-        PeriodCase{"InsideBandFromLow",
-                   WithAt(Low(20), {{3, 6}, {7, 6}, {11, 6}, {15, 6}}), kMid0, {0, 0, 0}},
+        PeriodCase{
+            "InsideBandFromHigh", WithAt(Repeat(50, 20), {{3, -6}, {7, -6}, {11, -6}, {15, -6}}), kMid0, {0, 0, 0}},
+        PeriodCase{"InsideBandFromLow", WithAt(Low(20), {{3, 6}, {7, 6}, {11, 6}, {15, 6}}), kMid0, {0, 0, 0}},
         // 7 is just outside the band, -7 too.
         PeriodCase{"BandEdge", WithAt(Repeat(-7, 20), {{3, 7}, {7, 7}}), kMid0, {3, 5, 7}},
         // A band sample between two edges keeps the state: the rise at 3 is
         // not seen again at 5.
-        PeriodCase{"BandKeepsState", WithAt(Low(20), {{3, 50}, {5, 0}, {7, -50}, {9, 0}, {11, 50}}),
-                   kMid0, {3, 7, 11}},
+        PeriodCase{"BandKeepsState", WithAt(Low(20), {{3, 50}, {5, 0}, {7, -50}, {9, 0}, {11, 50}}), kMid0, {3, 7, 11}},
         // One rise and one fall without a second rise: all three back to 0.
         PeriodCase{"NoSecondRise", WithAt(Low(20), {{3, 50}, {4, 50}}), kMid0, {0, 0, 0}},
         // A one-sample spike on an even index is never examined.
-        PeriodCase{"EvenSpike", WithAt(Low(100), {{40, 50}, {60, 50}, {80, 50}}), kMid0,
-                   {0, 0, 0}},
+        PeriodCase{"EvenSpike", WithAt(Low(100), {{40, 50}, {60, 50}, {80, 50}}), kMid0, {0, 0, 0}},
         // Sample 0 sets the starting state (strictly above the middle level):
         // starting high, the first change is a fall, which phase 0 ignores.
-        PeriodCase{"StartsHigh", WithAt(Repeat(50, 20), {{3, -50}, {5, 50}, {7, -50}, {9, 50}}), kMid0,
-                   {5, 7, 9}},
+        PeriodCase{"StartsHigh", WithAt(Repeat(50, 20), {{3, -50}, {5, 50}, {7, -50}, {9, 50}}), kMid0, {5, 7, 9}},
         // Middle level (3 + -6) / 2 truncates to -1, not -2: 5 lies in the
         // band (5 - 6 > -1 is false), so the first edges are at 7, 9, 11.
         PeriodCase{"MiddleTruncatesTowardsZero",
-                   WithAt(Repeat(-20, 14), {{3, 5}, {7, 20}, {11, 20}}), MakeLevels(3, 3, -6, -6),
+                   WithAt(Repeat(-20, 14), {{3, 5}, {7, 20}, {11, 20}}),
+                   MakeLevels(3, 3, -6, -6),
                    {7, 9, 11}},
-        PeriodCase{"Empty", {}, kMid0, {0, 0, 0}},
-        PeriodCase{"OneSample", {50}, kMid0, {0, 0, 0}}),
+        PeriodCase{"Empty", {}, kMid0, {0, 0, 0}}, PeriodCase{"OneSample", {50}, kMid0, {0, 0, 0}}),
     [](const auto& i) { return i.param.name; });
 
 TEST(FindPeriod, UsesTheLevelsThatPreMeasLeft) {

@@ -36,8 +36,8 @@ void RunAll(const Samples& s, const Exact<float>& f, double factor, int16_t full
   sink += CalMean(s.data(), s.size(), factor, fullScale) + CalAverage(s.data(), s.size());
   sink += CalCMean(idx, s.data(), factor, fullScale) + CalCRMS(idx, s.data(), factor, fullScale);
   sink += CalPreShoot(mx, mn) + CalOverShoot(mx, mn);
-  sink += CalPeriod(idx, dt) + CalFrequency(idx, dt) + CalPPulseWidth(idx, dt) +
-          CalNPulseWidth(idx, dt) + CalPDutyCycle(idx) + CalNDutyCycle(idx);
+  sink += CalPeriod(idx, dt) + CalFrequency(idx, dt) + CalPPulseWidth(idx, dt) + CalNPulseWidth(idx, dt) +
+          CalPDutyCycle(idx) + CalNDutyCycle(idx);
   sink += CalRiseTime(mx, mn, s.data(), s.size(), dt, 0.9f, 0.1f);
   sink += CalFallTime(mx, mn, s.data(), s.size(), dt, 0.9f, 0.1f);
   sink += CalPDelay12(idx, idx, dt, dt);
@@ -104,9 +104,12 @@ TEST(Robustness, RandomRecordsOfEveryLengthClass) {
 
 TEST(Robustness, OddScaleArguments) {
   const Samples s{0, 100, -100, 100, -100, 0};
-  const Exact<float> f{0.0f, std::numeric_limits<float>::infinity(),
+  const Exact<float> f{0.0f,
+                       std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity(),
-                       std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f};
+                       std::numeric_limits<float>::quiet_NaN(),
+                       1e30f,
+                       -1e30f};
   for (double factor : {0.0, -1.0, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
     for (int16_t fs : {int16_t{1}, int16_t{-32768}, int16_t{0}}) RunAll(s, f, factor, fs);
   }
@@ -115,7 +118,11 @@ TEST(Robustness, OddScaleArguments) {
   PreMeas(mx, mn, s.data(), s.size());
   const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 0.0f, 1.0f};
+                       -std::numeric_limits<float>::infinity(),
+                       1e30f,
+                       -1e30f,
+                       0.0f,
+                       1.0f};
   for (float hi : odd) {
     for (float lo : odd) {
       const double r = CalRiseTime(mx, mn, s.data(), s.size(), 1.0, hi, lo);

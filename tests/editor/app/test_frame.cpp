@@ -31,11 +31,33 @@ TEST_F(FrameTest, FirstStartShowsATwoCycleSineOfHalfScale) {
 
 TEST_F(FrameTest, ToolbarOrderAndTooltips) {
   CMainFrame& f = Make();
-  const std::vector<int> want = {cmd::kSine, cmd::kSquare, cmd::kTriangle, cmd::kRampUp, cmd::kRampDown,
-                                 cmd::kExpRise, cmd::kExpFall, 0, cmd::kFreehand, cmd::kLines, 0, cmd::kZoomFull,
-                                 cmd::kZoomIn, cmd::kZoomOut, 0, cmd::kDownload, cmd::kDefaultSetup, 0,
-                                 cmd::kCyclesLabel, cmd::kCycles, cmd::kMinimumLabel, cmd::kMinimum,
-                                 cmd::kMaximumLabel, cmd::kMaximum, cmd::kDutyLabel, cmd::kDuty, cmd::kSamples};
+  const std::vector<int> want = {cmd::kSine,
+                                 cmd::kSquare,
+                                 cmd::kTriangle,
+                                 cmd::kRampUp,
+                                 cmd::kRampDown,
+                                 cmd::kExpRise,
+                                 cmd::kExpFall,
+                                 0,
+                                 cmd::kFreehand,
+                                 cmd::kLines,
+                                 0,
+                                 cmd::kZoomFull,
+                                 cmd::kZoomIn,
+                                 cmd::kZoomOut,
+                                 0,
+                                 cmd::kDownload,
+                                 cmd::kDefaultSetup,
+                                 0,
+                                 cmd::kCyclesLabel,
+                                 cmd::kCycles,
+                                 cmd::kMinimumLabel,
+                                 cmd::kMinimum,
+                                 cmd::kMaximumLabel,
+                                 cmd::kMaximum,
+                                 cmd::kDutyLabel,
+                                 cmd::kDuty,
+                                 cmd::kSamples};
   EXPECT_EQ(f.ToolBar()->Commands(), want);
   EXPECT_EQ(f.ToolBar()->ToolTipFor(cmd::kSine).toStdString(), "Draws a Sine wave with settings from toolbar");
   EXPECT_EQ(f.ToolBar()->ToolTipFor(cmd::kCycles).toStdString(), "Cycles");
@@ -244,8 +266,9 @@ TEST_F(FrameTest, LanguageSwitchRelabelsMenusAndLabels) {
   {
     QFile file(folder + "/de.lug");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[App]\r\n8888=Deutsch\r\n800=&Datei\r\n801=&Hilfe\r\n80000=CSV laden\r\n10009=Zyklen\r\n"
-               "10012=Tastgrad (%)\r\n32778=Anzahl der Perioden\r\n");
+    file.write(
+        "[App]\r\n8888=Deutsch\r\n800=&Datei\r\n801=&Hilfe\r\n80000=CSV laden\r\n10009=Zyklen\r\n"
+        "10012=Tastgrad (%)\r\n32778=Anzahl der Perioden\r\n");
   }
   language_folder_ = folder;
   CMainFrame& f = Make();

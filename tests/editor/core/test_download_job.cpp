@@ -31,7 +31,8 @@ TEST(EditorDownloadJob, WritesTheBlocksMadeBeforeItStarted) {
   std::vector<int> stages;
   std::atomic<int> done{0};
   DownloadJob job;
-  job.Start(&p, [&](int stage) { stages.push_back(stage); }, [&] { ++done; });
+  job.Start(
+      &p, [&](int stage) { stages.push_back(stage); }, [&] { ++done; });
   // The caller's samples may change once the job runs: the blocks were made.
   const DownloadResult r = job.Join();
   EXPECT_EQ(r, DownloadResult::Done);

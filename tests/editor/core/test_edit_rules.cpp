@@ -24,12 +24,12 @@ TEST(EditorSpinRules, TypedValuesAreCorrectedNeverRefused) {
       {SpinField::Cycles, -50, 50, "2.9", 2, "2"},
       {SpinField::Cycles, -50, 50, "abc", 1, "1"},
       {SpinField::Cycles, -50, 50, "99999999999999999999", 200, "200"},
-      {SpinField::Minimum, -50, 20, "30", 20, "20"},     // limited by the maximum
+      {SpinField::Minimum, -50, 20, "30", 20, "20"},  // limited by the maximum
       {SpinField::Minimum, -50, 50, "-150", -100, "-100"},
       {SpinField::Minimum, -50, 50, "-12.7", -12, "-12"},  // truncated toward zero
       {SpinField::Minimum, -50, 50, "1e1", 10, "10"},
       {SpinField::Maximum, -50, 50, "101", 100, "100"},
-      {SpinField::Maximum, -30, 50, "-40", -30, "-30"},    // limited by the minimum
+      {SpinField::Maximum, -30, 50, "-40", -30, "-30"},  // limited by the minimum
       {SpinField::Maximum, -50, 50, " 40", 40, "40"},
       {SpinField::Duty, -50, 50, "101", 100, "100"},
       {SpinField::Duty, -50, 50, "-1", 0, "0"},
@@ -63,8 +63,8 @@ TEST(EditorSpinRules, EnableRules) {
   struct {
     int type;
     bool levels, duty;
-  } const cases[] = {{-1, false, false}, {0, true, false}, {1, true, true}, {2, true, true},
-                     {3, true, false},  {4, true, false}, {5, true, false}, {6, true, false}};
+  } const cases[] = {{-1, false, false}, {0, true, false}, {1, true, true},  {2, true, true},
+                     {3, true, false},   {4, true, false}, {5, true, false}, {6, true, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(quennet::SpinEnabled(SpinField::Cycles, c.type), c.levels) << c.type;
     EXPECT_EQ(quennet::SpinEnabled(SpinField::Minimum, c.type), c.levels) << c.type;

@@ -52,12 +52,23 @@ TEST_F(EditorEditing, SampleIndexAtAndBeyondTheGridEdges) {
   struct Case {
     int viewStart, viewEnd, x, index;
   } cases[] = {
-      {0, 8191, INT_MIN, 0},    {0, 8191, -100000, 0},  {0, 8191, L - 1, 0},       {0, 8191, L, 0},
-      {0, 8191, L + 1, 16},     {0, 8191, 265, 4095},   {0, 8191, R - 1, 8174},    {0, 8191, R, 8191},
-      {0, 8191, R + 1, 8191},   {0, 8191, INT_MAX, 8191},
+      {0, 8191, INT_MIN, 0},
+      {0, 8191, -100000, 0},
+      {0, 8191, L - 1, 0},
+      {0, 8191, L, 0},
+      {0, 8191, L + 1, 16},
+      {0, 8191, 265, 4095},
+      {0, 8191, R - 1, 8174},
+      {0, 8191, R, 8191},
+      {0, 8191, R + 1, 8191},
+      {0, 8191, INT_MAX, 8191},
       // A zoomed window maps the grid onto its own samples.
-      {1000, 2000, L, 1000},    {1000, 2000, 265, 1500}, {1000, 2000, R - 1, 1998}, {1000, 2000, R, 2000},
-      {1000, 2000, -5, 1000},   {1000, 2000, 9999, 2000},
+      {1000, 2000, L, 1000},
+      {1000, 2000, 265, 1500},
+      {1000, 2000, R - 1, 1998},
+      {1000, 2000, R, 2000},
+      {1000, 2000, -5, 1000},
+      {1000, 2000, 9999, 2000},
   };
   for (const auto& c : cases) {
     p.viewStart = c.viewStart;
@@ -70,7 +81,7 @@ TEST_F(EditorEditing, ValueAtAndBeyondTheGridEdges) {
   struct Case {
     int y;
     double value;
-  } cases[] = {{INT_MIN, 1.0}, {-7, 1.0}, {T - 1, 1.0}, {T, 1.0},         {115, 0.5},  {215, 0.0},
+  } cases[] = {{INT_MIN, 1.0}, {-7, 1.0}, {T - 1, 1.0},  {T, 1.0},       {115, 0.5},     {215, 0.0},
                {315, -0.5},    {B, -1.0}, {B + 1, -1.0}, {100000, -1.0}, {INT_MAX, -1.0}};
   for (const auto& c : cases) EXPECT_EQ(p.ValueAtY(c.y), c.value) << "y " << c.y;
 }

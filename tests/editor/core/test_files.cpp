@@ -39,9 +39,17 @@ TEST(ArbConversion, CodeTable) {
   struct Case {
     double v;
     std::uint16_t code;
-  } cases[] = {{1.0, 4095}, {0.0, 2048}, {-1.0, 0}, {0.5, 3071}, {-0.5, 1024},
+  } cases[] = {{1.0, 4095},
+               {0.0, 2048},
+               {-1.0, 0},
+               {0.5, 3071},
+               {-0.5, 1024},
                // beyond the band: limited before the conversion, so never wraps
-               {1.5, 4095}, {-7.0, 0}, {1e300, 4095}, {-INFINITY, 0}, {NAN, 2048}};
+               {1.5, 4095},
+               {-7.0, 0},
+               {1e300, 4095},
+               {-INFINITY, 0},
+               {NAN, 2048}};
   for (const auto& c : cases) EXPECT_EQ(quennet::ArbCodeFromValue(c.v), c.code) << c.v;
   EXPECT_DOUBLE_EQ(quennet::ArbValueFromCode(4095), 1.0);
   EXPECT_DOUBLE_EQ(quennet::ArbValueFromCode(0), -1.0);
@@ -60,8 +68,8 @@ TEST(DownloadConversion, SampleTable) {
   struct Case {
     double v;
     std::int16_t s;
-  } cases[] = {{1.0, 32767}, {-1.0, -32767}, {0.5, 16383}, {-0.5, -16383}, {2.0, 32767},
-               {-2.0, -32767}, {1e300, 32767}, {NAN, 0}, {0.0, 0}};
+  } cases[] = {{1.0, 32767},   {-1.0, -32767}, {0.5, 16383}, {-0.5, -16383}, {2.0, 32767},
+               {-2.0, -32767}, {1e300, 32767}, {NAN, 0},     {0.0, 0}};
   for (const auto& c : cases) EXPECT_EQ(quennet::DownloadSampleFromValue(c.v), c.s) << c.v;
 }
 
@@ -96,7 +104,7 @@ TEST_F(EditorFiles, ArbGoldenHeaderAndCodes) {
     std::uint32_t format = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<std::uint32_t>(b[7]) << 24);
     EXPECT_EQ(format, count == 2048 ? 0x2200u : 0x1100u) << count;
     auto code = [&](int i) { return static_cast<std::uint16_t>(b[8 + 2 * i] | (b[9 + 2 * i] << 8)); };
-    EXPECT_EQ(code(0), 2048);           // sin(0) = 0
+    EXPECT_EQ(code(0), 2048);          // sin(0) = 0
     EXPECT_EQ(code(count / 8), 4095);  // two cycles: the first peak, +1
     for (int i = count; i < 8192; ++i) ASSERT_EQ(code(i), 0) << "codes past the count are 0";
   }

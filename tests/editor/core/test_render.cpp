@@ -189,8 +189,12 @@ TEST_F(EditorRender, AWindowOfOneSampleDrawsNoCurve) {
 
 TEST_F(EditorRender, ValuesFarOutsideTheRangeAndBadWindowsDrawSafely) {
   auto& s = p.MutableSamples();
-  const double bad[] = {1e300, -1e300, std::numeric_limits<double>::infinity(),
-                        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 3.0};
+  const double bad[] = {1e300,
+                        -1e300,
+                        std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN(),
+                        3.0};
   for (int i = 0; i <= 500; ++i) s[static_cast<std::size_t>(i)] = bad[i % 6];
   p.Draw(&dc);
   // A window reaching beyond the count draws the valid samples only.

@@ -35,8 +35,7 @@ void SleepMs(int ms) {
 bool WriteAll(int fd, bool socket, const char* data, size_t n) {
   size_t done = 0;
   while (done < n) {
-    ssize_t w = socket ? ::send(fd, data + done, n - done, MSG_NOSIGNAL)
-                       : ::write(fd, data + done, n - done);
+    ssize_t w = socket ? ::send(fd, data + done, n - done, MSG_NOSIGNAL) : ::write(fd, data + done, n - done);
     if (w > 0) {
       done += static_cast<size_t>(w);
       continue;
@@ -216,8 +215,7 @@ void FakeInstrument::ClearRecord() {
 
 bool FakeInstrument::WaitForCommands(size_t n, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(recordMutex_);
-  return recordCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                            [&] { return commands_.size() >= n; });
+  return recordCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return commands_.size() >= n; });
 }
 
 std::optional<FakeReply> FakeInstrument::Answer(const std::string& line) {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLogicTick = 100e-6;  // seconds per count of the pods' counter
-constexpr int kFraming = 16;          // framing samples at each end of a full-memory record
+constexpr int kFraming = 16;           // framing samples at each end of a full-memory record
 constexpr int64_t kMinDepth = 100, kMaxDepth = 64000, kDefaultDepth = 4000;
 
 bool Periodic(const SignalSpec& s) {
@@ -108,8 +108,8 @@ std::string GeneralText(double v) {
   return std::string(buf, r.ptr);
 }
 
-const char* const kTriggerModes[] = {"EDGE", "PULSe", "TV",         "SLOPe", "TIMeout", "WINdow", "PATTern",
-                                     "INTerval", "UNDerthrow", "UART", "LIN", "CAN", "SPI", "IIC"};
+const char* const kTriggerModes[] = {"EDGE",     "PULSe",      "TV",   "SLOPe", "TIMeout", "WINdow", "PATTern",
+                                     "INTerval", "UNDerthrow", "UART", "LIN",   "CAN",     "SPI",    "IIC"};
 
 enum class Slope { Rising, Falling, Either };
 
@@ -161,7 +161,8 @@ Settings ReadSettings(const FakeSetup& setup) {
     ch.probe = ProbeOf(at(F::Channel(c, F::kProbe)));
     const double scale = ParseNumber(at(F::Channel(c, F::kScale))) / 10.0;
     ch.voltsPerDiv = scale > 0.0 ? scale : ch.probe;
-    ch.position = static_cast<int>(std::clamp<int64_t>(Round64(ParseNumber(at(F::Channel(c, F::kOffset)))), -32768, 32767));
+    ch.position =
+        static_cast<int>(std::clamp<int64_t>(Round64(ParseNumber(at(F::Channel(c, F::kOffset)))), -32768, 32767));
     ch.invert = at(F::Channel(c, F::kInvert)) == "ON";
     s.pods[static_cast<size_t>(c)] = setup.PodShown(c);
   }
@@ -182,20 +183,47 @@ Settings ReadSettings(const FakeSetup& setup) {
   int srcField = F::kEdge, levelFirst = 1, slopeField = F::kEdge + 6;
   bool polarity = false;  // the slope field holds a polarity word
   switch (m) {
-    case 1: srcField = F::kPulse, slopeField = F::kPulse + 5, polarity = true; break;
-    case 2: srcField = F::kVideo, slopeField = F::kVideo + 5, polarity = true; break;
-    case 3: srcField = F::kSlope, slopeField = F::kSlope + 9, polarity = true; break;
-    case 4: srcField = F::kOvertime, slopeField = F::kOvertime + 5, polarity = true; break;
-    case 5: srcField = F::kWindow, slopeField = -1; break;
-    case 6: srcField = F::kPattern + 9, levelFirst = 5 - 9, slopeField = -1; break;
-    case 7: srcField = F::kInterval, levelFirst = 4, slopeField = F::kInterval + 1; break;
-    case 8: srcField = F::kUnder, levelFirst = 4, slopeField = F::kUnder + 1, polarity = true; break;
-    case 9: srcField = F::kUART, levelFirst = 3, slopeField = -1; break;
-    case 10: srcField = F::kLIN, levelFirst = 9, slopeField = -1; break;
-    case 11: srcField = F::kCAN, levelFirst = 10, slopeField = -1; break;
-    case 12: srcField = F::kSPI + 1, levelFirst = 6 - 1, slopeField = F::kSPI + 2; break;
-    case 13: srcField = F::kIIC + 1, levelFirst = 12 - 1, slopeField = -1; break;
-    default: break;
+    case 1:
+      srcField = F::kPulse, slopeField = F::kPulse + 5, polarity = true;
+      break;
+    case 2:
+      srcField = F::kVideo, slopeField = F::kVideo + 5, polarity = true;
+      break;
+    case 3:
+      srcField = F::kSlope, slopeField = F::kSlope + 9, polarity = true;
+      break;
+    case 4:
+      srcField = F::kOvertime, slopeField = F::kOvertime + 5, polarity = true;
+      break;
+    case 5:
+      srcField = F::kWindow, slopeField = -1;
+      break;
+    case 6:
+      srcField = F::kPattern + 9, levelFirst = 5 - 9, slopeField = -1;
+      break;
+    case 7:
+      srcField = F::kInterval, levelFirst = 4, slopeField = F::kInterval + 1;
+      break;
+    case 8:
+      srcField = F::kUnder, levelFirst = 4, slopeField = F::kUnder + 1, polarity = true;
+      break;
+    case 9:
+      srcField = F::kUART, levelFirst = 3, slopeField = -1;
+      break;
+    case 10:
+      srcField = F::kLIN, levelFirst = 9, slopeField = -1;
+      break;
+    case 11:
+      srcField = F::kCAN, levelFirst = 10, slopeField = -1;
+      break;
+    case 12:
+      srcField = F::kSPI + 1, levelFirst = 6 - 1, slopeField = F::kSPI + 2;
+      break;
+    case 13:
+      srcField = F::kIIC + 1, levelFirst = 12 - 1, slopeField = -1;
+      break;
+    default:
+      break;
   }
   s.source = SourceOf(at(srcField));
   if (s.source >= 0) s.level = ParseNumber(at(srcField + levelFirst + s.source));
@@ -230,9 +258,9 @@ bool ParseSignal(const std::string& text, const SignalSpec& base, SignalSpec* ou
     start = comma + 1;
   }
   SignalSpec s = base;
-  static const std::pair<const char*, SignalKind> kKinds[] = {{"sine", SignalKind::Sine},   {"square", SignalKind::Square},
-                                                             {"triangle", SignalKind::Triangle}, {"dc", SignalKind::Dc},
-                                                             {"noise", SignalKind::Noise}, {"off", SignalKind::Off}};
+  static const std::pair<const char*, SignalKind> kKinds[] = {
+      {"sine", SignalKind::Sine}, {"square", SignalKind::Square}, {"triangle", SignalKind::Triangle},
+      {"dc", SignalKind::Dc},     {"noise", SignalKind::Noise},   {"off", SignalKind::Off}};
   bool known = false;
   for (const auto& [name, kind] : kKinds)
     if (parts[0] == name) s.kind = kind, known = true;
@@ -255,7 +283,9 @@ bool ParseSignal(const std::string& text, const SignalSpec& base, SignalSpec* ou
     if (!inRange) {
       if (error)
         *error = std::string("bad ") + kNames[i] + " \"" + parts[i] + "\"" +
-                 (i == 1 ? " (0..1e9 Hz)" : i == 4 ? " (0..1e4 V)" : " (-1e4..1e4 V)");
+                 (i == 1   ? " (0..1e9 Hz)"
+                  : i == 4 ? " (0..1e4 V)"
+                           : " (-1e4..1e4 V)");
       return false;
     }
     *fields[i] = v;
@@ -550,7 +580,8 @@ struct FakeScope::Impl {
     auto bad = [&](const std::string& why) { Report("download refused (" + why + "): " + line.substr(0, 40)); };
     const std::string head = "TRACe";
     const std::string mid = ":DATA:DAC16 CHANnel";
-    if (line.size() < head.size() + 1 + mid.size() + 4 || line.compare(0, head.size(), head) != 0) return bad("not a download");
+    if (line.size() < head.size() + 1 + mid.size() + 4 || line.compare(0, head.size(), head) != 0)
+      return bad("not a download");
     const int slot = line[5] - '0';
     if (slot < 1 || slot > 4) return bad("slot outside 1..4");
     if (line.compare(6, mid.size(), mid) != 0) return bad("not a DAC16 block");
@@ -623,8 +654,8 @@ std::string Refusal(const std::string& line) {
   if (is("OFFSet") && !ok) return "an offset must be a number";
   if (h == "TIMebase:SCALe" && (!ok || v < 1e-10 || v > 1000.0)) return "a timebase must lie in 1e-10..1000 s";
   if (h == "TIMebase:POSition" && (!ok || std::fabs(v) > 1000.0)) return "a position must lie in -1000..1000 s";
-  if (h == ":ACQuire:MDEPth" && (!ok || v != std::floor(v) || v < static_cast<double>(kMinDepth) ||
-                                 v > static_cast<double>(kMaxDepth)))
+  if (h == ":ACQuire:MDEPth" &&
+      (!ok || v != std::floor(v) || v < static_cast<double>(kMinDepth) || v > static_cast<double>(kMaxDepth)))
     return "a memory depth must be a whole number in 100..64000";
   return {};
 }

@@ -49,8 +49,8 @@ FakeSetup::FakeSetup() : fields_(kFieldCount, "0") {
     fields_[Channel(c, kScale)] = Sci(10.0);  // 1 V/div
     fields_[Channel(c, kInvert)] = "OFF";
   }
-  const char* general[] = {"ON",      "0.000000e+00", "NORMal", "AUTO", "1.000000e-03", "MAIN",
-                           "CHANnel1", "CHANnel2",    "0",      "",     "4000",         "EDGE"};
+  const char* general[] = {"ON",       "0.000000e+00", "NORMal", "AUTO", "1.000000e-03", "MAIN",
+                           "CHANnel1", "CHANnel2",     "0",      "",     "4000",         "EDGE"};
   for (int i = 0; i < 12; ++i) fields_[kRun + i] = general[i];
   auto src = [this](int f, const char* s = "CHANnel1") { fields_[f] = s; };
   auto levels = [this](int f, int n) {
@@ -58,28 +58,26 @@ FakeSetup::FakeSetup() : fields_(kFieldCount, "0") {
   };
   src(kEdge), levels(kEdge + 1, 5), fields_[kEdge + 6] = "RISIng";
   src(kPulse), levels(kPulse + 1, 4), fields_[kPulse + 5] = "POSItive", fields_[kPulse + 6] = "EQUAl",
-      fields_[kPulse + 7] = Sci(1e-6);
+                                                       fields_[kPulse + 7] = Sci(1e-6);
   src(kOvertime), levels(kOvertime + 1, 4), fields_[kOvertime + 5] = "POSItive", fields_[kOvertime + 6] = Sci(1e-6);
   src(kSlope), levels(kSlope + 1, 8), fields_[kSlope + 9] = "POSItive", fields_[kSlope + 10] = "EQUAl",
-      fields_[kSlope + 11] = Sci(1e-6);
+                                                       fields_[kSlope + 11] = Sci(1e-6);
   src(kVideo), levels(kVideo + 1, 4), fields_[kVideo + 5] = "POSItive", fields_[kVideo + 6] = "NTSC",
-      fields_[kVideo + 7] = "SCAN_LINE", fields_[kVideo + 8] = "1";
+                                                       fields_[kVideo + 7] = "SCAN_LINE", fields_[kVideo + 8] = "1";
   src(kWindow), levels(kWindow + 1, 8);
   src(kInterval), fields_[kInterval + 1] = "RISIng", fields_[kInterval + 2] = "EQUAl",
-      fields_[kInterval + 3] = Sci(1e-6), levels(kInterval + 4, 4);
+                                      fields_[kInterval + 3] = Sci(1e-6), levels(kInterval + 4, 4);
   src(kUnder), fields_[kUnder + 1] = "POSItive", fields_[kUnder + 2] = "EQUAl", fields_[kUnder + 3] = Sci(1e-6),
-      levels(kUnder + 4, 8);
-  src(kUART), fields_[kUART + 1] = "START", fields_[kUART + 2] = "9600", levels(kUART + 3, 4),
-      fields_[kUART + 8] = "8", fields_[kUART + 10] = "NONE", fields_[kUART + 11] = "EQUAl",
-      fields_[kUART + 12] = "HIGH";
+                                levels(kUnder + 4, 8);
+  src(kUART), fields_[kUART + 1] = "START", fields_[kUART + 2] = "9600", levels(kUART + 3, 4), fields_[kUART + 8] = "8",
+                              fields_[kUART + 10] = "NONE", fields_[kUART + 11] = "EQUAl", fields_[kUART + 12] = "HIGH";
   src(kCAN), fields_[kCAN + 1] = "LOW", fields_[kCAN + 2] = "500000", fields_[kCAN + 3] = "FRAM_STARE",
-      levels(kCAN + 10, 4);
+                            levels(kCAN + 10, 4);
   src(kLIN), fields_[kLIN + 1] = "HIGH", fields_[kLIN + 2] = "19200", fields_[kLIN + 3] = "INTERVAL_FIELD",
-      levels(kLIN + 9, 4);
-  src(kIIC, "CHANnel2"), src(kIIC + 1), fields_[kIIC + 2] = "START", levels(kIIC + 12, 8),
-      fields_[kIIC + 28] = "SCL";
-  src(kSPI, "CHANnel2"), src(kSPI + 1), fields_[kSPI + 2] = "Rising", fields_[kSPI + 3] = "8",
-      levels(kSPI + 6, 8), fields_[kSPI + 14] = Sci(1e-6), fields_[kSPI + 15] = "SCL";
+                            levels(kLIN + 9, 4);
+  src(kIIC, "CHANnel2"), src(kIIC + 1), fields_[kIIC + 2] = "START", levels(kIIC + 12, 8), fields_[kIIC + 28] = "SCL";
+  src(kSPI, "CHANnel2"), src(kSPI + 1), fields_[kSPI + 2] = "Rising", fields_[kSPI + 3] = "8", levels(kSPI + 6, 8),
+                                                       fields_[kSPI + 14] = Sci(1e-6), fields_[kSPI + 15] = "SCL";
   for (int i = 0; i < 4; ++i) fields_[kPattern + i] = "2";
   fields_[kPattern + 4] = "AND", levels(kPattern + 5, 4), src(kPattern + 9);
 }
@@ -410,10 +408,14 @@ std::string FakeSetup::NormalReply() const {
 
 std::shared_ptr<FakeSetup> InstallSetupReplies(FakeInstrument& fake) {
   auto setup = std::make_shared<FakeSetup>();
-  fake.On("SETUp:ALL?", [setup](const std::string&) { return std::optional<FakeReply>(FakeReply{setup->SetupReply()}); });
-  fake.On(":PRIVate:GET:SYSTem:INFO?", [setup](const std::string&) { return std::optional<FakeReply>(Line(setup->SystemInfo())); });
-  fake.On("DDS:SETUp:ALL?", [setup](const std::string&) { return std::optional<FakeReply>(Line(setup->GeneratorReply())); });
-  fake.On("SETUp:NORMal?", [setup](const std::string&) { return std::optional<FakeReply>(Line(setup->NormalReply())); });
+  fake.On("SETUp:ALL?",
+          [setup](const std::string&) { return std::optional<FakeReply>(FakeReply{setup->SetupReply()}); });
+  fake.On(":PRIVate:GET:SYSTem:INFO?",
+          [setup](const std::string&) { return std::optional<FakeReply>(Line(setup->SystemInfo())); });
+  fake.On("DDS:SETUp:ALL?",
+          [setup](const std::string&) { return std::optional<FakeReply>(Line(setup->GeneratorReply())); });
+  fake.On("SETUp:NORMal?",
+          [setup](const std::string&) { return std::optional<FakeReply>(Line(setup->NormalReply())); });
   auto silent = [setup](const std::string& line) -> std::optional<FakeReply> {
     setup->Apply(line);
     return std::nullopt;

@@ -41,7 +41,8 @@ uint8_t WireByte(const FakeWaveConfig& c, int channel, int64_t index, bool scree
 int16_t SyntheticAnalog(int channel, int64_t index) {
   switch (channel) {
     case 0:
-      return static_cast<int16_t>(std::lround(100.0 * std::sin(6.283185307179586 * static_cast<double>(index % 100) / 100.0)));
+      return static_cast<int16_t>(
+          std::lround(100.0 * std::sin(6.283185307179586 * static_cast<double>(index % 100) / 100.0)));
     case 1:
       return (index % 64) < 32 ? 50 : -50;
     case 2:
@@ -53,8 +54,7 @@ int16_t SyntheticAnalog(int channel, int64_t index) {
 
 uint8_t SyntheticLogic(int pod, int64_t index) { return static_cast<uint8_t>((index + pod) % 256); }
 
-std::string FakeWaveforms::HeaderPacket(const FakeWaveConfig& c, int64_t packetSize, int64_t target,
-                                        int64_t already) {
+std::string FakeWaveforms::HeaderPacket(const FakeWaveConfig& c, int64_t packetSize, int64_t target, int64_t already) {
   std::string p(128, '\0');
   p[0] = '#';
   p[1] = '9';

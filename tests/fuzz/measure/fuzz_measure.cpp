@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sink = sink + CalAverage(s.get(), n);
   sink = sink + CalCMean(idx, s.get(), factor, fullScale) + CalCRMS(idx, s.get(), factor, fullScale);
   sink = sink + CalCMean(any, s.get(), factor, fullScale) + CalCRMS(any, s.get(), factor, fullScale);
-  sink = sink + CalPeriod(idx, dt) + CalFrequency(idx, dt) + CalPPulseWidth(idx, dt) +
-         CalNPulseWidth(idx, dt) + CalPDutyCycle(idx) + CalNDutyCycle(idx);
+  sink = sink + CalPeriod(idx, dt) + CalFrequency(idx, dt) + CalPPulseWidth(idx, dt) + CalNPulseWidth(idx, dt) +
+         CalPDutyCycle(idx) + CalNDutyCycle(idx);
   sink = sink + CalRiseTime(mx, mn, s.get(), n, dt, 0.9f, 0.1f);
   sink = sink + CalFallTime(mx, mn, s.get(), n, dt, 0.9f, 0.1f);
 
@@ -87,9 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sink = sink + CalPDelay12(idx, any, dt, -dt);
   sink = sink + CalNDelay12(lmax, lmin, mx, mn, s.get(), n1, s.get() + n1, n - n1, dt, dt);
 
-  sink = sink + CursorTime(x1, x2, dt) + CursorFrequency(x1, x2, dt) +
-         CursorFFTFrequency(x1, x2, dt) + CursorVoltage(x1, x2, factor) +
-         CursorTraceVoltage(static_cast<int16_t>(x1), factor);
+  sink = sink + CursorTime(x1, x2, dt) + CursorFrequency(x1, x2, dt) + CursorFFTFrequency(x1, x2, dt) +
+         CursorVoltage(x1, x2, factor) + CursorTraceVoltage(static_cast<int16_t>(x1), factor);
 
   int16_t rmx = 0;
   int16_t rmn = 0;

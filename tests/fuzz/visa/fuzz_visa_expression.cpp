@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto e = brisolt::visa::ParseFindExpression(expr)) {
     bool m = brisolt::visa::MatchesPattern(e->pattern, text);
     // A valid pattern without operators matches itself.
-    if (e->pattern.find_first_of("?*+[]\\") == std::string::npos && !brisolt::visa::MatchesPattern(e->pattern, e->pattern))
+    if (e->pattern.find_first_of("?*+[]\\") == std::string::npos &&
+        !brisolt::visa::MatchesPattern(e->pattern, e->pattern))
       __builtin_trap();
     (void)m;
   }

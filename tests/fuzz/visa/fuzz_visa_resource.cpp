@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         brisolt::visa::UsbResourceString(r->board, r->vendorId, r->productId, r->serial, r->interfaceNumber);
     auto again = brisolt::visa::ParseResourceName(canon);
     if (r->serial.find("::") == std::string::npos) {
-      if (!again || again->vendorId != r->vendorId || again->productId != r->productId ||
-          again->serial != r->serial || again->interfaceNumber != r->interfaceNumber)
+      if (!again || again->vendorId != r->vendorId || again->productId != r->productId || again->serial != r->serial ||
+          again->interfaceNumber != r->interfaceNumber)
         __builtin_trap();
     }
     for (const auto& form : brisolt::visa::MatchForms(name)) (void)brisolt::visa::ParseResourceName(form);

@@ -74,11 +74,15 @@ TEST(ArchiveWriter, BrokenUtf8NeverSwallowsTheNextCharacter) {
   // A lead byte without its continuation becomes U+FFFD and the 'A' after it
   // stays; each byte of a sequence cut off at the end becomes U+FFFD.
   plat::ArchiveWriter w;
-  w.String("\xC3" "A\xE2\x82");
+  w.String(
+      "\xC3"
+      "A\xE2\x82");
   plat::ArchiveReader r(w.Data());
   std::string back;
   ASSERT_TRUE(r.String(&back, 100));
-  EXPECT_EQ(back, "\xEF\xBF\xBD" "A\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(back,
+            "\xEF\xBF\xBD"
+            "A\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(ArchiveReader, AnsiStringsReadAsLatin1) {

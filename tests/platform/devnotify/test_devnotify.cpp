@@ -32,15 +32,15 @@ TEST(UsbRecords, InstancePartIsTheSerialOnlyWhenFitForAnIdentifier) {
   const std::vector<Case> cases = {
       {"SN12ab", "1-2", "SN12ab"},
       {"", "1-2.4", "1-2.4"},
-      {"A#B", "3-1", "3-1"},           // would split the device path
-      {"A\\B", "3-1", "3-1"},          // would split the instance id
+      {"A#B", "3-1", "3-1"},   // would split the device path
+      {"A\\B", "3-1", "3-1"},  // would split the instance id
       {"A,B", "3-1", "3-1"},
       {"A B", "3-1", "3-1"},
-      {"caf\xc3\xa9", "3-1", "3-1"},   // not plain ASCII
+      {"caf\xc3\xa9", "3-1", "3-1"},  // not plain ASCII
       {std::string(127, 'x'), "2-1", "2-1"},
       {std::string(126, 'x'), "2-1", std::string(126, 'x')},
-      {"", "usb2", "2"},               // a root hub
-      {"", "#\\", "0"},                // a location is never trusted blindly
+      {"", "usb2", "2"},  // a root hub
+      {"", "#\\", "0"},   // a location is never trusted blindly
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UsbInstancePart(Device(0x1209, 0x0002, c.serial, c.location)), c.part) << c.serial << " " << c.location;

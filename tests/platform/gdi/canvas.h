@@ -36,8 +36,10 @@ class Canvas {
       for (int x = x0; x < x0 + w; ++x) {
         COLORREF c = At(x, y);
         char ch = '?';
-        if (c == 0xFFFFFF) ch = '.';
-        else if (c == 0) ch = '#';
+        if (c == 0xFFFFFF)
+          ch = '.';
+        else if (c == 0)
+          ch = '#';
         for (auto& [k, v] : key)
           if (v == c) ch = k;
         r.push_back(ch);

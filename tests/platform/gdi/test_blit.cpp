@@ -150,15 +150,16 @@ TEST_F(Blits, StretchMapsPixelCentres) {
     int dstW;
     std::vector<int> expect;  // source column of each destination column
   };
-  const Case cases[] = {{6, {0, 0, 1, 1, 2, 2}}, {3, {0, 1, 2}}, {2, {0, 2}}, {7, {0, 0, 1, 1, 1, 2, 2}},
-                        {-3, {2, 1, 0}}};
+  const Case cases[] = {
+      {6, {0, 0, 1, 1, 2, 2}}, {3, {0, 1, 2}}, {2, {0, 2}}, {7, {0, 0, 1, 1, 1, 2, 2}}, {-3, {2, 1, 0}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.dstW);
     Canvas dst(8, 1);
     SetStretchBltMode(dst.dc, COLORONCOLOR);
     int x0 = k.dstW < 0 ? -k.dstW : 0;
     ASSERT_TRUE(StretchBlt(dst.dc, x0, 0, k.dstW, 1, src.dc, 0, 0, 3, 1, SRCCOPY));
-    for (size_t i = 0; i < k.expect.size(); ++i) EXPECT_EQ(dst.At(static_cast<int>(i), 0), RGB(k.expect[i] + 1, 0, 0)) << i;
+    for (size_t i = 0; i < k.expect.size(); ++i)
+      EXPECT_EQ(dst.At(static_cast<int>(i), 0), RGB(k.expect[i] + 1, 0, 0)) << i;
   }
   // BLACKONWHITE (the default) ANDs the pixels a shrink drops.
   Canvas two(2, 1), one(1, 1);

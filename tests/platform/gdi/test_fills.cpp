@@ -74,11 +74,10 @@ TEST_F(Fills, PolygonFillModes) {
     HGDIOBJ oldBrush = SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
     SetPolyFillMode(c.dc, mode);
     ASSERT_TRUE(Polygon(c.dc, pts, 10));
-    Pic expect = mode == ALTERNATE
-                     ? Pic{"########..", "########..", "##....##..", "##....##..", "##....##..", "##....##..",
-                           "########..", "########..", "..........", ".........."}
-                     : Pic{"########..", "########..", "########..", "########..", "########..", "########..",
-                           "########..", "########..", "..........", ".........."};
+    Pic expect = mode == ALTERNATE ? Pic{"########..", "########..", "##....##..", "##....##..", "##....##..",
+                                         "##....##..", "########..", "########..", "..........", ".........."}
+                                   : Pic{"########..", "########..", "########..", "########..", "########..",
+                                         "########..", "########..", "########..", "..........", ".........."};
     EXPECT_EQ(c.Picture(), expect) << mode;
     SelectObject(c.dc, oldPen);
     SelectObject(c.dc, oldBrush);
@@ -217,8 +216,8 @@ TEST_F(Fills, PieSweepsCounterClockwise) {
 }
 
 TEST_F(Fills, DrawEdgeGeometry) {
-  const std::vector<std::pair<char, COLORREF>> key = {{'H', 0xFFFFFF}, {'L', 0xE3E3E3}, {'S', 0xA0A0A0},
-                                                      {'D', 0x696969}, {'.', RGB(0, 128, 0)}};
+  const std::vector<std::pair<char, COLORREF>> key = {
+      {'H', 0xFFFFFF}, {'L', 0xE3E3E3}, {'S', 0xA0A0A0}, {'D', 0x696969}, {'.', RGB(0, 128, 0)}};
   struct Case {
     UINT edge, flags;
     Pic pic;

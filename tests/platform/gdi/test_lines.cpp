@@ -80,14 +80,14 @@ TEST_F(Lines, PolylineExcludesOnlyTheFinalPixel) {
   POINT pts[] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}};
   ASSERT_TRUE(Polyline(c.dc, pts, 4));
   EXPECT_EQ(c.Picture(0, 0, 7, 7), (std::vector<std::string>{
-                                        ".......",
-                                        ".#####.",
-                                        ".....#.",
-                                        ".....#.",
-                                        ".....#.",
-                                        "..####.",
-                                        ".......",
-                                    }));
+                                       ".......",
+                                       ".#####.",
+                                       ".....#.",
+                                       ".....#.",
+                                       ".....#.",
+                                       "..####.",
+                                       ".......",
+                                   }));
   POINT cp{};
   GetCurrentPositionEx(c.dc, &cp);
   EXPECT_EQ(cp, (POINT{0, 0}));  // Polyline leaves the current position alone
@@ -174,8 +174,8 @@ TEST_F(Lines, ClippingKeepsTheUnclippedPixels) {
   struct Seg {
     int x0, y0, x1, y1;
   };
-  const std::vector<Seg> segs = {{-300, -100, 1000, 390}, {650, -40, 20, 333}, {-5, 150, 705, 149},
-                                 {333, -77, 301, 400}, {1000, 850, -300, -200}};
+  const std::vector<Seg> segs = {
+      {-300, -100, 1000, 390}, {650, -40, 20, 333}, {-5, 150, 705, 149}, {333, -77, 301, 400}, {1000, 850, -300, -200}};
   for (int style : {PS_SOLID, PS_DASHDOT}) {
     for (const Seg& s : segs) {
       SCOPED_TRACE(testing::Message() << s.x0 << "," << s.y0 << " " << s.x1 << "," << s.y1 << " style " << style);
@@ -213,7 +213,9 @@ TEST_F(Lines, HugeCoordinatesAreClippedExactly) {
     for (int y = 0; y < 100; ++y) {
       bool on = c.At(x, y) == 0;
       lit += on;
-      if (on) { EXPECT_LE(std::fabs(static_cast<double>(y - ideal)), 0.5) << x << "," << y; }
+      if (on) {
+        EXPECT_LE(std::fabs(static_cast<double>(y - ideal)), 0.5) << x << "," << y;
+      }
     }
   }
   EXPECT_EQ(lit, 200);

@@ -176,9 +176,9 @@ TEST_F(Objects, SaveAndRestoreState) {
   EXPECT_EQ(GetTextColor(c.dc), 0u);
   EXPECT_EQ(GetMapMode(c.dc), MM_TEXT);
   EXPECT_NE(SetPixel(c.dc, 5, 5, 0), CLR_INVALID);  // clip gone
-  EXPECT_FALSE(RestoreDC(c.dc, 1));                   // nothing left to restore
+  EXPECT_FALSE(RestoreDC(c.dc, 1));                 // nothing left to restore
   EXPECT_FALSE(RestoreDC(c.dc, 0));
-  EXPECT_TRUE(DeleteObject(red));                     // restore released it
+  EXPECT_TRUE(DeleteObject(red));  // restore released it
 }
 
 // Every call refuses a null, deleted or foreign handle and touches nothing.
@@ -213,7 +213,10 @@ TEST_F(Objects, BadHandlesAreRefused) {
         {"BitBlt dst", [&] { return !BitBlt(bad, 0, 0, 2, 2, good, 0, 0, SRCCOPY); }},
         {"BitBlt src", [&] { return !BitBlt(good, 0, 0, 2, 2, bad, 0, 0, SRCCOPY); }},
         {"StretchBlt", [&] { return !StretchBlt(good, 0, 0, 2, 2, bad, 0, 0, 1, 1, SRCCOPY); }},
-        {"AlphaBlend", [&] { return !AlphaBlend(good, 0, 0, 2, 2, bad, 0, 0, 1, 1, BLENDFUNCTION{0, 0, 128, 0}); }},
+        {"AlphaBlend",
+         [&] {
+           return !AlphaBlend(good, 0, 0, 2, 2, bad, 0, 0, 1, 1, BLENDFUNCTION{0, 0, 128, 0});
+         }},
         {"TextOutW", [&] { return !TextOutW(bad, 0, 0, L"x", 1); }},
         {"DrawTextW", [&] { return DrawTextW(bad, L"x", 1, &rc, 0) == 0; }},
         {"GetTextExtent", [&] { return !GetTextExtentPoint32W(bad, L"x", 1, &sz); }},
@@ -223,7 +226,11 @@ TEST_F(Objects, BadHandlesAreRefused) {
         {"SetMapMode", [&] { return SetMapMode(bad, MM_TEXT) == 0; }},
         {"SaveDC", [&] { return SaveDC(bad) == 0; }},
         {"GetDeviceCaps", [&] { return GetDeviceCaps(bad, HORZRES) == 0; }},
-        {"GdiGetDCPixels", [&] { GdiPixels p{}; return !GdiGetDCPixels(bad, &p); }},
+        {"GdiGetDCPixels",
+         [&] {
+           GdiPixels p{};
+           return !GdiGetDCPixels(bad, &p);
+         }},
         {"GdiSetRecorder", [&] { return !GdiSetRecorder(bad, nullptr); }},
     };
     for (auto& [name, failed] : calls) EXPECT_TRUE(failed()) << name;
@@ -327,10 +334,9 @@ TEST(PaperShade, LightColoursDarkenInTheirOwnHueAndDarkOnesStay) {
     bool changes;
   };
   const Case cases[] = {
-      {RGB(255, 255, 0), true},   {RGB(0, 255, 255), true},   {RGB(0, 200, 255), true},
-      {RGB(255, 128, 0), true},   {RGB(255, 255, 255), true}, {RGB(255, 160, 204), true},
-      {RGB(0, 255, 0), true},     {RGB(0, 0, 0), false},      {RGB(0, 0, 255), false},
-      {RGB(128, 0, 0), false},    {RGB(80, 80, 80), false},
+      {RGB(255, 255, 0), true},   {RGB(0, 255, 255), true},   {RGB(0, 200, 255), true}, {RGB(255, 128, 0), true},
+      {RGB(255, 255, 255), true}, {RGB(255, 160, 204), true}, {RGB(0, 255, 0), true},   {RGB(0, 0, 0), false},
+      {RGB(0, 0, 255), false},    {RGB(128, 0, 0), false},    {RGB(80, 80, 80), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colour);

@@ -172,7 +172,9 @@ TEST_F(Text, DrawTextPlacementClippingAndCalcRect) {
   DrawTextW(c.dc, L"Wide text here", -1, &small, DT_LEFT | DT_SINGLELINE);
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 200; ++x)
-      if (c.At(x, y) != 0xFFFFFF) { EXPECT_TRUE(x >= 50 && x < 60 && y >= 20 && y < 30) << x << "," << y; }
+      if (c.At(x, y) != 0xFFFFFF) {
+        EXPECT_TRUE(x >= 50 && x < 60 && y >= 20 && y < 30) << x << "," << y;
+      }
   DrawTextW(c.dc, L"Wide text here", -1, &small, DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
   EXPECT_GT(BoxOf(c, kBk).r, 60);
   // DT_CALCRECT measures and draws nothing.
@@ -198,8 +200,12 @@ TEST_F(Text, ExtTextOutOpaqueRectangleAndClip) {
     for (int x = 0; x < 100; ++x) {
       bool inside = x >= 10 && x < 30 && y >= 10 && y < 25;
       COLORREF v = c.At(x, y);
-      if (!inside) { EXPECT_EQ(v, 0xFFFFFFu) << x << "," << y; }
-      if (inside) { EXPECT_TRUE(v == kBk || v == 0) << x << "," << y; }
+      if (!inside) {
+        EXPECT_EQ(v, 0xFFFFFFu) << x << "," << y;
+      }
+      if (inside) {
+        EXPECT_TRUE(v == kBk || v == 0) << x << "," << y;
+      }
     }
   // No text: only the rectangle (how FillSolidRect is done).
   RECT fill{0, 30, 5, 40};
@@ -268,12 +274,16 @@ TEST(WidenUtf8, DecodesGoodTextAndReplacesEachBadByte) {
       {"", L""},
       {"CH1: 5.00V/div", L"CH1: 5.00V/div"},
       {"\xc3\xa9\xe2\x96\xb3\xf0\x9f\x98\x80", L"\u00e9\u25b3\U0001F600"},
-      {"a\xff" "b", L"a\ufffdb"},                       // no lead byte
-      {"\xc3" "A", L"\ufffdA"},                          // lead without its continuation
-      {"x\xe2\x96", L"x\ufffd\ufffd"},                   // truncated at the end
-      {"\xc0\xaf", L"\ufffd\ufffd"},                     // overlong '/'
-      {"\xed\xa0\x80", L"\ufffd\ufffd\ufffd"},           // a surrogate
-      {"\xf4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"}, // above U+10FFFF
+      {"a\xff"
+       "b",
+       L"a\ufffdb"},  // no lead byte
+      {"\xc3"
+       "A",
+       L"\ufffdA"},                                       // lead without its continuation
+      {"x\xe2\x96", L"x\ufffd\ufffd"},                    // truncated at the end
+      {"\xc0\xaf", L"\ufffd\ufffd"},                      // overlong '/'
+      {"\xed\xa0\x80", L"\ufffd\ufffd\ufffd"},            // a surrogate
+      {"\xf4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(GdiWidenUtf8(c.utf8), c.wide) << c.utf8;
   EXPECT_EQ(GdiWidenUtf8(std::string_view("a\0b", 3)), std::wstring(L"a\0b", 3));

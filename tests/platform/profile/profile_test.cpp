@@ -28,16 +28,31 @@ TEST(DecodeText, DetectsEncodingFromTheBytes) {
       {"ascii", "a=1", TextEncoding::Utf8, "a=1"},
       {"utf-8", "\xC3\xA9t\xC3\xA9", TextEncoding::Utf8, "\xC3\xA9t\xC3\xA9"},
       {"utf-8 bom", "\xEF\xBB\xBFx\xE2\x82\xAC", TextEncoding::Utf8Bom, "x\xE2\x82\xAC"},
-      {"utf-8 bom, invalid byte", "\xEF\xBB\xBF" "a\xFFz", TextEncoding::Utf8Bom, "a\xEF\xBF\xBDz"},
+      {"utf-8 bom, invalid byte",
+       "\xEF\xBB\xBF"
+       "a\xFFz",
+       TextEncoding::Utf8Bom, "a\xEF\xBF\xBDz"},
       {"latin-1", "Caf\xE9", TextEncoding::Latin1, "Caf\xC3\xA9"},
       {"overlong utf-8 is latin-1", "\xC0\xAF", TextEncoding::Latin1, "\xC3\x80\xC2\xAF"},
-      {"utf-16 le", std::string("\xFF\xFE" "a\0\xAC\x20", 6), TextEncoding::Utf16Le, "a\xE2\x82\xAC"},
+      {"utf-16 le",
+       std::string("\xFF\xFE"
+                   "a\0\xAC\x20",
+                   6),
+       TextEncoding::Utf16Le, "a\xE2\x82\xAC"},
       {"utf-16 be", std::string("\xFE\xFF\0a\x20\xAC", 6), TextEncoding::Utf16Be, "a\xE2\x82\xAC"},
-      {"utf-16 odd byte dropped", std::string("\xFF\xFE" "a\0b", 5), TextEncoding::Utf16Le, "a"},
-      {"utf-16 pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::Utf16Le,
-       "\xF0\x9F\x98\x80"},
-      {"utf-16 lone surrogate", std::string("\xFF\xFE\x3D\xD8" "a\0", 6), TextEncoding::Utf16Le,
-       "\xEF\xBF\xBD" "a"},
+      {"utf-16 odd byte dropped",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       TextEncoding::Utf16Le, "a"},
+      {"utf-16 pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::Utf16Le, "\xF0\x9F\x98\x80"},
+      {"utf-16 lone surrogate",
+       std::string("\xFF\xFE\x3D\xD8"
+                   "a\0",
+                   6),
+       TextEncoding::Utf16Le,
+       "\xEF\xBF\xBD"
+       "a"},
       {"bom only", "\xFF\xFE", TextEncoding::Utf16Le, ""},
   };
   for (const auto& c : cases) {
@@ -84,9 +99,15 @@ TEST(ProfileSection, TooSmallBufferCutsTheLastEntry) {
   const std::string file = "[App]\na=1\nb=22\nc=333\n";
   // Buffer layout: "a=1\0b=22\0c=333\0\0" needs 16 characters.
   const std::pair<std::size_t, Entries> cases[] = {
-      {16, {"a=1", "b=22", "c=333"}}, {15, {"a=1", "b=22", "c=33"}}, {11, {"a=1", "b=22"}},
-      {10, {"a=1", "b=22"}},          {9, {"a=1", "b=2"}},           {6, {"a=1"}},
-      {5, {"a=1"}},                   {3, {"a"}},                    {2, {}},
+      {16, {"a=1", "b=22", "c=333"}},
+      {15, {"a=1", "b=22", "c=33"}},
+      {11, {"a=1", "b=22"}},
+      {10, {"a=1", "b=22"}},
+      {9, {"a=1", "b=2"}},
+      {6, {"a=1"}},
+      {5, {"a=1"}},
+      {3, {"a"}},
+      {2, {}},
       {0, {}},
   };
   for (const auto& [size, want] : cases) EXPECT_EQ(Section(file, size), want) << size;
@@ -100,8 +121,8 @@ TEST(ProfileSection, BufferCountsUtf16Units) {
 }
 
 TEST(ProfileString, LooksUpOneKey) {
-  const auto data = platform::ProfileData::Parse(
-      "[App]\n8888=\"English\"\nQuote='x\nBare\n8888=second\nlong=abcdef\n[Other]\nk=v\n");
+  const auto data =
+      platform::ProfileData::Parse("[App]\n8888=\"English\"\nQuote='x\nBare\n8888=second\nlong=abcdef\n[Other]\nk=v\n");
   EXPECT_EQ(platform::ProfileString(data, "App", "8888", "", 260), "English");
   EXPECT_EQ(platform::ProfileString(data, "app", "QUOTE", "", 260), "'x");
   EXPECT_EQ(platform::ProfileString(data, "App", "Bare", "dflt", 260), "dflt");
@@ -120,7 +141,9 @@ TEST(ProfileFile, MissingOrUnreadableFileGivesNothing) {
 }
 
 TEST(Utf16Units, PrefixNeverSplitsACharacter) {
-  const std::string s = "a\xF0\x9F\x98\x80" "b";  // 1 + 2 + 1 units
+  const std::string s =
+      "a\xF0\x9F\x98\x80"
+      "b";  // 1 + 2 + 1 units
   EXPECT_EQ(platform::Utf16Length(s), 4u);
   EXPECT_EQ(platform::Utf8PrefixUtf16Units(s, 1), "a");
   EXPECT_EQ(platform::Utf8PrefixUtf16Units(s, 2), "a");

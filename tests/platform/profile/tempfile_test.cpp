@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ScopedEnv {
-public:
+ public:
   ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value)
@@ -34,13 +34,13 @@ public:
       ::unsetenv(name_);
   }
 
-private:
+ private:
   const char* name_;
   std::optional<std::string> old_;
 };
 
 class TempFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char tmpl[] = "/tmp/profile-test-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -99,8 +99,7 @@ TEST_F(TempFileTest, FallsBackToAPrivateCacheFolder) {
   fs::create_directory_symlink(root_ / "run", root_ / "runlink");
   for (const std::optional<std::string>& runtime :
        {std::optional<std::string>(), std::optional<std::string>((root_ / "open").string()),
-        std::optional<std::string>((root_ / "runlink").string()),
-        std::optional<std::string>("relative/run")}) {
+        std::optional<std::string>((root_ / "runlink").string()), std::optional<std::string>("relative/run")}) {
     ScopedEnv run("XDG_RUNTIME_DIR", runtime);
     ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
     ScopedEnv home("HOME", (root_ / "home").string());

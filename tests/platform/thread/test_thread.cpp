@@ -77,7 +77,8 @@ TEST(MessageQueue, ManyPostersKeepEachPostersOrder) {
   std::vector<std::thread> posters;
   for (int p = 0; p < kPosters; ++p)
     posters.emplace_back([&, p] {
-      for (int i = 0; i < kEach; ++i) q.Post(plat::Message(static_cast<std::uint32_t>(p), static_cast<std::uint64_t>(i), 0));
+      for (int i = 0; i < kEach; ++i)
+        q.Post(plat::Message(static_cast<std::uint32_t>(p), static_cast<std::uint64_t>(i), 0));
     });
   std::vector<std::int64_t> last(kPosters, -1);
   int got = 0;

@@ -103,12 +103,12 @@ TEST(VisaResourceName, ParsesTheThreeKinds) {
 }
 
 TEST(VisaResourceName, RefusesMalformedOrUnsafeNames) {
-  for (const char* bad : {"", "TCPIP0::host::5025", "TCPIP0::::5025::SOCKET", "TCPIP0::h::0::SOCKET",
-                          "TCPIP0::h::65536::SOCKET", "TCPIP0::h::50x5::SOCKET", "TCPIP0::h o::5025::SOCKET",
-                          "TCPIP0::h::5025::INSTR", "ASRL0::INSTR", "ASRL::INSTR", "ASRL/etc/passwd::INSTR",
-                          "ASRL/dev/../etc/passwd::INSTR", "ASRL/dev/::INSTR", "USB0::0x10000::1::S::INSTR",
-                          "USB0::1::2::::INSTR", "USB0::1::2::S::999::INSTR", "USB0::1::2::S::RAW", "GPIB0::1::INSTR",
-                          "TCPIPX::h::1::SOCKET"})
+  for (const char* bad :
+       {"", "TCPIP0::host::5025", "TCPIP0::::5025::SOCKET", "TCPIP0::h::0::SOCKET", "TCPIP0::h::65536::SOCKET",
+        "TCPIP0::h::50x5::SOCKET", "TCPIP0::h o::5025::SOCKET", "TCPIP0::h::5025::INSTR", "ASRL0::INSTR", "ASRL::INSTR",
+        "ASRL/etc/passwd::INSTR", "ASRL/dev/../etc/passwd::INSTR", "ASRL/dev/::INSTR", "USB0::0x10000::1::S::INSTR",
+        "USB0::1::2::::INSTR", "USB0::1::2::S::999::INSTR", "USB0::1::2::S::RAW", "GPIB0::1::INSTR",
+        "TCPIPX::h::1::SOCKET"})
     EXPECT_FALSE(ParseResourceName(bad)) << bad;
   EXPECT_FALSE(ParseResourceName(std::string("ASRL/dev/tty\0x::INSTR", 21)));
 }

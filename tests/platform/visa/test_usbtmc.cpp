@@ -27,9 +27,9 @@ Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 class FakeDevice : public BulkEndpoints {
  public:
   size_t maxPacket = 64;
-  std::string reply;            // what the device has to say
+  std::string reply;                // what the device has to say
   size_t maxPerRequest = 1u << 30;  // the device answers at most this many bytes per request
-  size_t splitAfter = 0;        // > 0: the response's first transfer ends after this many bytes
+  size_t splitAfter = 0;            // > 0: the response's first transfer ends after this many bytes
   bool wrongTag = false, oversize = false, zeroNoEom = false, silent = false, garbage = false;
   // A reply to an earlier request that timed out, sent before the first
   // answer: its payload, whether its last packet is short (else it fills
@@ -40,7 +40,7 @@ class FakeDevice : public BulkEndpoints {
 
   std::vector<uint8_t> tagsSeen;
   std::vector<Bytes> outTransfers;
-  std::string message;       // payload of the DEV_DEP_MSG_OUT transfers so far
+  std::string message;  // payload of the DEV_DEP_MSG_OUT transfers so far
   bool lastEom = false;
   std::vector<std::string> messages;  // whole messages (up to an EOM) as the device took them
   std::string partial;                // the message being received
@@ -49,14 +49,14 @@ class FakeDevice : public BulkEndpoints {
   bool controlEndpoint = true;
   uint8_t capsStatus = kStatusSuccess;
   bool capsTermChar = true;
-  int pendingChecks = 0;       // "pending" answers before a check succeeds
+  int pendingChecks = 0;  // "pending" answers before a check succeeds
   bool abortPendingForever = false;
-  uint8_t abortInStatus = 0;   // != 0: the answer to every INITIATE_ABORT_BULK_IN
+  uint8_t abortInStatus = 0;  // != 0: the answer to every INITIATE_ABORT_BULK_IN
   // A response stops after this many bytes (header included) and the rest
   // is held back; without an abort the device sends it before its next response.
   size_t stallAfter = 0;
   Bytes held;
-  size_t failOutAt = 0;        // the n-th DEV_DEP_MSG_OUT transfer (from 1) times out half taken
+  size_t failOutAt = 0;  // the n-th DEV_DEP_MSG_OUT transfer (from 1) times out half taken
   bool inHalted = false, outHalted = false;
 
   struct ControlCall {
@@ -329,8 +329,8 @@ TEST(UsbtmcFraming, ParsesOnlyAMatchingMessageInHeader) {
   EXPECT_EQ(h->transferSize, 3u);
   EXPECT_TRUE(h->eom);
   EXPECT_TRUE(h->termChar);
-  EXPECT_FALSE(ParseDevDepMsgIn(ok.data(), 11, 5));           // short
-  EXPECT_FALSE(ParseDevDepMsgIn(ok.data(), ok.size(), 6));    // another tag
+  EXPECT_FALSE(ParseDevDepMsgIn(ok.data(), 11, 5));         // short
+  EXPECT_FALSE(ParseDevDepMsgIn(ok.data(), ok.size(), 6));  // another tag
   Bytes badInverse = ok;
   badInverse[2] = 0xFB;
   EXPECT_FALSE(ParseDevDepMsgIn(badInverse.data(), badInverse.size(), 5));
@@ -534,7 +534,8 @@ struct MisbehaviourCase {
 TEST(UsbtmcRecovery, AClearThatFailsIsTracedAndTheLinkStillWorks) {
   const MisbehaviourCase cases[] = {
       {"no control endpoint", [](FakeDevice& d) { d.controlEndpoint = false; }, "INITIATE_CLEAR failed"},
-      {"clear stays pending", [](FakeDevice& d) { d.abortPendingForever = true; }, "CHECK_CLEAR_STATUS still pending, given up"},
+      {"clear stays pending", [](FakeDevice& d) { d.abortPendingForever = true; },
+       "CHECK_CLEAR_STATUS still pending, given up"},
       {"capabilities refused", [](FakeDevice& d) { d.capsStatus = kStatusFailed; }, "GET_CAPABILITIES status 0x80"},
   };
   for (const auto& c : cases) {
@@ -632,7 +633,8 @@ TEST(UsbtmcRecovery, AnAbortTheDeviceRefusesEndsTheReadInBoundedSteps) {
   const MisbehaviourCase cases[] = {
       {"no control endpoint", [](FakeDevice& d) { d.controlEndpoint = false; }, "INITIATE_ABORT_BULK_IN failed"},
       {"refused", [](FakeDevice& d) { d.abortInStatus = kStatusTransferNotInProgress; }, "refused (status 0x81)"},
-      {"pending forever", [](FakeDevice& d) { d.abortPendingForever = true; }, "CHECK_ABORT_BULK_IN_STATUS still pending, given up"},
+      {"pending forever", [](FakeDevice& d) { d.abortPendingForever = true; },
+       "CHECK_ABORT_BULK_IN_STATUS still pending, given up"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

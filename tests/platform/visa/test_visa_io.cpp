@@ -55,7 +55,8 @@ int64_t ElapsedMs(std::chrono::steady_clock::time_point t0) {
 TEST(VisaTcp, ReadEndsAtTheTermCharAndKeepsWhatFollows) {
   FakeInstrument fake;
   ASSERT_TRUE(fake.ListenTcp("127.0.1.1"));
-  fake.Reply("Q?", std::string("ab\n\x01\x0A" "cd"));  // binary 0x0A inside, line end after
+  fake.Reply("Q?", std::string("ab\n\x01\x0A"
+                               "cd"));  // binary 0x0A inside, line end after
   fake.Start();
   Session s;
   ASSERT_EQ(s.Open(Tcp("127.0.1.1")), VI_SUCCESS);
@@ -189,7 +190,7 @@ TEST(VisaObjects, InvalidAndClosedSessionsAreRefused) {
   EXPECT_EQ(viOpen(rm, "NOT::A::RESOURCE", VI_NULL, VI_NULL, &vi), VI_ERROR_INV_RSRC_NAME);
   EXPECT_EQ(viOpen(vi, Tcp("127.0.1.5").c_str(), VI_NULL, VI_NULL, &vi), VI_ERROR_INV_OBJECT);
   ASSERT_EQ(viOpen(rm, Tcp("127.0.1.5").c_str(), VI_NULL, VI_NULL, &vi), VI_SUCCESS);
-  EXPECT_EQ(viRead(rm, buf, 4, &n), VI_ERROR_INV_OBJECT);  // a manager is no instrument
+  EXPECT_EQ(viRead(rm, buf, 4, &n), VI_ERROR_INV_OBJECT);                          // a manager is no instrument
   EXPECT_EQ(viWrite(vi, reinterpret_cast<ViConstBuf>("X\n"), 2, &n), VI_SUCCESS);  // in use just before
   ASSERT_TRUE(fake.WaitForCommands(1, 2000));
   // Closing the manager closes what it opened.
@@ -316,11 +317,9 @@ TEST(VisaDiscovery, SerialPortsWithoutHardwareAreNotListed) {
   const Port ports[] = {
       {"ttyS0", true, "serial8250", "0\n", false},  // legacy address, no UART found
       {"ttyS1", true, "serial8250", "4\n", true},   // a 16550A
-      {"ttyS2", true, "serial8250", nullptr, false},
-      {"ttyUSB0", true, "ftdi_sio", nullptr, true},
-      {"ttyACM0", true, nullptr, nullptr, true},
-      {"tty1", false, nullptr, nullptr, false},  // a virtual console
-      {"ttyS3", true, "serial8250", "4\n", false},  // no device node
+      {"ttyS2", true, "serial8250", nullptr, false}, {"ttyUSB0", true, "ftdi_sio", nullptr, true},
+      {"ttyACM0", true, nullptr, nullptr, true},     {"tty1", false, nullptr, nullptr, false},  // a virtual console
+      {"ttyS3", true, "serial8250", "4\n", false},                                              // no device node
   };
   for (const auto& p : ports) {
     std::string d = cls + "/" + p.name;

@@ -12,8 +12,8 @@
 #include <scope/langtable.h>
 
 #include "fake_model.h"
-#include "texts_fixture.h"
 #include "scope/ui/dialogs.h"
+#include "texts_fixture.h"
 
 namespace scope::ui::testing {
 namespace {
@@ -82,8 +82,8 @@ TEST_F(DialogTest, ConnectionTypeStartsFromTheCallersValues) {
     int checked;
     bool address_enabled;
   };
-  for (const Case& c : {Case{0, 0, false}, Case{1, 1, true}, Case{2, 2, false}, Case{7, 0, false},
-                        Case{-3, 0, false}}) {
+  for (const Case& c :
+       {Case{0, 0, false}, Case{1, 1, true}, Case{2, 2, false}, Case{7, 0, false}, Case{-3, 0, false}}) {
     int type = c.type;
     std::string address = "10.0.0.5";
     CDlgCommunicationType dlg(&type, &address, &table);
@@ -150,9 +150,10 @@ TEST_F(DialogTest, ConnectionAddressTakesOnlyDottedIPv4) {
 
 TEST(DottedIPv4, Table) {
   const std::pair<const char*, bool> kCases[] = {
-      {"192.168.1.72", true}, {"0.0.0.0", true},    {"255.255.255.255", true}, {"127.0.0.1", true},
-      {"256.1.1.1", false},   {"1.2.3", false},     {"1.2.3.4.5", false},      {"1..2.3", false},
-      {"", false},            {"1.2.3.4 ", false},  {"a.b.c.d", false},        {"1.2.3.4::INSTR", false},
+      {"192.168.1.72", true}, {"0.0.0.0", true},    {"255.255.255.255", true},
+      {"127.0.0.1", true},    {"256.1.1.1", false}, {"1.2.3", false},
+      {"1.2.3.4.5", false},   {"1..2.3", false},    {"", false},
+      {"1.2.3.4 ", false},    {"a.b.c.d", false},   {"1.2.3.4::INSTR", false},
       {"1234.1.1.1", false},  {".1.2.3", false},    {"1.2.3.", false},
   };
   for (auto [text, ok] : kCases) EXPECT_EQ(IsDottedIPv4(text), ok) << text;
@@ -164,12 +165,9 @@ TEST(MemoryDepth, EntriesFollowTheTransferChannelCount) {
     std::vector<std::string> want;
   };
   const Case kCases[] = {
-      {1, {"32K", "320K", "3.2M", "32M", "64M"}},
-      {2, {"16K", "160K", "1.6M", "16M", "32M"}},
-      {4, {"8K", "80K", "800K", "8M", "16M"}},
-      {0, {"8K", "80K", "800K", "8M", "16M"}},
-      {3, {"8K", "80K", "800K", "8M", "16M"}},
-      {-5, {"8K", "80K", "800K", "8M", "16M"}},
+      {1, {"32K", "320K", "3.2M", "32M", "64M"}}, {2, {"16K", "160K", "1.6M", "16M", "32M"}},
+      {4, {"8K", "80K", "800K", "8M", "16M"}},    {0, {"8K", "80K", "800K", "8M", "16M"}},
+      {3, {"8K", "80K", "800K", "8M", "16M"}},    {-5, {"8K", "80K", "800K", "8M", "16M"}},
   };
   for (const Case& c : kCases) {
     int selected = 99;

@@ -58,10 +58,10 @@ struct ChannelSetup {
   QRgb colour;         // the channel's pen
 };
 constexpr ChannelSetup kChannels[4] = {
-    {5.0, 70, 3, qRgb(0xFF, 0xFF, 0x00)},    // CH1 sine +-100 -> +-20, rows 10..50 of 200
-    {2.0, 20, -2, qRgb(0x00, 0xFF, 0xFF)},   // CH2 square +-50 -> +-25, rows 55..105
-    {5.0, -45, 5, qRgb(0xFF, 0x00, 0x00)},   // CH3 ramp -100..99 -> +-20, rows 125..165
-    {1.0, -60, 0, qRgb(0x00, 0xFF, 0x00)},   // CH4 constant -20, row 180
+    {5.0, 70, 3, qRgb(0xFF, 0xFF, 0x00)},   // CH1 sine +-100 -> +-20, rows 10..50 of 200
+    {2.0, 20, -2, qRgb(0x00, 0xFF, 0xFF)},  // CH2 square +-50 -> +-25, rows 55..105
+    {5.0, -45, 5, qRgb(0xFF, 0x00, 0x00)},  // CH3 ramp -100..99 -> +-20, rows 125..165
+    {1.0, -60, 0, qRgb(0x00, 0xFF, 0x00)},  // CH4 constant -20, row 180
 };
 
 std::string Sci(double v) {
@@ -209,8 +209,8 @@ TEST_F(EndToEndTest, TheKnownSignalsArePaintedAtTheirRows) {
     EXPECT_EQ(m.y, g.top + (100 - c.position) * height / 200);
     const RECT marker{m.x - 12, m.y - 10, g.left - 1, m.y + 10};
     const RECT label{g.left, g.bottom + 1, img.width() - 1, g.bottom + 30};
-    const RECT level = product->EdgeSource() == ch ? RECT{g.right + 1, m.y - 10, img.width() - 1, m.y + 10}
-                                                   : RECT{0, 0, -1, -1};
+    const RECT level =
+        product->EdgeSource() == ch ? RECT{g.right + 1, m.y - 10, img.width() - 1, m.y + 10} : RECT{0, 0, -1, -1};
     const Extent out = Find(img, c.colour, false);
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {
@@ -311,8 +311,7 @@ TEST_F(EndToEndTest, UnpluggingWhileStreamingIsShownOnceAndTheProgramGoesOn) {
   EXPECT_TRUE(WaitFor([&] { return frame->View()->LastFrame() != before && AllTracesShown(); }));
 
   // The connection dialog connects again; the instrument streams again.
-  ASSERT_TRUE(frame->PostToCommThread(
-      plat::Message(1273, 1, plat::MakePayload(std::string("127.0.94.3")))));
+  ASSERT_TRUE(frame->PostToCommThread(plat::Message(1273, 1, plat::MakePayload(std::string("127.0.94.3")))));
   EXPECT_TRUE(WaitFor([this] { return frame->PaneText(1) == "Connected"; })) << frame->PaneText(1).toStdString();
   EXPECT_EQ(fake.ConnectionsAccepted(), 2);
   EXPECT_TRUE(WaitForMoreTransfers(2));

@@ -77,9 +77,7 @@ class FakeScopeEndToEnd : public FrameTest {
   void Post(uint32_t id, uint64_t w, int64_t l) { ASSERT_TRUE(frame->PostToCommThread(plat::Message(id, w, l))); }
 
   // Pixels of channel ch's colour inside the grid of the last picture.
-  Extent Trace(int ch) const {
-    return FindColour(frame->View()->LastFrame(), kColours[ch], product->GridRect(), true);
-  }
+  Extent Trace(int ch) const { return FindColour(frame->View()->LastFrame(), kColours[ch], product->GridRect(), true); }
 
   // Every shown channel's trace reaches both edges of the grid.
   bool Traces(int ms) {
@@ -139,7 +137,8 @@ class FakeScopeEndToEnd : public FrameTest {
     for (int x = g.left; x <= g.right; ++x) {
       int top = INT32_MAX, bottom = INT32_MIN;
       for (int y = g.top; y <= g.bottom; ++y)
-        if ((img.pixel(x, y) & 0xFFFFFFu) == (kColours[ch] & 0xFFFFFFu)) top = std::min(top, y), bottom = std::max(bottom, y);
+        if ((img.pixel(x, y) & 0xFFFFFFu) == (kColours[ch] & 0xFFFFFFu))
+          top = std::min(top, y), bottom = std::max(bottom, y);
       if (top == INT32_MAX) continue;
       const int side = bottom < zero - 2 ? -1 : top > zero + 2 ? 1 : 0;  // screen y grows downwards
       if (side == 0) continue;
@@ -216,10 +215,11 @@ TEST_F(FakeScopeEndToEnd, ATimebaseChangeChangesThePeriodOnScreen) {
 TEST_F(FakeScopeEndToEnd, ProbeAndScaleRoundTripThroughStopAndRun) {
   Connect("127.0.95.3");
   if (HasFatalFailure()) return;
-  Post(1132, 0, 1);          // probe x10
+  Post(1132, 0, 1);           // probe x10
   Post(1127, 0, kVolt500mV);  // 500 mV/div at the input: 5 V/div shown
-  ASSERT_TRUE(WaitFor([this] { return scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale)) == "5.000000e+01"; }))
-      << scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale));
+  ASSERT_TRUE(WaitFor([this] {
+    return scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale)) == "5.000000e+01";
+  })) << scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale));
   Post(1132, 0, 0);  // probe x1
   ASSERT_TRUE(WaitFor([this] { return scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kProbe)) == "1"; }));
   EXPECT_EQ(scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale)), "5.000000e+00");

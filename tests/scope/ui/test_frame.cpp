@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QSettings>
 #include <QToolButton>
@@ -33,8 +33,14 @@ TEST_F(FrameTest, UpdateRulesOverModelStates) {
   const auto ch3Off = [](FakeModel& m) { m.ch[2].on = false; };
   const auto pulse = [](FakeModel& m) { m.mode = 1; };
   const auto noModes = [](FakeModel& m) { m.modes = 0; };
-  const auto xy = [](FakeModel& m) { m.timeMode = 1; m.xySourceX = 2; };
-  const auto average = [](FakeModel& m) { m.acquire = 1; m.averages = 3; };
+  const auto xy = [](FakeModel& m) {
+    m.timeMode = 1;
+    m.xySourceX = 2;
+  };
+  const auto average = [](FakeModel& m) {
+    m.acquire = 1;
+    m.averages = 3;
+  };
   const auto fallingEdge = [](FakeModel& m) { m.edgeSlope = 1; };
   const auto cursorsOn = [](FakeModel& m) { m.cursors = true; };
   const auto dots = [](FakeModel& m) { m.display = 0; };
@@ -197,7 +203,7 @@ TEST_F(FrameTest, StartUpBindsTheModelAndFillsTheCombos) {
   EXPECT_EQ(t->Combo(32810)->currentIndex(), 2);
   EXPECT_EQ(t->Combo(32791)->count(), 4);
   EXPECT_EQ(t->Combo(32791)->currentText().toStdString(), "CH1");  // whatever the model holds
-  EXPECT_TRUE(TakePosts().empty());  // filling never posts
+  EXPECT_TRUE(TakePosts().empty());                                // filling never posts
 }
 
 TEST_F(FrameTest, EdgeSourceShowsNoSelectionWithoutTriggerModes) {
@@ -290,8 +296,8 @@ TEST_F(FrameTest, RunStateAndMessagesFromTheWorkers) {
 TEST_F(FrameTest, StatusBarTextFromTheWorkers) {
   Make();
   messages.clear();
-  frame->HandleFrameMessage(plat::Message(1307, scope::kMessageTextToStatusBar,
-                                          plat::MakePayload(std::string("Single capture failed"))));
+  frame->HandleFrameMessage(
+      plat::Message(1307, scope::kMessageTextToStatusBar, plat::MakePayload(std::string("Single capture failed"))));
   EXPECT_EQ(frame->PaneText(3).toStdString(), "Single capture failed");
   EXPECT_TRUE(messages.empty());
   frame->HandleFrameMessage(plat::Message(1307, scope::kMessageTextToStatusBar, plat::MakePayload(std::string())));
@@ -306,7 +312,7 @@ TEST_F(FrameTest, BadNotificationsAreIgnored) {
     frame->HandleFrameMessage(plat::Message(1131, ch, 0));
     frame->HandleFrameMessage(plat::Message(1132, ch, 0));
   }
-  frame->HandleFrameMessage(plat::Message(1307, 0, 0));                       // no text
+  frame->HandleFrameMessage(plat::Message(1307, 0, 0));                      // no text
   frame->HandleFrameMessage(plat::Message(1307, 0, plat::MakePayload(42)));  // wrong payload
   frame->HandleFrameMessage(plat::Message(4242, 0, 0));
   EXPECT_TRUE(messages.empty());
@@ -407,10 +413,10 @@ TEST_F(FrameTest, MemoryDepthTextBecomesASampleCount) {
   frame->ApplyMemoryDepthText("8K");
   frame->ApplyMemoryDepthText("");
   frame->ApplyMemoryDepthText("garbage");
-  EXPECT_EQ(TakePosts(), (std::vector<Posted>{{kComm, 1286, 1600000, 0},
-                                              {kComm, 1286, 3200000, 0},
-                                              {kComm, 1286, 16000000, 0},
-                                              {kComm, 1286, 8000, 0}}));
+  EXPECT_EQ(
+      TakePosts(),
+      (std::vector<Posted>{
+          {kComm, 1286, 1600000, 0}, {kComm, 1286, 3200000, 0}, {kComm, 1286, 16000000, 0}, {kComm, 1286, 8000, 0}}));
   EXPECT_EQ(frame->LastMemoryDepth(), 8000);
 }
 

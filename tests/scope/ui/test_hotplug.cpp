@@ -162,42 +162,81 @@ TEST_F(HotPlugTest, NotificationsTable) {
   };
   const std::vector<Case> cases = {
       {"instrument plugged in: connect over USB", kArrive, kName, instrument, {kConnect}, {}},
-      {"serial in lower case in the name", kArrive, "\\\\?\\USB#VID_1209&PID_0002#sn1#{a5dcbf10}", instrument,
-       {kConnect}, {}},
+      {"serial in lower case in the name",
+       kArrive,
+       "\\\\?\\USB#VID_1209&PID_0002#sn1#{a5dcbf10}",
+       instrument,
+       {kConnect},
+       {}},
       {"another device", kArrive, "\\\\?\\USB#VID_046D&PID_C077#5&1a2b&0&1#{a5dcbf10}", instrument, {}, {}},
       {"identifier in lower case", kArrive, "\\\\?\\USB#vid_1209&pid_0002#SN1#{a5dcbf10}", instrument, {}, {}},
-      {"identifier at position 0", kArrive, "VID_1209&PID_0002#SN1#{a5dcbf10}",
+      {"identifier at position 0",
+       kArrive,
+       "VID_1209&PID_0002#SN1#{a5dcbf10}",
        then([](FakeModel&, FakeDatabase& db) { db.devices.push_back(Info("1209&PID_0002\\SN1", std::nullopt, "d")); }),
-       {}, {}},
-      {"already connected over USB", kArrive, kName, then([](FakeModel& m, FakeDatabase&) { m.connected = true; }),
-       {}, {}},
+       {},
+       {}},
+      {"already connected over USB",
+       kArrive,
+       kName,
+       then([](FakeModel& m, FakeDatabase&) { m.connected = true; }),
+       {},
+       {}},
       {"connection type LAN", kArrive, kName, then([](FakeModel& m, FakeDatabase&) { m.connType = 1; }), {}, {}},
       {"connection type COM", kArrive, kName, then([](FakeModel& m, FakeDatabase&) { m.connType = 2; }), {}, {}},
-      {"unplugged while connected over USB", kRemove, kName,
-       then([](FakeModel& m, FakeDatabase&) { m.connected = true; }), {kDisconnect}, {}},
-      {"unplugged, LAN link", kRemove, kName,
-       then([](FakeModel& m, FakeDatabase&) { m.connected = true; m.connType = 1; }), {}, {}},
-      {"friendly name", kArrive, kName,
-       [](FakeModel&, FakeDatabase& db) { db.devices = {Info(kInstance, "Scope (USB)", "USB Device")}; }, {}, {}},
-      {"neither name nor description", kArrive, kName,
-       [](FakeModel&, FakeDatabase& db) { db.devices = {Info(kInstance, std::nullopt, std::nullopt)}; }, {}, {}},
-      {"not in the database", kArrive, kName,
+      {"unplugged while connected over USB",
+       kRemove,
+       kName,
+       then([](FakeModel& m, FakeDatabase&) { m.connected = true; }),
+       {kDisconnect},
+       {}},
+      {"unplugged, LAN link",
+       kRemove,
+       kName,
+       then([](FakeModel& m, FakeDatabase&) {
+         m.connected = true;
+         m.connType = 1;
+       }),
+       {},
+       {}},
+      {"friendly name",
+       kArrive,
+       kName,
+       [](FakeModel&, FakeDatabase& db) { db.devices = {Info(kInstance, "Scope (USB)", "USB Device")}; },
+       {},
+       {}},
+      {"neither name nor description",
+       kArrive,
+       kName,
+       [](FakeModel&, FakeDatabase& db) { db.devices = {Info(kInstance, std::nullopt, std::nullopt)}; },
+       {},
+       {}},
+      {"not in the database",
+       kArrive,
+       kName,
        [](FakeModel&, FakeDatabase& db) { db.devices = {Info("USB\\VID_1209&PID_0002\\SN2", std::nullopt, "d")}; },
-       {}, {}},
+       {},
+       {}},
       {"name without a number sign", kArrive, "\\\\?\\USB VID_1209&PID_0002 SN1", instrument, {}, {}},
       {"not a device interface", kArrive, kName, instrument, {}, {}, 3},
       {"query-remove is not looked at", 0x8001, kName, instrument, {}, {}},
-      {"no device set", kArrive, kName,
+      {"no device set",
+       kArrive,
+       kName,
        [](FakeModel&, FakeDatabase& db) {
          db.fail = true;
          db.fail_text = "The data is invalid.";
        },
-       {}, {"SetupDiGetClassDevs(): The data is invalid."}},
-      {"instance identifier unreadable", kArrive, kName,
+       {},
+       {"SetupDiGetClassDevs(): The data is invalid."}},
+      {"instance identifier unreadable",
+       kArrive,
+       kName,
        [](FakeModel&, FakeDatabase& db) {
          db.devices = {Info(std::nullopt, std::nullopt, "d", "Access is denied."), Info(kInstance, std::nullopt, "d")};
        },
-       {}, {"SetupDiGetDeviceInstanceId(): Access is denied."}},
+       {},
+       {"SetupDiGetDeviceInstanceId(): Access is denied."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,7 +263,7 @@ TEST_F(HotPlugTest, TheDatabaseIsAskedForPresentDevicesOnArrivalAndAllOnRemoval)
   MakeHotPlug();
   watcher->Fire(kArrive, kName);
   watcher->Fire(kRemove, kName);
-  watcher->Fire(kArrive, "\\\\?\\VID_1209&PID_0002#x");  // no backslash: no enumerator
+  watcher->Fire(kArrive, "\\\\?\\VID_1209&PID_0002#x");    // no backslash: no enumerator
   watcher->Fire(kArrive, "\\\\?\\USB VID_1209&PID_0002");  // not a device path: not asked
   Settle(50);
   using Ask = FakeDatabase::Ask;
@@ -356,7 +395,9 @@ TEST_F(HotPlugTest, IdentifierSettingIsValidated) {
       {QString("12g4"), QString("003"), "VID_1209&PID_0002"},
       {QString(""), QString(" 003"), "VID_1209&PID_0002"},
       {QString("0x12"), QString("0003 "), "VID_1209&PID_0002"},
-      {QString::fromUtf8("\xef\xbc\x91""234"), QString("0001"), "VID_1209&PID_0001"},  // full-width digit
+      {QString::fromUtf8("\xef\xbc\x91"
+                         "234"),
+       QString("0001"), "VID_1209&PID_0001"},  // full-width digit
       {123, 4660, "VID_1209&PID_4660"},
   };
   for (const IdCase& c : cases) {
@@ -370,8 +411,7 @@ TEST_F(HotPlugTest, IdentifierSettingIsValidated) {
   WriteIds(QString("ABCD"), QString("1234"));
   MakeHotPlug();
   EXPECT_EQ(frame->HotPlugDeviceIdentifier(), "VID_ABCD&PID_1234");
-  watcher->fake.devices = {Info(kInstance, std::nullopt, "d"),
-                           Info("USB\\VID_ABCD&PID_1234\\SN1", std::nullopt, "d")};
+  watcher->fake.devices = {Info(kInstance, std::nullopt, "d"), Info("USB\\VID_ABCD&PID_1234\\SN1", std::nullopt, "d")};
   watcher->Fire(kArrive, kName);
   Settle();
   EXPECT_TRUE(TakePosts().empty());

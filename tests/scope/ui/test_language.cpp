@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolTip>
 
 #include "frame_fixture.h"
 #include "scope/ui/dialogs.h"
@@ -23,7 +23,8 @@ class LanguageTest : public FrameTest {
               "803=&Hilfe\r\n80304=Sprache\r\n8030400=Standard (Englisch)\r\n"
               "10000=EIN\r\n10001=AUS\r\n10002=Einstellung\r\n10006=Grob\r\n10007=Fein\r\n"
               "32861=Mathe\r\n32786=Zeit\r\n32808=Ausl\xC3\xB6ser\r\n32864=Messen\r\n32816=L\xC3\xA4uft\r\n"
-              "32817=Angehalten\r\n32777=CH1 V/Div setzen\r\n100=\xC3\x9C" "ber\r\n");
+              "32817=Angehalten\r\n32777=CH1 V/Div setzen\r\n100=\xC3\x9C"
+              "ber\r\n");
     WriteFile(langDir.path() + "/Fr.lug", "[App]\r\n10000=MARCHE\r\n");
   }
   QAction* MenuBarItem(int i) { return frame->menuBar()->actions()[i]; }
@@ -124,7 +125,9 @@ TEST_F(LanguageTest, TheSavedLanguageIsAppliedAtStart) {
   EXPECT_EQ(frame->LanguageTable().GetCurrentIndex(), 0);
   EXPECT_EQ(MenuBarItem(0)->text().toStdString(), "&Datei");
   CAboutDlg about(&frame->LanguageTable());
-  EXPECT_EQ(about.windowTitle().toStdString(), "\xC3\x9C" "ber");
+  EXPECT_EQ(about.windowTitle().toStdString(),
+            "\xC3\x9C"
+            "ber");
 }
 
 TEST_F(LanguageTest, ASavedIndexPastTheFilesUsesTheLastFile) {

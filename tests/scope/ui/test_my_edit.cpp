@@ -88,8 +88,8 @@ TEST(MyEditRules, CharacterFilter) {
   for (const auto& k : cases) {
     const MyEditRules r = Rules(k.decimal, k.unit, k.format);
     EXPECT_EQ(r.AcceptChar(k.text, k.sel_start, k.sel_end, k.c), k.accepted)
-        << "decimal " << k.decimal << " unit " << k.unit << " char " << static_cast<int>(k.c) << " at "
-        << k.sel_start << ".." << k.sel_end;
+        << "decimal " << k.decimal << " unit " << k.unit << " char " << static_cast<int>(k.c) << " at " << k.sel_start
+        << ".." << k.sel_end;
   }
 }
 
@@ -101,11 +101,10 @@ TEST(MyEditRules, MinusOnlyFirstWhenTheOwnerAllowsIt) {
     int s, e;
     bool ok;
   } cases[] = {
-      {u"", 0, 0, true},   {u"5", 0, 0, true},  {u"5", 0, 1, true},  {u"55", 0, 2, true},
+      {u"", 0, 0, true},    {u"5", 0, 0, true},   {u"5", 0, 1, true},   {u"55", 0, 2, true},
       {u"55", 1, 1, false}, {u"55", 2, 2, false}, {u"-5", 0, 0, false}, {u"-5", 0, 2, false},
   };
-  for (const auto& k : cases)
-    EXPECT_EQ(r.AcceptChar(k.text, k.s, k.e, U'-'), k.ok) << k.s << ".." << k.e;
+  for (const auto& k : cases) EXPECT_EQ(r.AcceptChar(k.text, k.s, k.e, U'-'), k.ok) << k.s << ".." << k.e;
   // Without the owner's permission the filter drops it before any rule.
   EXPECT_FALSE(Rules(1, 2).AcceptChar(u"", 0, 0, U'-'));
 }
@@ -153,8 +152,13 @@ TEST(MyEditRules, NormaliseRewritesIntoTheCanonicalText) {
 
 TEST(MyEditRules, UnreadableTextGivesTheLastValidText) {
   const NormCase cases[] = {
-      {1, 1, "-5 ms", ""},  {1, 1, "abc", ""},    {1, 1, "5 m s", ""}, {1, 3, "5zHz", ""},
-      {1, 3, "5 x", ""},     {1, 2, "5 ms", ""},   {1, 1, "1e3 s", ""},
+      {1, 1, "-5 ms", ""},
+      {1, 1, "abc", ""},
+      {1, 1, "5 m s", ""},
+      {1, 3, "5zHz", ""},
+      {1, 3, "5 x", ""},
+      {1, 2, "5 ms", ""},
+      {1, 1, "1e3 s", ""},
       // Digits a double cannot hold are no entry either.
       {1, 1, "", ""},
   };

@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/frame_link.h>
 #include <scope/dds.h>
+#include <scope/frame_link.h>
 #include <scope/langtable.h>
 #include <scope/product.h>
 
 #include "fake_model.h"
-#include "texts_fixture.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/panel_dds.h"
 #include "scope/ui/panel_la.h"
 #include "scope/ui/product_model.h"
+#include "texts_fixture.h"
 
 namespace scope::ui::testing {
 namespace {
@@ -109,8 +109,8 @@ TEST_F(DDSPageTest, FillsFromTheCurrentChannel) {
     EXPECT_EQ(p.ChannelList()->currentIndex(), c.current);
     EXPECT_EQ(Items(p.OutputList()), (std::vector<std::string>{table.GetText(10001), table.GetText(10000)}));
     EXPECT_EQ(p.OutputList()->currentIndex(), c.output);
-    EXPECT_EQ(Items(p.WaveformList()), (std::vector<std::string>{"Sine", "Square", "Ramp", "Exp", "Noise", "DC",
-                                                                  "Arb1", "Arb2", "Arb3", "Arb4"}));
+    EXPECT_EQ(Items(p.WaveformList()), (std::vector<std::string>{"Sine", "Square", "Ramp", "Exp", "Noise", "DC", "Arb1",
+                                                                 "Arb2", "Arb3", "Arb4"}));
     EXPECT_EQ(p.WaveformList()->currentIndex(), c.waveform);
     EXPECT_EQ(Text(p.FrequencyEdit()), c.freq);
     EXPECT_EQ(Text(p.AmplitudeEdit()), c.amp);

@@ -19,7 +19,6 @@
 
 #include "fake_model.h"
 #include "frame_fixture.h"
-#include "texts_fixture.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/panel_bar.h"
 #include "scope/ui/panel_fft.h"
@@ -27,6 +26,7 @@
 #include "scope/ui/panel_measure.h"
 #include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
+#include "texts_fixture.h"
 
 namespace scope::ui::testing {
 namespace {
@@ -50,10 +50,10 @@ TEST(PanelBar, TypeAndSizeFollowTheCommandAndTheOperator) {
     QSize size;
   };
   const Case kCases[] = {
-      {32864, 5, PanelType::Measure, {400, 300}},  {32870, 5, PanelType::Generator, {300, 250}},
-      {32874, 5, PanelType::Logic, {200, 100}},    {32861, 5, PanelType::Math, {300, 300}},
-      {32861, 0, PanelType::Math, {300, 200}},     {32861, 4, PanelType::Math, {300, 200}},
-      {12345, 1, PanelType::Math, {300, 200}},     {32861, -7, PanelType::Math, {300, 200}},
+      {32864, 5, PanelType::Measure, {400, 300}}, {32870, 5, PanelType::Generator, {300, 250}},
+      {32874, 5, PanelType::Logic, {200, 100}},   {32861, 5, PanelType::Math, {300, 300}},
+      {32861, 0, PanelType::Math, {300, 200}},    {32861, 4, PanelType::Math, {300, 200}},
+      {12345, 1, PanelType::Math, {300, 200}},    {32861, -7, PanelType::Math, {300, 200}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.command * 10 + c.op);
@@ -360,10 +360,17 @@ TEST(FFTCentre, TextsGiveWholeHertz) {
     bool below_one;
   };
   const Case kCases[] = {
-      {"10.00 MHz", true, 10000000, false}, {"1.5 kHz", true, 1500, false},  {"500.0 Hz", true, 500, false},
-      {"1.001 kHz", true, 1001, false},     {"0.5 Hz", true, 0, true},       {"", false, 0, false},
-      {"100Hz", false, 0, false},           {" 5 Hz", false, 0, false},      {"12.7 Hz", true, 12, false},
-      {"abc Hz", true, 0, true},            {"1e300 GHz", true, INT64_MAX, false},
+      {"10.00 MHz", true, 10000000, false},
+      {"1.5 kHz", true, 1500, false},
+      {"500.0 Hz", true, 500, false},
+      {"1.001 kHz", true, 1001, false},
+      {"0.5 Hz", true, 0, true},
+      {"", false, 0, false},
+      {"100Hz", false, 0, false},
+      {" 5 Hz", false, 0, false},
+      {"12.7 Hz", true, 12, false},
+      {"abc Hz", true, 0, true},
+      {"1e300 GHz", true, INT64_MAX, false},
       {"1e400 GHz", true, 0, true},  // too large to read: no number
   };
   for (const Case& c : kCases) {

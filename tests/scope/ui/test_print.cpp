@@ -211,15 +211,18 @@ TEST_F(PrintTest, PrintingLeavesTheLiveScreenAsItWas) {
 TEST_F(PrintTest, AFailedPrintIsReportedAndBadPagesAreRefused) {
   MakeWithProduct();
   GdiPixels px{};
-  for (auto [w, h, sd, rd] : std::vector<std::array<int, 4>>{
-           {0, 100, 96, 96}, {100, -1, 96, 96}, {100, 100, 0, 96}, {100, 100, 96, 0}, {100000, 100000, 96, 300},
-           {100, 100, 96, 1000000}}) {
+  for (auto [w, h, sd, rd] : std::vector<std::array<int, 4>>{{0, 100, 96, 96},
+                                                             {100, -1, 96, 96},
+                                                             {100, 100, 0, 96},
+                                                             {100, 100, 96, 0},
+                                                             {100000, 100000, 96, 300},
+                                                             {100, 100, 96, 1000000}}) {
     EXPECT_FALSE(product->RenderPrintPage(w, h, sd, rd, &px)) << w << " " << h << " " << sd << " " << rd;
   }
   EXPECT_FALSE(product->RenderPrintPage(100, 100, 96, 96, nullptr));
   // Pages too small for the graticule, or of extreme scale, still render.
-  for (auto [w, h, sd, rd] : std::vector<std::array<int, 4>>{{1, 1, 96, 96}, {20, 30, 96, 96}, {3000, 2000, 4800, 1},
-                                                           {3000, 2000, 1, 4800}}) {
+  for (auto [w, h, sd, rd] : std::vector<std::array<int, 4>>{
+           {1, 1, 96, 96}, {20, 30, 96, 96}, {3000, 2000, 4800, 1}, {3000, 2000, 1, 4800}}) {
     EXPECT_TRUE(product->RenderPrintPage(w, h, sd, rd, &px)) << w << " " << h << " " << sd << " " << rd;
     EXPECT_EQ(px.width, w);
     EXPECT_EQ(px.height, h);
@@ -293,8 +296,10 @@ TEST_F(PrintTest, PrintSetupShowsThePageSetupDialog) {
   WhenModal(frame.get(), [&](QWidget* w) {
     auto* d = qobject_cast<QPageSetupDialog*>(w);
     was_dialog = d != nullptr;
-    if (d) d->reject();
-    else if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+    if (d)
+      d->reject();
+    else if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->reject();
   });
   ASSERT_TRUE(frame->Commands().Execute(57606));
   EXPECT_TRUE(was_dialog);

@@ -1,10 +1,10 @@
 // The frame and the view bound to the application's real product.
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QApplication>
 #include <QMouseEvent>
-#include <QElapsedTimer>
 
 #include <fake/fake_instrument.h>
 #include <fake/fake_setup.h>
@@ -205,8 +205,7 @@ TEST_F(ProductTest, AToolbarChoiceReachesTheInstrument) {
     while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
   };
-  ASSERT_TRUE(frame->PostToCommThread(
-      plat::Message(1273, 1, plat::MakePayload(std::string("127.0.93.1")))));
+  ASSERT_TRUE(frame->PostToCommThread(plat::Message(1273, 1, plat::MakePayload(std::string("127.0.93.1")))));
   ASSERT_TRUE(wait([this] { return product->Connected(); }));
   frame->UpdateConnectionStatus();
   EXPECT_EQ(frame->PaneText(1).toStdString(), "Connected");

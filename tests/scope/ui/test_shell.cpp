@@ -25,12 +25,12 @@
 
 #include "fake_model.h"
 #include "frame_fixture.h"
-#include "texts_fixture.h"
 #include "scope/ui/dialogs.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/panel_fft.h"
 #include "scope/ui/single_instance.h"
+#include "texts_fixture.h"
 
 namespace scope::ui::testing {
 namespace {
@@ -147,7 +147,8 @@ TEST_F(ShellTest, TheFFTPanelFollowsTheModel) {
   QTimer wait;
   wait.setSingleShot(true);
   wait.start(CWndFFTSetup::kFollowMs * 5);
-  while (wait.isActive() && fft.SpanList()->currentIndex() != 1) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  while (wait.isActive() && fft.SpanList()->currentIndex() != 1)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   EXPECT_EQ(fft.SpanList()->currentIndex(), 1);
   EXPECT_TRUE(link.Take().empty());
 }

@@ -23,34 +23,59 @@ struct Expected {
 };
 
 const std::vector<Expected> kVertical = {
-    {32771, Kind::Menu, 0, "CH1"},   {32777, Kind::Combo, 70, ""}, {32789, Kind::Combo, 70, ""},
-    {32782, Kind::Combo, 70, ""},    {0, Kind::Sep, 0, ""},
-    {32772, Kind::Menu, 0, "CH2"},   {32779, Kind::Combo, 70, ""}, {32792, Kind::Combo, 70, ""},
-    {32783, Kind::Combo, 70, ""},    {0, Kind::Sep, 0, ""},
-    {32773, Kind::Menu, 0, "CH3"},   {32780, Kind::Combo, 70, ""}, {32793, Kind::Combo, 70, ""},
-    {32784, Kind::Combo, 70, ""},    {0, Kind::Sep, 0, ""},
-    {32774, Kind::Menu, 0, "CH4"},   {32781, Kind::Combo, 70, ""}, {32794, Kind::Combo, 70, ""},
-    {32785, Kind::Combo, 70, ""},    {0, Kind::Sep, 0, ""},
-    {32861, Kind::Panel, 0, "Math"}, {32862, Kind::Combo, 50, ""}, {32872, Kind::Button, 0, nullptr},
+    {32771, Kind::Menu, 0, "CH1"},
+    {32777, Kind::Combo, 70, ""},
+    {32789, Kind::Combo, 70, ""},
+    {32782, Kind::Combo, 70, ""},
+    {0, Kind::Sep, 0, ""},
+    {32772, Kind::Menu, 0, "CH2"},
+    {32779, Kind::Combo, 70, ""},
+    {32792, Kind::Combo, 70, ""},
+    {32783, Kind::Combo, 70, ""},
+    {0, Kind::Sep, 0, ""},
+    {32773, Kind::Menu, 0, "CH3"},
+    {32780, Kind::Combo, 70, ""},
+    {32793, Kind::Combo, 70, ""},
+    {32784, Kind::Combo, 70, ""},
+    {0, Kind::Sep, 0, ""},
+    {32774, Kind::Menu, 0, "CH4"},
+    {32781, Kind::Combo, 70, ""},
+    {32794, Kind::Combo, 70, ""},
+    {32785, Kind::Combo, 70, ""},
+    {0, Kind::Sep, 0, ""},
+    {32861, Kind::Panel, 0, "Math"},
+    {32862, Kind::Combo, 50, ""},
+    {32872, Kind::Button, 0, nullptr},
 };
 
 const std::vector<Expected> kTrigger = {
     {32815, Kind::Label, 0, "Stopped"},  // relabelled from the run state (0 in this model)
-    {32816, Kind::Button, 0, nullptr},   {32817, Kind::Button, 0, nullptr},
-    {32860, Kind::Button, 0, nullptr},   {0, Kind::Sep, 0, ""},
-    {32786, Kind::Label, 0, "Time"},     {32787, Kind::Combo, 70, ""},
+    {32816, Kind::Button, 0, nullptr},
+    {32817, Kind::Button, 0, nullptr},
+    {32860, Kind::Button, 0, nullptr},
     {0, Kind::Sep, 0, ""},
-    {32808, Kind::Menu, 0, "Trigger"},   {32809, Kind::Combo, 60, ""},
-    {32863, Kind::Button, 0, nullptr},   {0, Kind::Sep, 0, ""},
-    {32810, Kind::Combo, 60, ""},        {32811, Kind::Button, 0, nullptr},
-    {32812, Kind::Button, 0, nullptr},   {32813, Kind::Button, 0, nullptr},
+    {32786, Kind::Label, 0, "Time"},
+    {32787, Kind::Combo, 70, ""},
     {0, Kind::Sep, 0, ""},
-    {32790, Kind::Button, 0, nullptr},   {32791, Kind::Colour, 50, ""},
+    {32808, Kind::Menu, 0, "Trigger"},
+    {32809, Kind::Combo, 60, ""},
+    {32863, Kind::Button, 0, nullptr},
     {0, Kind::Sep, 0, ""},
-    {32864, Kind::Panel, 0, "Measure"},  {0, Kind::Sep, 0, ""},
-    {32826, Kind::Button, 0, nullptr},   {32827, Kind::Button, 0, nullptr},
+    {32810, Kind::Combo, 60, ""},
+    {32811, Kind::Button, 0, nullptr},
+    {32812, Kind::Button, 0, nullptr},
+    {32813, Kind::Button, 0, nullptr},
     {0, Kind::Sep, 0, ""},
-    {32870, Kind::Panel, 0, "DDS"},      {32874, Kind::Panel, 0, "LA"},
+    {32790, Kind::Button, 0, nullptr},
+    {32791, Kind::Colour, 50, ""},
+    {0, Kind::Sep, 0, ""},
+    {32864, Kind::Panel, 0, "Measure"},
+    {0, Kind::Sep, 0, ""},
+    {32826, Kind::Button, 0, nullptr},
+    {32827, Kind::Button, 0, nullptr},
+    {0, Kind::Sep, 0, ""},
+    {32870, Kind::Panel, 0, "DDS"},
+    {32874, Kind::Panel, 0, "LA"},
 };
 
 void ExpectLayout(const CMyToolBar* bar, const std::vector<Expected>& want) {
@@ -100,7 +125,8 @@ void ExpectLayout(const CMyToolBar* bar, const std::vector<Expected>& want) {
         EXPECT_NE(qobject_cast<QToolButton*>(w), nullptr);
         EXPECT_EQ(qobject_cast<QToolButton*>(w)->menu(), nullptr);
         break;
-      case Kind::Sep: break;
+      case Kind::Sep:
+        break;
     }
   }
 }
@@ -123,8 +149,8 @@ TEST_F(FrameTest, MenuButtonsOpenTheirPopupsAndSpareButtonIsDisabled) {
     QMenu* m = frame->VerticalToolBar()->Button(32771 + ch)->menu();
     ASSERT_EQ(m, frame->ChannelPopup(ch));
     ASSERT_EQ(m->actions().size(), 3);
-    static const int kIds[4][3] = {{32795, 32796, 32803}, {32797, 32798, 32804}, {32799, 32800, 32805},
-                                   {32801, 32802, 32807}};
+    static const int kIds[4][3] = {
+        {32795, 32796, 32803}, {32797, 32798, 32804}, {32799, 32800, 32805}, {32801, 32802, 32807}};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(m->actions()[i]->data().toInt(), kIds[ch][i]);
   }
   QMenu* trig = frame->TriggerToolBar()->Button(32808)->menu();
@@ -147,9 +173,9 @@ TEST_F(FrameTest, CursorSourceComboIsDarkWithWhiteText) {
 }
 
 TEST(ToolbarLabel, SwatchFollowsTheCommandNotTheGivenColour) {
-  const std::pair<int, std::int64_t> kCases[] = {
-      {32771, 0x00FFFF}, {32772, 0xFFFF00}, {32773, 0x0000FF}, {32774, 0x00FF00},
-      {32786, 0x0080FF}, {32790, -1},       {32815, -1},       {32999, 0xFFFFFF}};
+  const std::pair<int, std::int64_t> kCases[] = {{32771, 0x00FFFF}, {32772, 0xFFFF00}, {32773, 0x0000FF},
+                                                 {32774, 0x00FF00}, {32786, 0x0080FF}, {32790, -1},
+                                                 {32815, -1},       {32999, 0xFFFFFF}};
   for (auto [command, colour] : kCases) EXPECT_EQ(LabelSwatchColor(command), colour) << command;
   // A label never looks disabled.
   CToolbarLabel label(32786, "Time:", 0x00FF00);

@@ -20,11 +20,11 @@
 
 #include "fake_model.h"
 #include "frame_fixture.h"
-#include "texts_fixture.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/product_model.h"
 #include "scope/ui/toolbars.h"
 #include "scope/ui/trigger_sheet.h"
+#include "texts_fixture.h"
 
 namespace scope::ui::testing {
 namespace {
@@ -105,8 +105,8 @@ TEST_F(SheetTest, TheSheetHasFourteenCaptionedPagesAndOneCloseButton) {
   Open(&model);
   EXPECT_EQ(sheet->windowTitle().toStdString(), "Trigger Setup");
   ASSERT_EQ(sheet->PageCount(), 14);
-  const char* captions[] = {"Edge",     "Pulse Width", "Video",    "Slope",     "Overtime", "Window", "Pattern",
-                            "Interval", "Under Amp",   "UART",     "LIN",       "CAN",      "SPI",    "IIC"};
+  const char* captions[] = {"Edge",     "Pulse Width", "Video", "Slope", "Overtime", "Window", "Pattern",
+                            "Interval", "Under Amp",   "UART",  "LIN",   "CAN",      "SPI",    "IIC"};
   for (int i = 0; i < 14; ++i) {
     EXPECT_EQ(sheet->Tabs()->tabText(i).toStdString(), captions[i]);
     EXPECT_EQ(sheet->Page(i)->ModeIndex(), i);
@@ -176,8 +176,8 @@ TEST_F(SheetTest, EachModeShowsAndLabelsOnlyItsControls) {
       {7, {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017}, {{1010, "Slope"}, {1014, "Time"}}},
       {8, {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017}, {{1010, "Polarity"}, {1014, "Width"}}},
   };
-  const int all[] = {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018,
-                     1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
+  const int all[] = {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
+                     1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
   for (const auto& k : cases) {
     CPageTriggerMode& page = PageOf(k.mode);
     for (int id : all) {
@@ -193,8 +193,14 @@ TEST_F(SheetTest, EachSerialBusModeShowsAndLabelsItsControls) {
   const LayoutCase cases[] = {
       {9,
        {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1020, 1023, 1022, 1025, 1024},
-       {{1008, "Source"}, {1010, "Idle Level"}, {1012, "Condition"}, {1014, "Baud Rate"}, {1018, "Parity"},
-        {1021, "Data Bits"}, {1023, "Data"}, {1025, "When"}}},
+       {{1008, "Source"},
+        {1010, "Idle Level"},
+        {1012, "Condition"},
+        {1014, "Baud Rate"},
+        {1018, "Parity"},
+        {1021, "Data Bits"},
+        {1023, "Data"},
+        {1025, "When"}}},
       {10,
        {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024},
        {{1012, "Data Mask"}, {1014, "Baud Rate"}, {1018, "Data Index"}, {1021, "Identifier"}, {1025, "Condition"}}},
@@ -203,15 +209,27 @@ TEST_F(SheetTest, EachSerialBusModeShowsAndLabelsItsControls) {
        {{1012, "Data Mask"}, {1021, "Identifier"}}},
       {12,
        {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024},
-       {{1008, "SCL"}, {1010, "SDA"}, {1012, "Slope"}, {1014, "Overtime"}, {1018, "Level"}, {1021, "Data Mask"},
-        {1023, "Data"}, {1025, "Data Width"}}},
+       {{1008, "SCL"},
+        {1010, "SDA"},
+        {1012, "Slope"},
+        {1014, "Overtime"},
+        {1018, "Level"},
+        {1021, "Data Mask"},
+        {1023, "Data"},
+        {1025, "Data Width"}}},
       {13,
        {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024},
-       {{1008, "SCL"}, {1010, "SDA"}, {1012, "Data Mask"}, {1014, "Data Index"}, {1018, "Level"}, {1021, "Data"},
-        {1023, "Address"}, {1025, "Condition"}}},
+       {{1008, "SCL"},
+        {1010, "SDA"},
+        {1012, "Data Mask"},
+        {1014, "Data Index"},
+        {1018, "Level"},
+        {1021, "Data"},
+        {1023, "Address"},
+        {1025, "Condition"}}},
   };
-  const int all[] = {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018,
-                     1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
+  const int all[] = {1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017,
+                     1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
   for (const auto& k : cases) {
     CPageTriggerMode& page = PageOf(k.mode);
     for (int id : all) {
@@ -446,9 +464,16 @@ TEST(TriggerTimeSteps, TimeTexts) {
     const char* text;
     std::int64_t ns;  // -1: nothing
   } cases[] = {
-      {"5 us", 5000}, {"90 ns", 90},   {"1.235 ms", 1'235'000}, {"10 s", 10'000'000'000LL},
-      {"8.5 n", 8},   {"x s", 0},      {"5", -1},               {"", -1},
-      {" 5 n", -1},   {"7 ", 7'000'000'000LL},
+      {"5 us", 5000},
+      {"90 ns", 90},
+      {"1.235 ms", 1'235'000},
+      {"10 s", 10'000'000'000LL},
+      {"8.5 n", 8},
+      {"x s", 0},
+      {"5", -1},
+      {"", -1},
+      {" 5 n", -1},
+      {"7 ", 7'000'000'000LL},
   };
   for (const auto& k : cases) EXPECT_EQ(ParseTriggerTimeText(k.text).value_or(-1), k.ns) << k.text;
 }
@@ -490,10 +515,9 @@ TEST_F(SheetTest, VideoLinesStayWithinTheStandard) {
     const char* shown;
     std::int64_t posted;
   } cases[] = {
-      {0, "600", 0, "525", 525},  {0, "525", -1, "1", 1},   {0, "1", 1, "525", 525},
-      {1, "1", 1, "626", 626},    {1, "700", 0, "626", 626}, {1, "626", -1, "1", 1},
-      {0, "0", 0, "1", 1},        {0, "abc", 0, "1", 1},     {0, "42", 0, "42", -1},
-      {0, "300", 1, "299", 299},  {0, "300", -1, "301", 301}, {0, "9999", 1, "524", 524},
+      {0, "600", 0, "525", 525}, {0, "525", -1, "1", 1},    {0, "1", 1, "525", 525},    {1, "1", 1, "626", 626},
+      {1, "700", 0, "626", 626}, {1, "626", -1, "1", 1},    {0, "0", 0, "1", 1},        {0, "abc", 0, "1", 1},
+      {0, "42", 0, "42", -1},    {0, "300", 1, "299", 299}, {0, "300", -1, "301", 301}, {0, "9999", 1, "524", 524},
       {0, "-7", -1, "1", 1},
   };
   for (const auto& k : cases) {
@@ -572,12 +596,12 @@ TEST_F(SheetTest, SerialBusListsAndHexEntriesShowTheStoredValues) {
 
 TEST_F(SheetTest, SerialBusChoicesPostWhenTheyDiffer) {
   const SelectCase cases[] = {
-      {9, 1009, F::Source, 1210},      {9, 1011, F::IdleLevel, 1211}, {9, 1013, F::Condition, 1212},
-      {9, 1015, F::Parity, 1214},      {9, 1024, F::When, 1217},      {10, 1009, F::Source, 1222},
+      {9, 1009, F::Source, 1210},      {9, 1011, F::IdleLevel, 1211},  {9, 1013, F::Condition, 1212},
+      {9, 1015, F::Parity, 1214},      {9, 1024, F::When, 1217},       {10, 1009, F::Source, 1222},
       {10, 1011, F::IdleLevel, 1223},  {10, 1024, F::Condition, 1228}, {11, 1009, F::Source, 1233},
       {11, 1011, F::IdleLevel, 1234},  {11, 1024, F::Condition, 1239}, {12, 1009, F::Source, 1244},
-      {12, 1011, F::SdaSource, 1245},  {12, 1013, F::Slope, 1246},    {12, 1015, F::ActiveLine, 1248},
-      {12, 1024, F::DataWidth, 1251},  {13, 1009, F::Source, 1256},   {13, 1011, F::SdaSource, 1257},
+      {12, 1011, F::SdaSource, 1245},  {12, 1013, F::Slope, 1246},     {12, 1015, F::ActiveLine, 1248},
+      {12, 1024, F::DataWidth, 1251},  {13, 1009, F::Source, 1256},    {13, 1011, F::SdaSource, 1257},
       {13, 1015, F::ActiveLine, 1259}, {13, 1024, F::Condition, 1262},
   };
   for (const auto& k : cases) model.trig[{k.mode, k.field, 0}] = 1;
@@ -805,7 +829,7 @@ TEST(SheetProduct, ThePagesReadTheProduct) {
   EXPECT_EQ(m->TriggerValue(7, F::Time), 250);
   EXPECT_EQ(m->TriggerValue(6, F::Code, 3), p->GetPatternCode(3));
   EXPECT_EQ(m->TriggerValue(6, F::Code, 9), -1);
-  EXPECT_EQ(m->TriggerValue(5, F::Time), -1);   // Window has no time
+  EXPECT_EQ(m->TriggerValue(5, F::Time), -1);  // Window has no time
   EXPECT_EQ(m->TriggerValue(99, F::Source), -1);
   p->SetUARTBaudRate(19200);
   p->SetCANID(0x123);

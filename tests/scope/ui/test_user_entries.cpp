@@ -21,7 +21,6 @@
 
 #include "fake_model.h"
 #include "frame_fixture.h"
-#include "texts_fixture.h"
 #include "scope/ui/commands.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/my_edit.h"
@@ -29,6 +28,7 @@
 #include "scope/ui/panel_fft.h"
 #include "scope/ui/toolbars.h"
 #include "scope/ui/trigger_sheet.h"
+#include "texts_fixture.h"
 
 namespace scope::ui::testing {
 namespace {
@@ -40,7 +40,9 @@ using F = TriggerField;
 struct Sent {
   std::uint32_t id;
   double value;
-  bool operator==(const Sent& o) const { return id == o.id && (value == o.value || (value != value && o.value != o.value)); }
+  bool operator==(const Sent& o) const {
+    return id == o.id && (value == o.value || (value != value && o.value != o.value));
+  }
 };
 std::ostream& operator<<(std::ostream& os, const Sent& s) { return os << "{" << s.id << ", " << s.value << "}"; }
 
@@ -331,10 +333,8 @@ TEST_F(WheelTest, TheWheelOverAnUnfocusedComboChangesNothing) {
   };
   const Case cases[] = {
       {cmd::kVoltDiv[0], true, false},  // only a completed selection
-      {cmd::kProbe[0], true, true},
-      {cmd::kCoupling[0], true, true},
-      {cmd::kTimebase, false, true},
-      {cmd::kCursorSource, false, true},
+      {cmd::kProbe[0], true, true},    {cmd::kCoupling[0], true, true},
+      {cmd::kTimebase, false, true},   {cmd::kCursorSource, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

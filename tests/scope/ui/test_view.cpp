@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QTimer>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -73,12 +73,12 @@ class ViewTest : public ::testing::Test {
 };
 
 TEST_F(ViewTest, ChannelMarkerDragPostsMovesThenOneSet) {
-  model.chPos[1] = 25;     // CH2's marker at y = 200
+  model.chPos[1] = 25;  // CH2's marker at y = 200
   Press({40, 200});
-  Move({42, 200});         // position unchanged: nothing
-  Move({40, 180});         // 35
-  Move({40, -400});        // above the grid: clamped to 100
-  Release({40, 700});      // below: -100
+  Move({42, 200});     // position unchanged: nothing
+  Move({40, 180});     // 35
+  Move({40, -400});    // above the grid: clamped to 100
+  Release({40, 700});  // below: -100
   EXPECT_EQ(Posts(), (std::vector<Post>{{1129, 1, 35}, {1129, 1, 100}, {1130, 1, -100}}));
 }
 

@@ -50,5 +50,4 @@ enum {
 //
 // Returns 1 on success. Returns 0 and writes nothing when n < 2, when x or
 // out is null, or when the work arrays cannot be allocated.
-SPECTREL_API int32_t WINAPI dsoVXFFT(const double* x, uint32_t n, uint16_t window, double* out,
-                                     int16_t dB);
+SPECTREL_API int32_t WINAPI dsoVXFFT(const double* x, uint32_t n, uint16_t window, double* out, int16_t dB);

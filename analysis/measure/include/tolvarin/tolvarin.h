@@ -43,8 +43,7 @@ TOLVARIN_API void PreMeas(int16_t* maxOut, int16_t* minOut, const int16_t* s, ui
 
 // One full period around the middle level (hysteresis of 6 counts, odd
 // indexes only). idxOut holds three slots; all 0 when no full period.
-TOLVARIN_API void FindPeriod(uint32_t* idxOut, const int16_t* max, const int16_t* min,
-                             const int16_t* s, uint32_t n);
+TOLVARIN_API void FindPeriod(uint32_t* idxOut, const int16_t* max, const int16_t* min, const int16_t* s, uint32_t n);
 
 // ---- Voltages (unit of factor * 8 / fullScale; -1.0 when fullScale is 0) --
 
@@ -55,20 +54,16 @@ TOLVARIN_API double CalMinVolt(const int16_t* min, double factor, int16_t fullSc
 TOLVARIN_API double CalTopVolt(const int16_t* levels, double factor, int16_t fullScale);
 TOLVARIN_API double CalBaseVolt(const int16_t* min, double factor, int16_t fullScale);
 TOLVARIN_API double CalVpp(const int16_t* max, const int16_t* min, double factor, int16_t fullScale);
-TOLVARIN_API double CalAmplitude(const int16_t* max, const int16_t* min, double factor,
-                                 int16_t fullScale);
-TOLVARIN_API double CalMidVolt(const int16_t* max, const int16_t* min, double factor,
-                               int16_t fullScale);
+TOLVARIN_API double CalAmplitude(const int16_t* max, const int16_t* min, double factor, int16_t fullScale);
+TOLVARIN_API double CalMidVolt(const int16_t* max, const int16_t* min, double factor, int16_t fullScale);
 // -1.0 for n = 0.
 TOLVARIN_API double CalRMS(const int16_t* s, uint32_t n, double factor, int16_t fullScale);
 // -1.0 for n = 0.
 TOLVARIN_API double CalMean(const int16_t* s, uint32_t n, double factor, int16_t fullScale);
 // Over one period idx[0] .. idx[2]; 0.0 without a period. The triple must
 // come from FindPeriod over the same samples (there is no count to check).
-TOLVARIN_API double CalCMean(const uint32_t* idx, const int16_t* s, double factor,
-                             int16_t fullScale);
-TOLVARIN_API double CalCRMS(const uint32_t* idx, const int16_t* s, double factor,
-                            int16_t fullScale);
+TOLVARIN_API double CalCMean(const uint32_t* idx, const int16_t* s, double factor, int16_t fullScale);
+TOLVARIN_API double CalCRMS(const uint32_t* idx, const int16_t* s, double factor, int16_t fullScale);
 
 // Mean of the raw samples in sample units; records above 500 samples skip 16
 // samples at each end. -1.0 for n = 0.
@@ -91,19 +86,18 @@ TOLVARIN_API double CalNDutyCycle(const uint32_t* idx);
 // ---- Edge times (hi, lo: fractions of the amplitude, the scope passes
 // 0.9f and 0.1f). 0.0 when no edge starts, -1.0 when it starts but does not
 // end, or for n = 0 or a NaN fraction.
-TOLVARIN_API double CalRiseTime(const int16_t* max, const int16_t* min, const int16_t* s,
-                                uint32_t n, double dt, float hi, float lo);
-TOLVARIN_API double CalFallTime(const int16_t* max, const int16_t* min, const int16_t* s,
-                                uint32_t n, double dt, float hi, float lo);
+TOLVARIN_API double CalRiseTime(const int16_t* max, const int16_t* min, const int16_t* s, uint32_t n, double dt,
+                                float hi, float lo);
+TOLVARIN_API double CalFallTime(const int16_t* max, const int16_t* min, const int16_t* s, uint32_t n, double dt,
+                                float hi, float lo);
 
 // ---- Channel-to-channel delays (seconds, may be negative) ----------------
 
-TOLVARIN_API double CalPDelay12(const uint32_t* idx1, const uint32_t* idx2, double dt1,
-                                double dt2);
+TOLVARIN_API double CalPDelay12(const uint32_t* idx1, const uint32_t* idx2, double dt1, double dt2);
 // -1.0 when either channel has no falling middle-level crossing.
-TOLVARIN_API double CalNDelay12(const int16_t* max1, const int16_t* min1, const int16_t* max2,
-                                const int16_t* min2, const int16_t* s1, uint32_t count1,
-                                const int16_t* s2, uint32_t count2, double dt1, double dt2);
+TOLVARIN_API double CalNDelay12(const int16_t* max1, const int16_t* min1, const int16_t* max2, const int16_t* min2,
+                                const int16_t* s1, uint32_t count1, const int16_t* s2, uint32_t count2, double dt1,
+                                double dt2);
 
 // ---- Cursor readouts ------------------------------------------------------
 
@@ -117,19 +111,16 @@ TOLVARIN_API double CursorTraceVoltage(int16_t y, double factor);
 
 // Extremes with -255/255 as floor and ceiling; records above 2048 samples skip
 // 512 samples at each end. Returns max - min in 16 bits, 0 unless max > min.
-TOLVARIN_API int16_t GetMaxMinData(int16_t* maxOut, int16_t* minOut, const int16_t* s,
-                                   uint32_t n);
+TOLVARIN_API int16_t GetMaxMinData(int16_t* maxOut, int16_t* minOut, const int16_t* s, uint32_t n);
 TOLVARIN_API int32_t GetAmpData(const int16_t* s, uint32_t n);
 
 // Exported in the 32-bit build as _GetAutoMotiveMaxMinData@16.
 // Extremes of single-precision samples with peak smoothing; 0.0 and nothing
 // written for n = 0.
-TOLVARIN_API float GetAutoMotiveMaxMinData(float* maxOut, float* minOut, const float* s,
-                                           uint32_t n);
+TOLVARIN_API float GetAutoMotiveMaxMinData(float* maxOut, float* minOut, const float* s, uint32_t n);
 
 // Secondary ignition pattern: peak-to-opposite time and amplitude, time to
 // the second peak and the mean between. Returns 1.0; -1.0 for n = 0 (all
 // four outputs then written as 0).
-TOLVARIN_API double AMCalSecondaryIgnitionPlugLead(const int16_t* s, uint32_t n, double dt,
-                                                   double* t1Out, int16_t* ampOut,
-                                                   double* t2Out, int16_t* meanOut);
+TOLVARIN_API double AMCalSecondaryIgnitionPlugLead(const int16_t* s, uint32_t n, double dt, double* t1Out,
+                                                   int16_t* ampOut, double* t2Out, int16_t* meanOut);

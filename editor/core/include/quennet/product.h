@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "scope/link/device.h"
-#include "scope/screen.h"
 #include "scope/link/link_clock.h"
+#include "scope/screen.h"
 
 namespace quennet {
 
@@ -113,7 +113,7 @@ class CProduct {
   std::array<int, 4> zoomWidths{kMaxSamples, kMaxSamples / 2, kMaxSamples / 4, kMaxSamples / 8};
 
   // Download target.
-  int downloadPosition = 0;       // generator memory slot 0..3
+  int downloadPosition = 0;          // generator memory slot 0..3
   std::int16_t downloadChannel = 0;  // generator channel 0..2
   bool linked = false;
 

@@ -68,8 +68,8 @@ class ArchiveReader {
 
   struct ObjectTag {
     enum class Kind { Null, NewObject, BackReference } kind = Kind::Null;
-    std::string className;      // NewObject
-    std::uint16_t schema = 0;   // NewObject
+    std::string className;          // NewObject
+    std::uint16_t schema = 0;       // NewObject
     std::uint32_t objectIndex = 0;  // BackReference: the earlier object's map index
   };
   // Reads an object's tag (class record, class reference, back-reference or

@@ -133,8 +133,7 @@ class UsbDeviceTable final : public IDeviceDatabase {
 
   // "USB" (any case) or empty; any other enumerator fails with
   // "The data is invalid.".
-  std::optional<DeviceInfoSet> GetClassDevs(const std::string& enumerator, unsigned flags,
-                                            std::string* error) override;
+  std::optional<DeviceInfoSet> GetClassDevs(const std::string& enumerator, unsigned flags, std::string* error) override;
 
  private:
   struct Entry {
@@ -142,9 +141,9 @@ class UsbDeviceTable final : public IDeviceDatabase {
     bool present = false;
   };
   std::mutex mu_;
-  std::map<std::string, Entry> entries_;          // by instance identifier
+  std::map<std::string, Entry> entries_;           // by instance identifier
   std::map<std::uint64_t, std::string> attached_;  // key -> instance identifier
-  std::deque<std::string> absent_order_;         // oldest first
+  std::deque<std::string> absent_order_;           // oldest first
   void TrimAbsent();
 };
 

@@ -226,7 +226,9 @@ class CDC {
   BOOL Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     return ::Arc(m_hDC, l, t, r, b, x1, y1, x2, y2);
   }
-  void FillRect(LPCRECT rc, CBrush* brush) { ::FillRect(m_hDC, rc, brush ? static_cast<HBRUSH>(brush->m_hObject) : nullptr); }
+  void FillRect(LPCRECT rc, CBrush* brush) {
+    ::FillRect(m_hDC, rc, brush ? static_cast<HBRUSH>(brush->m_hObject) : nullptr);
+  }
   void FrameRect(LPCRECT rc, CBrush* brush) {
     ::FrameRect(m_hDC, rc, brush ? static_cast<HBRUSH>(brush->m_hObject) : nullptr);
   }

@@ -46,12 +46,24 @@ typedef const void* LPCVOID;
 // Handles.  Distinct pointer types for each kind (as Win32 STRICT does); they
 // convert implicitly to HGDIOBJ.  The pointers never point at anything: the
 // library resolves them through its handle table.
-struct HDC__ { int unused; };
-struct HPEN__ { int unused; };
-struct HBRUSH__ { int unused; };
-struct HFONT__ { int unused; };
-struct HBITMAP__ { int unused; };
-struct HRGN__ { int unused; };
+struct HDC__ {
+  int unused;
+};
+struct HPEN__ {
+  int unused;
+};
+struct HBRUSH__ {
+  int unused;
+};
+struct HFONT__ {
+  int unused;
+};
+struct HBITMAP__ {
+  int unused;
+};
+struct HRGN__ {
+  int unused;
+};
 typedef void* HGDIOBJ;
 typedef HDC__* HDC;
 typedef HPEN__* HPEN;
@@ -72,9 +84,20 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // ---------------------------------------------------------------------------
 // Structures
-struct POINT { LONG x; LONG y; };
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
-struct SIZE { LONG cx; LONG cy; };
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
 typedef POINT* LPPOINT;
 typedef RECT* LPRECT;
 typedef const RECT* LPCRECT;
@@ -535,18 +558,17 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y);
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                        int wSrc, int hSrc, DWORD rop);
-BOOL WINAPI AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc,
-                       int xs, int ys, int ws, int hs, BLENDFUNCTION bf);
+BOOL WINAPI AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs,
+                       BLENDFUNCTION bf);
 
 // Text
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
-                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
-                         DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR face);
+                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
+                         DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR face);
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
 inline HFONT WINAPI CreateFontIndirect(const LOGFONTW* lplf) { return CreateFontIndirectW(lplf); }
 BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR str, int c);
-BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR str, UINT c,
-                        const INT* dx);
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR str, UINT c, const INT* dx);
 // c = -1: lpchText is null-terminated.
 int WINAPI DrawTextW(HDC hdc, LPCWSTR str, int n, LPRECT rc, UINT fmt);
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR str, int c, LPSIZE sz);

@@ -36,9 +36,7 @@ std::wstring GdiWidenUtf8(std::string_view utf8);
 constexpr uint32_t ColorrefToPixel(COLORREF c) {
   return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
-constexpr COLORREF PixelToColorref(uint32_t p) {
-  return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
-}
+constexpr COLORREF PixelToColorref(uint32_t p) { return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16); }
 
 // The colour to print in place of c on white paper: c itself when it stands
 // out from white by at least 4.5 : 1 (the contrast of readable text, from
@@ -70,12 +68,12 @@ void GdiTrace(const char* line);
 // that DC produces one record (and still draws).  Points and rectangles are
 // in the caller's logical coordinates, as passed.
 struct GdiRecord {
-  std::string function;        // "MoveToEx", "LineTo", "Polyline", "FillRgn", "TextOutW", ...
-  std::vector<POINT> points;   // the call's points; for FillRgn/PaintRgn the
-                               // polygon of a polygon region
-  RECT rect{0, 0, 0, 0};       // rectangle calls, DrawText, ExtTextOut, blits (destination)
+  std::string function;       // "MoveToEx", "LineTo", "Polyline", "FillRgn", "TextOutW", ...
+  std::vector<POINT> points;  // the call's points; for FillRgn/PaintRgn the
+                              // polygon of a polygon region
+  RECT rect{0, 0, 0, 0};      // rectangle calls, DrawText, ExtTextOut, blits (destination)
   bool hasRect = false;
-  std::vector<DWORD> counts;   // PolyPolyline
+  std::vector<DWORD> counts;  // PolyPolyline
   COLORREF penColor = 0;
   int penStyle = PS_SOLID;
   int penWidth = 1;
@@ -85,13 +83,13 @@ struct GdiRecord {
   COLORREF bkColor = 0;
   int bkMode = OPAQUE;
   int rop2 = R2_COPYPEN;
-  DWORD rop = 0;               // blits
-  UINT flags = 0;              // DrawEdge edge, ExtTextOut options, DrawText format
-  UINT flags2 = 0;             // DrawEdge grfFlags
+  DWORD rop = 0;    // blits
+  UINT flags = 0;   // DrawEdge edge, ExtTextOut options, DrawText format
+  UINT flags2 = 0;  // DrawEdge grfFlags
   UINT textAlign = 0;
-  std::wstring text;           // text calls
-  int x = 0, y = 0;            // text position, SetPixel position
-  COLORREF color = 0;          // SetPixel colour
+  std::wstring text;   // text calls
+  int x = 0, y = 0;    // text position, SetPixel position
+  COLORREF color = 0;  // SetPixel colour
 };
 
 class GdiRecorder {

@@ -57,7 +57,7 @@ inline constexpr std::size_t kMaxProfileFileBytes = 64u << 20;
 
 // One parsed profile file.
 class ProfileData {
-public:
+ public:
   struct Key {
     std::u16string name;
     std::u16string value;
@@ -76,7 +76,7 @@ public:
   const std::vector<Section>& sections() const { return sections_; }
   const Section* FindSection(std::u16string_view name) const;
 
-private:
+ private:
   std::vector<Section> sections_;
 };
 
@@ -96,9 +96,8 @@ std::vector<std::string> GetPrivateProfileSection(std::string_view section, cons
 // the file cannot be read.
 std::string ProfileString(const ProfileData& data, std::string_view section, std::string_view key,
                           std::string_view default_value, std::size_t buffer_chars);
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view default_value, const std::string& path,
-                                    std::size_t buffer_chars);
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view default_value,
+                                    const std::string& path, std::size_t buffer_chars);
 
 // ---- per-user temporary folder ----------------------------------------------
 //
@@ -113,8 +112,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // that name is removed first, the new file is created exclusively (mode
 // 0600, never through a link) and written whole. Returns the full path, or
 // an empty text when anything fails (nothing is left behind then).
-std::string WriteUserTempFile(std::string_view app, std::string_view file_name,
-                              std::span<const unsigned char> bytes);
+std::string WriteUserTempFile(std::string_view app, std::string_view file_name, std::span<const unsigned char> bytes);
 
 // The folder of the running program (without a trailing "/"), empty when it
 // cannot be found.

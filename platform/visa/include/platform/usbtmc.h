@@ -61,8 +61,8 @@ size_t PaddedLength(size_t n);
 std::vector<uint8_t> BuildDevDepMsgOut(uint8_t tag, const uint8_t* data, size_t length, bool eom);
 
 // A REQUEST_DEV_DEP_MSG_IN transfer asking for at most maxSize bytes.
-std::array<uint8_t, kHeaderSize> BuildRequestDevDepMsgIn(uint8_t tag, uint32_t maxSize,
-                                                         bool termCharEnabled, uint8_t termChar);
+std::array<uint8_t, kHeaderSize> BuildRequestDevDepMsgIn(uint8_t tag, uint32_t maxSize, bool termCharEnabled,
+                                                         uint8_t termChar);
 
 struct InHeader {
   uint32_t transferSize = 0;
@@ -104,10 +104,10 @@ class BulkEndpoints {
 
 // What GET_CAPABILITIES said.
 struct Capabilities {
-  bool known = false;      // the request succeeded
+  bool known = false;  // the request succeeded
   uint16_t bcdUsbtmc = 0;
   bool listenOnly = false, talkOnly = false;
-  bool termChar = false;   // the device can end a read at a termination character
+  bool termChar = false;  // the device can end a read at a termination character
 };
 
 // Message-level reads and writes: one Write sends one message (EOM on its
@@ -131,8 +131,8 @@ class Link {
   // may still work: the first read drops stale replies by their tags).
   bool Open();
   ViStatus Write(const uint8_t* data, size_t length, unsigned timeoutMs, size_t* written);
-  ViStatus Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar,
-                unsigned timeoutMs, size_t* received);
+  ViStatus Read(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar, unsigned timeoutMs,
+                size_t* received);
 
   uint8_t lastTag() const { return tag_; }
   const Capabilities& capabilities() const { return capabilities_; }
@@ -140,8 +140,8 @@ class Link {
 
  private:
   uint8_t TakeTag();
-  ViStatus ReadTransfer(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar,
-                        unsigned timeoutMs, size_t* got, bool* done, ViStatus* endStatus);
+  ViStatus ReadTransfer(uint8_t* buffer, size_t count, bool termCharEnabled, uint8_t termChar, unsigned timeoutMs,
+                        size_t* got, bool* done, ViStatus* endStatus);
   // One INITIATE_* request: its status byte, or -1 when it could not be made.
   int Initiate(uint8_t type, uint8_t request, const char* name, uint16_t value, uint16_t index, uint16_t length);
   // Polls a CHECK_* request until it succeeds (true), fails, or the bound

@@ -104,11 +104,9 @@ typedef ViUInt32 ViAccessMode;
 #define VI_INTF_TCPIP 6
 
 ViStatus viOpenDefaultRM(ViPSession vi);
-ViStatus viFindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt,
-                    ViChar desc[]);
+ViStatus viFindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt, ViChar desc[]);
 ViStatus viFindNext(ViFindList vi, ViChar desc[]);
-ViStatus viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
-                ViPSession vi);
+ViStatus viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViPSession vi);
 ViStatus viClose(ViObject vi);
 ViStatus viSetAttribute(ViObject vi, ViAttr attrName, ViAttrState attrValue);
 /* attrValue points to a ViUInt32 for numeric attributes, ViBoolean for the

@@ -63,8 +63,8 @@ struct ResourceName {
 std::optional<ResourceName> ParseResourceName(std::string_view name);
 
 // Canonical USB resource string "USB0::0x1209::0x0001::SN::INSTR".
-std::string UsbResourceString(unsigned board, uint16_t vid, uint16_t pid,
-                              const std::string& serial, int interfaceNumber);
+std::string UsbResourceString(unsigned board, uint16_t vid, uint16_t pid, const std::string& serial,
+                              int interfaceNumber);
 
 // The serial field of a USB device's resource string: its serial number, or,
 // for a device without one, its bus and port path ("1-2.4", as the kernel

@@ -26,8 +26,8 @@ using scope::ToUint;
 
 int WValue(const plat::Message& m) { return static_cast<int32_t>(static_cast<uint32_t>(m.wParam)); }
 int LValue(const plat::Message& m) {
-  return static_cast<int>(std::clamp<int64_t>(m.lParam, std::numeric_limits<int32_t>::min(),
-                                              std::numeric_limits<int32_t>::max()));
+  return static_cast<int>(
+      std::clamp<int64_t>(m.lParam, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 int ChannelOf(const plat::Message& m) { return static_cast<int16_t>(static_cast<uint16_t>(m.wParam & 0xFFFFu)); }
 
@@ -36,20 +36,13 @@ struct LevelTexts {
   const char* set;
 };
 constexpr LevelTexts kLevelTexts[CTrigger::kModeCount] = {
-    {"Move Edge Level!\n", "Set Trig Edge Level!\n"},
-    {"Move Pulse Level!\n", "Set Trig Pulse Level!\n"},
-    {"Move Video Level!\n", "Set Trig Video Level!\n"},
-    {"Move Slope Level!\n", "Set Trig Slope Level!\n"},
-    {"Move Overtime Level!\n", "Set Trig Overtime Level!\n"},
-    {"Move Window Level!\n", "Set Trig Window Level!\n"},
-    {"Move Pattern Level!\n", "Set Trig Pattern Level!\n"},
-    {"Move Interval Level!\n", "Set Trig Interval Level!\n"},
-    {"Move Under Amp Level!\n", "Set Under Amp Level!\n"},
-    {"Move Bus Uart Level!\n", "Set Trig Bus Uart Level!\n"},
-    {"Move Bus LIN Level!\n", "Set Trig Bus LIN Level!\n"},
-    {"Move Bus CAN Level!\n", "Set Trig Bus CAN Level!\n"},
-    {"Move Bus SPI Level!\n", "Set Trig Bus SPI Level!\n"},
-    {"Move Bus IIC Level!\n", "Set Trig Bus IIC Level!\n"},
+    {"Move Edge Level!\n", "Set Trig Edge Level!\n"},         {"Move Pulse Level!\n", "Set Trig Pulse Level!\n"},
+    {"Move Video Level!\n", "Set Trig Video Level!\n"},       {"Move Slope Level!\n", "Set Trig Slope Level!\n"},
+    {"Move Overtime Level!\n", "Set Trig Overtime Level!\n"}, {"Move Window Level!\n", "Set Trig Window Level!\n"},
+    {"Move Pattern Level!\n", "Set Trig Pattern Level!\n"},   {"Move Interval Level!\n", "Set Trig Interval Level!\n"},
+    {"Move Under Amp Level!\n", "Set Under Amp Level!\n"},    {"Move Bus Uart Level!\n", "Set Trig Bus Uart Level!\n"},
+    {"Move Bus LIN Level!\n", "Set Trig Bus LIN Level!\n"},   {"Move Bus CAN Level!\n", "Set Trig Bus CAN Level!\n"},
+    {"Move Bus SPI Level!\n", "Set Trig Bus SPI Level!\n"},   {"Move Bus IIC Level!\n", "Set Trig Bus IIC Level!\n"},
 };
 
 // A level move or set: applies the screen level to the mode's element; the
@@ -59,9 +52,8 @@ void HandleLevel(CProduct& product, scope::IFrameLink& link, const scope::LevelP
                  const plat::Message& msg) {
   ModelTrace(set ? kLevelTexts[pair.mode].set : kLevelTexts[pair.mode].move);
   CTriggerMode* mode = product.GetTrigger() ? product.GetTrigger()->GetMode(pair.mode) : nullptr;
-  const int64_t element = msg.wParam > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-                              ? -1
-                              : static_cast<int64_t>(msg.wParam);
+  const int64_t element =
+      msg.wParam > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? -1 : static_cast<int64_t>(msg.wParam);
   bool applied = true;
   if (mode != nullptr) {
     if (pair.mode == CTrigger::kVideo) {
@@ -105,7 +97,9 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
       product.SetChannelPosition(ChannelOf(msg), LValue(msg));
       link.PostToCommThread(plat::Message(msg.id, msg.wParam, msg.lParam));
       return true;
-    case ScopeMessageId::SetTimebase: product.RefreshChannelData(); return true;
+    case ScopeMessageId::SetTimebase:
+      product.RefreshChannelData();
+      return true;
     case ScopeMessageId::SetDelayTime: {
       const int64_t* ps = msg.PayloadAs<int64_t>();
       if (ps == nullptr) return false;
@@ -135,15 +129,20 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
       product.RefreshChannelData();
       link.PostToCommThread(plat::Message(msg.id, msg.wParam, msg.lParam));
       return true;
-    case ScopeMessageId::UpdateCursor: product.GetCursorReadout(); return true;
+    case ScopeMessageId::UpdateCursor:
+      product.GetCursorReadout();
+      return true;
     case ScopeMessageId::RequestExport:
       // The path rides with the request; it is in place before the state
       // tells the communication thread to write.
       if (const std::string* path = msg.PayloadAs<std::string>()) product.SetExportPath(*path);
       product.m_nExportState.store(1);
       return false;
-    case ScopeMessageId::ClearWaveforms: product.ClearWaveforms(); return true;
-    case ScopeMessageId::RedrawView: return true;
+    case ScopeMessageId::ClearWaveforms:
+      product.ClearWaveforms();
+      return true;
+    case ScopeMessageId::RedrawView:
+      return true;
     case ScopeMessageId::SetMathOperator:
       if (math) math->SetOperator(w);
       return true;
@@ -168,7 +167,9 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
       }
       return true;
     }
-    case ScopeMessageId::SetFFTSource: product.SetMathSource(2, w); return true;
+    case ScopeMessageId::SetFFTSource:
+      product.SetMathSource(2, w);
+      return true;
     case ScopeMessageId::SetFFTWindow:
       if (math && msg.wParam <= 3) math->SetFFTWindow(w);
       return true;

@@ -33,8 +33,8 @@ namespace {
 int WValue(const plat::Message& m) { return static_cast<int32_t>(static_cast<uint32_t>(m.wParam)); }
 // lParam as a 32-bit value (saturating).
 int LValue(const plat::Message& m) {
-  return static_cast<int>(std::clamp<int64_t>(m.lParam, std::numeric_limits<int32_t>::min(),
-                                              std::numeric_limits<int32_t>::max()));
+  return static_cast<int>(
+      std::clamp<int64_t>(m.lParam, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 // The channel of a channel request: the signed low 16 bits of wParam.
 int ChannelOf(const plat::Message& m) { return static_cast<int16_t>(static_cast<uint16_t>(m.wParam & 0xFFFFu)); }
@@ -70,7 +70,10 @@ struct TriggerRow {
   Apply apply;  // null: no model update
 };
 
-int64_t Int64(const plat::Message& m) { const int64_t* v = m.PayloadAs<int64_t>(); return v ? *v : 0; }
+int64_t Int64(const plat::Message& m) {
+  const int64_t* v = m.PayloadAs<int64_t>();
+  return v ? *v : 0;
+}
 
 template <class T>
 T* Mode(CProduct& p, int index) {
@@ -85,31 +88,44 @@ int LevelElements(int mode) {
     case CTrigger::kWindow:
     case CTrigger::kUnderAmplitude:
     case CTrigger::kSPI:
-    case CTrigger::kIIC: return 2 * CTriggerMode::kAnalogChannels;
-    default: return CTriggerMode::kAnalogChannels;
+    case CTrigger::kIIC:
+      return 2 * CTriggerMode::kAnalogChannels;
+    default:
+      return CTriggerMode::kAnalogChannels;
   }
 }
 
 bool Valid(const CProduct& p, int mode, Arg arg, const plat::Message& m) {
   const int v = WValue(m);
   switch (arg) {
-    case Arg::Value: return true;
-    case Arg::Source: return v >= 0 && v < p.GetChannelCount();
-    case Arg::SourceExt: return v >= 0 && (v < p.GetChannelCount() || v == 4);
-    case Arg::Line: return v == 0 || v == 1;
-    case Arg::Int64: return m.PayloadAs<int64_t>() != nullptr;
-    case Arg::Byte4: return m.wParam < 4;
-    case Arg::Byte8: return m.wParam < 8;
+    case Arg::Value:
+      return true;
+    case Arg::Source:
+      return v >= 0 && v < p.GetChannelCount();
+    case Arg::SourceExt:
+      return v >= 0 && (v < p.GetChannelCount() || v == 4);
+    case Arg::Line:
+      return v == 0 || v == 1;
+    case Arg::Int64:
+      return m.PayloadAs<int64_t>() != nullptr;
+    case Arg::Byte4:
+      return m.wParam < 4;
+    case Arg::Byte8:
+      return m.wParam < 8;
     case Arg::Level:
       return m.PayloadAs<double>() != nullptr && m.wParam < static_cast<uint64_t>(LevelElements(mode));
   }
   return false;
 }
 
-#define ROW_V(id, text, call) \
-  TriggerRow { ScopeMessageId::id, text, Arg::Value, [](CProduct& p, const plat::Message& m) { call; } }
-#define ROW(id, text, arg, call) \
-  TriggerRow { ScopeMessageId::id, text, Arg::arg, [](CProduct& p, const plat::Message& m) { call; } }
+#define ROW_V(id, text, call)                                                               \
+  TriggerRow {                                                                              \
+    ScopeMessageId::id, text, Arg::Value, [](CProduct& p, const plat::Message& m) { call; } \
+  }
+#define ROW(id, text, arg, call)                                                          \
+  TriggerRow {                                                                            \
+    ScopeMessageId::id, text, Arg::arg, [](CProduct& p, const plat::Message& m) { call; } \
+  }
 #define ROW_LEVEL(id, text) \
   TriggerRow { ScopeMessageId::id, text, Arg::Level, nullptr }
 
@@ -142,8 +158,7 @@ const TriggerRow kSlope[] = {
     ROW(SetTrigSlopeSource, "Set Trig Slope Source!\n", Source, p.SetSlopeSource(WValue(m))),
     ROW_V(SetTrigSlopePolarity, "Set Trig Slope Polarity!\n", p.SetSlopePolarity(WValue(m))),
     ROW_V(SetTrigSlopeCondition, "Set Trig Slope Condition!\n", p.SetSlopeCondition(WValue(m))),
-    ROW(SetTrigSlopeTime, "Set Trig Slope Time!\n", Int64,
-        if (p.GetTrigger()) p.GetTrigger()->SetSlopeTime(Int64(m))),
+    ROW(SetTrigSlopeTime, "Set Trig Slope Time!\n", Int64, if (p.GetTrigger()) p.GetTrigger()->SetSlopeTime(Int64(m))),
     ROW_LEVEL(SetSlopeLevel, "Set Slope Level!\n"),
 };
 const TriggerRow kOvertime[] = {
@@ -199,8 +214,7 @@ const TriggerRow kLIN[] = {
         if (auto* l = Mode<CTriggerModeLIN>(p, CTrigger::kLIN)) l->SetData(static_cast<int>(m.wParam), LValue(m))),
     ROW(SetTrigBusLINBaudRate, "Set Trig Bus Lin Baud Rate!\n", Int64, p.SetLINBaudRate(Int64(m))),
     ROW(SetTrigBusLINDataMask, "Set Trig Bus Lin Data Mask!\n", Byte4,
-        if (auto* l = Mode<CTriggerModeLIN>(p, CTrigger::kLIN))
-            l->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
+        if (auto* l = Mode<CTriggerModeLIN>(p, CTrigger::kLIN)) l->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
     ROW_V(SetTrigBusLINID, "Set Trig Bus Lin ID!\n", p.SetLINID(WValue(m))),
     ROW_V(SetTrigBusLINCondition, "Set Trig Bus Lin Condition!\n", p.SetLINCondition(WValue(m))),
     ROW_LEVEL(SetBusLINLevel, "Set Bus LIN Level!\n"),
@@ -212,8 +226,7 @@ const TriggerRow kCAN[] = {
         if (auto* c = Mode<CTriggerModeCAN>(p, CTrigger::kCAN)) c->SetData(static_cast<int>(m.wParam), LValue(m))),
     ROW(SetTrigBusCANBaudRate, "Set Trig Bus Can Baud Rate!\n", Int64, p.SetCANBaudRate(Int64(m))),
     ROW(SetTrigBusCANDataMask, "Set Trig Bus Can Data Mask!\n", Byte4,
-        if (auto* c = Mode<CTriggerModeCAN>(p, CTrigger::kCAN))
-            c->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
+        if (auto* c = Mode<CTriggerModeCAN>(p, CTrigger::kCAN)) c->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
     ROW(SetTrigBusCANID, "Set Trig Bus Can ID!\n", Int64, p.SetCANID(Int64(m))),
     ROW_V(SetTrigBusCANCondition, "Set Trig Bus Can Condition!\n", p.SetCANCondition(WValue(m))),
     ROW_LEVEL(SetBusCANLevel, "Set Bus CAN Level!\n"),
@@ -234,8 +247,7 @@ const TriggerRow kIIC[] = {
     ROW(SetTrigBusIICSclSource, "Set Trig Bus IIC SCL Source!\n", Source, p.SetIICSclSource(WValue(m))),
     ROW(SetTrigBusIICSdaSource, "Set Trig Bus IIC SDA Source!\n", Source, p.SetIICSdaSource(WValue(m))),
     ROW(SetTrigIICDataMask, "Set Trig IIC Data Mask!\n", Byte8,
-        if (auto* i = Mode<CTriggerModeIIC>(p, CTrigger::kIIC))
-            i->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
+        if (auto* i = Mode<CTriggerModeIIC>(p, CTrigger::kIIC)) i->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
     ROW(SetTrigBusIICLevelSrc, "Set Trig Bus IIC Level Src!\n", Line, p.SetIICActiveLine(WValue(m))),
     ROW(SetTrigBusIICData, "Set Trig Bus IIC Data!\n", Byte8,
         if (auto* i = Mode<CTriggerModeIIC>(p, CTrigger::kIIC)) i->SetData(static_cast<int>(m.wParam), LValue(m))),
@@ -314,21 +326,35 @@ void CProduct::DispatchUserMessage(plat::Message msg) {
         }
         QueueCommand(std::move(msg));
         return;
-      default: break;
+      default:
+        break;
     }
-    if (In(id, 1143, 1146)) OnEdgeMessage(msg);
-    else if (In(id, 1149, 1154)) OnPulseMessage(msg);
-    else if (In(id, 1157, 1163)) OnVideoMessage(msg);
-    else if (In(id, 1166, 1171)) OnSlopeMessage(msg);
-    else if (In(id, 1174, 1178)) OnOvertimeMessage(msg);
-    else if (In(id, 1186, 1190)) OnPatternMessage(msg);
-    else if (In(id, 1193, 1198)) OnIntervalMessage(msg);
-    else if (In(id, 1201, 1206)) OnUnderAmplitudeMessage(msg);
-    else if (In(id, 1210, 1219)) OnUARTMessage(msg);
-    else if (In(id, 1222, 1230)) OnLINMessage(msg);
-    else if (In(id, 1233, 1241)) OnCANMessage(msg);
-    else if (In(id, 1244, 1253)) OnSPIMessage(msg);
-    else if (In(id, 1256, 1264)) OnIICMessage(msg);
+    if (In(id, 1143, 1146))
+      OnEdgeMessage(msg);
+    else if (In(id, 1149, 1154))
+      OnPulseMessage(msg);
+    else if (In(id, 1157, 1163))
+      OnVideoMessage(msg);
+    else if (In(id, 1166, 1171))
+      OnSlopeMessage(msg);
+    else if (In(id, 1174, 1178))
+      OnOvertimeMessage(msg);
+    else if (In(id, 1186, 1190))
+      OnPatternMessage(msg);
+    else if (In(id, 1193, 1198))
+      OnIntervalMessage(msg);
+    else if (In(id, 1201, 1206))
+      OnUnderAmplitudeMessage(msg);
+    else if (In(id, 1210, 1219))
+      OnUARTMessage(msg);
+    else if (In(id, 1222, 1230))
+      OnLINMessage(msg);
+    else if (In(id, 1233, 1241))
+      OnCANMessage(msg);
+    else if (In(id, 1244, 1253))
+      OnSPIMessage(msg);
+    else if (In(id, 1256, 1264))
+      OnIICMessage(msg);
     return;
   }
   if (In(id, 1269, 1294)) {
@@ -342,13 +368,9 @@ void CProduct::OnEdgeMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigge
 void CProduct::OnPulseMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kPulse, kPulse, msg); }
 void CProduct::OnVideoMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kVideo, kVideo, msg); }
 void CProduct::OnSlopeMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kSlope, kSlope, msg); }
-void CProduct::OnOvertimeMessage(plat::Message& msg) {
-  RunTriggerRows(*this, CTrigger::kOvertime, kOvertime, msg);
-}
+void CProduct::OnOvertimeMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kOvertime, kOvertime, msg); }
 void CProduct::OnPatternMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kPattern, kPattern, msg); }
-void CProduct::OnIntervalMessage(plat::Message& msg) {
-  RunTriggerRows(*this, CTrigger::kInterval, kInterval, msg);
-}
+void CProduct::OnIntervalMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kInterval, kInterval, msg); }
 void CProduct::OnUnderAmplitudeMessage(plat::Message& msg) {
   RunTriggerRows(*this, CTrigger::kUnderAmplitude, kUnderAmplitude, msg);
 }
@@ -363,15 +385,32 @@ void CProduct::OnIICMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger
 void CProduct::OnChannelMessage(plat::Message& msg) {
   const char* text = nullptr;
   switch (static_cast<ScopeMessageId>(msg.id)) {
-    case ScopeMessageId::SetChannelEnable: text = "Set Enable!\n"; break;
-    case ScopeMessageId::SetVoltDiv: text = "Set VoltDIV!\n"; break;
-    case ScopeMessageId::SetChannelOffset: text = "Set Channel Offset!\n"; break;
-    case ScopeMessageId::SetCoupling: text = "Set Coupling!\n"; break;
-    case ScopeMessageId::SetProbe: text = "Set Probe!\n"; break;
-    case ScopeMessageId::SetBandwidthLimit: text = "Set BandWidth Limit!\n"; break;
-    case ScopeMessageId::SetVoltDivAdjustType: text = "Set VoltDIV Adjust Type!\n"; break;
-    case ScopeMessageId::SetInvert: text = "Set Invert!\n"; break;
-    default: return;  // 1128, 1129, 1133
+    case ScopeMessageId::SetChannelEnable:
+      text = "Set Enable!\n";
+      break;
+    case ScopeMessageId::SetVoltDiv:
+      text = "Set VoltDIV!\n";
+      break;
+    case ScopeMessageId::SetChannelOffset:
+      text = "Set Channel Offset!\n";
+      break;
+    case ScopeMessageId::SetCoupling:
+      text = "Set Coupling!\n";
+      break;
+    case ScopeMessageId::SetProbe:
+      text = "Set Probe!\n";
+      break;
+    case ScopeMessageId::SetBandwidthLimit:
+      text = "Set BandWidth Limit!\n";
+      break;
+    case ScopeMessageId::SetVoltDivAdjustType:
+      text = "Set VoltDIV Adjust Type!\n";
+      break;
+    case ScopeMessageId::SetInvert:
+      text = "Set Invert!\n";
+      break;
+    default:
+      return;  // 1128, 1129, 1133
   }
   ModelTrace(text);
   const int index = ChannelOf(msg);
@@ -382,13 +421,18 @@ void CProduct::OnChannelMessage(plat::Message& msg) {
   }
   const int value = LValue(msg);
   switch (static_cast<ScopeMessageId>(msg.id)) {
-    case ScopeMessageId::SetChannelEnable: channel->SetEnabled(value); break;
+    case ScopeMessageId::SetChannelEnable:
+      channel->SetEnabled(value);
+      break;
     case ScopeMessageId::SetVoltDiv:
       channel->SetVoltIndex(value);
       PostData(ScopeMessageId::UpdateCursor, 0, 0);
       break;
-    case ScopeMessageId::SetChannelOffset: break;  // the data thread has set it
-    case ScopeMessageId::SetCoupling: channel->SetCoupling(value); break;
+    case ScopeMessageId::SetChannelOffset:
+      break;  // the data thread has set it
+    case ScopeMessageId::SetCoupling:
+      channel->SetCoupling(value);
+      break;
     case ScopeMessageId::SetProbe:
       channel->SetProbe(value);
       PostData(ScopeMessageId::UpdateCursor, 0, 0);
@@ -396,10 +440,17 @@ void CProduct::OnChannelMessage(plat::Message& msg) {
       // The frame rebuilds the channel's volts/div list for the new factor.
       PostFrame(ScopeMessageId::SetVoltDiv, static_cast<uint64_t>(index), 1);
       return;
-    case ScopeMessageId::SetBandwidthLimit: channel->SetBandwidthLimit(value); break;
-    case ScopeMessageId::SetVoltDivAdjustType: channel->SetFineCoarse(value); break;
-    case ScopeMessageId::SetInvert: channel->SetInvert(value); break;
-    default: return;
+    case ScopeMessageId::SetBandwidthLimit:
+      channel->SetBandwidthLimit(value);
+      break;
+    case ScopeMessageId::SetVoltDivAdjustType:
+      channel->SetFineCoarse(value);
+      break;
+    case ScopeMessageId::SetInvert:
+      channel->SetInvert(value);
+      break;
+    default:
+      return;
   }
   QueueCommand(std::move(msg));
 }
@@ -452,7 +503,9 @@ void CProduct::OnProductMessage(plat::Message& msg) {
       PostFrame(ScopeMessageId::SetRunState, 0, 0);
       return;
     }
-    case ScopeMessageId::ReadSetup: ReadSetupAll(); return;
+    case ScopeMessageId::ReadSetup:
+      ReadSetupAll();
+      return;
     case ScopeMessageId::SetRunState: {
       const uint64_t wp = msg.wParam;
       const int64_t lp = msg.lParam;
@@ -461,7 +514,8 @@ void CProduct::OnProductMessage(plat::Message& msg) {
       PostFrame(ScopeMessageId::SetRunState, wp, lp);
       return;
     }
-    case ScopeMessageId::SetDisplayType: break;  // the data thread has set it
+    case ScopeMessageId::SetDisplayType:
+      break;  // the data thread has set it
     case ScopeMessageId::SetTimeMode:
       if (h) h->SetTimeMode(w);
       SetScreenMode(w);
@@ -476,8 +530,10 @@ void CProduct::OnProductMessage(plat::Message& msg) {
         return;
       }
       if (h) {
-        if (msg.wParam == 0) h->SetXYSources(static_cast<int16_t>(channel), h->GetXYSourceY());
-        else h->SetXYSources(h->GetXYSourceX(), static_cast<int16_t>(channel));
+        if (msg.wParam == 0)
+          h->SetXYSources(static_cast<int16_t>(channel), h->GetXYSourceY());
+        else
+          h->SetXYSources(h->GetXYSourceX(), static_cast<int16_t>(channel));
       }
       QueueCommand(std::move(msg));
       PostData(ScopeMessageId::RedrawView, 0, 0);
@@ -486,7 +542,9 @@ void CProduct::OnProductMessage(plat::Message& msg) {
     case ScopeMessageId::SetAverages:
       if (h) h->SetAverages(w);
       break;
-    case ScopeMessageId::AutoScale: ModelTrace("Auto Scale!\n"); break;
+    case ScopeMessageId::AutoScale:
+      ModelTrace("Auto Scale!\n");
+      break;
     case ScopeMessageId::SetMemoryDepth:
       if (h && !h->SetMemoryDepthIndex(w)) {
         Ignored("no such memory depth");
@@ -516,9 +574,12 @@ void CProduct::OnProductMessage(plat::Message& msg) {
         Ignored("no generator value");
         return;
       }
-      if (msg.id == ToUint(ScopeMessageId::SetDDSFrequency)) SetDDSFrequency(*v, CDDS::kCurrentChannelFlag);
-      else if (msg.id == ToUint(ScopeMessageId::SetDDSAmplitude)) SetDDSAmplitude(*v, CDDS::kCurrentChannelFlag);
-      else SetDDSOffset(*v, CDDS::kCurrentChannelFlag);
+      if (msg.id == ToUint(ScopeMessageId::SetDDSFrequency))
+        SetDDSFrequency(*v, CDDS::kCurrentChannelFlag);
+      else if (msg.id == ToUint(ScopeMessageId::SetDDSAmplitude))
+        SetDDSAmplitude(*v, CDDS::kCurrentChannelFlag);
+      else
+        SetDDSOffset(*v, CDDS::kCurrentChannelFlag);
       break;
     }
     case ScopeMessageId::SetDDSChannel:
@@ -528,8 +589,10 @@ void CProduct::OnProductMessage(plat::Message& msg) {
       }
       break;
     case ScopeMessageId::SetLAPodEnable:
-    case ScopeMessageId::SetLAThreshold: break;
-    default: return;  // 1271, 1272, 1275, 1276
+    case ScopeMessageId::SetLAThreshold:
+      break;
+    default:
+      return;  // 1271, 1272, 1275, 1276
   }
   // A generator command goes to the channel that was current when it was
   // posted, whatever the generator page selects before the push sends it.

@@ -22,9 +22,8 @@ constexpr MessageUse Req(Id id, MessageTarget t, K k, std::uint8_t from) { retur
 #define INDEXED(id) Req(Id::id, kComm, K::Value, UI)
 // A level pair: both to the data thread with the screen level; the set one
 // forwarded to the communication thread with the millivolts.
-#define LEVEL_PAIR(move, set)                                                      \
-  Req(Id::move, kData, K::Value, UI), Req(Id::set, kData, K::Value, UI),           \
-      Req(Id::set, kComm, K::HeapDouble, DATA)
+#define LEVEL_PAIR(move, set) \
+  Req(Id::move, kData, K::Value, UI), Req(Id::set, kData, K::Value, UI), Req(Id::set, kComm, K::HeapDouble, DATA)
 
 constexpr MessageUse kUses[] = {
     // Communication thread: channel requests.

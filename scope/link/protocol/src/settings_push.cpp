@@ -50,10 +50,14 @@ std::optional<std::string> Expand(const char* format, const std::vector<Arg>& ar
     } else if (conv == 'e' || conv == 'f') {
       if (!std::holds_alternative<double>(a)) return std::nullopt;
       double v = std::get<double>(a);
-      if (conv == 'f') out += numtext::Printf("%f", v);
-      else if (conversion == ".3") out += numtext::Printf("%.3e", v);
-      else if (conversion == ".12") out += numtext::Printf("%.12e", v);
-      else out += numtext::Printf("%e", v);
+      if (conv == 'f')
+        out += numtext::Printf("%f", v);
+      else if (conversion == ".3")
+        out += numtext::Printf("%.3e", v);
+      else if (conversion == ".12")
+        out += numtext::Printf("%.12e", v);
+      else
+        out += numtext::Printf("%e", v);
     } else {
       return std::nullopt;
     }
@@ -63,34 +67,34 @@ std::optional<std::string> Expand(const char* format, const std::vector<Arg>& ar
 
 // How a row takes its arguments from the record and the model.
 enum class Kind {
-  ChannelOnOff,    // n; "ON"/"OFF" from the channel's on flag
-  ChannelInvert,   // n; "ON"/"OFF" from the invert flag
-  ChannelVolt,     // n; volts/div at lParam / 1000
-  ChannelOffset,   // n; lParam x mV/div / 25
-  ChannelProbe,    // n; probe factor of the channel's probe index
-  ChannelCoupling, // n; word at the channel's coupling index
-  ChannelBandwidth,// n; word at the bandwidth-limit index
-  ChannelVernier,  // n; word at the coarse/fine index
-  Word,            // word at wParam
-  None,            // the text itself
-  Timebase,        // seconds per division of the current timebase
-  DelayTime,       // heap int64 ps -> s
-  XYSource,        // word at wParam; lParam + 1
-  PlainInt,        // wParam
-  RunState,        // "RUN"/"STOP"
-  DdsOutput,       // g; 1/0
-  DdsWord,         // g; word at wParam
-  DdsDouble,       // g; heap double
-  PodEnable,       // wParam >> 8; wParam & 1
-  PodThreshold,    // wParam; lParam uV -> V
-  Level,           // heap double mV -> V
-  LevelAB,         // "A"/"B"; heap double mV -> V
-  LevelCD,         // "C"/"D"; heap double mV -> V
-  TimeNs,          // heap int64 ns -> s
-  Wide,            // heap int64 as is
-  BytePair,        // wParam, lParam
-  Pattern,         // "X," x wParam, then the word at lParam
-  PatternLevel,    // wParam + 1; heap double mV -> V
+  ChannelOnOff,      // n; "ON"/"OFF" from the channel's on flag
+  ChannelInvert,     // n; "ON"/"OFF" from the invert flag
+  ChannelVolt,       // n; volts/div at lParam / 1000
+  ChannelOffset,     // n; lParam x mV/div / 25
+  ChannelProbe,      // n; probe factor of the channel's probe index
+  ChannelCoupling,   // n; word at the channel's coupling index
+  ChannelBandwidth,  // n; word at the bandwidth-limit index
+  ChannelVernier,    // n; word at the coarse/fine index
+  Word,              // word at wParam
+  None,              // the text itself
+  Timebase,          // seconds per division of the current timebase
+  DelayTime,         // heap int64 ps -> s
+  XYSource,          // word at wParam; lParam + 1
+  PlainInt,          // wParam
+  RunState,          // "RUN"/"STOP"
+  DdsOutput,         // g; 1/0
+  DdsWord,           // g; word at wParam
+  DdsDouble,         // g; heap double
+  PodEnable,         // wParam >> 8; wParam & 1
+  PodThreshold,      // wParam; lParam uV -> V
+  Level,             // heap double mV -> V
+  LevelAB,           // "A"/"B"; heap double mV -> V
+  LevelCD,           // "C"/"D"; heap double mV -> V
+  TimeNs,            // heap int64 ns -> s
+  Wide,              // heap int64 as is
+  BytePair,          // wParam, lParam
+  Pattern,           // "X," x wParam, then the word at lParam
+  PatternLevel,      // wParam + 1; heap double mV -> V
 };
 
 struct Words {
@@ -111,8 +115,8 @@ struct Row {
 
 constexpr const char* kOffOn[] = {"OFF", "ON"};
 constexpr const char* kCoupling[] = {"DC", "AC", "GND"};
-constexpr const char* kTrigModes[] = {"EDGE", "PULSe", "TV",   "SLOPe", "TIMeout", "WINdow", "PATTern",
-                                      "INTerval", "UNDerthrow", "UART", "LIN", "CAN", "SPI", "IIC"};
+constexpr const char* kTrigModes[] = {"EDGE",     "PULSe",      "TV",   "SLOPe", "TIMeout", "WINdow", "PATTern",
+                                      "INTerval", "UNDerthrow", "UART", "LIN",   "CAN",     "SPI",    "IIC"};
 constexpr const char* kSweep[] = {"AUTO", "NORMal", "SINGle"};
 constexpr const char* kDisplayType[] = {"DOTS", "VECTors"};
 constexpr const char* kTimeMode[] = {"MAIN", "XY", "ROLL"};
@@ -138,8 +142,8 @@ constexpr const char* kUartBits[] = {"5", "6", "7", "8"};
 constexpr const char* kLinIdle[] = {"HIGH", "LOW"};
 constexpr const char* kLinCondition[] = {"INTERVAL_FIELD", "SYNC_FIELD", "ID_FIELD", "DATA", "IDENTIFIER", "ID_DATA"};
 constexpr const char* kCanIdle[] = {"LOW", "HIGH"};
-constexpr const char* kCanCondition[] = {"FRAM_STARE",  "FRAM_REMO_ID", "FRAM_DATA_ID", "REMO/DATA_ID", "DATA_ID/DATA",
-                                         "FRAM_REE",    "ERR_ALL",      "ACK_ERR",      "FRAM_OVERLOAD"};
+constexpr const char* kCanCondition[] = {"FRAM_STARE", "FRAM_REMO_ID", "FRAM_DATA_ID", "REMO/DATA_ID", "DATA_ID/DATA",
+                                         "FRAM_REE",   "ERR_ALL",      "ACK_ERR",      "FRAM_OVERLOAD"};
 constexpr const char* kSpiSlope[] = {"POSitive", "NEGative"};
 constexpr const char* kLines[] = {"SCL", "SDA"};
 constexpr const char* kSpiWidth[] = {"4", "8", "16", "24", "32"};

@@ -122,7 +122,7 @@ class TextFile final : public ExportFile {
   bool Commit() override {
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    if (!closed) return false;  // Abandon removes the new file
+    if (!closed) return false;       // Abandon removes the new file
     if (temp_.empty()) return true;  // written in place
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
     temp_.clear();

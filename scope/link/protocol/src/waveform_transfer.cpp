@@ -58,8 +58,8 @@ int64_t LittleInt64(const char* p) {
 }
 
 int16_t LittleInt16(const char* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(p[0]) |
-                                                    (static_cast<unsigned char>(p[1]) << 8)));
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8)));
 }
 
 const char kNotReady[] = "数据没有准备好！！！！！！！！！！！！！";
@@ -386,10 +386,10 @@ struct Fetcher {
       }
       target = std::max<int64_t>(t - kScreenTargetBias, 0);
       const int64_t at = a - kScreenTargetBias;
-      ModelTrace(numtext::Printf(">>>>>>>>>>>>>>>>>>>>>>>>>>>nCurPackSize %lld nAreadyTotalCHLen%lld nTarTotalCHLen %lld "
-                                 "nRunState %d\n",
-                                 static_cast<long long>(size), static_cast<long long>(at),
-                                 static_cast<long long>(target), header.runState));
+      ModelTrace(numtext::Printf(
+          ">>>>>>>>>>>>>>>>>>>>>>>>>>>nCurPackSize %lld nAreadyTotalCHLen%lld nTarTotalCHLen %lld "
+          "nRunState %d\n",
+          static_cast<long long>(size), static_cast<long long>(at), static_cast<long long>(target), header.runState));
       if (size <= kDataPacketHeaderSize || size > length) {
         ModelTrace("Waveform packet shorter than its size");
         return 1;
@@ -530,9 +530,14 @@ void CProductKLX300::ReadWaveform() {
   // A run of reads that each hit a bound means an instrument that repeats
   // itself; the communication thread then drops the link.
   switch (BuildChannelData(*this)) {
-    case ReadEnd::Records: m_nBoundedFetches.store(0); break;
-    case ReadEnd::Bounded: m_nBoundedFetches.fetch_add(1); break;
-    case ReadEnd::Nothing: break;
+    case ReadEnd::Records:
+      m_nBoundedFetches.store(0);
+      break;
+    case ReadEnd::Bounded:
+      m_nBoundedFetches.fetch_add(1);
+      break;
+    case ReadEnd::Nothing:
+      break;
   }
   if (m_nExportState.load() == 2) {
     ProtocolClock().SleepMs(2000);

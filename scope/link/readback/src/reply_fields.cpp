@@ -38,8 +38,8 @@ int64_t ParseWidePrefix(std::string_view text) {
     magnitude = magnitude * 10 + d;
   }
   if (saturated) return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  if (negative) return magnitude == (uint64_t{1} << 63) ? std::numeric_limits<int64_t>::min()
-                                                        : -static_cast<int64_t>(magnitude);
+  if (negative)
+    return magnitude == (uint64_t{1} << 63) ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
   return static_cast<int64_t>(magnitude);
 }
 
@@ -106,8 +106,8 @@ std::string_view TrimSpace(std::string_view text) {
 }
 
 int SourceNameToIndex(std::string_view name) {
-  return WordCode(TrimSpace(name),
-                  {{"CHANnel1", 0}, {"CHANnel2", 1}, {"CHANnel3", 2}, {"CHANnel4", 3}, {"EXT", 4}}, -1);
+  return WordCode(TrimSpace(name), {{"CHANnel1", 0}, {"CHANnel2", 1}, {"CHANnel3", 2}, {"CHANnel4", 3}, {"EXT", 4}},
+                  -1);
 }
 
 std::string_view ReplyText(const char* buffer, int length, int capacity) {

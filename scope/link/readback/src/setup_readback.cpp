@@ -79,7 +79,9 @@ class SetupApplier {
  private:
   using Step = std::function<void(std::string_view)>;
   void Add(Step s) { steps_.push_back(std::move(s)); }
-  void Skip() { Add([](std::string_view) {}); }
+  void Skip() {
+    Add([](std::string_view) {});
+  }
 
   // A source that names a channel (0-3), or also the external input (4)
   // where the mode has one; anything else keeps the old source.
@@ -324,9 +326,20 @@ void SetupApplier::BuildGeneral() {
     CTrigger* t = p_.GetTrigger();
     if (t == nullptr) return;
     const int mode = WordCode(f,
-                              {{"EDGE", 0}, {"PULSe", 1}, {"TV", 2}, {"SLOPe", 3}, {"TIMeout", 4}, {"WINdow", 5},
-                               {"PATTern", 6}, {"INTerval", 7}, {"UNDerthrow", 8}, {"UART", 9}, {"LIN", 10},
-                               {"CAN", 11}, {"SPI", 12}, {"IIC", 13}},
+                              {{"EDGE", 0},
+                               {"PULSe", 1},
+                               {"TV", 2},
+                               {"SLOPe", 3},
+                               {"TIMeout", 4},
+                               {"WINdow", 5},
+                               {"PATTern", 6},
+                               {"INTerval", 7},
+                               {"UNDerthrow", 8},
+                               {"UART", 9},
+                               {"LIN", 10},
+                               {"CAN", 11},
+                               {"SPI", 12},
+                               {"IIC", 13}},
                               0);
     if (mode != t->GetCurrentMode() && mode < t->GetModeCount()) t->SetCurrentMode(mode);
   });
@@ -405,9 +418,18 @@ void SetupApplier::BuildTrigger() {
     // condition; a word with no code keeps the old condition.
     int code = 0;
     if (!FindWordCode(f,
-                      {{"FRAM_STARE", 0}, {"FRAM_REMO_ID", 1}, {"FRAM_DATA_ID", 2}, {"REMO/DATA_ID", 3},
-                       {"DATA_ID/DATA", 4}, {"FRAM_REE", 5}, {"ERR_ALL", 6}, {"ACK_ERR", 7}, {"FRAM_OVERLOAD", 8},
-                       {"FRAM_REMO_ID_EXT", 1}, {"FRAM_DATA_ID_EXT", 2}, {"REMO/DATA_ID_EXT", 3},
+                      {{"FRAM_STARE", 0},
+                       {"FRAM_REMO_ID", 1},
+                       {"FRAM_DATA_ID", 2},
+                       {"REMO/DATA_ID", 3},
+                       {"DATA_ID/DATA", 4},
+                       {"FRAM_REE", 5},
+                       {"ERR_ALL", 6},
+                       {"ACK_ERR", 7},
+                       {"FRAM_OVERLOAD", 8},
+                       {"FRAM_REMO_ID_EXT", 1},
+                       {"FRAM_DATA_ID_EXT", 2},
+                       {"REMO/DATA_ID_EXT", 3},
                        {"DATA_ID/DATA_EXT", 4}},
                       &code)) {
       Trace("CAN condition \"" + std::string(f) + "\" has no code; kept");
@@ -513,8 +535,15 @@ int ApplyGeneratorReply(CProductKLX300& product, std::string_view reply, int cou
     if (!reader.Next(&f)) break;
     if (dds)
       dds->SetWaveform(k, WordCode(f,
-                                   {{"SIN", 0}, {"SQU", 1}, {"RAMP", 2}, {"EXP", 3}, {"NOIS", 4}, {"DC", 5},
-                                    {"ARB1", 6}, {"ARB2", 7}, {"ARB3", 8}},
+                                   {{"SIN", 0},
+                                    {"SQU", 1},
+                                    {"RAMP", 2},
+                                    {"EXP", 3},
+                                    {"NOIS", 4},
+                                    {"DC", 5},
+                                    {"ARB1", 6},
+                                    {"ARB2", 7},
+                                    {"ARB3", 8}},
                                    9));
     if (!reader.Next(&f)) break;
     product.SetDDSFrequency(FieldNumber(f), k);

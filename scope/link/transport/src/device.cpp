@@ -182,8 +182,7 @@ std::string Format(const char* fmt, const std::string& a) {
 // ---------------------------------------------------------------------------
 // CVisaSession
 
-CVisaSession::CVisaSession(const TransportVariant& variant, LinkClock& clock)
-    : variant_(variant), clock_(clock) {}
+CVisaSession::CVisaSession(const TransportVariant& variant, LinkClock& clock) : variant_(variant), clock_(clock) {}
 
 CVisaSession::~CVisaSession() { CloseAll(); }
 
@@ -216,8 +215,7 @@ void CVisaSession::CloseAll() {
   }
 }
 
-void CVisaSession::FindDevices(std::vector<std::string>& list, int type,
-                               const std::string& filter) {
+void CVisaSession::FindDevices(std::vector<std::string>& list, int type, const std::string& filter) {
   std::vector<std::string>& display = type == kConnectCom ? m_comDisplayList : m_usbDisplayList;
   display.clear();
   ViSession rm = VI_NULL;
@@ -228,13 +226,11 @@ void CVisaSession::FindDevices(std::vector<std::string>& list, int type,
     expression = "ASRL?*INSTR{VI_ATTR_ASRL_BAUD == 115200}";
   } else if (variant_.hexUsbIds) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "USB[0-9]*::0x%04X::0x%04X::?*::INSTR", variant_.usbVendorId,
-                  variant_.usbProductId);
+    std::snprintf(buf, sizeof buf, "USB[0-9]*::0x%04X::0x%04X::?*::INSTR", variant_.usbVendorId, variant_.usbProductId);
     expression = buf;
   } else {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "USB[0-9]*::%u::%u::?*INSTR", variant_.usbVendorId,
-                  variant_.usbProductId);
+    std::snprintf(buf, sizeof buf, "USB[0-9]*::%u::%u::?*INSTR", variant_.usbVendorId, variant_.usbProductId);
     expression = buf;
   }
 
@@ -267,8 +263,7 @@ void CVisaSession::FindDevices(std::vector<std::string>& list, int type,
     }
     identity = UpperInstrumentText(identity);
     bool accepted = filter.empty() || identity.find(filter) != std::string::npos ||
-                    identity.find("UNDEFINED") != std::string::npos ||
-                    identity.find("CN") != std::string::npos ||
+                    identity.find("UNDEFINED") != std::string::npos || identity.find("CN") != std::string::npos ||
                     identity.find("1.1.1") != std::string::npos;
     size_t first = identity.find(',');
     size_t second = first == std::string::npos ? first : identity.find(',', first + 1);
@@ -344,23 +339,21 @@ int CVisaSession::WriteLine(const std::string& text8, int type) {
   line_.assign(text8.c_str());
   line_.push_back('\n');
   ViUInt32 written = 0;
-  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line_.data()),
-                    static_cast<ViUInt32>(line_.size()), &written)) != VI_SUCCESS)
+  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line_.data()), static_cast<ViUInt32>(line_.size()),
+                    &written)) != VI_SUCCESS)
     return 0;
   if (IsStream(type)) clock_.SleepMs(15);
   return 1;
 }
 
-int CVisaSession::Write(const std::string& text, int type) {
-  return WriteLine(ToInstrumentText(text), type);
-}
+int CVisaSession::Write(const std::string& text, int type) { return WriteLine(ToInstrumentText(text), type); }
 
 int CVisaSession::WriteRaw(const char* data, int length, int type) {
   if (m_instrument == VI_NULL || !data || length < 0) return 0;
   if (stale_.any) Resync();
   ViUInt32 written = 0;
-  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length),
-                    &written)) != VI_SUCCESS)
+  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length), &written)) !=
+      VI_SUCCESS)
     return 0;
   if (IsStream(type)) clock_.SleepMs(15);
   return 1;
@@ -456,8 +449,7 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
     // come: the line feeds among its samples do not end it.
     viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_FALSE);
     while (count < expected) {
-      const ViUInt32 ask = static_cast<ViUInt32>(
-          std::min<int64_t>({expected - count, kReplyBufferSize - count}));
+      const ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>({expected - count, kReplyBufferSize - count}));
       got = 0;
       st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
       count += std::min(got, ask);
@@ -540,12 +532,8 @@ int CDeviceVisaDSO::Find() {
 }
 
 int CDeviceVisaDSO::Open() {
-  int type = m_connectionType == kConnectLan || m_connectionType == kConnectCom
-                 ? m_connectionType
-                 : kConnectUsb;
-  const auto& list = type == kConnectLan   ? m_lanResources
-                     : type == kConnectCom ? m_comResources
-                                           : m_usbResources;
+  int type = m_connectionType == kConnectLan || m_connectionType == kConnectCom ? m_connectionType : kConnectUsb;
+  const auto& list = type == kConnectLan ? m_lanResources : type == kConnectCom ? m_comResources : m_usbResources;
   if (list.empty()) return 0;
   m_currentResource = list.front();
   return m_session.Open(m_currentResource, type) == 0 ? 1 : 0;

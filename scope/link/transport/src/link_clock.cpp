@@ -10,9 +10,9 @@ void RealLinkClock::SleepMs(int ms) {
 }
 
 uint64_t RealLinkClock::NowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 LinkClock& DefaultLinkClock() {

@@ -185,8 +185,8 @@ void CChannel::UpdateMarker(int position, const RECT& grid) {
     y = grid.bottom;
     state = kMarkerBottom;
   }
-  m_markerX.store(static_cast<int32_t>(model_math::Clamp<int64_t>(static_cast<int64_t>(grid.left) - 10, INT32_MIN,
-                                                                  INT32_MAX)));
+  m_markerX.store(
+      static_cast<int32_t>(model_math::Clamp<int64_t>(static_cast<int64_t>(grid.left) - 10, INT32_MIN, INT32_MAX)));
   m_markerY.store(static_cast<int32_t>(y));
   m_nMarkerState.store(static_cast<int16_t>(state));
 }

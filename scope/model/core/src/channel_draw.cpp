@@ -1,7 +1,7 @@
 // Drawing of a channel's level marker and label.
-#include <platform/gdi_bits.h>
 #include <dravelin/dravelin.h>
 #include <model/gdiops.h>
+#include <platform/gdi_bits.h>
 #include <scope/numtext.h>
 
 #include "label_font.h"
@@ -30,8 +30,8 @@ void CChannel::DrawMarker(CDC* dc) {
   DrawPentagonMarker(dc, GetPenColor(), p.x, p.y, static_cast<int16_t>(state));
   const std::wstring number = GdiWidenUtf8(numtext::Printf("%d", GetIndex() + 1));
   const int x = state == kMarkerInside ? p.x - 5 : p.x - 3;
-  VXDrawDefineText(dc->GetSafeHdc(), 13, L"Fixedsys", TRANSPARENT, number.c_str(), static_cast<int>(number.size()),
-                   x, p.y - 6);
+  VXDrawDefineText(dc->GetSafeHdc(), 13, L"Fixedsys", TRANSPARENT, number.c_str(), static_cast<int>(number.size()), x,
+                   p.y - 6);
 }
 
 void CChannel::DrawLabel(CDC* dc, const RECT& grid) {

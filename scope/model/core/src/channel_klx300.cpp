@@ -48,8 +48,8 @@ struct TimeAxis {
   LONG X(int64_t j) const {
     const int64_t time = model_math::SatAdd(t0, j * spacing);
     const double dx = width * static_cast<double>(model_math::SatSub(time, position)) / screenTime;
-    return static_cast<LONG>(Clamp<int64_t>(halfWidth + Clamp<int64_t>(model_math::Round64(dx), -kLimit, kLimit),
-                                            -kLimit, kLimit));
+    return static_cast<LONG>(
+        Clamp<int64_t>(halfWidth + Clamp<int64_t>(model_math::Round64(dx), -kLimit, kLimit), -kLimit, kLimit));
   }
 };
 
@@ -77,8 +77,7 @@ LONG Saturate(int64_t v) { return static_cast<LONG>(Clamp<int64_t>(v, INT_MIN, I
 // with black transparent would leave the target's pixel as it was.
 bool ComposesTransparent(CDC* dc, COLORREF color) {
   const COLORREF rgb = color & 0xFFFFFFu;
-  if (::GetDeviceCaps(dc->GetSafeHdc(), BITSPIXEL) == 1)
-    return GetRValue(rgb) + GetGValue(rgb) + GetBValue(rgb) < 383;
+  if (::GetDeviceCaps(dc->GetSafeHdc(), BITSPIXEL) == 1) return GetRValue(rgb) + GetGValue(rgb) + GetBValue(rgb) < 383;
   return rgb == 0;
 }
 
@@ -139,11 +138,10 @@ void DrawLaneLabel(CDC* dc, const TraceArea& area, const std::wstring& text, con
                static_cast<LONG>(box.bottom - t)};
   picture.SetTextColor(color);
   picture.DrawText(text, &shifted, DT_CENTER);
-  TransparentStretchBlt(dc->GetSafeHdc(), Saturate(area.left + l), Saturate(area.top + t), w, h,
-                        picture.GetSafeHdc(), w, h);
+  TransparentStretchBlt(dc->GetSafeHdc(), Saturate(area.left + l), Saturate(area.top + t), w, h, picture.GetSafeHdc(),
+                        w, h);
   picture.SelectObject(old);
 }
-
 
 }  // namespace
 
@@ -222,8 +220,8 @@ void CChannelKLX300::DrawLogic(CDC* dc, const RECT& grid, const CHorizontal& hor
   for (int b = 0; b < 4; ++b) {
     if ((mask & (1u << b)) == 0) continue;
     const int64_t rowTop = Clamp<int64_t>(row * rowHeight, -kLimit, kLimit);
-    std::vector<POINT> points = LogicPoints(grid, horizontal, displayType, b, static_cast<int>(rowTop),
-                                            static_cast<int>(rowHeight));
+    std::vector<POINT> points =
+        LogicPoints(grid, horizontal, displayType, b, static_cast<int>(rowTop), static_cast<int>(rowHeight));
     DrawPoints(dc, area, points, ColorForDC(dc, GetPenColor()), displayType);
     const std::wstring label = GdiWidenUtf8(numtext::Printf("L%d.%d", GetIndex() - 3, b + 1));
     const double middle = (static_cast<double>(row) + 0.5) * static_cast<double>(rowHeight);

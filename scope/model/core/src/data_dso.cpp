@@ -30,8 +30,8 @@ int64_t HalfScreen(const CHorizontal& h) {
 // occurrence of each. The scan runs over fixed blocks (which the compiler
 // can vectorise) and only looks for the index inside the block that first
 // reached the extreme.
-void BucketExtremes(const int16_t* src, int64_t begin, int64_t end, int16_t* loOut, int64_t* loAtOut,
-                    int16_t* hiOut, int64_t* hiAtOut) {
+void BucketExtremes(const int16_t* src, int64_t begin, int64_t end, int16_t* loOut, int64_t* loAtOut, int16_t* hiOut,
+                    int64_t* hiAtOut) {
   constexpr int kBlock = 16;
   int lo = INT_MAX, hi = INT_MIN;  // any sample replaces these
   int64_t loBlock = -1, hiBlock = -1;
@@ -88,8 +88,7 @@ std::unique_ptr<CDataDSO> CDataDSO::Create(CHorizontal* horizontal, int16_t form
     return Refuse("sample count outside the buffer");
   const bool framed = format != kFormatScreen;
   if (framed && sampleCount < 2 * kFraming) return Refuse("framed record shorter than its framing");
-  if (!std::isfinite(sampleRate) || !(sampleRate > 0.0) || sampleRate > kMaxSampleRate)
-    return Refuse("sample rate");
+  if (!std::isfinite(sampleRate) || !(sampleRate > 0.0) || sampleRate > kMaxSampleRate) return Refuse("sample rate");
   const double periodExact = 1e12 / sampleRate;
   if (!(periodExact < static_cast<double>(kMaxPeriod))) return Refuse("sample period too long");
   const int64_t period = static_cast<int64_t>(periodExact);
@@ -169,9 +168,7 @@ CDataDSO::Range CDataDSO::ComputeVisibleRange(int64_t n, int64_t period, int64_t
   return {n, n};
 }
 
-void CDataDSO::SetEmptyView() {
-  m_nDisplayCount = 0;
-}
+void CDataDSO::SetEmptyView() { m_nDisplayCount = 0; }
 
 const int16_t* CDataDSO::GetDisplayData(int flag) const {
   if (flag == 0 && m_bInterpolated) {

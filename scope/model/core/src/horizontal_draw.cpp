@@ -1,7 +1,7 @@
 // Drawing of the trigger-position marker and the horizontal labels.
-#include <platform/gdi_bits.h>
 #include <dravelin/dravelin.h>
 #include <model/gdiops.h>
+#include <platform/gdi_bits.h>
 #include <scope/format.h>
 
 #include "label_font.h"

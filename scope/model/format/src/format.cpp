@@ -16,9 +16,7 @@ std::string Signed(bool negative, std::string text) {
 }
 
 // Magnitude of an int64 without overflow (INT64_MIN has none as int64).
-uint64_t Magnitude(int64_t v) {
-  return v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-}
+uint64_t Magnitude(int64_t v) { return v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 // A time number in units of divisor: a whole number when exact, else three
 // decimals (trimmed by the caller).
@@ -127,9 +125,8 @@ double SIPrefixFactor(std::string_view prefix) {
     double factor;
   };
   static constexpr Entry kTable[] = {
-      {'y', 1e-24}, {'z', 1e-21}, {'a', 1e-18}, {'f', 1e-15}, {'p', 1e-12}, {'n', 1e-9},
-      {'u', 1e-6},  {'m', 1e-3},  {'k', 1e3},   {'M', 1e6},   {'G', 1e9},   {'T', 1e12},
-      {'P', 1e15},  {'E', 1e18},  {'Z', 1e21},  {'Y', 1e24},
+      {'y', 1e-24}, {'z', 1e-21}, {'a', 1e-18}, {'f', 1e-15}, {'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6}, {'m', 1e-3},
+      {'k', 1e3},   {'M', 1e6},   {'G', 1e9},   {'T', 1e12},  {'P', 1e15},  {'E', 1e18}, {'Z', 1e21}, {'Y', 1e24},
   };
   if (prefix.size() != 1) return 1.0;
   for (const Entry& e : kTable) {

@@ -1,14 +1,14 @@
 // Locale-free number text; see numtext.h.
 #include "scope/numtext.h"
 
-#include <clocale>
+#include <locale.h>
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <charconv>
 #include <limits>
-#include <locale.h>
 
 namespace numtext {
 namespace {
@@ -40,9 +40,7 @@ class CLocaleScope {
   bool active_ = false;
 };
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view TrimSpace(std::string_view s) {

@@ -50,8 +50,8 @@ bool ColourPixels(HDC dc, GdiPixels* px) {
 
 bool PlainDeviceMapping(HDC dc) {
   POINT window{}, viewport{};
-  return GetMapMode(dc) == MM_TEXT && GetWindowOrgEx(dc, &window) && GetViewportOrgEx(dc, &viewport) &&
-         window.x == 0 && window.y == 0 && viewport.x == 0 && viewport.y == 0;
+  return GetMapMode(dc) == MM_TEXT && GetWindowOrgEx(dc, &window) && GetViewportOrgEx(dc, &viewport) && window.x == 0 &&
+         window.y == 0 && viewport.x == 0 && viewport.y == 0;
 }
 
 // The composition below, done in one pass when source and destination are

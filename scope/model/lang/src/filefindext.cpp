@@ -29,8 +29,7 @@ std::string_view LastChars(std::string_view s, int count) {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
-      return false;
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -99,8 +98,7 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
       if (S_ISLNK(st.st_mode)) {
         // A link to a folder is not followed; a link to anything else is a file.
         struct stat target {};
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode))
-          continue;
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)) continue;
       }
       if (is_dir) {
         queue[tail] = relative.empty() ? std::string(name) : relative + "/" + std::string(name);
@@ -128,7 +126,6 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
 }
 
 void CFileFindExt::SortResults() {
-  std::stable_sort(results_.begin(), results_.end(), [](const std::string& a, const std::string& b) {
-    return CompareNoCase(a, b) < 0;
-  });
+  std::stable_sort(results_.begin(), results_.end(),
+                   [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
 }

@@ -28,13 +28,11 @@ int CIniReader::SplitEntries(const std::vector<std::string>& entries, std::vecto
 }
 
 int CIniReader::ReadSection(std::vector<std::string>& keys, std::vector<std::string>& values) const {
-  return SplitEntries(platform::GetPrivateProfileSection(kSection, path_, kSectionBufferChars), keys,
-                      values);
+  return SplitEntries(platform::GetPrivateProfileSection(kSection, path_, kSectionBufferChars), keys, values);
 }
 
 int CIniReader::ReadSectionFromBytes(std::string_view file_bytes, std::vector<std::string>& keys,
                                      std::vector<std::string>& values) {
   const auto data = platform::ProfileData::Parse(file_bytes);
-  return SplitEntries(platform::ProfileSectionEntries(data, kSection, kSectionBufferChars), keys,
-                      values);
+  return SplitEntries(platform::ProfileSectionEntries(data, kSection, kSectionBufferChars), keys, values);
 }

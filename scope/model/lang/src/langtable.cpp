@@ -152,8 +152,8 @@ void CLanguageTable::TranslateMenu(ITranslatableMenu& menu_bar) const {
   Translate(menu_bar, menu_bar, 8, 1, *table);
 }
 
-void CLanguageTable::Translate(ITranslatableMenu& menu_bar, ITranslatableMenu& menu,
-                               std::int64_t parent_key, int level, const Snapshot& table) const {
+void CLanguageTable::Translate(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, std::int64_t parent_key, int level,
+                               const Snapshot& table) const {
   const int count = std::min(menu.GetItemCount(), kMaxMenuPosition + 1);
   for (int p = 0; p < count; ++p) {
     const std::int64_t key = parent_key * 100 + p;
@@ -163,14 +163,14 @@ void CLanguageTable::Translate(ITranslatableMenu& menu_bar, ITranslatableMenu& m
   }
 }
 
-void CLanguageTable::TranslateMenuItem(ITranslatableMenu& menu_bar, ITranslatableMenu& menu,
-                                       int position, std::int64_t key) const {
+void CLanguageTable::TranslateMenuItem(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, int position,
+                                       std::int64_t key) const {
   const auto table = GetSnapshot();
   TranslateItem(menu_bar, menu, position, key, *table);
 }
 
-void CLanguageTable::TranslateItem(ITranslatableMenu& menu_bar, ITranslatableMenu& menu,
-                                   int position, std::int64_t key, const Snapshot& table) const {
+void CLanguageTable::TranslateItem(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, int position, std::int64_t key,
+                                   const Snapshot& table) const {
   if (position < 0 || position >= menu.GetItemCount()) return;
   if (menu.GetItemId(position) == 0) return;  // separator
   const std::string* v = FindValue(table, Decimal(key));
@@ -184,12 +184,18 @@ void CLanguageTable::TranslateItem(ITranslatableMenu& menu_bar, ITranslatableMen
 std::vector<int> MenuKeyPositions(std::int64_t key) {
   int levels;
   if (key < 800) return {};
-  if (key < 1000) levels = 1;
-  else if (key < 100000) levels = 2;
-  else if (key < 10000000) levels = 3;
-  else if (key < 1000000000) levels = 4;
-  else if (key < 100000000000) levels = 5;
-  else return {};
+  if (key < 1000)
+    levels = 1;
+  else if (key < 100000)
+    levels = 2;
+  else if (key < 10000000)
+    levels = 3;
+  else if (key < 1000000000)
+    levels = 4;
+  else if (key < 100000000000)
+    levels = 5;
+  else
+    return {};
   // The key must be the digit 8 followed by exactly two digits per level.
   std::int64_t scale = 1;
   for (int i = 0; i < levels; ++i) scale *= 100;

@@ -49,9 +49,7 @@ int16_t ClampSample(double r) {
 }  // namespace
 
 CMathCalculate::CMathCalculate(const CChannelList* channels)
-    : m_pChannels(channels),
-      m_result(new int16_t[kResultSize]()),
-      m_spectrum(new double[kSpectrumSize]()) {
+    : m_pChannels(channels), m_result(new int16_t[kResultSize]()), m_spectrum(new double[kSpectrumSize]()) {
   BuildScaleTable(kOff);
   BuildSpanTable();
   const int64_t span = GetSpanValue(kDefaultSpanIndex);
@@ -223,10 +221,17 @@ bool CMathCalculate::SetOperator(int op) {
 bool CMathCalculate::SetSource(int which, int channel) {
   if (Channel(channel) == nullptr) return false;
   switch (which) {
-    case 0: m_nSource1.store(channel); return true;
-    case 1: m_nSource2.store(channel); return true;
-    case 2: m_nFFTSource.store(channel); return true;
-    default: return false;
+    case 0:
+      m_nSource1.store(channel);
+      return true;
+    case 1:
+      m_nSource2.store(channel);
+      return true;
+    case 2:
+      m_nFFTSource.store(channel);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -290,9 +295,15 @@ void CMathCalculate::CalculateMath(int op) {
     const double b = s2[i] * f2;
     double r = 0.0;
     switch (op) {
-      case kSum: r = (a + b) / scale + 0.5; break;
-      case kDifference: r = (a - b) / scale + 0.5; break;
-      case kProduct: r = a * b / (scale * 25000.0); break;
+      case kSum:
+        r = (a + b) / scale + 0.5;
+        break;
+      case kDifference:
+        r = (a - b) / scale + 0.5;
+        break;
+      case kProduct:
+        r = a * b / (scale * 25000.0);
+        break;
       default:
         if (b == 0.0)
           r = s1[i] > 0 ? 127.0 : (s1[i] < 0 ? -128.0 : 0.0);
@@ -412,9 +423,8 @@ std::vector<POINT> CMathCalculate::SpectrumPoints(const RECT& grid) const {
 }
 
 std::string CMathCalculate::FFTCaption() const {
-  return numtext::Printf("FFT(CH%ld)   Scale:%s   Span:%s   Resolution:%s",
-                         static_cast<long>(m_nFFTSource.load()) + 1, GetScaleText(m_nScaleIndex.load()).c_str(),
-                         GetSpanText(m_nSpanIndex.load()).c_str(),
+  return numtext::Printf("FFT(CH%ld)   Scale:%s   Span:%s   Resolution:%s", static_cast<long>(m_nFFTSource.load()) + 1,
+                         GetScaleText(m_nScaleIndex.load()).c_str(), GetSpanText(m_nSpanIndex.load()).c_str(),
                          FormatFrequency(m_dNyquist.load() * 2.0 / kFFTSize).c_str());
 }
 

@@ -77,9 +77,8 @@ void CMeasure::MeasureAll() {
     const auto tables = channel->GetTables();
     const auto volts = tables->voltValues.find(channel->GetVoltIndex());
     const auto probe = tables->probeFactors.find(channel->GetProbe());
-    const double factor = volts != tables->voltValues.end() && probe != tables->probeFactors.end()
-                              ? volts->second * probe->second
-                              : 0.0;
+    const double factor =
+        volts != tables->voltValues.end() && probe != tables->probeFactors.end() ? volts->second * probe->second : 0.0;
     std::array<int16_t, kItems> states;
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -116,15 +115,24 @@ std::string CMeasure::ItemText(int c, int item, const int16_t* s, uint32_t n, do
   const uint32_t* idx = m_period[c].data();
   if (s == nullptr) n = 0;
   switch (item) {
-    case kMaximum: return "Vmax = " + FormatVoltage(CalMaxVolt(mx, f, kFullScale));
-    case kMinimum: return "Vmin = " + FormatVoltage(CalMinVolt(mn, f, kFullScale));
-    case kPeakPeak: return "Vpp = " + FormatVoltage(CalVpp(mx, mn, f, kFullScale));
-    case kTop: return "Vtop = " + FormatVoltage(CalTopVolt(mx, f, kFullScale));
-    case kBase: return "Vbas = " + FormatVoltage(CalTopVolt(mn, f, kFullScale));
-    case kMiddle: return "Vmid = " + FormatVoltage(CalMidVolt(mx, mn, f, kFullScale));
-    case kRMS: return "Vrms = " + FormatVoltage(n != 0 ? CalRMS(s, n, f, kFullScale) : -1.0);
-    case kAmplitude: return "Vamp = " + FormatVoltage(CalAmplitude(mx, mn, f, kFullScale));
-    case kAverage: return "Vavg = " + FormatVoltage(n != 0 ? CalMean(s, n, f, kFullScale) : -1.0);
+    case kMaximum:
+      return "Vmax = " + FormatVoltage(CalMaxVolt(mx, f, kFullScale));
+    case kMinimum:
+      return "Vmin = " + FormatVoltage(CalMinVolt(mn, f, kFullScale));
+    case kPeakPeak:
+      return "Vpp = " + FormatVoltage(CalVpp(mx, mn, f, kFullScale));
+    case kTop:
+      return "Vtop = " + FormatVoltage(CalTopVolt(mx, f, kFullScale));
+    case kBase:
+      return "Vbas = " + FormatVoltage(CalTopVolt(mn, f, kFullScale));
+    case kMiddle:
+      return "Vmid = " + FormatVoltage(CalMidVolt(mx, mn, f, kFullScale));
+    case kRMS:
+      return "Vrms = " + FormatVoltage(n != 0 ? CalRMS(s, n, f, kFullScale) : -1.0);
+    case kAmplitude:
+      return "Vamp = " + FormatVoltage(CalAmplitude(mx, mn, f, kFullScale));
+    case kAverage:
+      return "Vavg = " + FormatVoltage(n != 0 ? CalMean(s, n, f, kFullScale) : -1.0);
     case kCycleMean:
       // The triple comes from FindPeriod over these samples; without a
       // period it is all zero and the library reads nothing.
@@ -169,7 +177,8 @@ std::string CMeasure::ItemText(int c, int item, const int16_t* s, uint32_t n, do
       const double v = CalNPulseWidth(idx, dt);
       return v > 0 ? "-Width = " + Time(v) : "-Width = *****";
     }
-    default: return kInvalidText;
+    default:
+      return kInvalidText;
   }
 }
 

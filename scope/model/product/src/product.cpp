@@ -30,7 +30,7 @@ constexpr ChannelRow kAnalogRows[] = {
     {0, "CH1", 75, 0x00FFFF}, {1, "CH2", 25, 0xFFFF00}, {2, "CH3", -25, 0x0000FF}, {3, "CH4", -75, 0x00FF00}};
 
 const char* const kTimebaseTexts[CProduct::kTimebaseCount] = {
-    "2.00ns", "5.00ns", "10.0ns", "20.0ns", "50.0ns", "100ns", "200ns", "500ns", "1.00us", "2.00us", "5.00us",
+    "2.00ns", "5.00ns", "10.0ns", "20.0ns", "50.0ns", "100ns", "200ns",  "500ns",  "1.00us", "2.00us", "5.00us",
     "10.0us", "20.0us", "50.0us", "100us",  "200us",  "500us", "1.00ms", "2.00ms", "5.00ms", "10.0ms", "20.0ms",
     "50.0ms", "100ms",  "200ms",  "500ms",  "1.00s",  "2.00s", "5.00s",  "10.0s",  "20.0s",  "50.0s",  "100s"};
 
@@ -300,8 +300,7 @@ void CProduct::SetChannelPosition(int index, int position) {
   c->SetPosition(position, MainGridRect());
   if (!m_pTrigger) return;
   auto* edge = dynamic_cast<CTriggerModeEdge*>(m_pTrigger->GetCurrentModeObject());
-  if (edge != nullptr && edge->GetChannelList() != nullptr &&
-      index < static_cast<int>(edge->GetChannelList()->size()))
+  if (edge != nullptr && edge->GetChannelList() != nullptr && index < static_cast<int>(edge->GetChannelList()->size()))
     edge->SetLevel(index, edge->GetLevel(index));
 }
 

@@ -79,8 +79,8 @@ void CProduct::DrawXYPlot(CDC* dc) {
   const std::vector<POINT> points = XYPoints();
   if (points.empty()) return;
   const RECT g = m_pScreen->GetSecondGrid()->GetRect();
-  product_draw::DrawPointsClipped(dc, g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1, points, ColorForDC(dc, kMathColor),
-                                  false);
+  product_draw::DrawPointsClipped(dc, g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1, points,
+                                  ColorForDC(dc, kMathColor), false);
 }
 
 void CProduct::DrawXYLabels(CDC* dc) {

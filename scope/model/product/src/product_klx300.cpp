@@ -18,9 +18,9 @@ struct ChannelRow {
   int position;
   COLORREF color;
 };
-constexpr ChannelRow kRows[] = {
-    {0, "CH1", 75, 0x00FFFF},  {1, "CH2", 25, 0xFFFF00},  {2, "CH3", -25, 0x0000FF}, {3, "CH4", -75, 0x00FF00},
-    {4, "L1", 75, 0x0080FF},   {5, "L2", 25, 0x0080FF},   {6, "L3", -25, 0x0080FF},  {7, "L4", -75, 0x0080FF}};
+constexpr ChannelRow kRows[] = {{0, "CH1", 75, 0x00FFFF},  {1, "CH2", 25, 0xFFFF00}, {2, "CH3", -25, 0x0000FF},
+                                {3, "CH4", -75, 0x00FF00}, {4, "L1", 75, 0x0080FF},  {5, "L2", 25, 0x0080FF},
+                                {6, "L3", -25, 0x0080FF},  {7, "L4", -75, 0x0080FF}};
 
 bool Holds(const std::map<int32_t, double>& m, int32_t k) { return m.count(k) != 0; }
 template <class T>

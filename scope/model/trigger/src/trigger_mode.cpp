@@ -20,10 +20,12 @@ uint64_t Pack(POINT p) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) | static_cast<uint32_t>(p.y);
 }
 POINT Unpack(uint64_t v) {
-  return POINT{static_cast<LONG>(static_cast<int32_t>(v >> 32)), static_cast<LONG>(static_cast<int32_t>(v & 0xFFFFFFFFu))};
+  return POINT{static_cast<LONG>(static_cast<int32_t>(v >> 32)),
+               static_cast<LONG>(static_cast<int32_t>(v & 0xFFFFFFFFu))};
 }
 int ClampToInt(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<int>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 bool ValidSlot(int64_t slot) { return slot >= 0 && slot < CTriggerMode::kMarkerSlots; }
 
@@ -188,7 +190,9 @@ void CTriggerModeSingleLevel::UpdateLevelFromScreen(int channel) {
   m_mv[i].store(m_level[i].load() * Scale(channel) * 0.04);
 }
 
-void CTriggerModeSingleLevel::SetMarkerPosition(int channel, int level) { StoreMarker(channel, LevelToMarker(channel, level)); }
+void CTriggerModeSingleLevel::SetMarkerPosition(int channel, int level) {
+  StoreMarker(channel, LevelToMarker(channel, level));
+}
 
 double CTriggerModeSingleLevel::GetLevel(int channel) const {
   return IsAnalog(channel) ? m_mv[static_cast<size_t>(channel)].load() : 0.0;

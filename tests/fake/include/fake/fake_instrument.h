@@ -77,7 +77,7 @@ class FakeInstrument {
   void On(const std::string& command, FakeHandler handler);
   void OnPrefix(const std::string& prefix, FakeHandler handler);
   void Reply(const std::string& command, const std::string& text);  // text + "\n"
-  void SetIdentity(const std::string& identity);  // "*IDN?" reply (without "\n")
+  void SetIdentity(const std::string& identity);                    // "*IDN?" reply (without "\n")
 
   // Hooks, called on the fake's own thread: every command line as it
   // arrives (before it is answered), and every line no handler matched.

@@ -88,10 +88,10 @@ std::array<SignalSpec, 4> DefaultSignals();
 
 class FakeScope {
  public:
-  static constexpr double kMaxSampleRate = 1e9;        // samples per second
-  static constexpr int64_t kPointsPerDivision = 250;   // screen record
+  static constexpr double kMaxSampleRate = 1e9;       // samples per second
+  static constexpr int64_t kPointsPerDivision = 250;  // screen record
   static constexpr int64_t kDivisions = 10;
-  static constexpr int64_t kPacketDataBytes = 8000;    // well inside the client's 10240-byte reply
+  static constexpr int64_t kPacketDataBytes = 8000;  // well inside the client's 10240-byte reply
   static constexpr int kArbSamples = 8192;
 
   explicit FakeScope(FakeInstrument& fake, const std::array<SignalSpec, 4>& inputs = DefaultSignals());

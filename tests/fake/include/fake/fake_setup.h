@@ -28,12 +28,11 @@ class FakeSetup {
   enum ChannelField { kDisplay, kCoupling, kBandwidth, kProbe, kScale, kOffset, kInvert };
   static constexpr int Channel(int channel, int field) { return 7 * channel + field; }
   // General fields.
-  static constexpr int kRun = 28, kPosition = 29, kAcquire = 30, kSweep = 31, kTimebase = 32, kTimeMode = 33,
-                       kXYX = 34, kXYY = 35, kUnused = 36, kAuxText = 37, kMemoryDepth = 38, kTriggerMode = 39;
+  static constexpr int kRun = 28, kPosition = 29, kAcquire = 30, kSweep = 31, kTimebase = 32, kTimeMode = 33, kXYX = 34,
+                       kXYY = 35, kUnused = 36, kAuxText = 37, kMemoryDepth = 38, kTriggerMode = 39;
   // First field of each trigger mode's block, in reply order.
-  static constexpr int kEdge = 40, kPulse = 47, kOvertime = 55, kSlope = 62, kVideo = 74, kWindow = 83,
-                       kInterval = 92, kUnder = 100, kUART = 112, kCAN = 125, kLIN = 143, kIIC = 160, kSPI = 189,
-                       kPattern = 205;
+  static constexpr int kEdge = 40, kPulse = 47, kOvertime = 55, kSlope = 62, kVideo = 74, kWindow = 83, kInterval = 92,
+                       kUnder = 100, kUART = 112, kCAN = 125, kLIN = 143, kIIC = 160, kSPI = 189, kPattern = 205;
 
   FakeSetup();
 
@@ -58,10 +57,10 @@ class FakeSetup {
   std::string NormalReply() const;
 
   // Settings that no reply carries.
-  bool PodShown(int pod) const;         // 0..3; hidden at start
-  double PodThreshold(int pod) const;   // volts
-  std::string Averages() const;         // "4" at start
-  std::string DisplayType() const;      // "VECTors" at start
+  bool PodShown(int pod) const;            // 0..3; hidden at start
+  double PodThreshold(int pod) const;      // volts
+  std::string Averages() const;            // "4" at start
+  std::string DisplayType() const;         // "VECTors" at start
   std::string Vernier(int channel) const;  // "OFF" at start
 
  private:

@@ -26,16 +26,16 @@ namespace brisolt::fake {
 
 struct FakeWaveConfig {
   std::array<int, 8> present{1, 1, 1, 1, 0, 0, 0, 0};  // CH1-CH4, L1-L4
-  int64_t screenSamples = 500;    // samples per channel of the screen transfer
-  int64_t memorySamples = 4000;   // samples per channel of the full memory
-  int64_t screenPacketBytes = 1000;  // data bytes per screen data packet
-  int64_t memoryBlock = 1000;        // samples per channel per memory packet
+  int64_t screenSamples = 500;                         // samples per channel of the screen transfer
+  int64_t memorySamples = 4000;                        // samples per channel of the full memory
+  int64_t screenPacketBytes = 1000;                    // data bytes per screen data packet
+  int64_t memoryBlock = 1000;                          // samples per channel per memory packet
   std::array<int16_t, 4> zeroOffset{};
   std::array<std::string, 4> voltsPerDiv{"1.00000", "1.00000", "1.00000", "1.00000"};  // 7 characters
-  std::string sampleRate = "1.000e+08";  // 9 characters
-  std::string decimation = "1";          // 6 characters
-  int64_t timePerDivision = 1000000;     // ps
-  int64_t centreTime = 0;                // ps
+  std::string sampleRate = "1.000e+08";                                                // 9 characters
+  std::string decimation = "1";                                                        // 6 characters
+  int64_t timePerDivision = 1000000;                                                   // ps
+  int64_t centreTime = 0;                                                              // ps
   std::array<int8_t, 9> triggerSnapshot{};
   uint8_t format = 2;
   char runState = '1';
@@ -54,13 +54,13 @@ uint8_t SyntheticLogic(int pod, int64_t index);
 
 enum class WaveFault {
   None,
-  Drop,       // the connection drops instead of this packet
-  Truncate,   // a 60-byte packet (complete on the wire, shorter than a header)
-  Stale,      // a screen data packet before the header packet (screen only)
-  LieSize,    // the size field claims 4000 bytes more than are sent
-  Stall,      // the packet comes after stallMs
-  Repeat,     // the previous packet again (from the second packet on)
-  NoMark,     // a reply without "#9"
+  Drop,      // the connection drops instead of this packet
+  Truncate,  // a 60-byte packet (complete on the wire, shorter than a header)
+  Stale,     // a screen data packet before the header packet (screen only)
+  LieSize,   // the size field claims 4000 bytes more than are sent
+  Stall,     // the packet comes after stallMs
+  Repeat,    // the previous packet again (from the second packet on)
+  NoMark,    // a reply without "#9"
 };
 
 class FakeWaveforms {

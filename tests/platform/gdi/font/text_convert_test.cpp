@@ -6,43 +6,43 @@ namespace plat::font {
 namespace {
 
 TEST(TextConvert, Utf8Decoding) {
-    struct Case {
-        std::string in;
-        std::u32string out;
-    };
-    const Case cases[] = {
-        {"", U""},
-        {"Hello", U"Hello"},
-        {"\xC2\xB5s", U"\u00B5s"},                     // two-byte
-        {"\xE2\x96\xB3", U"\u25B3"},                   // three-byte
-        {"\xF0\x9F\x98\x80", U"\U0001F600"},           // four-byte
-        {"a\x80z", U"a\uFFFDz"},                       // stray continuation byte
-        {"a\xE2\x96", U"a\uFFFD"},                     // truncated at the end
-        {"\xE2\x96z", U"\uFFFDz"},                     // broken in the middle
-        {"\xC0\xAF", U"\uFFFD"},                       // overlong '/'
-        {"\xED\xA0\x80", U"\uFFFD"},                   // encoded surrogate
-        {"\xF4\x90\x80\x80", U"\uFFFD"},               // above U+10FFFF
-        {"\xFF", U"\uFFFD"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.in), c.out) << c.in;
+  struct Case {
+    std::string in;
+    std::u32string out;
+  };
+  const Case cases[] = {
+      {"", U""},
+      {"Hello", U"Hello"},
+      {"\xC2\xB5s", U"\u00B5s"},            // two-byte
+      {"\xE2\x96\xB3", U"\u25B3"},          // three-byte
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},  // four-byte
+      {"a\x80z", U"a\uFFFDz"},              // stray continuation byte
+      {"a\xE2\x96", U"a\uFFFD"},            // truncated at the end
+      {"\xE2\x96z", U"\uFFFDz"},            // broken in the middle
+      {"\xC0\xAF", U"\uFFFD"},              // overlong '/'
+      {"\xED\xA0\x80", U"\uFFFD"},          // encoded surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD"},      // above U+10FFFF
+      {"\xFF", U"\uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.in), c.out) << c.in;
 }
 
 TEST(TextConvert, Utf8RoundTrip) {
-    const std::u32string text = U"CH1: 10mV/div \u25B3 \u4E2D\u6587 \U0001F600";
-    EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
-    // Code points that are no characters come out as U+FFFD, never as bytes
-    // a decoder would reject.
-    EXPECT_EQ(ToUtf8(std::u32string{char32_t(0xD800), char32_t(0x110000)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  const std::u32string text = U"CH1: 10mV/div \u25B3 \u4E2D\u6587 \U0001F600";
+  EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+  // Code points that are no characters come out as U+FFFD, never as bytes
+  // a decoder would reject.
+  EXPECT_EQ(ToUtf8(std::u32string{char32_t(0xD800), char32_t(0x110000)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(TextConvert, Utf16AndWide) {
-    EXPECT_EQ(FromUtf16(u"A\U0001F600B"), U"A\U0001F600B");
-    EXPECT_EQ(FromUtf16(std::u16string{u'A', char16_t(0xD83D)}), U"A\uFFFD");       // lone high surrogate
-    EXPECT_EQ(FromUtf16(std::u16string{char16_t(0xDE00), u'B'}), U"\uFFFDB");       // lone low surrogate
-    EXPECT_EQ(FromWide(L"Fixedsys"), U"Fixedsys");
-    // A surrogate pair carried in two wide units is joined.
-    EXPECT_EQ(FromWide(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}), U"\U0001F600");
-    EXPECT_EQ(FromWide(std::wstring{wchar_t(0xDC00)}), U"\uFFFD");
+  EXPECT_EQ(FromUtf16(u"A\U0001F600B"), U"A\U0001F600B");
+  EXPECT_EQ(FromUtf16(std::u16string{u'A', char16_t(0xD83D)}), U"A\uFFFD");  // lone high surrogate
+  EXPECT_EQ(FromUtf16(std::u16string{char16_t(0xDE00), u'B'}), U"\uFFFDB");  // lone low surrogate
+  EXPECT_EQ(FromWide(L"Fixedsys"), U"Fixedsys");
+  // A surrogate pair carried in two wide units is joined.
+  EXPECT_EQ(FromWide(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}), U"\U0001F600");
+  EXPECT_EQ(FromWide(std::wstring{wchar_t(0xDC00)}), U"\uFFFD");
 }
 
 }  // namespace

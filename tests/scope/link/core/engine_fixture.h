@@ -165,9 +165,12 @@ class TestClock : public brisolt::link::LinkClock {
  public:
   void SleepMs(int ms) override {
     now_ += static_cast<uint64_t>(ms < 0 ? 0 : ms);
-    if (ms == 50) ++sleeps50;
-    else if (ms == 10) ++sleeps10;
-    else ++sleepsOther;
+    if (ms == 50)
+      ++sleeps50;
+    else if (ms == 10)
+      ++sleeps10;
+    else
+      ++sleepsOther;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   uint64_t NowMs() override { return now_.load(); }

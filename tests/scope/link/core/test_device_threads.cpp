@@ -95,7 +95,9 @@ class Threads : public ::testing::Test {
     frame.workers = threads.get();
     return *threads;
   }
-  void Stop() { threads->Stop([this] { frame.Pump(); }); }
+  void Stop() {
+    threads->Stop([this] { frame.Pump(); });
+  }
   bool Post(bool comm, ScopeMessageId id, uint64_t w, int64_t l) {
     plat::Message m(ToUint(id), w, l);
     return comm ? frame.PostToCommThread(std::move(m)) : frame.PostToDataThread(std::move(m));
@@ -122,9 +124,14 @@ TEST_F(Threads, ConnectFirstThenOneRequestPerTurnEachPushedInItsTurn) {
   ASSERT_TRUE(log.WaitFor("sent:1126(1,0)"));
   Stop();
   auto events = log.Take();
-  const std::vector<std::string> expected = {"close",          "discover",          "open",
-                                             "readsetup",      "queue:1126(0,0) run=1", "sent:1126(0,0)",
-                                             "queue:1126(1,0) run=1", "sent:1126(1,0)"};
+  const std::vector<std::string> expected = {"close",
+                                             "discover",
+                                             "open",
+                                             "readsetup",
+                                             "queue:1126(0,0) run=1",
+                                             "sent:1126(0,0)",
+                                             "queue:1126(1,0) run=1",
+                                             "sent:1126(1,0)"};
   EXPECT_EQ(events, expected);
   EXPECT_GE(product->waveformReads.load(), 2);  // the connect's, then every running turn
   EXPECT_EQ(threads->ExitCode(CDeviceThreads::Worker::Comm), 0u);
@@ -270,8 +277,8 @@ TEST_F(Threads, ALostLinkIsClosedAndToldOnceThenOnlyRequestsAreServed) {
     ASSERT_TRUE(Post(true, ScopeMessageId::SetChannelEnable, 1, 0));
     ASSERT_TRUE(log.WaitFor("queue:1126(1,0) run=0"));
     Stop();
-    std::vector<std::string> expected = {"close", "frame:1278(0,0)", "sent-frame:1275(0,0)", "served",
-                                         "queue:1126(0,0) run=0", "queue:1126(1,0) run=0"};
+    std::vector<std::string> expected = {"close",  "frame:1278(0,0)",       "sent-frame:1275(0,0)",
+                                         "served", "queue:1126(0,0) run=0", "queue:1126(1,0) run=0"};
     if (!told) expected.erase(expected.begin() + 2, expected.begin() + 4);
     EXPECT_EQ(log.Take(), expected);  // nothing pushed
     EXPECT_EQ(product->waveformReads.load(), reads);

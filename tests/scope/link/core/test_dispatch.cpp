@@ -71,8 +71,8 @@ TEST_F(Dispatch, IdentifiersOutsideTheRangesWarnAndDoNothing) {
   auto lines = TraceCapture::Take();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Warning:User Message Dispatch Default Process!\n"), 4);
   // Move identifiers and gaps inside the trigger range are silent.
-  for (uint32_t id : {1142u, 1145u, 1153u, 1162u, 1170u, 1177u, 1182u, 1189u, 1197u, 1205u, 1218u, 1229u, 1240u,
-                      1252u, 1263u, 1265u, 1128u, 1129u, 1133u, 1271u, 1272u, 1275u, 1276u})
+  for (uint32_t id : {1142u, 1145u, 1153u, 1162u, 1170u, 1177u, 1182u, 1189u, 1197u, 1205u, 1218u, 1229u,
+                      1240u, 1252u, 1263u, 1265u, 1128u, 1129u, 1133u, 1271u, 1272u, 1275u, 1276u})
     product->DispatchUserMessage(plat::Message(id, 0, 0));
   EXPECT_EQ(Queued(), 0u);
   EXPECT_TRUE(TraceCapture::Take().empty());
@@ -200,8 +200,8 @@ TEST_F(Dispatch, RequestsChangeTheModelAndQueueOrAreIgnoredForBadIndexes) {
        [](CProductKLX300& p) { return static_cast<int64_t>(p.GetDDS()->GetFrequency(0)); }, 2500, true},
       {"generator offset without value", [](Dispatch& d) { d.Send(I::SetDDSOffset, 0, 3); },
        [](CProductKLX300& p) { return static_cast<int64_t>(p.GetDDS()->GetOffset(0)); }, 0, false},
-      {"generator channel 3", [](Dispatch& d) { d.Send(I::SetDDSChannel, 3, 0); },
-       [](CProductKLX300&) { return 0; }, 0, false},
+      {"generator channel 3", [](Dispatch& d) { d.Send(I::SetDDSChannel, 3, 0); }, [](CProductKLX300&) { return 0; }, 0,
+       false},
   };
   for (const ModelRow& r : rows) {
     auto fresh = ProbeProduct::Make(log);
@@ -251,7 +251,9 @@ TEST_F(Dispatch, QueuedRecordsKeepTheirOrderAndPayloads) {
   ASSERT_EQ(q.size(), 3u);
   EXPECT_EQ(q[0].id, 1126u);
   ASSERT_NE(q[1].PayloadAs<double>(), nullptr);
-  if (const auto* v = q[1].PayloadAs<double>()) { EXPECT_EQ(*v, 1.25); }
+  if (const auto* v = q[1].PayloadAs<double>()) {
+    EXPECT_EQ(*v, 1.25);
+  }
   ASSERT_NE(q[2].PayloadAs<int64_t>(), nullptr);
   EXPECT_EQ(*q[2].PayloadAs<int64_t>(), -4000);
 }

@@ -41,7 +41,7 @@ struct StuckCase {
   const char* name;
   Fault fault;
   bool single;  // a full-memory read (single capture) first
-  int host;      // 127.0.43.host, + 10 for the second test
+  int host;     // 127.0.43.host, + 10 for the second test
 };
 
 class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
@@ -65,10 +65,12 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
     const std::string screen = c.fault == Fault::RepeatHeader ? header : data;
     // Each repeat takes the instrument 10 ms, so the test's request is
     // posted well before the link can be given up.
-    fake.On("PRIVate:WAVeform:DATA:DISP?",
-            [screen](const std::string&) { return std::optional<FakeReply>(FakeReply{screen, 10}); });
-    fake.On("PRIVate:WAVeform:DATA:ALL?",
-            [memory](const std::string&) { return std::optional<FakeReply>(FakeReply{memory, 10}); });
+    fake.On("PRIVate:WAVeform:DATA:DISP?", [screen](const std::string&) {
+      return std::optional<FakeReply>(FakeReply{screen, 10});
+    });
+    fake.On("PRIVate:WAVeform:DATA:ALL?", [memory](const std::string&) {
+      return std::optional<FakeReply>(FakeReply{memory, 10});
+    });
     brisoltVisaSetTestResources("", VI_FALSE);
     fake.Start();
 
@@ -83,7 +85,8 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
     product->SetDevice(std::move(dev));
     if (c.single) product->m_nSinglePending.store(1);
     scope::SetAppFrameLink(&frame);
-    if (std::getenv("STUCK_TRACE")) SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "T %s\n", l.c_str()); });
+    if (std::getenv("STUCK_TRACE"))
+      SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "T %s\n", l.c_str()); });
     threads = std::make_unique<CDeviceThreads>(*product, frame, clock);
     ASSERT_TRUE(threads->Start());
   }

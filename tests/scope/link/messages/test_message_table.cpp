@@ -64,7 +64,7 @@ TEST(MessageTable, HeapPayloadsAndSharedIdentifiers) {
       {1247, MessageTarget::CommThread, LParamKind::HeapInt64},
       {1249, MessageTarget::CommThread, LParamKind::HeapInt64},
       {1250, MessageTarget::CommThread, LParamKind::HeapInt64},
-      {1227, MessageTarget::CommThread, LParamKind::Zero},  // LIN identifier rides in wParam
+      {1227, MessageTarget::CommThread, LParamKind::Zero},   // LIN identifier rides in wParam
       {1188, MessageTarget::CommThread, LParamKind::Value},  // indexed
       {1260, MessageTarget::CommThread, LParamKind::Value},
       {1270, MessageTarget::CommThread, LParamKind::HeapInt64},

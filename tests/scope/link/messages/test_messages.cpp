@@ -36,8 +36,8 @@ TEST(ScopeMessageIds, FindLevelPair) {
     std::uint32_t id;
     int mode;
     bool isSet;
-  } cases[] = {{1145, 0, false}, {1146, 0, true}, {1183, 5, true}, {1182, 5, false},
-               {1252, 12, false}, {1264, 13, true}, {1143, -1, false}, {1265, -1, false}, {0, -1, false}};
+  } cases[] = {{1145, 0, false}, {1146, 0, true},   {1183, 5, true},   {1182, 5, false}, {1252, 12, false},
+               {1264, 13, true}, {1143, -1, false}, {1265, -1, false}, {0, -1, false}};
   for (const auto& c : cases) {
     bool isSet = !c.isSet;
     const auto* p = scope::FindLevelPair(c.id, &isSet);
@@ -83,7 +83,9 @@ TEST(FrameLink, PostsReachTheBoundFrameAndAStoppedThreadDropsThem) {
   EXPECT_EQ(got[0].msg.lParam, 7);
   EXPECT_EQ(got[1].target, scope::RecordingFrameLink::Target::Data);
   ASSERT_NE(got[1].msg.PayloadAs<std::int64_t>(), nullptr);
-  if (const auto* v = got[1].msg.PayloadAs<std::int64_t>()) { EXPECT_EQ(*v, -5); }
+  if (const auto* v = got[1].msg.PayloadAs<std::int64_t>()) {
+    EXPECT_EQ(*v, -5);
+  }
   scope::SetAppFrameLink(nullptr);
 }
 

@@ -273,9 +273,8 @@ TEST_F(SettingsPush, ChannelCommandsReadTheModel) {
   ch1->SetBandwidthLimit(1);
   ch1->SetFineCoarse(1);
   for (uint32_t id : {1126u, 1136u, 1131u, 1134u, 1135u}) Queue(id, 0, 0);
-  EXPECT_EQ(Drain(), (std::vector<std::string>{"CHANnel1:DISPlay OFF", "CHANnel1:INVert ON",
-                                                "CHANnel1:COUPling GND", "CHANnel1:BWLimit ON",
-                                                "CHANnel1:VERNier ON"}));
+  EXPECT_EQ(Drain(), (std::vector<std::string>{"CHANnel1:DISPlay OFF", "CHANnel1:INVert ON", "CHANnel1:COUPling GND",
+                                               "CHANnel1:BWLimit ON", "CHANnel1:VERNier ON"}));
 
   CHorizontal* h = product->GetHorizontal();
   h->SetTimebaseIndex(h->FindTimebaseIndex(500));
@@ -285,14 +284,14 @@ TEST_F(SettingsPush, ChannelCommandsReadTheModel) {
 
 TEST_F(SettingsPush, CodesOutsideTheirTablesAndMissingValuesWriteNothing) {
   const Case bad[] = {
-      {1139, 14, 0, V::None, 0, 0, nullptr},    {1144, 3, 0, V::None, 0, 0, nullptr},
-      {1143, 5, 0, V::None, 0, 0, nullptr},     {1149, 4, 0, V::None, 0, 0, nullptr},
-      {1188, 4, 0, V::None, 0, 0, nullptr},     {1188, 0, 6, V::None, 0, 0, nullptr},
-      {1188, 0, -1, V::None, 0, 0, nullptr},    {1239, 9, 0, V::None, 0, 0, nullptr},
-      {1126, 4, 0, V::None, 0, 0, nullptr},     {1127, uint64_t(-1), 0, V::None, 0, 0, nullptr},
-      {1146, 0, 0, V::None, 0, 0, nullptr},     {1146, 0, 0, V::Int64, 0, 5, nullptr},
-      {1238, 0, 0, V::Double, 1, 0, nullptr},   {1270, 0, 0, V::None, 0, 0, nullptr},
-      {1282, 2, 0, V::None, 0, 0, nullptr},     {1131, 0, 0, V::None, 0, 0, "CHANnel1:COUPling DC"},
+      {1139, 14, 0, V::None, 0, 0, nullptr},  {1144, 3, 0, V::None, 0, 0, nullptr},
+      {1143, 5, 0, V::None, 0, 0, nullptr},   {1149, 4, 0, V::None, 0, 0, nullptr},
+      {1188, 4, 0, V::None, 0, 0, nullptr},   {1188, 0, 6, V::None, 0, 0, nullptr},
+      {1188, 0, -1, V::None, 0, 0, nullptr},  {1239, 9, 0, V::None, 0, 0, nullptr},
+      {1126, 4, 0, V::None, 0, 0, nullptr},   {1127, uint64_t(-1), 0, V::None, 0, 0, nullptr},
+      {1146, 0, 0, V::None, 0, 0, nullptr},   {1146, 0, 0, V::Int64, 0, 5, nullptr},
+      {1238, 0, 0, V::Double, 1, 0, nullptr}, {1270, 0, 0, V::None, 0, 0, nullptr},
+      {1282, 2, 0, V::None, 0, 0, nullptr},   {1131, 0, 0, V::None, 0, 0, "CHANnel1:COUPling DC"},
   };
   product->GetChannel(0)->SetCoupling(7);  // a value no table holds
   for (const Case& c : bad) {
@@ -315,7 +314,7 @@ TEST_F(SettingsPush, TraceRepeatsTheLastTextForRecordsWithoutACommand) {
   Queue(9999, 0, 0);
   Drain();
   EXPECT_EQ(trace, (std::vector<std::string>{"", "TRIGger:SWEep AUTO", "TRIGger:SWEep AUTO", "SOURce CHANnel2",
-                                              "SOURce CHANnel2"}));
+                                             "SOURce CHANnel2"}));
   EXPECT_EQ(device->lines, std::vector<std::string>{"TRIGger:SWEep AUTO"});  // 1291, 1292: nothing sent
 }
 
@@ -335,7 +334,7 @@ TEST_F(SettingsPush, GeneratorChannelIsTheOnePostedWith) {
   product->QueueCommand(std::move(fn));
   Queue(1290, 0, 0, V::Double, 1.0);
   EXPECT_EQ(Drain(), (std::vector<std::string>{":SOURce1:FREQuency 5.000000e+01", ":SOURce1:FUNCtion SQU",
-                                                ":SOURce3:VOLTage 1.000000e+00"}));
+                                               ":SOURce3:VOLTage 1.000000e+00"}));
 }
 
 TEST_F(SettingsPush, FollowUpsPostTheirMessages) {

@@ -39,16 +39,11 @@ class Bounds : public protocol_test::TransferRig {
   // One address per test: every test is a process of its own under ctest.
   std::string Address() override {
     static const std::map<std::string, int> kHost = {
-        {"EveryLastScreenPacketLengthIsData", 1},
-        {"RepeatedHeaderEndsTheScreenFetch", 2},
-        {"RepeatedPacketEndsTheMemoryFetch", 3},
-        {"RepeatedDataPacketEndsTheScreenFetch", 4},
-        {"TricklingPacketsHitThePacketBound", 5},
-        {"SlowPacketsHitTheTimeBound", 6},
-        {"SamplesStayInsideTheirBuffers", 7},
-        {"ScreenRecordIsCutTo2500SamplesAtAnyDepth", 8},
-        {"FailedFullReadEndsTheExportWithoutAFile", 9},
-        {"SingleCaptureReportsItsOutcomeInTheStatusBar", 10},
+        {"EveryLastScreenPacketLengthIsData", 1},       {"RepeatedHeaderEndsTheScreenFetch", 2},
+        {"RepeatedPacketEndsTheMemoryFetch", 3},        {"RepeatedDataPacketEndsTheScreenFetch", 4},
+        {"TricklingPacketsHitThePacketBound", 5},       {"SlowPacketsHitTheTimeBound", 6},
+        {"SamplesStayInsideTheirBuffers", 7},           {"ScreenRecordIsCutTo2500SamplesAtAnyDepth", 8},
+        {"FailedFullReadEndsTheExportWithoutAFile", 9}, {"SingleCaptureReportsItsOutcomeInTheStatusBar", 10},
         {"OnlyRecordsClearTheBoundedCount", 11},
     };
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -165,9 +160,8 @@ TEST_F(Bounds, RepeatedDataPacketEndsTheScreenFetch) {
   const std::string header = FakeWaveforms::HeaderPacket(c, 128, 500 + 99, 0) + "\n";
   const std::string data = DataPacket(500, 0, std::string(100, '\x80'));
   auto served = std::make_shared<int>(0);
-  fake.On(kScreenQuery, [=](const std::string&) {
-    return std::optional<FakeReply>(FakeReply{(*served)++ == 0 ? header : data});
-  });
+  fake.On(kScreenQuery,
+          [=](const std::string&) { return std::optional<FakeReply>(FakeReply{(*served)++ == 0 ? header : data}); });
   product->ReadWaveform();
   EXPECT_EQ(Queries(kScreenQuery), 3u);
   EXPECT_EQ(Record(0), before);
@@ -256,8 +250,8 @@ TEST_F(Bounds, SamplesStayInsideTheirBuffers) {
   ASSERT_EQ(s.size(), 4000u);
   for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(s[i], SyntheticAnalog(0, static_cast<int64_t>(i)));
   // A packet whose samples start past the depth.
-  const std::string far = FakeWaveforms::HeaderPacket(c, 128 + 2 * 4000, 2 * 64000, 2 * 60000) +
-                          std::string(2 * 4000, '\x11') + "\n";
+  const std::string far =
+      FakeWaveforms::HeaderPacket(c, 128 + 2 * 4000, 2 * 64000, 2 * 60000) + std::string(2 * 4000, '\x11') + "\n";
   fake.On(kMemoryQuery, [far](const std::string&) { return std::optional<FakeReply>(FakeReply{far}); });
   product->m_nSinglePending = 1;
   product->ReadWaveform();
@@ -330,8 +324,7 @@ TEST_F(Bounds, SingleCaptureReportsItsOutcomeInTheStatusBar) {
   waves.SetFault(brisolt::fake::WaveFault::NoMark, 1);
   product->m_nSinglePending = 1;
   product->ReadWaveform();
-  EXPECT_EQ(FrameTexts(scope::kMessageTextToStatusBar),
-            (std::vector<std::string>{"", kSingleCaptureFailedText}));
+  EXPECT_EQ(FrameTexts(scope::kMessageTextToStatusBar), (std::vector<std::string>{"", kSingleCaptureFailedText}));
   EXPECT_TRUE(FrameTexts(0).empty());  // no message box
   // Screen reads say nothing.
   product->ReadWaveform();

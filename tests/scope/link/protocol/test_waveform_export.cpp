@@ -22,8 +22,8 @@
 #include "scope/frame_link.h"
 #include "scope/link/protocol.h"
 #include "scope/message_ids.h"
-#include "testsupport/comma_locale.h"
 #include "scope/product_klx300.h"
+#include "testsupport/comma_locale.h"
 
 #include "language_fixture.h"
 
@@ -138,7 +138,8 @@ TEST_F(Export, WritesTheInstalledRecordsAndReportsSuccess) {
     std::stringstream s;
     s << in.rdbuf();
     const std::string body = s.str();
-    EXPECT_EQ(body.rfind("#CHANNEL:CH1\r\n#SIZE=40\r\nIndex,Time(s),Volt(V)\r\n1,0.000000e+00,1.000000e+00\r\n", 0), 0u);
+    EXPECT_EQ(body.rfind("#CHANNEL:CH1\r\n#SIZE=40\r\nIndex,Time(s),Volt(V)\r\n1,0.000000e+00,1.000000e+00\r\n", 0),
+              0u);
     EXPECT_NE(body.find("40,3.900000e-05,1.000000e+00\r\n\r\nCH2 OFF\r\n\r\n#CHANNEL:CH3\r\n#SIZE=0\r\n"
                         "Index,Time(s),Volt(V)\r\n\r\nCH4 OFF\r\n\r\n"),
               std::string::npos);

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -222,7 +222,9 @@ TEST_F(Transfer, SingleCaptureThenExport) {
   const auto& note = link->kept.back();
   EXPECT_EQ(note.id, static_cast<uint32_t>(scope::ScopeMessageId::ShowMessageText));
   ASSERT_NE(note.PayloadAs<std::string>(), nullptr);
-  if (const auto* v = note.PayloadAs<std::string>()) { EXPECT_EQ(*v, "The Data saved successfully!"); }
+  if (const auto* v = note.PayloadAs<std::string>()) {
+    EXPECT_EQ(*v, "The Data saved successfully!");
+  }
   std::remove(path.c_str());
   rmdir(dir);
 }

@@ -81,7 +81,8 @@ class TransferRig : public ::testing::Test {
     link = std::make_unique<InstallingFrameLink>(*product);
     scope::SetAppFrameLink(link.get());
     SetProtocolClock(&clock);
-    if (std::getenv("PROTOCOL_TRACE")) SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
+    if (std::getenv("PROTOCOL_TRACE"))
+      SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
     TransportVariant v = TransportVariant::Scope();
     v.openTimeoutMs = 300;
     v.discoveryTimeoutMs = 1000;

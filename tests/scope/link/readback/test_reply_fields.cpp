@@ -52,7 +52,8 @@ TEST(ReplyConversions, NumbersIntegersAndTimes) {
       {"inf", 0.0, 0, 0, 0},
       {"1e999", 0.0, 1, 1, 0},
       {"+7", 7.0, 7, 7, 7000000000},
-      {"99999999999", 99999999999.0, std::numeric_limits<int32_t>::max(), 99999999999, std::numeric_limits<int64_t>::max()},
+      {"99999999999", 99999999999.0, std::numeric_limits<int32_t>::max(), 99999999999,
+       std::numeric_limits<int64_t>::max()},
       {"-99999999999999999999", -1e20, std::numeric_limits<int32_t>::min(), std::numeric_limits<int64_t>::min(),
        std::numeric_limits<int64_t>::min()},
   };

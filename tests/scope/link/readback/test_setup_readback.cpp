@@ -56,7 +56,8 @@ std::vector<Field> Sentinel() {
   std::vector<Field> f;
   auto add = [&](std::string text, Getter g, std::string expect) { f.push_back({text, g, expect}); };
   auto code = [&](std::string text, std::function<int64_t(CProductKLX300&)> g, int64_t expect) {
-    add(text, [g](CProductKLX300& p) { return std::to_string(g(p)); }, std::to_string(expect));
+    add(
+        text, [g](CProductKLX300& p) { return std::to_string(g(p)); }, std::to_string(expect));
   };
   const char* coupling[4] = {"AC", "GND", "AC", "GND"};
   const char* probe[4] = {"10", "100", "1000", "10"};
@@ -65,42 +66,62 @@ std::vector<Field> Sentinel() {
   const int voltIndex[4] = {3, 5, 7, 2};
   for (int c = 0; c < 4; ++c) {
     auto ch = [c](CProductKLX300& p) { return p.GetChannel(c); };
-    code("OFF", [ch](CProductKLX300& p) { return ch(p)->GetEnabled(); }, 0);
-    code(coupling[c], [ch](CProductKLX300& p) { return ch(p)->GetCoupling(); }, c % 2 ? 2 : 1);
-    code("ON", [ch](CProductKLX300& p) { return ch(p)->GetBandwidthLimit(); }, 1);
-    code(probe[c], [ch](CProductKLX300& p) { return ch(p)->GetProbe(); }, probeIndex[c]);
-    code(scale[c], [ch](CProductKLX300& p) { return ch(p)->GetVoltIndex(); }, voltIndex[c]);
-    code(std::to_string((c % 2 ? -11 : 11) * (c + 1)), [ch](CProductKLX300& p) { return ch(p)->GetPosition(); },
-         (c % 2 ? -11 : 11) * (c + 1));
-    code("ON", [ch](CProductKLX300& p) { return ch(p)->GetInvert(); }, 1);
+    code(
+        "OFF", [ch](CProductKLX300& p) { return ch(p)->GetEnabled(); }, 0);
+    code(
+        coupling[c], [ch](CProductKLX300& p) { return ch(p)->GetCoupling(); }, c % 2 ? 2 : 1);
+    code(
+        "ON", [ch](CProductKLX300& p) { return ch(p)->GetBandwidthLimit(); }, 1);
+    code(
+        probe[c], [ch](CProductKLX300& p) { return ch(p)->GetProbe(); }, probeIndex[c]);
+    code(
+        scale[c], [ch](CProductKLX300& p) { return ch(p)->GetVoltIndex(); }, voltIndex[c]);
+    code(
+        std::to_string((c % 2 ? -11 : 11) * (c + 1)), [ch](CProductKLX300& p) { return ch(p)->GetPosition(); },
+        (c % 2 ? -11 : 11) * (c + 1));
+    code(
+        "ON", [ch](CProductKLX300& p) { return ch(p)->GetInvert(); }, 1);
   }
   auto hz = [](CProductKLX300& p) { return p.GetHorizontal(); };
-  code("OFF", [](CProductKLX300& p) { return p.m_nRunState.load(); }, 0);
-  code("1.5e-06", [hz](CProductKLX300& p) { return hz(p)->GetPosition(); }, 1500000);
-  code("PEAK", [hz](CProductKLX300& p) { return hz(p)->GetAcquireType(); }, 2);
-  code("SINGle", [](CProductKLX300& p) { return p.GetTrigger()->GetSweep(); }, 2);
-  code("2.0e-05", [hz](CProductKLX300& p) { return hz(p)->GetTimebase(); }, 20000);
-  code(" XY ", [hz](CProductKLX300& p) { return hz(p)->GetTimeMode(); }, 1);
-  code("CHANnel3", [hz](CProductKLX300& p) { return hz(p)->GetXYSourceX(); }, 2);
-  code("CHANnel4", [hz](CProductKLX300& p) { return hz(p)->GetXYSourceY(); }, 3);
+  code(
+      "OFF", [](CProductKLX300& p) { return p.m_nRunState.load(); }, 0);
+  code(
+      "1.5e-06", [hz](CProductKLX300& p) { return hz(p)->GetPosition(); }, 1500000);
+  code(
+      "PEAK", [hz](CProductKLX300& p) { return hz(p)->GetAcquireType(); }, 2);
+  code(
+      "SINGle", [](CProductKLX300& p) { return p.GetTrigger()->GetSweep(); }, 2);
+  code(
+      "2.0e-05", [hz](CProductKLX300& p) { return hz(p)->GetTimebase(); }, 20000);
+  code(
+      " XY ", [hz](CProductKLX300& p) { return hz(p)->GetTimeMode(); }, 1);
+  code(
+      "CHANnel3", [hz](CProductKLX300& p) { return hz(p)->GetXYSourceX(); }, 2);
+  code(
+      "CHANnel4", [hz](CProductKLX300& p) { return hz(p)->GetXYSourceY(); }, 3);
   add("unused", nullptr, "");
-  add("AUX", [hz](CProductKLX300& p) { return hz(p)->GetAuxText(); }, "AUX");
-  code("32000", [hz](CProductKLX300& p) { return hz(p)->GetMemoryDepthIndex(); }, 2);
-  code("CAN", [](CProductKLX300& p) { return p.GetTrigger()->GetCurrentMode(); }, 11);
+  add(
+      "AUX", [hz](CProductKLX300& p) { return hz(p)->GetAuxText(); }, "AUX");
+  code(
+      "32000", [hz](CProductKLX300& p) { return hz(p)->GetMemoryDepthIndex(); }, 2);
+  code(
+      "CAN", [](CProductKLX300& p) { return p.GetTrigger()->GetCurrentMode(); }, 11);
 
   // Single-level blocks: levels of CH1-CH4 in order, distinct per mode.
   auto levels = [&](auto* tag, int mode, int salt) {
     using T = std::remove_pointer_t<decltype(tag)>;
     for (int c = 0; c < 4; ++c) {
       const double mv = kStep[c] * (salt + c + 1);
-      add(Volts(mv), [mode, c](CProductKLX300& p) { return Num(Mode<T>(p, mode)->GetLevel(c)); }, Num(mv));
+      add(
+          Volts(mv), [mode, c](CProductKLX300& p) { return Num(Mode<T>(p, mode)->GetLevel(c)); }, Num(mv));
     }
   };
   auto twoLevels = [&](auto* tag, int mode, int salt, int level) {
     using T = std::remove_pointer_t<decltype(tag)>;
     for (int c = 0; c < 4; ++c) {
       const double mv = kStep[c] * (salt + c + 1) * (level ? -1 : 1);
-      add(Volts(mv), [mode, c, level](CProductKLX300& p) { return Num(Mode<T>(p, mode)->GetLevel(c, level)); },
+      add(
+          Volts(mv), [mode, c, level](CProductKLX300& p) { return Num(Mode<T>(p, mode)->GetLevel(c, level)); },
           Num(mv));
     }
   };
@@ -110,7 +131,8 @@ std::vector<Field> Sentinel() {
     for (int c = 0; c < 4; ++c) {
       const double mv = kStep[c] * (salt + c + 1);
       if (c == source)
-        add(Volts(mv), [mode, c, line](CProductKLX300& p) { return Num(Mode<T>(p, mode)->GetLevel(c, line)); },
+        add(
+            Volts(mv), [mode, c, line](CProductKLX300& p) { return Num(Mode<T>(p, mode)->GetLevel(c, line)); },
             Num(mv));
       else
         add(Volts(mv), nullptr, "");
@@ -118,7 +140,8 @@ std::vector<Field> Sentinel() {
   };
   auto src = [&](auto* tag, int mode, const char* text, int expect) {
     using T = std::remove_pointer_t<decltype(tag)>;
-    code(text, [mode](CProductKLX300& p) { return Mode<T>(p, mode)->GetSource(); }, expect);
+    code(
+        text, [mode](CProductKLX300& p) { return Mode<T>(p, mode)->GetSource(); }, expect);
   };
 #define FIELD_OF(T, mode, getter) [](CProductKLX300& p) -> int64_t { return Mode<T>(p, mode)->getter; }
   // Edge
@@ -185,13 +208,16 @@ std::vector<Field> Sentinel() {
   code("250000", FIELD_OF(CTriggerModeCAN, 11, GetBaudRate()), 250000);
   code("ACK_ERR", FIELD_OF(CTriggerModeCAN, 11, GetCondition()), 7);
   for (int i = 0; i < 4; ++i)
-    code(std::to_string(11 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetData(i); },
-         11 + i);
+    code(
+        std::to_string(11 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetData(i); },
+        11 + i);
   code("291", FIELD_OF(CTriggerModeCAN, 11, GetID()), 291);
   code("9", FIELD_OF(CTriggerModeCAN, 11, GetAuxValue()), 9);
   levels(static_cast<CTriggerModeCAN*>(nullptr), 11, 13);
   for (int i = 0; i < 4; ++i)
-    code(i == 0 ? "0" : "1", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetDataMask(i); }, i != 0);
+    code(
+        i == 0 ? "0" : "1", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetDataMask(i); },
+        i != 0);
   // LIN
   src(static_cast<CTriggerModeLIN*>(nullptr), 10, "CHANnel3", 2);
   code("LOW", FIELD_OF(CTriggerModeLIN, 10, GetIdleLevel()), 1);
@@ -199,23 +225,29 @@ std::vector<Field> Sentinel() {
   code("IDENTIFIER", FIELD_OF(CTriggerModeLIN, 10, GetCondition()), 4);
   code("42", FIELD_OF(CTriggerModeLIN, 10, GetID()), 42);
   for (int i = 0; i < 4; ++i)
-    code(std::to_string(21 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetData(i); },
-         21 + i);
+    code(
+        std::to_string(21 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetData(i); },
+        21 + i);
   levels(static_cast<CTriggerModeLIN*>(nullptr), 10, 14);
   for (int i = 0; i < 4; ++i)
-    code(i == 0 ? "0" : "1", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetDataMask(i); }, i != 0);
+    code(
+        i == 0 ? "0" : "1", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetDataMask(i); },
+        i != 0);
   // IIC: SDA on CH4, SCL on CH3
   code("CHANnel4", FIELD_OF(CTriggerModeIIC, 13, GetSdaSource()), 3);
   code("CHANnel3", FIELD_OF(CTriggerModeIIC, 13, GetSclSource()), 2);
   code("ADDR_NO_ACK", FIELD_OF(CTriggerModeIIC, 13, GetCondition()), 3);
   code("80", FIELD_OF(CTriggerModeIIC, 13, GetAddress()), 80);
   for (int i = 0; i < 8; ++i)
-    code(std::to_string(31 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetData(i); },
-         31 + i);
+    code(
+        std::to_string(31 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetData(i); },
+        31 + i);
   lineLevels(static_cast<CTriggerModeIIC*>(nullptr), 13, 15, 0, 2);
   lineLevels(static_cast<CTriggerModeIIC*>(nullptr), 13, 16, 1, 3);
   for (int i = 0; i < 8; ++i)
-    code(i == 0 ? "1" : "0", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetDataMask(i); }, i == 0);
+    code(
+        i == 0 ? "1" : "0", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetDataMask(i); },
+        i == 0);
   code("SDA", FIELD_OF(CTriggerModeIIC, 13, GetActiveLine()), 1);
   // SPI: SDA on CH3, SCL on CH4
   code("CHANnel3", FIELD_OF(CTriggerModeSPI, 12, GetSdaSource()), 2);
@@ -231,11 +263,14 @@ std::vector<Field> Sentinel() {
   // Pattern
   const int codes[4] = {5, 4, 3, 0};
   for (int i = 0; i < 4; ++i)
-    code(std::to_string(codes[i]),
-         [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModePattern>(p, 6)->GetCode(i); }, codes[i]);
-  code("OR", [](CProductKLX300& p) -> int64_t { return p.GetPatternLogic(); }, 1);
+    code(
+        std::to_string(codes[i]),
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModePattern>(p, 6)->GetCode(i); }, codes[i]);
+  code(
+      "OR", [](CProductKLX300& p) -> int64_t { return p.GetPatternLogic(); }, 1);
   levels(static_cast<CTriggerModePattern*>(nullptr), 6, 19);
-  code("CHANnel4", [](CProductKLX300& p) -> int64_t { return p.GetPatternLevelSource(); }, 3);
+  code(
+      "CHANnel4", [](CProductKLX300& p) -> int64_t { return p.GetPatternLevelSource(); }, 3);
 #undef FIELD_OF
   return f;
 }
@@ -323,7 +358,8 @@ TEST(SetupReadback, NotificationsFollowTheFieldsInOrder) {
 
   // The same reply again changes nothing that is compared first.
   ApplySetupReply(*p, Join(fields, fields.size()));
-  expect = {{1131, 0, 0}, {1131, 1, 0}, {1131, 2, 0}, {1131, 3, 0}, {1278, 0, 0}, {1140, 0, 0}, {1269, 0, 0}, {1143, 0, 0}};
+  expect = {{1131, 0, 0}, {1131, 1, 0}, {1131, 2, 0}, {1131, 3, 0},
+            {1278, 0, 0}, {1140, 0, 0}, {1269, 0, 0}, {1143, 0, 0}};
   EXPECT_EQ(frames.Take(), expect);
 }
 
@@ -385,9 +421,9 @@ TEST(SetupReadback, MemoryDepthOutsideTheTableIsKept) {
     int depth;
   };
   const Case cases[] = {
-      {"8000", 0, 8000},         {"80000", 0, 80000},       {"16000000", 0, 16000000}, {"64000000", 0, 64000000},
-      {"4000", 0, 4000},         {"64000", 3, 64000},       {"0", 2, 32000},           {"-8000", 2, 32000},
-      {"64000001", 2, 32000},    {"4294975296", 0, 8000},  // low 32 bits: 8000
+      {"8000", 0, 8000},      {"80000", 0, 80000},     {"16000000", 0, 16000000}, {"64000000", 0, 64000000},
+      {"4000", 0, 4000},      {"64000", 3, 64000},     {"0", 2, 32000},           {"-8000", 2, 32000},
+      {"64000001", 2, 32000}, {"4294975296", 0, 8000},  // low 32 bits: 8000
       {"many", 2, 32000},
   };
   auto p = MakeProduct();
@@ -442,25 +478,39 @@ std::vector<Trip> Trips() {
     words(ch + "PROBe", {"1.000e+00", "1.000e+01", "1.000e+02", "1.000e+03"},
           [C](CProductKLX300& p) { return C(p)->GetProbe(); });
     // Probe x1000 now: 1000 V/div is 1 V/div (index 10) on the table.
-    add(ch + "SCALe 1.000e+03V", [C](CProductKLX300& p) { return C(p)->GetVoltIndex(); }, 10);
-    add(ch + "SCALe 5.000e-01V", [C](CProductKLX300& p) { return C(p)->GetVoltIndex(); }, 0);
-    add(ch + "PROBe 1.000e+00", [C](CProductKLX300& p) { return C(p)->GetProbe(); }, 0);
-    add(ch + "SCALe 2.000e-03V", [C](CProductKLX300& p) { return C(p)->GetVoltIndex(); }, 2);
-    add(ch + "OFFSet 4.000000e+00mV", [C](CProductKLX300& p) { return C(p)->GetPosition(); }, 50);
+    add(
+        ch + "SCALe 1.000e+03V", [C](CProductKLX300& p) { return C(p)->GetVoltIndex(); }, 10);
+    add(
+        ch + "SCALe 5.000e-01V", [C](CProductKLX300& p) { return C(p)->GetVoltIndex(); }, 0);
+    add(
+        ch + "PROBe 1.000e+00", [C](CProductKLX300& p) { return C(p)->GetProbe(); }, 0);
+    add(
+        ch + "SCALe 2.000e-03V", [C](CProductKLX300& p) { return C(p)->GetVoltIndex(); }, 2);
+    add(
+        ch + "OFFSet 4.000000e+00mV", [C](CProductKLX300& p) { return C(p)->GetPosition(); }, 50);
   }
   auto H = [](CProductKLX300& p) { return p.GetHorizontal(); };
-  add("STOP", [](CProductKLX300& p) { return p.m_nRunState.load(); }, 0);
-  add("RUN", [](CProductKLX300& p) { return p.m_nRunState.load(); }, 1);
-  add("TIMebase:POSition 2.500000e-05", [H](CProductKLX300& p) { return H(p)->GetPosition(); }, 25000000);
+  add(
+      "STOP", [](CProductKLX300& p) { return p.m_nRunState.load(); }, 0);
+  add(
+      "RUN", [](CProductKLX300& p) { return p.m_nRunState.load(); }, 1);
+  add(
+      "TIMebase:POSition 2.500000e-05", [H](CProductKLX300& p) { return H(p)->GetPosition(); }, 25000000);
   words("ACQuire:TYPE", {"NORMal", "AVERage", "PEAK", "HRESolution"},
         [H](CProductKLX300& p) { return H(p)->GetAcquireType(); });
   words("TRIGger:SWEep", {"AUTO", "NORMal", "SINGle"}, [](CProductKLX300& p) { return p.GetTrigger()->GetSweep(); });
-  add("TIMebase:SCALe 5.000000000000e-08", [H](CProductKLX300& p) { return H(p)->GetTimebase(); }, 50);
+  add(
+      "TIMebase:SCALe 5.000000000000e-08", [H](CProductKLX300& p) { return H(p)->GetTimebase(); }, 50);
   words("TIMebase:MODE", {"MAIN", "XY", "ROLL"}, [H](CProductKLX300& p) { return H(p)->GetTimeMode(); });
-  add("TIMebase:MODE MAIN", [H](CProductKLX300& p) { return H(p)->GetTimeMode(); }, 0);
+  add(
+      "TIMebase:MODE MAIN", [H](CProductKLX300& p) { return H(p)->GetTimeMode(); }, 0);
   for (int s = 3; s >= 0; --s) {
-    add("TIMebase:XY:XSOUrce CHANnel" + std::to_string(s + 1), [H](CProductKLX300& p) { return H(p)->GetXYSourceX(); }, s);
-    add("TIMebase:XY:YSOUrce CHANnel" + std::to_string(s + 1), [H](CProductKLX300& p) { return H(p)->GetXYSourceY(); }, s);
+    add(
+        "TIMebase:XY:XSOUrce CHANnel" + std::to_string(s + 1), [H](CProductKLX300& p) { return H(p)->GetXYSourceX(); },
+        s);
+    add(
+        "TIMebase:XY:YSOUrce CHANnel" + std::to_string(s + 1), [H](CProductKLX300& p) { return H(p)->GetXYSourceY(); },
+        s);
   }
   words(":ACQuire:MDEPth", {"4000", "16000", "32000", "64000"},
         [H](CProductKLX300& p) { return H(p)->GetMemoryDepthIndex(); });
@@ -468,7 +518,8 @@ std::vector<Trip> Trips() {
         {"EDGE", "PULSe", "TV", "SLOPe", "TIMeout", "WINdow", "PATTern", "INTerval", "UNDerthrow", "UART", "LIN", "CAN",
          "SPI", "IIC"},
         [](CProductKLX300& p) { return p.GetTrigger()->GetCurrentMode(); });
-  add("TRIGger:MODE EDGE", [](CProductKLX300& p) { return p.GetTrigger()->GetCurrentMode(); }, 0);
+  add(
+      "TRIGger:MODE EDGE", [](CProductKLX300& p) { return p.GetTrigger()->GetCurrentMode(); }, 0);
 
   // Every code of every mode.
   struct Family {
@@ -478,13 +529,17 @@ std::vector<Trip> Trips() {
   };
 #define G(T, mode, getter) [](CProductKLX300& p) -> int64_t { return Mode<T>(p, mode)->getter; }
   std::vector<Family> families = {
-      {"TRIGger:EDGe:SOURce", {"CHANnel1", "CHANnel2", "CHANnel3", "CHANnel4", "EXT"}, G(CTriggerModeEdge, 0, GetSource())},
+      {"TRIGger:EDGe:SOURce",
+       {"CHANnel1", "CHANnel2", "CHANnel3", "CHANnel4", "EXT"},
+       G(CTriggerModeEdge, 0, GetSource())},
       {"TRIGger:EDGe:SLOPe", {"RISIng", "FALLing ", "EITHer"}, G(CTriggerModeEdge, 0, GetSlope())},
       {"TRIGger:PULSe:POLarity", polarity, G(CTriggerModePulse, 1, GetPolarity())},
       {"TRIGger:PULSe:WHEN", relation, G(CTriggerModePulse, 1, GetCondition())},
       {"TRIGger:VIDeo:POLarity", polarity, G(CTriggerModeVideo, 2, GetPolarity())},
       {"TRIGger:VIDeo:STANdard", {"NTSC", "PAL"}, G(CTriggerModeVideo, 2, GetStandard())},
-      {"TRIGger:VIDeo:MODE", {"ScanLine", "LineNum", "OddField", "EvenField", "AllFileds"}, G(CTriggerModeVideo, 2, GetSync())},
+      {"TRIGger:VIDeo:MODE",
+       {"ScanLine", "LineNum", "OddField", "EvenField", "AllFileds"},
+       G(CTriggerModeVideo, 2, GetSync())},
       {"TRIGger:SLOPe:POLarity", polarity, G(CTriggerModeSlope, 3, GetPolarity())},
       {"TRIGger:SLOPe:WHEN", relation, G(CTriggerModeSlope, 3, GetCondition())},
       {":TRIGger:TIMeout:SLOPe", polarity, G(CTriggerModeOvertime, 4, GetPolarity())},
@@ -494,12 +549,15 @@ std::vector<Trip> Trips() {
       {"TRIGger:RUNT:POLarity", polarity, G(CTriggerModeUnderAmplitude, 8, GetPolarity())},
       {"TRIGger:RUNT:WHEN", relation, G(CTriggerModeUnderAmplitude, 8, GetCondition())},
       {"TRIGger:UART:IDLe", {"High", "Low"}, G(CTriggerModeUART, 9, GetIdleLevel())},
-      {"TRIGger:UART:CONdition", {"START", "STOP", "READ_DATA", "PARITY_ERR", "COM_ERR"}, G(CTriggerModeUART, 9, GetCondition())},
+      {"TRIGger:UART:CONdition",
+       {"START", "STOP", "READ_DATA", "PARITY_ERR", "COM_ERR"},
+       G(CTriggerModeUART, 9, GetCondition())},
       {"TRIGger:UART:PARIty", {"NONE", "ODD", "EVEN"}, G(CTriggerModeUART, 9, GetParity())},
       {"TRIGger:UART:WIDTh", {"5", "6", "7", "8"}, G(CTriggerModeUART, 9, GetDataWidth())},
       {"TRIGger:UART:WHEN", relation, G(CTriggerModeUART, 9, GetRelation())},
       {"TRIGger:LIN:IDLe", {"HIGH", "LOW"}, G(CTriggerModeLIN, 10, GetIdleLevel())},
-      {"TRIGger:LIN:CONdition", {"INTERVAL_FIELD", "SYNC_FIELD", "ID_FIELD", "DATA", "IDENTIFIER", "ID_DATA"},
+      {"TRIGger:LIN:CONdition",
+       {"INTERVAL_FIELD", "SYNC_FIELD", "ID_FIELD", "DATA", "IDENTIFIER", "ID_DATA"},
        G(CTriggerModeLIN, 10, GetCondition())},
       {"TRIGger:CAN:IDLe", {"LOW", "HIGH"}, G(CTriggerModeCAN, 11, GetIdleLevel())},
       {"TRIGger:CAN:CONdition",
@@ -509,7 +567,8 @@ std::vector<Trip> Trips() {
       {":TRIGger:SPI:SLOPe ", {"POSitive", "NEGative"}, G(CTriggerModeSPI, 12, GetSlope())},
       {"TRIGger:SPI:WIDth", {"4", "8", "16", "24", "32"}, G(CTriggerModeSPI, 12, GetDataWidth())},
       {"TRIGger:SPI:ACT:LEVEl", {"SCL", "SDA"}, G(CTriggerModeSPI, 12, GetActiveLine())},
-      {"TRIGger:IIC:WHEN", {"START", "STOP", "ACK_LOST", "ADDR_NO_ACK", "READ_DATA", "RESTART"},
+      {"TRIGger:IIC:WHEN",
+       {"START", "STOP", "ACK_LOST", "ADDR_NO_ACK", "READ_DATA", "RESTART"},
        G(CTriggerModeIIC, 13, GetCondition())},
       {"TRIGger:IIC:ACT:LEVEl", {"SCL", "SDA"}, G(CTriggerModeIIC, 13, GetActiveLine())},
   };
@@ -538,7 +597,8 @@ std::vector<Trip> Trips() {
     for (int k = 0; k < c; ++k) prefix += "X,";
     const char* w[] = {"H", "L", "X", "R", "F", "D"};
     for (int code = 5; code >= 0; --code)
-      add(":TRIGger:PATTern:PATTern " + prefix + w[code],
+      add(
+          ":TRIGger:PATTern:PATTern " + prefix + w[code],
           [c](CProductKLX300& p) -> int64_t { return Mode<CTriggerModePattern>(p, 6)->GetCode(c); }, code);
   }
   // Times, integers and wide integers.
@@ -560,20 +620,26 @@ std::vector<Trip> Trips() {
   add("TRIGger:IIC:ADDRess 80", G(CTriggerModeIIC, 13, GetAddress()), 80);
   for (int i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i);
-    add("TRIGger:CAN:DATA " + n + " " + std::to_string(170 + i),
+    add(
+        "TRIGger:CAN:DATA " + n + " " + std::to_string(170 + i),
         [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetData(i); }, 170 + i);
-    add("TRIGger:CAN:VALId " + n + " 1",
+    add(
+        "TRIGger:CAN:VALId " + n + " 1",
         [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetDataMask(i); }, 1);
-    add("TRIGger:LIN:DATA " + n + " " + std::to_string(200 + i),
+    add(
+        "TRIGger:LIN:DATA " + n + " " + std::to_string(200 + i),
         [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetData(i); }, 200 + i);
-    add("TRIGger:LIN:VALId " + n + " 1",
+    add(
+        "TRIGger:LIN:VALId " + n + " 1",
         [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetDataMask(i); }, 1);
   }
   for (int i = 0; i < 8; ++i) {
     const std::string n = std::to_string(i);
-    add("TRIGger:IIC:DATA " + n + " " + std::to_string(240 + i),
+    add(
+        "TRIGger:IIC:DATA " + n + " " + std::to_string(240 + i),
         [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetData(i); }, 240 + i);
-    add("TRIGger:IIC:VALId " + n + " 1",
+    add(
+        "TRIGger:IIC:VALId " + n + " 1",
         [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetDataMask(i); }, 1);
   }
   // Levels reach the current source's channel; CH3 is at 2 mV/div x 1 here,
@@ -630,9 +696,9 @@ TEST(SetupReadback, RoundTripPostsTheFrameNotificationsInOrder) {
   b.Send("STOP");
   b.Send("TIMebase:SCALe 2.000000000000e-07");
   b.product->ReadSetupAll();
-  const std::vector<std::array<int64_t, 3>> expect = {
-      {1131, 0, 1}, {1131, 1, 1}, {1132, 1, 0}, {1127, 1, 1}, {1127, 1, 0}, {1131, 2, 1}, {1131, 2, 0},
-      {1131, 3, 1}, {1278, 0, 0}, {1140, 0, 0}, {1269, 0, 0}, {1143, 0, 0}};
+  const std::vector<std::array<int64_t, 3>> expect = {{1131, 0, 1}, {1131, 1, 1}, {1132, 1, 0}, {1127, 1, 1},
+                                                      {1127, 1, 0}, {1131, 2, 1}, {1131, 2, 0}, {1131, 3, 1},
+                                                      {1278, 0, 0}, {1140, 0, 0}, {1269, 0, 0}, {1143, 0, 0}};
   EXPECT_EQ(b.frames.Take(), expect);
   EXPECT_EQ(b.product->GetChannel(1)->GetTables()->voltValues.at(b.product->GetChannel(1)->GetVoltIndex()), 10.0);
 }
@@ -663,10 +729,8 @@ TEST(SystemInfo, KeysValuesAndSeparators) {
     int bw, hd, dds, la;
   };
   const Case cases[] = {
-      {"BW:200, HD:1, DDS:1, LA:1", 200, 1, 1, 1},
-      {"bw:100,dds:2", 100, -1, 2, -1},
-      {"Bw:70,   hD:2,dDs:3 ,La:0", 70, 2, 3, 0},
-      {"BW:abc,HD:,DDS", 0, -1, -1, -1},
+      {"BW:200, HD:1, DDS:1, LA:1", 200, 1, 1, 1},          {"bw:100,dds:2", 100, -1, 2, -1},
+      {"Bw:70,   hD:2,dDs:3 ,La:0", 70, 2, 3, 0},           {"BW:abc,HD:,DDS", 0, -1, -1, -1},
       {"BW:99999,HD:-99999,LA:12x", 32767, -32768, -1, 12},
   };
   for (const Case& c : cases) {

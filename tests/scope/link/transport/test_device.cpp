@@ -87,7 +87,8 @@ TEST(Transport, LanFindAlwaysYieldsTheConfiguredAddress) {
 }
 
 TEST(Transport, OpenReadsTheIdentityOnEveryConnectionType) {
-  const std::pair<int, const char*> peers[] = {{kConnectLan, "127.0.2.1"}, {kConnectCom, ""}, {kConnectUsb, "127.0.2.2"}};
+  const std::pair<int, const char*> peers[] = {
+      {kConnectLan, "127.0.2.1"}, {kConnectCom, ""}, {kConnectUsb, "127.0.2.2"}};
   for (auto [type, address] : peers) {
     Bench b(type, address);
     b.fake.SetIdentity("Maker,KLP300,SN0042,FW 1.2");
@@ -198,11 +199,9 @@ TEST(Transport, BlockOfTheWholeBufferOrMoreFailsAndIsDropped) {
     int want;  // length, 0 = failed
   };
   const Case cases[] = {
-      {kConnectLan, "127.0.2.7", 10240, 0},
-      {kConnectLan, "127.0.2.8", 10239, 0},      // 10239 + line end = 10240
-      {kConnectLan, "127.0.2.9", 10238, 10239},  // the largest that fits
-      {kConnectLan, "127.0.2.10", 50000, 0},
-      {kConnectCom, "", 10240, 0},
+      {kConnectLan, "127.0.2.7", 10240, 0},     {kConnectLan, "127.0.2.8", 10239, 0},  // 10239 + line end = 10240
+      {kConnectLan, "127.0.2.9", 10238, 10239},                                        // the largest that fits
+      {kConnectLan, "127.0.2.10", 50000, 0},    {kConnectCom, "", 10240, 0},
   };
   for (const auto& c : cases) {
     Bench b(c.type, c.address);
@@ -364,10 +363,8 @@ TEST(TransportResync, ALateRestOfAFailedReplyNeverBecomesTheNextReply) {
   };
   std::string block = Block(3000, 'k', 29) + "\n";  // line feeds inside the samples
   const Case cases[] = {
-      {"mid-line", "0;1;2;3;4;5;6;7;8;9;\n", 6},
-      {"mid-block, inside the data", block, 1700},
-      {"mid-block, inside the length", block, 6},
-      {"after the block, before its line end", block, block.size() - 1},
+      {"mid-line", "0;1;2;3;4;5;6;7;8;9;\n", 6},  {"mid-block, inside the data", block, 1700},
+      {"mid-block, inside the length", block, 6}, {"after the block, before its line end", block, block.size() - 1},
       {"whole reply late", "late answer\n", 0},
   };
   int n = 1;
@@ -449,8 +446,10 @@ TEST(TransportInterrupt, AnInterruptEndsAStalledReadAtOnce) {
     const char* query;
   };
   const Case cases[] = {
-      {kConnectLan, "127.0.44.30", "SILENT"}, {kConnectLan, "127.0.44.31", "PART?"},
-      {kConnectCom, "", "SILENT"},            {kConnectCom, "", "PART?"},
+      {kConnectLan, "127.0.44.30", "SILENT"},
+      {kConnectLan, "127.0.44.31", "PART?"},
+      {kConnectCom, "", "SILENT"},
+      {kConnectCom, "", "PART?"},
       {kConnectUsb, "127.0.44.32", "SILENT"},
   };
   for (const auto& c : cases) {
@@ -494,9 +493,10 @@ TEST(TransportInterrupt, AnInterruptEndsADiscovery) {
   ASSERT_TRUE(fake.ListenTcp("127.0.44.40"));
   fake.On("*IDN?", [](const std::string&) { return std::optional<FakeReply>(); });  // never answers
   fake.Start();
-  brisoltVisaSetTestResources("USB0::0x1209::0x0001::S1::INSTR=TCPIP0::127.0.44.40::5025::SOCKET;"
-                              "USB0::0x1209::0x0001::S2::INSTR=TCPIP0::127.0.44.40::5025::SOCKET",
-                              VI_FALSE);
+  brisoltVisaSetTestResources(
+      "USB0::0x1209::0x0001::S1::INSTR=TCPIP0::127.0.44.40::5025::SOCKET;"
+      "USB0::0x1209::0x0001::S2::INSTR=TCPIP0::127.0.44.40::5025::SOCKET",
+      VI_FALSE);
   TransportVariant v = Quick(TransportVariant::Scope());
   v.discoveryTimeoutMs = 20000;
   v.usbVendorId = 0x1209;
@@ -515,12 +515,16 @@ TEST(TransportInterrupt, AnInterruptEndsADiscovery) {
 
 TEST(TransportAddress, OnlyADottedIPv4AddressBecomesALanResource) {
   const std::pair<const char*, bool> cases[] = {
-      {"192.168.1.100", true}, {"0.0.0.0", true},      {"255.255.255.255", true}, {"010.1.1.1", true},
-      {"127.0.44.50", true},   {"", false},            {"1.2.3", false},          {"1.2.3.4.5", false},
-      {"256.1.1.1", false},    {"1..2.3", false},      {".1.2.3", false},         {"1.2.3.", false},
-      {"a.b.c.d", false},      {" 1.2.3.4", false},    {"1.2.3.4 ", false},       {"1234.1.1.1", false},
-      {"1.2.3.-4", false},     {"host.example", false}, {"1.2.3.4::INSTR", false},
-      {"1.2.3.4::5025::SOCKET;USB0::1::2::X::INSTR", false},
+      {"192.168.1.100", true},   {"0.0.0.0", true},
+      {"255.255.255.255", true}, {"010.1.1.1", true},
+      {"127.0.44.50", true},     {"", false},
+      {"1.2.3", false},          {"1.2.3.4.5", false},
+      {"256.1.1.1", false},      {"1..2.3", false},
+      {".1.2.3", false},         {"1.2.3.", false},
+      {"a.b.c.d", false},        {" 1.2.3.4", false},
+      {"1.2.3.4 ", false},       {"1234.1.1.1", false},
+      {"1.2.3.-4", false},       {"host.example", false},
+      {"1.2.3.4::INSTR", false}, {"1.2.3.4::5025::SOCKET;USB0::1::2::X::INSTR", false},
   };
   for (auto [text, ok] : cases) {
     EXPECT_EQ(IsDottedIPv4(text), ok) << text;
@@ -588,14 +592,14 @@ void Discover(const TransportVariant& variant, const std::vector<Identity>& ids,
 TEST(Transport, ScopeDiscoveryAcceptsByFilterOrTheKnownMarks) {
   Discover(Quick(TransportVariant::Scope()),
            {
-               {"maker,klp300,sn,1.0", true},     // lower case, upper-cased in the entry
-               {"ACME,CN-100,S,V", true},         // "CN"
-               {"ACME,X,1.1.1", true},            // "1.1.1", two commas are enough
-               {"UNDEFINED,Y,S,V", true},         // "UNDEFINED"
-               {"KLP300 ONE,COMMA", false},       // accepted, but one comma adds nothing
-               {"ACME,OTHER,S,V", false},         // no filter, no mark
-               {nullptr, false},                  // no answer within the time-out
-               {"acme,klx2000,s,v", false},       // the editor's instrument
+               {"maker,klp300,sn,1.0", true},  // lower case, upper-cased in the entry
+               {"ACME,CN-100,S,V", true},      // "CN"
+               {"ACME,X,1.1.1", true},         // "1.1.1", two commas are enough
+               {"UNDEFINED,Y,S,V", true},      // "UNDEFINED"
+               {"KLP300 ONE,COMMA", false},    // accepted, but one comma adds nothing
+               {"ACME,OTHER,S,V", false},      // no filter, no mark
+               {nullptr, false},               // no answer within the time-out
+               {"acme,klx2000,s,v", false},    // the editor's instrument
            },
            "127.0.2.20");
 }
@@ -631,9 +635,9 @@ TEST(TransportBlock, ExpectedTotalStaysInsideTheReceivedBytes) {
       {"#9000000100", 11, true, 101},
       {"#9000000100", 11, false, 100},
       {"ab#9000000100", 13, false, 102},
-      {"#9000000100", 5, false, 0},          // the digits have not arrived: only "#9" and three zeros
-      {"#9000000100", 1, true, -1},          // "#9" itself not yet received
-      {"abc#9000000100", 3, true, -1},       // bytes beyond the count are not looked at
+      {"#9000000100", 5, false, 0},                       // the digits have not arrived: only "#9" and three zeros
+      {"#9000000100", 1, true, -1},                       // "#9" itself not yet received
+      {"abc#9000000100", 3, true, -1},                    // bytes beyond the count are not looked at
       {std::string("x\0#9000000100", 13), 13, true, -1},  // as a zero-terminated search
       {"#9abc", 5, false, 0},
       {"#9999999999", 11, true, 999999999 + 1},
@@ -644,7 +648,10 @@ TEST(TransportBlock, ExpectedTotalStaysInsideTheReceivedBytes) {
 }
 
 TEST(TransportText, InstrumentTextIsLatin1AtTheBoundary) {
-  EXPECT_EQ(ToInstrumentText("A\xC2\xB5" "B"), "A\xB5" "B");
+  EXPECT_EQ(ToInstrumentText("A\xC2\xB5"
+                             "B"),
+            "A\xB5"
+            "B");
   EXPECT_EQ(ToInstrumentText("\xE2\x82\xAC"), "?");  // euro sign: not in Latin-1
   EXPECT_EQ(ToInstrumentText("\xC3"), "?");          // cut sequence
   EXPECT_EQ(FromInstrumentText("\xB5\xE9", 2), "\xC2\xB5\xC3\xA9");

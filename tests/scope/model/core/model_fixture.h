@@ -19,11 +19,10 @@ namespace model_test {
 
 // 2 ns .. 100 s per division in 1-2-5 steps (index 8 = 1 us, 17 = 1 ms).
 inline void FillTimebases(CHorizontal& h) {
-  static const char* const kTexts[] = {"2.00ns", "5.00ns", "10.0ns", "20.0ns", "50.0ns", "100ns", "200ns",
-                                       "500ns",  "1.00us", "2.00us", "5.00us", "10.0us", "20.0us", "50.0us",
-                                       "100us",  "200us",  "500us",  "1.00ms", "2.00ms", "5.00ms", "10.0ms",
-                                       "20.0ms", "50.0ms", "100ms",  "200ms",  "500ms",  "1.00s",  "2.00s",
-                                       "5.00s",  "10.0s",  "20.0s",  "50.0s",  "100s"};
+  static const char* const kTexts[] = {
+      "2.00ns", "5.00ns", "10.0ns", "20.0ns", "50.0ns", "100ns", "200ns",  "500ns",  "1.00us", "2.00us", "5.00us",
+      "10.0us", "20.0us", "50.0us", "100us",  "200us",  "500us", "1.00ms", "2.00ms", "5.00ms", "10.0ms", "20.0ms",
+      "50.0ms", "100ms",  "200ms",  "500ms",  "1.00s",  "2.00s", "5.00s",  "10.0s",  "20.0s",  "50.0s",  "100s"};
   static const int64_t kMantissa[] = {2, 5, 10};
   int64_t decade = 1;
   for (int i = 0; i < 33; ++i) {

@@ -84,9 +84,12 @@ TEST(ModelChannel, MarkerStatesAtTheGridEdges) {
     int state;
   };
   const Case cases[] = {
-      {100, 15, CChannel::kMarkerInside},  {101, 15, CChannel::kMarkerTop},
-      {-100, 415, CChannel::kMarkerInside}, {-101, 415, CChannel::kMarkerBottom},
-      {0, 215, CChannel::kMarkerInside},   {1, 213, CChannel::kMarkerInside},
+      {100, 15, CChannel::kMarkerInside},
+      {101, 15, CChannel::kMarkerTop},
+      {-100, 415, CChannel::kMarkerInside},
+      {-101, 415, CChannel::kMarkerBottom},
+      {0, 215, CChannel::kMarkerInside},
+      {1, 213, CChannel::kMarkerInside},
       {std::numeric_limits<int>::max(), 15, CChannel::kMarkerTop},
       {std::numeric_limits<int>::min(), 415, CChannel::kMarkerBottom},
   };
@@ -269,8 +272,7 @@ TEST(ModelChannelTrace, LogicPodDrawsOneLanePerShownLine) {
   const int xs[3] = {415, 465, 515};
   const int values[3] = {0x5, 0xA, 0xF};
   for (int b = 0; b < 4; ++b)
-    for (int j = 0; j < 3; ++j)
-      want.insert({xs[j], 15 + (4 + b) * 25 + (((values[j] >> b) & 1) != 0 ? 3 : 22)});
+    for (int j = 0; j < 3; ++j) want.insert({xs[j], 15 + (4 + b) * 25 + (((values[j] >> b) & 1) != 0 ? 3 : 22)});
   PixelSet trace;
   for (const auto& p : bmp.PixelsOf(0x0080FF))
     if (p.first > 15 + 30) trace.insert(p);  // leave out the lane labels
@@ -342,8 +344,7 @@ TEST(ModelChannel, ProbeChangeAndRefusedRecordsLeaveATraceLine) {
   Register(c, 1, 25, "CH2", kYellow, nullptr);
   c.SetProbe(1);
   Model m;
-  EXPECT_EQ(CDataDSO::Create(&m.horizontal, 2, std::vector<int16_t>(4, 0), 4, 0.0, 500, 0, CDataDSO::Snapshot{}, 1,
-                             0),
+  EXPECT_EQ(CDataDSO::Create(&m.horizontal, 2, std::vector<int16_t>(4, 0), 4, 0.0, 500, 0, CDataDSO::Snapshot{}, 1, 0),
             nullptr);
   SetModelTraceSink(old);
   ASSERT_EQ(g_trace.size(), 2u);

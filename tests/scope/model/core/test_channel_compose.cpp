@@ -61,10 +61,18 @@ std::unique_ptr<CDataDSO> Record(CHorizontal* h, Shape shape, int64_t count, dou
   for (int64_t i = 0; i < count; ++i) {
     double v = 0;
     switch (shape) {
-      case Shape::kSine: v = 60 * std::sin(i / 9.0); break;
-      case Shape::kTallSine: v = 170 * std::sin(i / 13.0); break;  // beyond the grid's top and bottom
-      case Shape::kZigZag: v = (i % 2 == 0 ? 1 : -1) * (20 + (i * 37) % 90); break;
-      case Shape::kLogicCount: v = static_cast<double>((i / 3) & 0xF); break;
+      case Shape::kSine:
+        v = 60 * std::sin(i / 9.0);
+        break;
+      case Shape::kTallSine:
+        v = 170 * std::sin(i / 13.0);
+        break;  // beyond the grid's top and bottom
+      case Shape::kZigZag:
+        v = (i % 2 == 0 ? 1 : -1) * (20 + (i * 37) % 90);
+        break;
+      case Shape::kLogicCount:
+        v = static_cast<double>((i / 3) & 0xF);
+        break;
     }
     s[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(v));
   }

@@ -78,14 +78,14 @@ TEST(ModelDataDSO, VisibleRangeTable) {
     int64_t n, period, rs, re, ws, we, first, last;
   };
   const Case cases[] = {
-      {100, 10, 0, 990, 0, 990, 0, 99},          // exactly the window
-      {100, 10, 0, 990, -500, 2000, 0, 99},      // record inside a wider window
-      {100, 10, 0, 990, 250, 500, 24, 51},       // window inside: one extra sample each side
-      {100, 10, 0, 990, 5, 500, 0, 51},          // (ws - rs) / period = 0: no step back
-      {99, 10, 0, 990, 15, 985, 0, 98},          // 1 - 1 = 0; last runs past the end and is held
-      {100, 10, 1000, 1990, 0, 1000, -1, -1},    // record begins at the window's end
+      {100, 10, 0, 990, 0, 990, 0, 99},            // exactly the window
+      {100, 10, 0, 990, -500, 2000, 0, 99},        // record inside a wider window
+      {100, 10, 0, 990, 250, 500, 24, 51},         // window inside: one extra sample each side
+      {100, 10, 0, 990, 5, 500, 0, 51},            // (ws - rs) / period = 0: no step back
+      {99, 10, 0, 990, 15, 985, 0, 98},            // 1 - 1 = 0; last runs past the end and is held
+      {100, 10, 1000, 1990, 0, 1000, -1, -1},      // record begins at the window's end
       {100, 10, -2000, -1010, 0, 1000, 100, 100},  // record ended before the window
-      {100, 10, -2000, 0, 0, 1000, 100, 100},    // ends exactly at the window start
+      {100, 10, -2000, 0, 0, 1000, 100, 100},      // ends exactly at the window start
   };
   for (const Case& c : cases) {
     const auto r = CDataDSO::ComputeVisibleRange(c.n, c.period, c.rs, c.re, c.ws, c.we);

@@ -43,12 +43,12 @@ TEST(ModelHorizontal, MarkerClipsAtTheGridEdges) {
   };
   const Case cases[] = {
       {0, 265, CHorizontal::kMarkerInside},
-      {5000000, 15, CHorizontal::kMarkerInside},   // exactly the left edge
-      {5020000, 15, CHorizontal::kMarkerLeft},     // one step further
+      {5000000, 15, CHorizontal::kMarkerInside},  // exactly the left edge
+      {5020000, 15, CHorizontal::kMarkerLeft},    // one step further
       {-5000000, 515, CHorizontal::kMarkerInside},
       {-5020000, 515, CHorizontal::kMarkerRight},
-      {20000, 264, CHorizontal::kMarkerInside},    // one step = one pixel here
-      {10000, 264, CHorizontal::kMarkerInside},    // half a pixel rounds away from zero
+      {20000, 264, CHorizontal::kMarkerInside},  // one step = one pixel here
+      {10000, 264, CHorizontal::kMarkerInside},  // half a pixel rounds away from zero
       {std::numeric_limits<int64_t>::max(), 15, CHorizontal::kMarkerLeft},
       {std::numeric_limits<int64_t>::min(), 515, CHorizontal::kMarkerRight},
   };
@@ -69,8 +69,8 @@ TEST(ModelHorizontal, PositionFromXIsContinuousAcrossTheEdges) {
     int64_t position;
   };
   const Case cases[] = {
-      {265, 0}, {16, 4980000}, {15, 5000000}, {-400, 5000000}, {514, -4980000}, {515, -5000000}, {9000, -5000000},
-      {264, 20000},
+      {265, 0},        {16, 4980000},   {15, 5000000},    {-400, 5000000},
+      {514, -4980000}, {515, -5000000}, {9000, -5000000}, {264, 20000},
   };
   for (const Case& c : cases) EXPECT_EQ(m.horizontal.PositionFromX(POINT{c.x, 200}), c.position) << c.x;
   // The marker placed from that position lands back on the mouse.

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <locale.h>
 #include <string>
 #include <thread>
 
@@ -41,10 +41,13 @@ TEST(NumTextLocale, CommaLocaleDoesNotLeakIn) {
 }
 
 TEST(NumTextParseDouble, AcceptsDecimalText) {
-  struct Case { const char* text; double value; } cases[] = {
-      {"0", 0.0},         {"-1.5", -1.5},      {"+2e-3", 2e-3},     {".5", 0.5},
-      {"7.", 7.0},        {"9.9E37", 9.9e37},  {" 1.5e3\n", 1500.0}, {"\t-0.25\r\n", -0.25},
-      {"1e-400", 0.0},    {"15e-6", 15e-6},    {"2.000000e+02", 200.0},
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"0", 0.0},      {"-1.5", -1.5},     {"+2e-3", 2e-3},         {".5", 0.5},
+      {"7.", 7.0},     {"9.9E37", 9.9e37}, {" 1.5e3\n", 1500.0},    {"\t-0.25\r\n", -0.25},
+      {"1e-400", 0.0}, {"15e-6", 15e-6},   {"2.000000e+02", 200.0},
   };
   for (const Case& c : cases) {
     double d = -99.0;
@@ -54,20 +57,27 @@ TEST(NumTextParseDouble, AcceptsDecimalText) {
 }
 
 TEST(NumTextParseDouble, RefusesOtherTextAndLeavesOutputAlone) {
-  for (const char* text : {"", "   ", "-", "+", ".", "e5", "1e", "1e+", "1.5x", "1.5 kHz", "1,5",
-                           "0x10", "inf", "-inf", "nan", "1e999", "-1e999", "1..2", "--1", "1 2"}) {
+  for (const char* text : {"",    "   ",  "-",   "+",    ".",   "e5",    "1e",     "1e+",  "1.5x", "1.5 kHz",
+                           "1,5", "0x10", "inf", "-inf", "nan", "1e999", "-1e999", "1..2", "--1",  "1 2"}) {
     double d = 42.0;
     EXPECT_FALSE(numtext::ParseDouble(text, &d)) << text;
     EXPECT_EQ(d, 42.0) << text;
   }
   // Embedded NUL is not the end of the text.
   double d = 42.0;
-  EXPECT_FALSE(numtext::ParseDouble(std::string_view("1\0" "5", 3), &d));
+  EXPECT_FALSE(numtext::ParseDouble(std::string_view("1\0"
+                                                     "5",
+                                                     3),
+                                    &d));
   EXPECT_EQ(d, 42.0);
 }
 
 TEST(NumTextParseDouble, PrefixStopsAtFirstNonNumber) {
-  struct Case { const char* text; std::size_t used; double value; } cases[] = {
+  struct Case {
+    const char* text;
+    std::size_t used;
+    double value;
+  } cases[] = {
       {"1.5 kHz", 3, 1.5}, {"  -2e3V", 6, -2000.0}, {"1e", 1, 1.0}, {"3.E+x", 2, 3.0}, {"12", 2, 12.0},
   };
   for (const Case& c : cases) {
@@ -96,8 +106,8 @@ TEST(NumTextParseInt, RangeAndSyntax) {
   EXPECT_TRUE(numtext::ParseInt64("-9223372036854775808", &l));
   EXPECT_EQ(l, INT64_MIN);
 
-  for (const char* text : {"", " ", "+", "-", "2147483648", "-2147483649", "12x", "1.0", "+-1",
-                           "0x1A", "1 2", "99999999999999999999"}) {
+  for (const char* text :
+       {"", " ", "+", "-", "2147483648", "-2147483649", "12x", "1.0", "+-1", "0x1A", "1 2", "99999999999999999999"}) {
     int32_t v = 42;
     EXPECT_FALSE(numtext::ParseInt32(text, &v)) << text;
     EXPECT_EQ(v, 42) << text;
@@ -109,7 +119,11 @@ TEST(NumTextParseInt, RangeAndSyntax) {
 }
 
 TEST(NumTextSaturate, Int32Table) {
-  struct Case { double in; int32_t sat; bool ok; } cases[] = {
+  struct Case {
+    double in;
+    int32_t sat;
+    bool ok;
+  } cases[] = {
       {0.0, 0, true},
       {1.9, 1, true},
       {-1.9, -1, true},
@@ -134,7 +148,11 @@ TEST(NumTextSaturate, Int32Table) {
 }
 
 TEST(NumTextSaturate, Int64Table) {
-  struct Case { double in; int64_t sat; bool ok; } cases[] = {
+  struct Case {
+    double in;
+    int64_t sat;
+    bool ok;
+  } cases[] = {
       {-2.5, -2, true},
       {9223372036854774784.0, 9223372036854774784LL, true},  // largest double below 2^63
       {9223372036854775808.0, INT64_MAX, false},
@@ -153,17 +171,23 @@ TEST(NumTextSaturate, Int64Table) {
 }
 
 TEST(NumTextRound, TruncatesButTakesANearWholeNumber) {
-  struct Case { double in; int64_t out; } cases[] = {
-      {1.001 * 1e3, 1001}, {90e-9 * 1e9, 90}, {12.7, 12}, {-12.7, -12}, {0.9999995, 1},
-      {1e12 - 1e-4, 1000000000000}, {999.99, 999}, {1e30, INT64_MAX}, {-1e30, INT64_MIN}, {kNaN, 0},
+  struct Case {
+    double in;
+    int64_t out;
+  } cases[] = {
+      {1.001 * 1e3, 1001},          {90e-9 * 1e9, 90}, {12.7, 12},        {-12.7, -12},       {0.9999995, 1},
+      {1e12 - 1e-4, 1000000000000}, {999.99, 999},     {1e30, INT64_MAX}, {-1e30, INT64_MIN}, {kNaN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(numtext::TruncateNearWholeToInt64(c.in), c.out) << c.in;
 }
 
 TEST(NumTextRound, NearestHalfAwayFromZeroAndSaturating) {
-  struct Case { double in; int64_t out; } cases[] = {
-      {2.5, 3}, {-2.5, -3}, {2.4999999, 2}, {-0.4, 0}, {15e-6 * 1e9, 15000},
-      {14999.9999, 15000}, {1e30, INT64_MAX}, {-1e30, INT64_MIN}, {kNaN, 0},
+  struct Case {
+    double in;
+    int64_t out;
+  } cases[] = {
+      {2.5, 3},          {-2.5, -3},         {2.4999999, 2}, {-0.4, 0}, {15e-6 * 1e9, 15000}, {14999.9999, 15000},
+      {1e30, INT64_MAX}, {-1e30, INT64_MIN}, {kNaN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(numtext::RoundToNearestInt64(c.in), c.out) << c.in;
   EXPECT_EQ(numtext::RoundToNearestInt32(2147483647.4), INT32_MAX);

@@ -22,11 +22,9 @@ Names Find(const std::string& folder, const std::string& ext, bool* ok = nullptr
 
 TEST(FileFindExt, MatchesTheLastThreeCharactersWithoutCase) {
   TestDir dir;
-  for (const char* name : {"de.lug", "readme.LUG", "plug", "x.lugx", "lu", "a.txt", ".lug"})
-    dir.Write(name, "x");
+  for (const char* name : {"de.lug", "readme.LUG", "plug", "x.lugx", "lu", "a.txt", ".lug"}) dir.Write(name, "x");
   EXPECT_EQ(Find(dir.path(), "*.lug"), (Names{".lug", "de.lug", "plug", "readme.LUG"}));
-  EXPECT_EQ(Find(dir.path(), "*.*"),
-            (Names{".lug", "a.txt", "de.lug", "lu", "plug", "readme.LUG", "x.lugx"}));
+  EXPECT_EQ(Find(dir.path(), "*.*"), (Names{".lug", "a.txt", "de.lug", "lu", "plug", "readme.LUG", "x.lugx"}));
 }
 
 TEST(FileFindExt, SearchesSubFoldersAndListsNamesOnly) {

@@ -24,11 +24,12 @@ Section Read(const std::string& path) {
 
 TEST(IniReader, ReadsTheAppSectionInFileOrder) {
   const Section s = Read(LangData("language/de.lug"));
-  EXPECT_EQ(s.keys, (Texts{"8888", "800", "80000", "80002", "10093", "10000", "10000", "1000",
-                           "80203040506", "", "10001"}));
-  EXPECT_EQ(s.values, (Texts{"Deutsch", "&Datei", "&Verbinden#Strg+C", "--", "Saved = OK", "EIN",
-                             "AN", "Bandbreite", "Tiefste Ebene", "Zeile ohne Gleichheitszeichen",
-                             "Gr\xC3\xB6\xC3\x9F" "e"}));
+  EXPECT_EQ(s.keys,
+            (Texts{"8888", "800", "80000", "80002", "10093", "10000", "10000", "1000", "80203040506", "", "10001"}));
+  EXPECT_EQ(s.values, (Texts{"Deutsch", "&Datei", "&Verbinden#Strg+C", "--", "Saved = OK", "EIN", "AN", "Bandbreite",
+                             "Tiefste Ebene", "Zeile ohne Gleichheitszeichen",
+                             "Gr\xC3\xB6\xC3\x9F"
+                             "e"}));
   EXPECT_EQ(s.count, 11);
 }
 
@@ -42,11 +43,13 @@ TEST(IniReader, AppendsToWhatTheArraysHold) {
 
 TEST(IniReader, LanguageNameInEveryEncoding) {
   const std::pair<const char*, const char*> cases[] = {
-      {"language/de.lug", "Deutsch"},                        // UTF-8
-      {"language/Fr.lug", "Fran\xC3\xA7" "ais"},             // UTF-16 LE with mark
+      {"language/de.lug", "Deutsch"},  // UTF-8
+      {"language/Fr.lug",
+       "Fran\xC3\xA7"
+       "ais"},  // UTF-16 LE with mark
       {"files/utf16be.lug", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC"},
       {"files/utf8bom.lug", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"},
-      {"language/noname.lug", ""},                           // no key 8888
+      {"language/noname.lug", ""},  // no key 8888
       {"files/no-app.lug", ""},
       {"files/missing.lug", ""},
   };
@@ -90,7 +93,7 @@ TEST(IniReader, BadFilesGiveAnEmptyOrPartialTableNeverACrash) {
       {"files/truncated-utf16.lug", 1},  // the odd last byte is dropped, "8888=Cut" still reads
       {"files/no-app.lug", 0},
       {"files/missing.lug", 0},
-      {"language", 0},                   // a folder
+      {"language", 0},  // a folder
   };
   for (const auto& [file, count] : cases) EXPECT_EQ(Read(LangData(file)).count, count) << file;
   const Section junk = Read(LangData("files/junk.lug"));

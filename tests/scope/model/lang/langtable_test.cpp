@@ -18,7 +18,9 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-const std::string kFrench = "Fran\xC3\xA7" "ais";
+const std::string kFrench =
+    "Fran\xC3\xA7"
+    "ais";
 
 std::string SourceFile(const std::string& rel) { return ReadBytes(std::string(LANG_SOURCE_ROOT) + "/" + rel); }
 
@@ -28,7 +30,7 @@ std::string AsString(std::span<const unsigned char> s) {
 
 // Points the per-user temporary folder at a private test folder.
 class RuntimeDir {
-public:
+ public:
   RuntimeDir() {
     if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
     ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
@@ -41,13 +43,13 @@ public:
   }
   std::filesystem::path operator/(const std::string& rel) const { return dir_ / rel; }
 
-private:
+ private:
   TestDir dir_;
   std::optional<std::string> old_;
 };
 
 class LanguageFolder : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { table_.FindLanguageFiles(LangData("language")); }
   CLanguageTable table_;
 };
@@ -77,8 +79,7 @@ TEST_F(LanguageFolder, FilePathUsesTheLastFileBeyondTheList) {
 }
 
 TEST_F(LanguageFolder, StoredIndexIsClampedAtBothEnds) {
-  const std::pair<int, int> cases[] = {{-1, -1}, {-2, -1}, {INT32_MIN, -1}, {0, 0},
-                                       {3, 3},   {4, 3},   {INT32_MAX, 3}};
+  const std::pair<int, int> cases[] = {{-1, -1}, {-2, -1}, {INT32_MIN, -1}, {0, 0}, {3, 3}, {4, 3}, {INT32_MAX, 3}};
   for (const auto& [stored, used] : cases) {
     table_.SetCurrentIndex(stored);
     EXPECT_EQ(table_.GetCurrentIndex(), used) << stored;
@@ -96,7 +97,7 @@ TEST_F(LanguageFolder, LoadFillsTheTableAndAppendsTheLanguageKeys) {
   EXPECT_EQ(table_.GetText(10000), "EIN");  // the first of two wins
   EXPECT_EQ(table_.GetText(1000), "Bandbreite");
   EXPECT_EQ(table_.GetText(80000), "&Verbinden#Strg+C");  // "#" stays outside menus
-  EXPECT_EQ(table_.GetText(10002), "");  // in another section
+  EXPECT_EQ(table_.GetText(10002), "");                   // in another section
   EXPECT_EQ(table_.GetText(4242), "");
   const auto t = table_.GetSnapshot();
   const Texts generated_keys(t->keys.end() - 4, t->keys.end());
@@ -143,9 +144,8 @@ TEST(LanguageTable, ControlsMatchTheKeysLeadingDigits) {
     void SetText(const std::string& t) override { text = t; }
   };
   const std::pair<int, std::optional<std::string>> cases[] = {
-      {1001, "Volt DIV"}, {1002, "Invert"}, {-5, "minus"}, {7, "plus"},
-      {0, std::nullopt},  {8888, "T"},      {-1, std::nullopt},
-      {INT32_MAX, std::nullopt},  // an overflowing key matches nothing
+      {1001, "Volt DIV"}, {1002, "Invert"},          {-5, "minus"}, {7, "plus"}, {0, std::nullopt}, {8888, "T"},
+      {-1, std::nullopt}, {INT32_MAX, std::nullopt},  // an overflowing key matches nothing
   };
   for (const auto& [id, text] : cases) {
     Window w;
@@ -168,8 +168,7 @@ TEST(LanguageTable, DialogChildrenAreTranslatedById) {
       Child(int i, std::string t) : id(i), text(std::move(t)) {}
       void SetText(const std::string& t) override { text = t; }
     };
-    std::vector<Child> children{{1000, "BandWidth Limit"}, {-1, "static"}, {1050, "Peak-Peak"},
-                                {10001, "x"}};
+    std::vector<Child> children{{1000, "BandWidth Limit"}, {-1, "static"}, {1050, "Peak-Peak"}, {10001, "x"}};
     int GetChildCount() const override { return static_cast<int>(children.size()); }
     int GetChildId(int i) const override { return children[static_cast<std::size_t>(i)].id; }
     ITextWindow* GetChild(int i) override { return &children[static_cast<std::size_t>(i)]; }
@@ -177,7 +176,9 @@ TEST(LanguageTable, DialogChildrenAreTranslatedById) {
   EXPECT_EQ(table.TranslateDialog(dialog), 1);
   Texts texts;
   for (const auto& c : dialog.children) texts.push_back(c.text);
-  EXPECT_EQ(texts, (Texts{"Bandbreite", "static", "Peak-Peak", "Gr\xC3\xB6\xC3\x9F" "e"}));
+  EXPECT_EQ(texts, (Texts{"Bandbreite", "static", "Peak-Peak",
+                          "Gr\xC3\xB6\xC3\x9F"
+                          "e"}));
 }
 
 // ---- the built-in default files ---------------------------------------------
@@ -208,18 +209,27 @@ TEST(BuiltInLanguage, HoldsTheProgramsTexts) {
   const Case cases[] = {
       {LanguageProgram::Scope,
        244,
-       {{"8888", "English"}, {"800", "&File"}, {"802020103", "CH4"}, {"80304", "Language"},
-        {"8030400", "Default(English)"}, {"336", "Communication Type"}, {"10093", "The image saved successfully!"},
-        {"10099", "The Data saved failed!"}, {"32870", "Wave Gen"}}},
+       {{"8888", "English"},
+        {"800", "&File"},
+        {"802020103", "CH4"},
+        {"80304", "Language"},
+        {"8030400", "Default(English)"},
+        {"336", "Communication Type"},
+        {"10093", "The image saved successfully!"},
+        {"10099", "The Data saved failed!"},
+        {"32870", "Wave Gen"}}},
       {LanguageProgram::Editor,
        69,
-       {{"8888", "English"}, {"80104", "Lanuage"}, {"8010400", "Default(English)"},
-        {"311", "Waveform data Download"}, {"10013", "Cursor at"}, {"32801", "Default Setup"}}},
+       {{"8888", "English"},
+        {"80104", "Lanuage"},
+        {"8010400", "Default(English)"},
+        {"311", "Waveform data Download"},
+        {"10013", "Cursor at"},
+        {"32801", "Default Setup"}}},
   };
   for (const auto& c : cases) {
     Texts keys, values;
-    EXPECT_EQ(CIniReader::ReadSectionFromBytes(AsString(BuiltInLanguageFile(c.program)), keys, values),
-              c.count);
+    EXPECT_EQ(CIniReader::ReadSectionFromBytes(AsString(BuiltInLanguageFile(c.program)), keys, values), c.count);
     ASSERT_EQ(keys.front(), "8888");
     ASSERT_EQ(keys.back(), c.program == LanguageProgram::Scope ? "32870" : "32801");
     for (const auto& [key, value] : c.samples) {

@@ -92,23 +92,23 @@ TEST(MenuKeys, EveryPathRoundTripsThroughItsKey) {
 }
 
 class MenuTranslation : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_.Write("m.lug",
                "[App]\r\n"
                "800=&Datei\r\n"
                "80000=&Verbinden#Strg+C\r\n"
                "80001=#Mitte#\r\n"
-               "80002=Trenner\r\n"         // a separator: never relabelled
-               "801=&Ansicht\r\n"          // a popup keeps its items
+               "80002=Trenner\r\n"  // a separator: never relabelled
+               "801=&Ansicht\r\n"   // a popup keeps its items
                "8010000=Normal\r\n"
                "80100=Bild\r\n"
-               "80100=zweites\r\n"         // the first key wins
+               "80100=zweites\r\n"  // the first key wins
                "8010001=Invers\r\n"
-               "80203040506=Tief\r\n"      // fifth level
-               "8020304050600=Zu tief\r\n" // sixth level: not looked at
+               "80203040506=Tief\r\n"       // fifth level
+               "8020304050600=Zu tief\r\n"  // sixth level: not looked at
                "80299=Position 99\r\n"
-               "80400=Nicht da\r\n");      // no such menu
+               "80400=Nicht da\r\n");  // no such menu
     table_.SetDefaultFilePath((dir_ / "m.lug").string());
     table_.Load();
 
@@ -121,15 +121,15 @@ protected:
     for (int i = 0; i < 3; ++i) acquire.Add(20 + i, "a" + std::to_string(i));
     FakeMenu& l2 = acquire.Popup("l2");  // position 3
     for (int i = 0; i < 4; ++i) l2.Add(30, "b");
-    FakeMenu& l3 = l2.Popup("l3");       // position 4
+    FakeMenu& l3 = l2.Popup("l3");  // position 4
     for (int i = 0; i < 5; ++i) l3.Add(40, "c");
-    FakeMenu& l4 = l3.Popup("l4");       // position 5
+    FakeMenu& l4 = l3.Popup("l4");  // position 5
     for (int i = 0; i < 6; ++i) l4.Add(50, "d");
-    FakeMenu& l5 = l4.Popup("l5");       // position 6
+    FakeMenu& l5 = l4.Popup("l5");  // position 6
     l5.Add(60, "deep");
     for (int i = 4; i < 99; ++i) acquire.Add(70, "x");
-    acquire.Add(71, "at 99");  // position 99
-    acquire.Add(72, "at 100"); // position 100 has no key
+    acquire.Add(71, "at 99");   // position 99
+    acquire.Add(72, "at 100");  // position 100 has no key
   }
   TestDir dir_;
   CLanguageTable table_;
@@ -139,20 +139,13 @@ protected:
 TEST_F(MenuTranslation, RelabelsItemsByPositionKeys) {
   table_.TranslateMenu(bar_);
   const std::pair<std::vector<int>, std::string> cases[] = {
-      {{0}, "&Datei"},
-      {{0, 0}, "&Verbinden\tStrg+C"},
-      {{0, 1}, "\tMitte\t"},
-      {{0, 2}, "--sep--"},
-      {{0, 3}, "&Exit"},
-      {{1}, "&Ansicht"},
-      {{1, 0}, "Bild"},
-      {{1, 0, 0}, "Normal"},
-      {{1, 0, 1}, "Invers"},
-      {{2}, "&Acquire"},
-      {{2, 3, 4, 5, 6}, "Tief"},
-      {{2, 3, 4, 5, 6, 0}, "deep"},
-      {{2, 99}, "Position 99"},
-      {{2, 100}, "at 100"},
+      {{0}, "&Datei"},           {{0, 0}, "&Verbinden\tStrg+C"},
+      {{0, 1}, "\tMitte\t"},     {{0, 2}, "--sep--"},
+      {{0, 3}, "&Exit"},         {{1}, "&Ansicht"},
+      {{1, 0}, "Bild"},          {{1, 0, 0}, "Normal"},
+      {{1, 0, 1}, "Invers"},     {{2}, "&Acquire"},
+      {{2, 3, 4, 5, 6}, "Tief"}, {{2, 3, 4, 5, 6, 0}, "deep"},
+      {{2, 99}, "Position 99"},  {{2, 100}, "at 100"},
   };
   for (const auto& [path, text] : cases) EXPECT_EQ(bar_.Text(path), text) << ::testing::PrintToString(path);
   ASSERT_NE(bar_.items[1].sub, nullptr);

@@ -10,7 +10,7 @@
 #include <string>
 
 class TestDir {
-public:
+ public:
   TestDir() {
     char tmpl[] = "/tmp/lang-test-XXXXXX";
     if (::mkdtemp(tmpl)) path_ = tmpl;
@@ -28,7 +28,7 @@ public:
     std::ofstream(path_ / rel, std::ios::binary) << bytes;
   }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 

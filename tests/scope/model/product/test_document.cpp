@@ -101,20 +101,20 @@ TEST(Document, ChannelRecordFieldOrder) {
   plat::ArchiveWriter ar;
   document_file::WriteRecord(ar, r);
   const auto expected = Bytes({
-      0x02, 0, 0, 0,                                     // index
-      0xFF, 0xFE, 0xFF, 0x03, 'C', 0, 'H', 0, '3', 0,    // Unicode string "CH3"
-      0x01, 0x00,                                        // on
-      0xE7, 0xFF, 0xFF, 0xFF,                            // position
-      0x09, 0, 0, 0, 0x01, 0, 0, 0, 0x02, 0, 0, 0,       // volts/div, probe, coupling
-      0x01, 0x00,                                        // invert
-      0x01, 0, 0, 0, 0x01, 0, 0, 0,                      // bandwidth, adjust
-      0x01, 0x00,                                        // pen present
-      0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0,  // LOGPEN
-      0x01, 0x00,                                        // brush present
-      0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0,             // LOGBRUSH
-      0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F,  // map: 0 -> 0.5
-      0x01, 0x00, 0, 0, 0, 0, 0xFF, 0xFE, 0xFF, 0x01, 'A', 0,  // map: 0 -> "A"
-      0x03, 0x00,                                        // state
+      0x02, 0,    0,    0,                                                                // index
+      0xFF, 0xFE, 0xFF, 0x03, 'C',  0, 'H',  0,    '3',  0,                               // Unicode string "CH3"
+      0x01, 0x00,                                                                         // on
+      0xE7, 0xFF, 0xFF, 0xFF,                                                             // position
+      0x09, 0,    0,    0,    0x01, 0, 0,    0,    0x02, 0,    0,   0,                    // volts/div, probe, coupling
+      0x01, 0x00,                                                                         // invert
+      0x01, 0,    0,    0,    0x01, 0, 0,    0,                                           // bandwidth, adjust
+      0x01, 0x00,                                                                         // pen present
+      0,    0,    0,    0,    1,    0, 0,    0,    0,    0,    0,   0, 0xFF, 0,    0, 0,  // LOGPEN
+      0x01, 0x00,                                                                         // brush present
+      0,    0,    0,    0,    0xFF, 0, 0,    0,    0,    0,    0,   0,                    // LOGBRUSH
+      0x01, 0x00, 0,    0,    0,    0, 0,    0,    0,    0,    0,   0, 0xE0, 0x3F,        // map: 0 -> 0.5
+      0x01, 0x00, 0,    0,    0,    0, 0xFF, 0xFE, 0xFF, 0x01, 'A', 0,                    // map: 0 -> "A"
+      0x03, 0x00,                                                                         // state
   });
   EXPECT_EQ(ar.Data(), expected);
   plat::ArchiveReader in(expected);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/display_type.h>
 #include <model/gdiops.h>
+#include <scope/display_type.h>
 #include <scope/math_calculate.h>
 
 #include "product_fixture.h"
@@ -31,18 +31,18 @@ TEST(MathChannel, OperatorsRoundTruncateAndClamp) {
     int16_t expected;
   };
   const Case cases[] = {
-      {CMathCalculate::kSum, 10, k100mV, 5, k200mV, -1, 1},          // (1000 + 1000) / 2000 + 0.5 = 1.5
-      {CMathCalculate::kDifference, 10, k100mV, 12, k200mV, -1, 0},  // -0.7 + 0.5 truncates to 0
+      {CMathCalculate::kSum, 10, k100mV, 5, k200mV, -1, 1},             // (1000 + 1000) / 2000 + 0.5 = 1.5
+      {CMathCalculate::kDifference, 10, k100mV, 12, k200mV, -1, 0},     // -0.7 + 0.5 truncates to 0
       {CMathCalculate::kDifference, -50, k200mV, 50, k200mV, 3, -128},  // clamped, not wrapped
       {CMathCalculate::kSum, 50, k200mV, 50, k200mV, 0, 127},
-      {CMathCalculate::kProduct, 10, k100mV, 5, k200mV, 0, 127},     // 1e6 / (0.01 x 25000) = 4000
-      {CMathCalculate::kProduct, 10, k100mV, 5, k200mV, 9, 4},        // 1e6 / (10 x 25000)
+      {CMathCalculate::kProduct, 10, k100mV, 5, k200mV, 0, 127},  // 1e6 / (0.01 x 25000) = 4000
+      {CMathCalculate::kProduct, 10, k100mV, 5, k200mV, 9, 4},    // 1e6 / (10 x 25000)
       {CMathCalculate::kProduct, -10, k100mV, 5, k200mV, 0, -128},
-      {CMathCalculate::kQuotient, 10, k100mV, 5, k200mV, -1, 25},     // 1000 x 25 / (1000 x 1)
+      {CMathCalculate::kQuotient, 10, k100mV, 5, k200mV, -1, 25},  // 1000 x 25 / (1000 x 1)
       {CMathCalculate::kQuotient, 10, k100mV, 0, k200mV, -1, 127},
       {CMathCalculate::kQuotient, 0, k100mV, 0, k200mV, -1, 0},
       {CMathCalculate::kQuotient, -3, k100mV, 0, k200mV, -1, -128},
-      {CMathCalculate::kQuotient, -10, k100mV, 5, k200mV, 0, -128},   // huge quotient
+      {CMathCalculate::kQuotient, -10, k100mV, 5, k200mV, 0, -128},  // huge quotient
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "op " << c.op << " s1 " << c.s1 << " s2 " << c.s2);
@@ -136,8 +136,9 @@ TEST(MathChannel, NearestSpan) {
     int64_t hertz;
     int index;
   };
-  const Case cases[] = {{25000000, 22}, {15000000, 22}, {20000000, 22}, {1, 0},       {0, 0},
-                        {-5, 0},        {3, 1},          {INT64_MAX, 33}, {500000000000, 33}, {INT64_MIN, 0}, {140000000000, 33}};
+  const Case cases[] = {
+      {25000000, 22},     {15000000, 22}, {20000000, 22},    {1, 0}, {0, 0}, {-5, 0}, {3, 1}, {INT64_MAX, 33},
+      {500000000000, 33}, {INT64_MIN, 0}, {140000000000, 33}};
   for (const Case& c : cases) EXPECT_EQ(m.FindNearestSpanIndex(c.hertz), c.index) << c.hertz;
   EXPECT_EQ(m.GetSpanCount(), 34);
   EXPECT_EQ(m.GetSpanValue(33), 100000000000);

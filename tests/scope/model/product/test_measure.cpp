@@ -102,14 +102,22 @@ TEST(Measure, SquareWaveTexts) {
   m.SetAll(true);
   Install(*p, 0, Record(p->GetHorizontal(), s, 1.25e6));
   const std::pair<int, const char*> expected[] = {
-      {CMeasure::kMaximum, "Vmax = 1.00 V"},      {CMeasure::kMinimum, "Vmin = -1.00 V"},
-      {CMeasure::kPeakPeak, "Vpp = 2.00 V"},      {CMeasure::kTop, "Vtop = 1.00 V"},
-      {CMeasure::kBase, "Vbas = -1.00 V"},        {CMeasure::kAmplitude, "Vamp = 2.00 V"},
-      {CMeasure::kRMS, "Vrms = 1.00 V"},          {CMeasure::kPreshoot, "Preshoot = 0.00%"},
-      {CMeasure::kOvershoot, "Overshoot = 0.00%"}, {CMeasure::kPeriod, "Period = 80.0uS"},
-      {CMeasure::kFrequency, "Freq = 12.50 kHz"}, {CMeasure::kPositiveDuty, "+Duty = 50.0%"},
-      {CMeasure::kNegativeDuty, "-Duty = 50.0%"}, {CMeasure::kPositiveWidth, "+Width = 40.0uS"},
-      {CMeasure::kNegativeWidth, "-Width = 40.0uS"}, {CMeasure::kRise, "Rise < 800nS"},
+      {CMeasure::kMaximum, "Vmax = 1.00 V"},
+      {CMeasure::kMinimum, "Vmin = -1.00 V"},
+      {CMeasure::kPeakPeak, "Vpp = 2.00 V"},
+      {CMeasure::kTop, "Vtop = 1.00 V"},
+      {CMeasure::kBase, "Vbas = -1.00 V"},
+      {CMeasure::kAmplitude, "Vamp = 2.00 V"},
+      {CMeasure::kRMS, "Vrms = 1.00 V"},
+      {CMeasure::kPreshoot, "Preshoot = 0.00%"},
+      {CMeasure::kOvershoot, "Overshoot = 0.00%"},
+      {CMeasure::kPeriod, "Period = 80.0uS"},
+      {CMeasure::kFrequency, "Freq = 12.50 kHz"},
+      {CMeasure::kPositiveDuty, "+Duty = 50.0%"},
+      {CMeasure::kNegativeDuty, "-Duty = 50.0%"},
+      {CMeasure::kPositiveWidth, "+Width = 40.0uS"},
+      {CMeasure::kNegativeWidth, "-Width = 40.0uS"},
+      {CMeasure::kRise, "Rise < 800nS"},
   };
   for (const auto& [item, text] : expected) EXPECT_EQ(m.GetItemText(0, item), text) << item;
   // Items that are off keep their old text.

@@ -23,7 +23,7 @@ TEST(Product, InitBuildsTheInstrumentWithItsDefaultSetup) {
     COLORREF color;
     bool logic;
   };
-  const Row rows[] = {{"CH1", 75, 0x00FFFF, false}, {"CH2", 25, 0xFFFF00, false}, {"CH3", -25, 0x0000FF, false},
+  const Row rows[] = {{"CH1", 75, 0x00FFFF, false},  {"CH2", 25, 0xFFFF00, false}, {"CH3", -25, 0x0000FF, false},
                       {"CH4", -75, 0x00FF00, false}, {"L1", 75, 0x0080FF, true},   {"L2", 25, 0x0080FF, true},
                       {"L3", -25, 0x0080FF, true},   {"L4", -75, 0x0080FF, true}};
   for (int i = 0; i < 8; ++i) {
@@ -106,11 +106,10 @@ TEST(Product, SetWaveformsInstallsMaskedRecordsAndFreesTheRest) {
     uint32_t installed;
   };
   const Case cases[] = {
-      {0x00, 0x03, 0, 0x00},  // zero mask: nothing installed, records freed
-      {0x01, 0x03, 1, 0x01},  // CH2's record is not asked for
-      {0x01, 0x02, 0, 0x00},  // the masked record is missing
-      {0xFF, 0xFF, 1, 0xFF},
-      {0x300, 0xFF, 0, 0x00},  // bits beyond the eight channels
+      {0x00, 0x03, 0, 0x00},                          // zero mask: nothing installed, records freed
+      {0x01, 0x03, 1, 0x01},                          // CH2's record is not asked for
+      {0x01, 0x02, 0, 0x00},                          // the masked record is missing
+      {0xFF, 0xFF, 1, 0xFF}, {0x300, 0xFF, 0, 0x00},  // bits beyond the eight channels
       {0xF0, 0x30, 1, 0x30},
   };
   for (const Case& c : cases) {
@@ -165,8 +164,9 @@ TEST(Product, ScreenYToPositionAndLevel) {
     int position;
     int level;
   };
-  const Case cases[] = {{g.top - 1, 100, 127}, {g.top, 100, 100},     {mid, 0, 0},          {mid - 2, 1, 1},
-                        {mid + 3, -2, -2},     {g.bottom, -100, -100}, {g.bottom + 1, -100, -128}, {-1000000, 100, 127}};
+  const Case cases[] = {
+      {g.top - 1, 100, 127},  {g.top, 100, 100},          {mid, 0, 0},         {mid - 2, 1, 1}, {mid + 3, -2, -2},
+      {g.bottom, -100, -100}, {g.bottom + 1, -100, -128}, {-1000000, 100, 127}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
     EXPECT_EQ(p->ScreenYToPosition(0, POINT{100, c.y}), c.position);

@@ -55,15 +55,45 @@ TEST(CursorReadout, Table) {
     const char* want;  // with "D" for the delta sign
   } cases[] = {
       // Same x: no time, no frequency. Cursor 1 lower: positive voltage.
-      {{15, 15, 515, 415}, 8, 0, trigger_test::k10mV, {100, 315}, {100, 115}, "DTime: < 1.0ns; DFrequency: ***; DVoltage: 40.0 mV;"},
+      {{15, 15, 515, 415},
+       8,
+       0,
+       trigger_test::k10mV,
+       {100, 315},
+       {100, 115},
+       "DTime: < 1.0ns; DFrequency: ***; DVoltage: 40.0 mV;"},
       // 25 px of 1000 at 2 ns/div: 0.5 ns, 2 GHz.
-      {{15, 15, 1015, 415}, 0, 1, trigger_test::k1V, {15, 15}, {40, 15}, "DTime: < 1.0ns; DFrequency: 2.000 GHz; DVoltage: 0.00 V;"},
+      {{15, 15, 1015, 415},
+       0,
+       1,
+       trigger_test::k1V,
+       {15, 15},
+       {40, 15},
+       "DTime: < 1.0ns; DFrequency: 2.000 GHz; DVoltage: 0.00 V;"},
       // Cursor 2 left of cursor 1 gives the same time; source CH2 at 100 mV.
-      {{15, 15, 515, 415}, 17, 1, trigger_test::k100mV, {515, 15}, {15, 415}, "DTime: 10 ms; DFrequency: 100.0 Hz; DVoltage: -800 mV;"},
+      {{15, 15, 515, 415},
+       17,
+       1,
+       trigger_test::k100mV,
+       {515, 15},
+       {15, 415},
+       "DTime: 10 ms; DFrequency: 100.0 Hz; DVoltage: -800 mV;"},
       // Unknown volts/div: 0 V.
-      {{15, 15, 515, 415}, 8, 2, trigger_test::kNoScale, {15, 15}, {515, 415}, "DTime: 10 us; DFrequency: 100.0 kHz; DVoltage: 0.00 V;"},
+      {{15, 15, 515, 415},
+       8,
+       2,
+       trigger_test::kNoScale,
+       {15, 15},
+       {515, 415},
+       "DTime: 10 us; DFrequency: 100.0 kHz; DVoltage: 0.00 V;"},
       // Outside the grid: the unclamped fractions count.
-      {{15, 15, 515, 415}, 8, 0, trigger_test::k10mV, {-485, 15}, {515, 815}, "DTime: 20 us; DFrequency: 50.00 kHz; DVoltage: -160 mV;"},
+      {{15, 15, 515, 415},
+       8,
+       0,
+       trigger_test::k10mV,
+       {-485, 15},
+       {515, 815},
+       "DTime: 20 us; DFrequency: 50.00 kHz; DVoltage: -160 mV;"},
   };
   for (const auto& c : cases) {
     CursorFixture f(c.grid);

@@ -25,14 +25,13 @@ struct LevelCase {
   int voltIndex;
   int probe;
   double mv;
-  int level;       // expected screen level
-  double storedMv; // expected millivolts after the round trip
+  int level;        // expected screen level
+  double storedMv;  // expected millivolts after the round trip
 };
 
 const LevelCase kLevelCases[] = {
-    {trigger_test::k10mV, 0, 25.0, 63, 25.2},     // 62.5 rounds away from zero
-    {trigger_test::k10mV, 0, -25.0, -63, -25.2},
-    {trigger_test::k10mV, 0, 12.4, 31, 12.4},
+    {trigger_test::k10mV, 0, 25.0, 63, 25.2},  // 62.5 rounds away from zero
+    {trigger_test::k10mV, 0, -25.0, -63, -25.2}, {trigger_test::k10mV, 0, 12.4, 31, 12.4},
     {trigger_test::k100mV, 0, 25.0, 6, 24.0},     // 6.25
     {trigger_test::k100mV, 0, -26.0, -7, -28.0},  // -6.5
     {trigger_test::k10mV, 1, 25.0, 6, 24.0},      // probe x10 makes 100 mV/div
@@ -269,8 +268,8 @@ TEST(TriggerMarkers, TwoLevelHitSelectsTheFirstBoxContainingThePoint) {
   Fixture f;
   CTriggerModeSlope slope("Slope");
   f.Attach(slope);
-  slope.ApplyScreenLevel(0, 0);   // upper at y 215
-  slope.ApplyScreenLevel(1, -2);  // lower at y 219
+  slope.ApplyScreenLevel(0, 0);                 // upper at y 215
+  slope.ApplyScreenLevel(1, -2);                // lower at y 219
   EXPECT_TRUE(slope.HitTest(POINT{526, 222}));  // only the lower box
   EXPECT_EQ(slope.GetSelectedLevel(), 1);
   EXPECT_TRUE(slope.HitTest(POINT{526, 216}));  // both boxes: the upper wins
@@ -290,7 +289,7 @@ TEST(TriggerMarkers, SourceTakesTheChannelColourAndReappliesItsLevel) {
   edge.SetSource(1);
   EXPECT_EQ(edge.GetMarkerColor(), trigger_test::kPen[1]);
   EXPECT_EQ(edge.GetScreenLevel(1), 6);  // 25.2 mV at 100 mV/div
-  edge.SetSource(4);  // listed: colour of L1, no level
+  edge.SetSource(4);                     // listed: colour of L1, no level
   EXPECT_EQ(edge.GetSource(), 4);
   EXPECT_EQ(edge.GetMarkerColor(), trigger_test::kPen[4]);
   edge.SetSource(-1);  // not listed: stored, nothing else
@@ -380,7 +379,10 @@ const std::vector<DragCase>& DragCases() {
   static const std::vector<DragCase> cases = {
       {"edge drag, then release where it ended",
        [](Fixture& f) { return Edge(f, 0, 0); },
-       {{Step::Drag, YForLevel(0)}, {Step::Drag, YForLevel(40)}, {Step::Drag, YForLevel(41)}, {Step::Release, YForLevel(41)}},
+       {{Step::Drag, YForLevel(0)},
+        {Step::Drag, YForLevel(40)},
+        {Step::Drag, YForLevel(41)},
+        {Step::Release, YForLevel(41)}},
        {{kMoveEdge, 0, 40}, {kMoveEdge, 0, 41}, {kSetEdge, 0, 41}}},
       {"edge release without moving still sets once",
        [](Fixture& f) { return Edge(f, 1, 20); },
@@ -420,11 +422,17 @@ const std::vector<DragCase>& DragCases() {
       {"slope: the release posts the pushed level as it was last sent",
        // The data thread has applied none of the moves yet.
        [](Fixture& f) { return TwoLevel<CTriggerModeSlope>(f, 0, 40, 20); },
-       {{Step::Hit, YForLevel(40)}, {Step::Drag, YForLevel(10)}, {Step::Drag, YForLevel(30)}, {Step::Release, YForLevel(30)}},
+       {{Step::Hit, YForLevel(40)},
+        {Step::Drag, YForLevel(10)},
+        {Step::Drag, YForLevel(30)},
+        {Step::Release, YForLevel(30)}},
        {{kMoveSlope, 1, 10}, {kMoveSlope, 0, 10}, {kMoveSlope, 0, 30}, {kSetSlope, 1, 10}, {kSetSlope, 0, 30}}},
       {"slope: returning to the start while the moves are pending still moves",
        [](Fixture& f) { return TwoLevel<CTriggerModeSlope>(f, 1, 40, 20); },
-       {{Step::Hit, YForLevel(40)}, {Step::Drag, YForLevel(42)}, {Step::Drag, YForLevel(40)}, {Step::Drag, YForLevel(40)}},
+       {{Step::Hit, YForLevel(40)},
+        {Step::Drag, YForLevel(42)},
+        {Step::Drag, YForLevel(40)},
+        {Step::Drag, YForLevel(40)}},
        {{kMoveSlope, 2, 42}, {kMoveSlope, 2, 40}}},
       {"slope reset: upper at 40, lower at 20",
        [](Fixture& f) { return TwoLevel<CTriggerModeSlope>(f, 0, 40, 20); },

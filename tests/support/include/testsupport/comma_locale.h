@@ -9,9 +9,9 @@
 // restores exactly what it found, whatever that was.
 #pragma once
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
-#include <locale.h>
 #include <string>
 
 namespace testsupport {
@@ -22,8 +22,8 @@ class ScopedCommaLocale {
       "no comma-decimal locale installed (scripts/setup-deps.sh generates de_DE.UTF-8)";
 
   ScopedCommaLocale() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                             "nl_NL.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8"}) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
+                             "it_IT.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8"}) {
       locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
       if (loc == static_cast<locale_t>(nullptr)) continue;
       if (!HasDecimalComma(loc)) {

@@ -51,68 +51,68 @@ namespace plat::font {
 
 // LOGFONT::lfQuality values.
 enum Quality : uint8_t {
-    kDefaultQuality = 0,
-    kDraftQuality = 1,
-    kProofQuality = 2,
-    kNonAntialiasedQuality = 3,
-    kAntialiasedQuality = 4,
-    kClearTypeQuality = 5,
-    kClearTypeNaturalQuality = 6,
+  kDefaultQuality = 0,
+  kDraftQuality = 1,
+  kProofQuality = 2,
+  kNonAntialiasedQuality = 3,
+  kAntialiasedQuality = 4,
+  kClearTypeQuality = 5,
+  kClearTypeNaturalQuality = 6,
 };
 
 // LOGFONT::lfCharSet values the engine reacts to.
 enum Charset : uint8_t {
-    kAnsiCharset = 0,
-    kDefaultCharset = 1,
-    kSymbolCharset = 2,
-    kShiftJisCharset = 128,
-    kHangulCharset = 129,
-    kGb2312Charset = 134,
-    kChineseBig5Charset = 136,
-    kOemCharset = 255,
+  kAnsiCharset = 0,
+  kDefaultCharset = 1,
+  kSymbolCharset = 2,
+  kShiftJisCharset = 128,
+  kHangulCharset = 129,
+  kGb2312Charset = 134,
+  kChineseBig5Charset = 136,
+  kOemCharset = 255,
 };
 
 // The fields of LOGFONT, with the face as UTF-32.
 struct FontRequest {
-    std::u32string face;        // lfFaceName (at most 31 characters are used)
-    int32_t height = 0;         // lfHeight, see the height rules above
-    int32_t width = 0;          // lfWidth, 0 = the face's own aspect
-    int32_t weight = 400;       // lfWeight, 0 = FW_DONTCARE (400)
-    bool italic = false;
-    bool underline = false;
-    bool strikeout = false;
-    uint8_t charset = kDefaultCharset;
-    int32_t escapement = 0;     // tenths of a degree; ignored
-    uint8_t quality = kDefaultQuality;
-    uint8_t pitchAndFamily = 0;
+  std::u32string face;   // lfFaceName (at most 31 characters are used)
+  int32_t height = 0;    // lfHeight, see the height rules above
+  int32_t width = 0;     // lfWidth, 0 = the face's own aspect
+  int32_t weight = 400;  // lfWeight, 0 = FW_DONTCARE (400)
+  bool italic = false;
+  bool underline = false;
+  bool strikeout = false;
+  uint8_t charset = kDefaultCharset;
+  int32_t escapement = 0;  // tenths of a degree; ignored
+  uint8_t quality = kDefaultQuality;
+  uint8_t pitchAndFamily = 0;
 
-    bool operator==(const FontRequest&) const = default;
+  bool operator==(const FontRequest&) const = default;
 };
 
 // TEXTMETRIC's values in whole pixels, plus the decoration lines.
 struct Metrics {
-    int ascent = 0;            // tmAscent
-    int descent = 0;           // tmDescent
-    int height = 0;            // tmHeight = ascent + descent
-    int internalLeading = 0;   // tmInternalLeading = height - em size
-    int externalLeading = 0;   // tmExternalLeading
-    int aveCharWidth = 0;      // tmAveCharWidth (OS/2 xAvgCharWidth, else 'x')
-    int maxCharWidth = 0;      // tmMaxCharWidth
-    int weight = 400;          // tmWeight (the request's, 400 when 0)
-    bool italic = false;
-    bool underlined = false;
-    bool struckOut = false;
-    uint8_t charset = 0;
-    uint8_t pitchAndFamily = 0; // TMPF_FIXED_PITCH bit (0x01) SET for a
-                                // variable-pitch face, as Windows has it
-    int emPixels = 0;          // the em size the face is rendered at
-    // Decoration lines: the first row relative to the baseline (positive is
-    // below the baseline, negative above) and the thickness in rows (>= 1).
-    int underlineOffset = 0;
-    int underlineThickness = 1;
-    int strikeoutOffset = 0;
-    int strikeoutThickness = 1;
-    std::string family;        // resolved family name, UTF-8 (GetTextFace)
+  int ascent = 0;           // tmAscent
+  int descent = 0;          // tmDescent
+  int height = 0;           // tmHeight = ascent + descent
+  int internalLeading = 0;  // tmInternalLeading = height - em size
+  int externalLeading = 0;  // tmExternalLeading
+  int aveCharWidth = 0;     // tmAveCharWidth (OS/2 xAvgCharWidth, else 'x')
+  int maxCharWidth = 0;     // tmMaxCharWidth
+  int weight = 400;         // tmWeight (the request's, 400 when 0)
+  bool italic = false;
+  bool underlined = false;
+  bool struckOut = false;
+  uint8_t charset = 0;
+  uint8_t pitchAndFamily = 0;  // TMPF_FIXED_PITCH bit (0x01) SET for a
+                               // variable-pitch face, as Windows has it
+  int emPixels = 0;            // the em size the face is rendered at
+  // Decoration lines: the first row relative to the baseline (positive is
+  // below the baseline, negative above) and the thickness in rows (>= 1).
+  int underlineOffset = 0;
+  int underlineThickness = 1;
+  int strikeoutOffset = 0;
+  int strikeoutThickness = 1;
+  std::string family;  // resolved family name, UTF-8 (GetTextFace)
 };
 
 // A rendered string: coverage 0..255 for each pixel of a box placed relative
@@ -120,70 +120,70 @@ struct Metrics {
 // mask sits at (left + col, top + row) relative to (originX, baselineY).
 // Decorations (underline, strikeout) are included.
 struct TextMask {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> coverage;   // width * height bytes, rows top-down
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> coverage;  // width * height bytes, rows top-down
 
-    bool empty() const { return width <= 0 || height <= 0; }
-    uint8_t at(int col, int row) const { return coverage[size_t(row) * size_t(width) + size_t(col)]; }
+  bool empty() const { return width <= 0 || height <= 0; }
+  uint8_t at(int col, int row) const { return coverage[size_t(row) * size_t(width) + size_t(col)]; }
 };
 
 // A box relative to the text origin; right and bottom are exclusive.
 struct ClipBox {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
 };
 
 class Font {
-public:
-    // Resolves the request (substitution, fontconfig match, size) and returns
-    // the shared font object. Never fails: an unusable request gets the
-    // default face; the result is never null.
-    static std::shared_ptr<const Font> Open(const FontRequest& request);
+ public:
+  // Resolves the request (substitution, fontconfig match, size) and returns
+  // the shared font object. Never fails: an unusable request gets the
+  // default face; the result is never null.
+  static std::shared_ptr<const Font> Open(const FontRequest& request);
 
-    // The request this font was opened with.
-    const FontRequest& request() const;
-    const Metrics& metrics() const;
+  // The request this font was opened with.
+  const FontRequest& request() const;
+  const Metrics& metrics() const;
 
-    // True when the request's quality asks for smoothed glyphs
-    // (ANTIALIASED, CLEARTYPE, CLEARTYPE_NATURAL, and DEFAULT/DRAFT/PROOF,
-    // which follow the desktop's font smoothing that is on by default).
-    // NONANTIALIASED gives crisp 0/255 glyphs.
-    bool antialiasedByDefault() const;
+  // True when the request's quality asks for smoothed glyphs
+  // (ANTIALIASED, CLEARTYPE, CLEARTYPE_NATURAL, and DEFAULT/DRAFT/PROOF,
+  // which follow the desktop's font smoothing that is on by default).
+  // NONANTIALIASED gives crisp 0/255 glyphs.
+  bool antialiasedByDefault() const;
 
-    // Integer advance of one character (fallback face where needed).
-    int CharAdvance(char32_t c) const;
-    // Sum of the integer advances, no kerning (as TextOut); "" gives 0.
-    int Advance(std::u32string_view text) const;
-    // Advance after each character (GetTextExtentExPoint's partial extents):
-    // result[i] = Advance(text.substr(0, i + 1)).
-    std::vector<int> PartialAdvances(std::u32string_view text) const;
+  // Integer advance of one character (fallback face where needed).
+  int CharAdvance(char32_t c) const;
+  // Sum of the integer advances, no kerning (as TextOut); "" gives 0.
+  int Advance(std::u32string_view text) const;
+  // Advance after each character (GetTextExtentExPoint's partial extents):
+  // result[i] = Advance(text.substr(0, i + 1)).
+  std::vector<int> PartialAdvances(std::u32string_view text) const;
 
-    // Renders the text with its first pen position at x = 0 on the baseline
-    // y = 0. antialias false gives coverage that is 0 or 255 only. With a
-    // clip box (same coordinates, right/bottom exclusive) only glyphs that
-    // touch it are rendered and the mask is cut to it, so a long string drawn
-    // mostly off the bitmap costs only what is visible.
-    TextMask RenderMask(std::u32string_view text, bool antialias, const ClipBox* clip = nullptr) const;
+  // Renders the text with its first pen position at x = 0 on the baseline
+  // y = 0. antialias false gives coverage that is 0 or 255 only. With a
+  // clip box (same coordinates, right/bottom exclusive) only glyphs that
+  // touch it are rendered and the mask is cut to it, so a long string drawn
+  // mostly off the bitmap costs only what is visible.
+  TextMask RenderMask(std::u32string_view text, bool antialias, const ClipBox* clip = nullptr) const;
 
-    // Convenience: calls plot(x, y, coverage) for every pixel with non-zero
-    // coverage, the text's origin at (originX, baselineY).
-    void Render(std::u32string_view text, int originX, int baselineY, bool antialias,
-                const std::function<void(int x, int y, uint8_t coverage)>& plot) const;
+  // Convenience: calls plot(x, y, coverage) for every pixel with non-zero
+  // coverage, the text's origin at (originX, baselineY).
+  void Render(std::u32string_view text, int originX, int baselineY, bool antialias,
+              const std::function<void(int x, int y, uint8_t coverage)>& plot) const;
 
-    ~Font();
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
 
-    struct Impl;
-    explicit Font(std::unique_ptr<Impl> impl);
+  struct Impl;
+  explicit Font(std::unique_ptr<Impl> impl);
 
-private:
-    std::unique_ptr<Impl> impl_;
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 // Number of distinct fonts in the cache (for tests).

@@ -18,14 +18,14 @@ enum class MessageTarget : std::uint8_t { CommThread, DataThread, MainFrame, Pan
 
 // What lParam (or the payload) carries.
 enum class LParamKind : std::uint8_t {
-  Zero,             // lParam 0, no payload
-  Value,            // a number in lParam (index, flag, position, screen level)
-  HeapInt64,        // payload std::int64_t
-  HeapDouble,       // payload double
-  HeapText,         // payload std::string
-  HeapTextOrNone,   // payload std::string, or no payload
-  HeapWaveforms,    // payload: the set of eight sample records
-  Window,           // lParam: the panel window (plat::WindowId) to answer
+  Zero,            // lParam 0, no payload
+  Value,           // a number in lParam (index, flag, position, screen level)
+  HeapInt64,       // payload std::int64_t
+  HeapDouble,      // payload double
+  HeapText,        // payload std::string
+  HeapTextOrNone,  // payload std::string, or no payload
+  HeapWaveforms,   // payload: the set of eight sample records
+  Window,          // lParam: the panel window (plat::WindowId) to answer
 };
 
 // Senders, as the thread they post from.

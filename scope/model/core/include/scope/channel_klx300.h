@@ -18,8 +18,8 @@ class CChannelKLX300 : public CChannelDSO {
   // the grid's left, y from its top), for the given display type; empty
   // without a record or a usable scale. Logic pods: the points of line b.
   std::vector<POINT> AnalogPoints(const RECT& grid, const CHorizontal& horizontal, int displayType) const;
-  std::vector<POINT> LogicPoints(const RECT& grid, const CHorizontal& horizontal, int displayType, int line,
-                                 int rowTop, int rowHeight) const;
+  std::vector<POINT> LogicPoints(const RECT& grid, const CHorizontal& horizontal, int displayType, int line, int rowTop,
+                                 int rowHeight) const;
 
  private:
   void DrawAnalog(CDC* dc, const RECT& grid, const CHorizontal& horizontal, int displayType);

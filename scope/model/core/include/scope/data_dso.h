@@ -27,7 +27,7 @@ class CDataDSO {
   static constexpr int64_t kFraming = 16;
   // Limits of what a record may claim.
   static constexpr int64_t kMaxSamples = int64_t{1} << 28;
-  static constexpr double kMaxSampleRate = 1e12;   // period >= 1 ps
+  static constexpr double kMaxSampleRate = 1e12;             // period >= 1 ps
   static constexpr int64_t kMaxPeriod = 1000000000000000LL;  // 1000 s
   static constexpr int64_t kMaxCentreTime = 1000000000000000000LL;
   static constexpr int64_t kMaxSpan = 1000000000000000000LL;  // samples x period
@@ -71,8 +71,7 @@ class CDataDSO {
     int64_t first;
     int64_t last;
   };
-  static Range ComputeVisibleRange(int64_t n, int64_t period, int64_t rs, int64_t re,
-                                   int64_t ws, int64_t we);
+  static Range ComputeVisibleRange(int64_t n, int64_t period, int64_t rs, int64_t re, int64_t ws, int64_t we);
 
   double GetCaptureScale() const { return m_dCaptureScale; }
   int64_t GetCentreTime() const { return m_nCentreTime; }

@@ -54,7 +54,7 @@ class CHorizontal {
   void AddTimebase(int64_t nanoseconds, const std::string& text);
   int GetTimebaseCount() const { return static_cast<int>(m_timebaseValues.size()); }
   std::string GetTimebaseText(int index) const;
-  int64_t GetTimebaseValue(int index) const;  // 2 for an absent index
+  int64_t GetTimebaseValue(int index) const;         // 2 for an absent index
   int FindTimebaseIndex(int64_t nanoseconds) const;  // -1 when absent
   // Stores the index, derives the time per point and re-places the marker.
   void SetTimebaseIndex(int index);

@@ -11,8 +11,7 @@
 // the destination rectangle, scaled to width x height, with black (RGB 0, 0, 0)
 // transparent.  1 on success; 0 when a size is below 1 or a step fails, and
 // then the destination is untouched and nothing is left allocated.
-int TransparentStretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceWidth,
-                          int sourceHeight);
+int TransparentStretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceWidth, int sourceHeight);
 
 // Shades the rectangle with a half-transparent grey, leaving its left and top
 // edge lines untouched.

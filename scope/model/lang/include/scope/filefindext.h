@@ -7,7 +7,7 @@
 #include <vector>
 
 class CFileFindExt {
-public:
+ public:
   // Pending folders the breadth-first search can hold: a ring of this many
   // slots, one of which always stays free.
   static constexpr int kQueueSlots = 4160;
@@ -38,11 +38,9 @@ public:
 
   // Shows a message to the user (a message box with an OK button in the
   // programs). Without one the text goes to standard error.
-  void SetMessageHandler(std::function<void(const std::string&)> handler) {
-    message_handler_ = std::move(handler);
-  }
+  void SetMessageHandler(std::function<void(const std::string&)> handler) { message_handler_ = std::move(handler); }
 
-private:
+ private:
   std::vector<std::string> results_;
   std::function<void(const std::string&)> message_handler_;
 };

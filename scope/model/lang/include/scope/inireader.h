@@ -6,7 +6,7 @@
 #include <vector>
 
 class CIniReader {
-public:
+ public:
   static constexpr std::size_t kSectionBufferChars = 18000;  // whole section
   static constexpr std::size_t kEntryBufferChars = 800;      // one entry
   static constexpr std::size_t kNameBufferChars = 260;       // the language name
@@ -34,6 +34,6 @@ public:
 
   const std::string& path() const { return path_; }
 
-private:
+ private:
   std::string path_;
 };

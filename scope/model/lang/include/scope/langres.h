@@ -9,9 +9,9 @@ enum class LanguageProgram {
 };
 
 struct LanguageProgramInfo {
-  const char* app;              // folder name for per-user files
-  int resource_id;              // identifier of the "Language" resource
-  const char* default_file;     // name of the written built-in file
+  const char* app;           // folder name for per-user files
+  int resource_id;           // identifier of the "Language" resource
+  const char* default_file;  // name of the written built-in file
 };
 
 inline constexpr const char* kLanguageResourceType = "Language";

@@ -29,7 +29,7 @@
 #include "scope/langui.h"
 
 class CLanguageTable {
-public:
+ public:
   // One loaded language: keys in file order (then the generated keys) and
   // their values.
   struct Snapshot {
@@ -82,8 +82,7 @@ public:
   // Relabels the item at `position` of `menu` (reached from `menu_bar` by
   // the positions the key encodes) when it is no separator and the key has
   // a text.
-  void TranslateMenuItem(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, int position,
-                         std::int64_t key) const;
+  void TranslateMenuItem(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, int position, std::int64_t key) const;
 
   // The current language: -1 the built-in file, 0 .. n - 1 a language file.
   // A stored index is clamped into -1 .. n - 1.
@@ -103,11 +102,11 @@ public:
   // The loaded table; never null.
   std::shared_ptr<const Snapshot> GetSnapshot() const;
 
-private:
-  void Translate(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, std::int64_t parent_key,
-                 int level, const Snapshot& table) const;
-  void TranslateItem(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, int position,
-                     std::int64_t key, const Snapshot& table) const;
+ private:
+  void Translate(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, std::int64_t parent_key, int level,
+                 const Snapshot& table) const;
+  void TranslateItem(ITranslatableMenu& menu_bar, ITranslatableMenu& menu, int position, std::int64_t key,
+                     const Snapshot& table) const;
 
   LanguageProgram program_;
   std::atomic<int> current_index_{-1};

@@ -7,7 +7,7 @@
 
 // A menu (the menu bar or a popup), addressed by position.
 class ITranslatableMenu {
-public:
+ public:
   virtual ~ITranslatableMenu() = default;
   virtual int GetItemCount() const = 0;
   // The item's command identifier: 0 for a separator (never relabelled); an
@@ -24,14 +24,14 @@ public:
 
 // A window whose text can be set (a dialog's child control).
 class ITextWindow {
-public:
+ public:
   virtual ~ITextWindow() = default;
   virtual void SetText(const std::string& text) = 0;
 };
 
 // A dialog's child controls in Z order, with their control identifiers.
 class ITranslatableDialog {
-public:
+ public:
   virtual ~ITranslatableDialog() = default;
   virtual int GetChildCount() const = 0;
   virtual int GetChildId(int index) const = 0;

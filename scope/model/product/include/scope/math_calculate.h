@@ -65,7 +65,7 @@ class CMathCalculate {
   // goes back to the table's default.
   void BuildScaleTable(int op);
   std::shared_ptr<const ScaleTable> GetScaleTable() const;
-  double GetScaleValue(int index) const;   // 0.0 when absent
+  double GetScaleValue(int index) const;      // 0.0 when absent
   std::string GetScaleText(int index) const;  // empty when absent
   int GetScaleCount() const;
   void AddScale(double value);
@@ -73,8 +73,8 @@ class CMathCalculate {
   void SetScaleIndex(int index) { m_nScaleIndex.store(index); }
 
   // Span table (built once).
-  int64_t GetSpanValue(int index) const;      // 0 when absent
-  std::string GetSpanText(int index) const;   // empty when absent
+  int64_t GetSpanValue(int index) const;     // 0 when absent
+  std::string GetSpanText(int index) const;  // empty when absent
   int GetSpanCount() const { return static_cast<int>(m_spanValues.size()); }
   int FindNearestSpanIndex(int64_t hertz) const;
   // Span index := index; span := that entry (1 when absent).
@@ -121,8 +121,8 @@ class CMathCalculate {
     int64_t firstTime = 0;
     int64_t interval = 0;
     double scaleValue = 0.0;
-    std::vector<int16_t> trace;      // pointCount entries (operators 1-4)
-    std::vector<double> spectrum;    // kSpectrumSize entries after an FFT
+    std::vector<int16_t> trace;    // pointCount entries (operators 1-4)
+    std::vector<double> spectrum;  // kSpectrumSize entries after an FFT
   };
   Result GetResult() const;
   int64_t GetPointCount() const;

@@ -32,9 +32,26 @@ class CMeasure {
   static constexpr const char* kInvalidText = "*****";
 
   enum Item {
-    kMaximum = 0, kMinimum, kPeakPeak, kTop, kBase, kMiddle, kRMS, kAmplitude, kAverage, kCycleMean,
-    kPreshoot, kOvershoot, kPeriod, kFrequency, kRise, kFall, kPositiveDuty, kNegativeDuty,
-    kPositiveWidth, kNegativeWidth
+    kMaximum = 0,
+    kMinimum,
+    kPeakPeak,
+    kTop,
+    kBase,
+    kMiddle,
+    kRMS,
+    kAmplitude,
+    kAverage,
+    kCycleMean,
+    kPreshoot,
+    kOvershoot,
+    kPeriod,
+    kFrequency,
+    kRise,
+    kFall,
+    kPositiveDuty,
+    kNegativeDuty,
+    kPositiveWidth,
+    kNegativeWidth
   };
 
   explicit CMeasure(const CChannelList* channels);
@@ -51,8 +68,7 @@ class CMeasure {
   // The text of one item of one channel from its samples (count, sample
   // interval in seconds, scale in mV per division including the probe).
   // Uses and updates the channel's level arrays and period triple.
-  void MeasureItem(int channel, int item, const int16_t* samples, uint32_t count, double interval,
-                   double scaleFactor);
+  void MeasureItem(int channel, int item, const int16_t* samples, uint32_t count, double interval, double scaleFactor);
 
   // Turns an item of the source channel on (any state but -1) or off (-1).
   // Items outside 0-19 are refused (false). An item already listed keeps its
@@ -80,8 +96,7 @@ class CMeasure {
 
  private:
   CChannel* Channel(int index) const;
-  std::string ItemText(int c, int item, const int16_t* s, uint32_t n, double dt,
-                       double f);
+  std::string ItemText(int c, int item, const int16_t* s, uint32_t n, double dt, double f);
   void TurnOffOldest();  // under m_lock
 
   const CChannelList* const m_pChannels;

@@ -159,8 +159,8 @@ class CTriggerModeSingleLevel : public CTriggerMode {
   void UpdateLevelFromScreen(int channel);
   void SetMarkerPosition(int channel, int level);
 
-  double GetLevel(int channel) const;        // mV; 0 for channels outside 0-3
-  int GetScreenLevel(int channel) const;     // 0 for channels outside 0-3
+  double GetLevel(int channel) const;           // mV; 0 for channels outside 0-3
+  int GetScreenLevel(int channel) const;        // 0 for channels outside 0-3
   void SetScreenLevel(int channel, int level);  // stores only (0-3)
 
   void DrawMarkers(CDC* dc) override;

@@ -34,16 +34,17 @@ inline constexpr int kConnect = 32871, kExportData = 32825, kExit = 57665;
 inline constexpr int kFullScreen = 32819, kSaveImageNormal = 32821, kSaveImageInverse = 32822;
 inline constexpr int kCopyImageNormal = 32823, kCopyImageInverse = 32824;
 inline constexpr int kTimeModeYT = 32834, kTimeModeXY = 32835;
-inline constexpr int kAcquireMode0 = 32829;     // .. 32832
-inline constexpr int kXSource0 = 32839;         // .. 32842
-inline constexpr int kYSource0 = 32844;         // .. 32847
-inline constexpr int kAverageCount0 = 32849;    // .. 32854
+inline constexpr int kAcquireMode0 = 32829;   // .. 32832
+inline constexpr int kXSource0 = 32839;       // .. 32842
+inline constexpr int kYSource0 = 32844;       // .. 32847
+inline constexpr int kAverageCount0 = 32849;  // .. 32854
 inline constexpr int kMemoryDepth = 32875;
 inline constexpr int kHelpContents = 32865, kAbout = 57664;
 inline constexpr int kSave = 57603, kPrint = 57607;
 inline constexpr int kPrintSetup = 57606, kPrintDirect = 57608, kPrintPreview = 57609;
 inline constexpr int kLookFirst = appui::kLookFirst, kLookLast = appui::kLookLast, kLookDefault = appui::kLookDefault;
-inline constexpr int kLanguageDefault = 32867, kLanguageFirst = appui::kLanguageFirst, kLanguageLast = appui::kLanguageLast;
+inline constexpr int kLanguageDefault = 32867, kLanguageFirst = appui::kLanguageFirst,
+                     kLanguageLast = appui::kLanguageLast;
 }  // namespace cmd
 
 using appui::CommandRegistry;

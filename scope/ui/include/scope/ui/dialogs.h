@@ -68,8 +68,7 @@ using brisolt::link::IsDottedIPv4;
 class CDlgCommunicationType : public QDialog {
   Q_OBJECT
  public:
-  CDlgCommunicationType(int* type, std::string* address, const CLanguageTable* table,
-                        QWidget* parent = nullptr);
+  CDlgCommunicationType(int* type, std::string* address, const CLanguageTable* table, QWidget* parent = nullptr);
   QRadioButton* Radio(int type) const;
   QLineEdit* AddressEdit() const { return address_edit_; }
   QPushButton* OkButton() const { return ok_; }

@@ -30,8 +30,28 @@ namespace scope::ui {
 // width, data mask, data, time (the timeout); IIC SCL (Source) and SDA
 // sources, address, data and data mask (index 0-3), condition, active line.
 enum class TriggerField {
-  Source, Slope, Polarity, Condition, Standard, Sync, LineNumber, Logic, Code, Time,
-  IdleLevel, BaudRate, Parity, DataBits, Data, DataMask, Identifier, When, SdaSource, ActiveLine, DataWidth, Address
+  Source,
+  Slope,
+  Polarity,
+  Condition,
+  Standard,
+  Sync,
+  LineNumber,
+  Logic,
+  Code,
+  Time,
+  IdleLevel,
+  BaudRate,
+  Parity,
+  DataBits,
+  Data,
+  DataMask,
+  Identifier,
+  When,
+  SdaSource,
+  ActiveLine,
+  DataWidth,
+  Address
 };
 
 class IScopeModel {

@@ -109,9 +109,9 @@ class CMyEdit : public QLineEdit, public MyEditRules {
   void focusOutEvent(QFocusEvent* e) override;
 
  private:
-  std::string shown_;                  // the text the program last showed
+  std::string shown_;                 // the text the program last showed
   std::optional<std::string> typed_;  // typed, not yet taken
-  bool typed_rewritten_ = false;       // typed_ went through the rewrite
+  bool typed_rewritten_ = false;      // typed_ went through the rewrite
 };
 
 // Applies what the user typed into an entry, the one rule of every owner:

@@ -84,8 +84,8 @@ std::optional<std::int64_t> TriggerTimeStepUp(std::int64_t v);
 class CPageTriggerMode : public QWidget {
   Q_OBJECT
  public:
-  static constexpr std::int64_t kTimeMin = 8;                  // 8 ns
-  static constexpr std::int64_t kTimeMax = 10'000'000'000LL;   // 10 s
+  static constexpr std::int64_t kTimeMin = 8;                 // 8 ns
+  static constexpr std::int64_t kTimeMax = 10'000'000'000LL;  // 10 s
 
   CPageTriggerMode(int mode, CTriggerPropSheet* sheet);
 

@@ -89,8 +89,7 @@ struct PacketHeader {
 // or a digit field holds something else.
 bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out);
 // Mark, packet size, target and already sent of a data packet (29 bytes).
-bool ParseDataPacketHeader(const char* data, size_t length, int64_t* packetSize, int64_t* target,
-                           int64_t* alreadySent);
+bool ParseDataPacketHeader(const char* data, size_t length, int64_t* packetSize, int64_t* target, int64_t* alreadySent);
 
 // --- Waveform text ------------------------------------------------------------
 
@@ -99,8 +98,8 @@ struct ExportChannel {
   bool on = false;
   bool hasSamples = false;  // false: every value is written as 0.0
   int64_t sampleCount = 0;
-  int64_t samplePeriod = 0;  // ps
-  double captureScale = 0.0; // mV/div
+  int64_t samplePeriod = 0;   // ps
+  double captureScale = 0.0;  // mV/div
   std::vector<int16_t> samples;
 };
 

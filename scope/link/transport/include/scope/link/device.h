@@ -32,17 +32,17 @@ uint16_t DefaultUsbProductId();
 const char* DefaultLanAddress();
 
 struct TransportVariant {
-  std::string filter;          // discovery filter (stored upper-cased)
-  bool hexUsbIds = false;      // search "USB[0-9]*::0x....::0x....::?*::INSTR"
+  std::string filter;      // discovery filter (stored upper-cased)
+  bool hexUsbIds = false;  // search "USB[0-9]*::0x....::0x....::?*::INSTR"
   uint16_t usbVendorId = 0;
   uint16_t usbProductId = 0;
   std::string defaultLanAddress;
-  uint32_t openTimeoutMs = 10000;       // session time-out after an open
-  uint32_t discoveryTimeoutMs = 10000;  // time-out of the identity check
-  bool comWritePause = true;       // 20 ms before every COM write
-  bool writeTrace = true;          // "Write\t<command>\n" debug line
-  bool writeReportsResult = false; // Write returns 1/0 (else always 0)
-  bool readTerminates = true;      // Read stores a zero after the reply
+  uint32_t openTimeoutMs = 10000;                 // session time-out after an open
+  uint32_t discoveryTimeoutMs = 10000;            // time-out of the identity check
+  bool comWritePause = true;                      // 20 ms before every COM write
+  bool writeTrace = true;                         // "Write\t<command>\n" debug line
+  bool writeReportsResult = false;                // Write returns 1/0 (else always 0)
+  bool readTerminates = true;                     // Read stores a zero after the reply
   std::function<void(const std::string&)> trace;  // debug output; none: see TransportTrace
 
   static TransportVariant Scope();   // filter "KLP"
@@ -115,8 +115,8 @@ class CVisaSession {
   // count, the rest of a line, or an unknown reply (nothing of it came).
   struct Stale {
     bool any = false;
-    int64_t count = 0;      // block bytes still owed
-    bool lineEnd = false;   // then everything up to a line end
+    int64_t count = 0;     // block bytes still owed
+    bool lineEnd = false;  // then everything up to a line end
   };
   // Notes what is owed after a read that took `count` bytes and failed or
   // was cut.
@@ -171,8 +171,7 @@ class CDevice {
 
 class CDeviceVisaDSO : public CDevice {
  public:
-  explicit CDeviceVisaDSO(TransportVariant variant = TransportVariant::Scope(),
-                          LinkClock* clock = nullptr);
+  explicit CDeviceVisaDSO(TransportVariant variant = TransportVariant::Scope(), LinkClock* clock = nullptr);
   ~CDeviceVisaDSO() override;
 
   int Find() override;
