@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
-#   1. the normal build (warnings are errors), every test;
+#   1. the normal build (warnings are errors), every test; then the layout
+#      and static-analysis check (scripts/check-style.sh);
 #   2. ASan + UBSan over every test, the user interface included;
 #   3. ThreadSanitizer over the non-UI tests and the user interface's frame,
 #      panel and end-to-end cases (offscreen);
@@ -31,6 +32,10 @@ build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWIT
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 
 if [ "${1:-}" = "--fast" ]; then exit 0; fi
+
+# The house rules tools can check: layout and static analysis (HACKING.md).
+echo "=== style ==="
+JOBS="$JOBS" "$ROOT/scripts/check-style.sh" build
 
 # Sanitizer trees build at -O1 with line tables only: faster to compile and
 # link, still with readable reports. The standard library's assertions

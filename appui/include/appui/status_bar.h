@@ -27,7 +27,7 @@ class CStatusPanes {
   // The clock pane's least width, as the layout gives it.
   static constexpr int kClockPaneWidth = 100;
 
-  CStatusPanes(QStatusBar* bar, int first_id);
+  CStatusPanes(QStatusBar* sb, int first_id);
 
   void SetText(int pane, const QString& text);
   QString Text(int pane) const;
