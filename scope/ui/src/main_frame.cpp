@@ -88,6 +88,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
       }) {
   // The queue of calls from other threads is made here, before any of them.
   appui::UiThreadCalls::Instance();
+  self_ = this;
   setWindowTitle(QString::fromLatin1(kTitle));
   setMinimumSize(kMinWidth, kMinHeight);
   setAcceptDrops(false);
@@ -148,14 +149,6 @@ CMainFrame::~CMainFrame() {
   device_watcher_.reset();
   StopDeviceThreads();
   if (AppFrameLink() == this) SetAppFrameLink(nullptr);
-  // Nobody waits for a frame that is gone.
-  std::deque<FrameCall> pending;
-  {
-    const std::lock_guard<std::mutex> lock(frame_calls_mutex_);
-    pending.swap(frame_calls_);
-  }
-  for (FrameCall& call : pending)
-    if (call.wait) call.wait->Finish();
   SetMainLanguageTable(nullptr);
 }
 
@@ -218,56 +211,37 @@ bool CMainFrame::PostToDataThread(plat::Message msg) {
   return workers_ != nullptr && workers_->PostToDataThread(std::move(msg));
 }
 
-void CMainFrame::FrameCallWait::Finish() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  done_cv.notify_all();
+bool CMainFrame::PostToFrame(plat::Message msg) {
+  auto held = std::make_shared<plat::Message>(std::move(msg));
+  const QPointer<CMainFrame> self = self_;
+  return appui::PostToUiThread([self, held] {
+    if (CMainFrame* frame = self.data()) frame->HandleFrameMessage(*held);
+  });
 }
-
-bool CMainFrame::QueueFrameCall(FrameCall call) {
-  {
-    const std::lock_guard<std::mutex> lock(frame_calls_mutex_);
-    frame_calls_.push_back(std::move(call));
-  }
-  if (QMetaObject::invokeMethod(this, "DrainFrameCalls", Qt::QueuedConnection)) return true;
-  // The frame's thread cannot be reached: take the call back.
-  FrameCall back;
-  {
-    const std::lock_guard<std::mutex> lock(frame_calls_mutex_);
-    if (frame_calls_.empty()) return true;  // drained meanwhile
-    back = std::move(frame_calls_.back());
-    frame_calls_.pop_back();
-  }
-  if (back.wait) back.wait->Finish();
-  return false;
-}
-
-void CMainFrame::DrainFrameCalls() {
-  while (true) {
-    FrameCall call;
-    {
-      const std::lock_guard<std::mutex> lock(frame_calls_mutex_);
-      if (frame_calls_.empty()) return;
-      call = std::move(frame_calls_.front());
-      frame_calls_.pop_front();
-    }
-    HandleFrameMessage(call.msg);
-    if (call.wait) call.wait->Finish();
-  }
-}
-
-bool CMainFrame::PostToFrame(plat::Message msg) { return QueueFrameCall(FrameCall{std::move(msg), nullptr}); }
 
 void CMainFrame::SendToFrame(plat::Message msg) {
   if (QThread::currentThread() == thread()) {
     HandleFrameMessage(msg);
     return;
   }
-  // The sender waits until the frame has handled the message (or is gone).
-  auto wait = std::make_shared<FrameCallWait>();
-  if (!QueueFrameCall(FrameCall{std::move(msg), wait})) return;
+  // The sender waits until the frame has handled the message, or is gone.
+  struct Wait {
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+  };
+  auto wait = std::make_shared<Wait>();
+  auto held = std::make_shared<plat::Message>(std::move(msg));
+  const QPointer<CMainFrame> self = self_;
+  const bool posted = appui::PostToUiThread([self, held, wait] {
+    if (CMainFrame* frame = self.data()) frame->HandleFrameMessage(*held);
+    {
+      const std::lock_guard<std::mutex> lock(wait->mutex);
+      wait->done = true;
+    }
+    wait->done_cv.notify_all();
+  });
+  if (!posted) return;
   std::unique_lock<std::mutex> lock(wait->mutex);
   wait->done_cv.wait(lock, [&] { return wait->done; });
 }

@@ -198,26 +198,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  // Messages from the worker threads wait here for the frame's thread. The
-  // queue is a standard mutex and deque, and the frame is woken by a queued
-  // call of a slot by name, so what a worker hands over is visible to thread
-  // checkers (Qt's own event queue locks are not). A sent message carries
-  // the sender's wait, finished once the frame has handled it, or when the
-  // frame goes first.
-  struct FrameCallWait {
-    std::mutex mutex;
-    std::condition_variable done_cv;
-    bool done = false;
-    void Finish();
-  };
-  struct FrameCall {
-    plat::Message msg;
-    std::shared_ptr<FrameCallWait> wait;
-  };
-  bool QueueFrameCall(FrameCall call);
-  Q_INVOKABLE void DrainFrameCalls();
-  std::mutex frame_calls_mutex_;
-  std::deque<FrameCall> frame_calls_;
+  // The frame as the worker threads' calls see it (null once it is gone);
+  // set on the frame's own thread before any worker starts.
+  QPointer<CMainFrame> self_;
 
   void BuildMenus();
   void BuildToolbars();
