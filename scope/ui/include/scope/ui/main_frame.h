@@ -7,6 +7,8 @@
 // go through the worker link that StartDeviceThreads installs (the link
 // engine's hook); without one they are dropped and their payloads freed.
 // Notifications posted from any thread are handled on the frame's thread.
+// The USB hot-plug handling is in main_frame_hotplug.cpp, the printing in
+// main_frame_print.cpp.
 #pragma once
 
 #include <condition_variable>
@@ -208,6 +210,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void FitStatusPanes();
   void BuildStatusBar();
   void RegisterCommands();
+  // The print commands (main_frame_print.cpp).
+  void RegisterPrintCommands();
+  // The device watcher (main_frame_hotplug.cpp).
   void RegisterDeviceNotification();
   void BuildPanelFactories();
   bool Message(const QString& text, bool ask);
@@ -221,6 +226,8 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void OnTimeMode(int mode);
   void RelabelView();
   void PrintPage(QPrinter* printer);
+  // Ends the print preview if one is showing; false when none is.
+  bool EndPrintPreview();
 
   FrameOptions options_;
   CommandRegistry registry_;
