@@ -2,9 +2,9 @@
 #include <dravelin/dravelin.h>
 #include <model/gdiops.h>
 #include <platform/gdi_bits.h>
+#include <scope/label_font.h>
 #include <scope/numtext.h>
 
-#include "label_font.h"
 #include "model_math.h"
 #include "scope/channel.h"
 #include "scope/horizontal.h"

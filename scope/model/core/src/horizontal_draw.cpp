@@ -3,8 +3,8 @@
 #include <model/gdiops.h>
 #include <platform/gdi_bits.h>
 #include <scope/format.h>
+#include <scope/label_font.h>
 
-#include "label_font.h"
 #include "model_math.h"
 #include "scope/horizontal.h"
 

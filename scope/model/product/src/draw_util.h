@@ -12,15 +12,6 @@ namespace product_draw {
 // UTF-8 to the wide text of the text calls; invalid bytes become U+FFFD.
 std::wstring Widen(const std::string& utf8);
 
-// "Arial" of the given cell height, normal weight, default character set,
-// swiss family, selected into the DC with its text colour and background
-// mode saved; all three are restored, and then the font is deleted, when it
-// goes out of scope.
-class ArialFont : public CSelectedFont {
- public:
-  ArialFont(CDC* dc, int height) : CSelectedFont(dc, CFont::MakeLogFont(height, L"Arial")) {}
-};
-
 // A black scratch picture to draw a trace into, then composed onto a target
 // with black as the transparent colour.
 class Scratch {

@@ -13,6 +13,7 @@
 #include <scope/display_type.h>
 #include <scope/format.h>
 #include <scope/horizontal.h>
+#include <scope/label_font.h>
 #include <scope/numtext.h>
 #include <spectrel/spectrel.h>
 
@@ -468,7 +469,7 @@ void CMathCalculate::DrawSpectrum(CDC* dc, const RECT& grid) {
   const std::wstring caption = product_draw::Widen(FFTCaption());
   SIZE extent{0, 0};
   {
-    const product_draw::ArialFont font(dc, 15);
+    const model_draw::LabelFont font(dc, 15);
     extent = dc->GetTextExtent(caption);
   }
   const int boxWidth = std::min(width, 2 + static_cast<int>(extent.cx) + 2 * static_cast<int>(extent.cy));
@@ -478,7 +479,7 @@ void CMathCalculate::DrawSpectrum(CDC* dc, const RECT& grid) {
   scratch.Points(points, color, vectors);
   CDC& pic = scratch.dc();
   {
-    const product_draw::ArialFont font(&pic, 15);
+    const model_draw::LabelFont font(&pic, 15);
     pic.SetBkMode(TRANSPARENT);
     pic.SetTextColor(ColorForDC(dc, 0xCCA0FF));
     pic.TextOut(2, 2, caption);

@@ -5,6 +5,7 @@
 #include <scope/channel.h>
 #include <scope/data_dso.h>
 #include <scope/format.h>
+#include <scope/label_font.h>
 #include <scope/numtext.h>
 #include <tolvarin/tolvarin.h>
 
@@ -237,7 +238,7 @@ void CMeasure::Draw(CDC* dc, const RECT& grid, int keepAbove) {
     for (const auto& [c, i] : m_list) shown.emplace_back(c, m_text[c][i]);
   }
   if (shown.empty()) return;
-  const product_draw::ArialFont font(dc, 15);
+  const model_draw::LabelFont font(dc, 15);
   dc->SetBkMode(TRANSPARENT);
   std::vector<std::wstring> texts;
   texts.reserve(shown.size());

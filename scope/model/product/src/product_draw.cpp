@@ -5,6 +5,7 @@
 #include <scope/cursor_meas.h>
 #include <scope/data_dso.h>
 #include <scope/horizontal.h>
+#include <scope/label_font.h>
 #include <scope/numtext.h>
 #include <scope/screen.h>
 
@@ -92,7 +93,7 @@ void CProduct::DrawXYLabels(CDC* dc) {
   const int ys = m_pHorizontal->GetXYSourceY();
   const CChannel* cx = GetChannel(xs);
   const CChannel* cy = GetChannel(ys);
-  const product_draw::ArialFont small(dc, 14);
+  const model_draw::LabelFont small(dc, 14);
   dc->SetBkMode(TRANSPARENT);
   const std::wstring xText = product_draw::Widen(numtext::Printf("CH%ld", static_cast<long>(xs) + 1));
   const std::wstring yText = product_draw::Widen(numtext::Printf("CH%ld", static_cast<long>(ys) + 1));
@@ -102,7 +103,7 @@ void CProduct::DrawXYLabels(CDC* dc) {
   size = dc->GetTextExtent(yText);
   if (cy) dc->SetTextColor(ColorForDC(dc, cy->GetPenColor()));
   dc->TextOut(g.left - size.cx - 3, (g.top + g.bottom) / 2 - size.cy / 2, yText);
-  const product_draw::ArialFont large(dc, 16);
+  const model_draw::LabelFont large(dc, 16);
   const std::wstring title = L"X-Y Plot";
   size = dc->GetTextExtent(title);
   dc->SetTextColor(ColorForDC(dc, kMathColor));

@@ -1,4 +1,5 @@
-// The label font of the model's screen texts (not installed).
+// The label font of the model's screen texts: the channel and horizontal
+// labels, the product's readouts, the measurement and math texts.
 #pragma once
 
 #include <platform/cdc.h>
