@@ -18,9 +18,9 @@ struct ChannelRow {
   int position;
   COLORREF color;
 };
-constexpr ChannelRow kRows[] = {{0, "CH1", 75, 0x00FFFF},  {1, "CH2", 25, 0xFFFF00}, {2, "CH3", -25, 0x0000FF},
-                                {3, "CH4", -75, 0x00FF00}, {4, "L1", 75, 0x0080FF},  {5, "L2", 25, 0x0080FF},
-                                {6, "L3", -25, 0x0080FF},  {7, "L4", -75, 0x0080FF}};
+// The logic channels, after the base's CH1-CH4 rows.
+constexpr ChannelRow kLogicRows[] = {
+    {4, "L1", 75, 0x0080FF}, {5, "L2", 25, 0x0080FF}, {6, "L3", -25, 0x0080FF}, {7, "L4", -75, 0x0080FF}};
 
 bool Holds(const std::map<int32_t, double>& m, int32_t k) { return m.count(k) != 0; }
 template <class T>
@@ -38,7 +38,9 @@ std::unique_ptr<CProductKLX300> CProductKLX300::Create() {
 }
 
 void CProductKLX300::CreateChannels() {
-  for (const ChannelRow& r : kRows) AddChannel(r.index, r.position, r.name, r.color);
+  // CH1-CH4 are the base's rows, made through this class's AddChannel.
+  CProduct::CreateChannels();
+  for (const ChannelRow& r : kLogicRows) AddChannel(r.index, r.position, r.name, r.color);
 }
 
 void CProductKLX300::CreateTrigger() {
