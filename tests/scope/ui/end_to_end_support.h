@@ -1,13 +1,17 @@
 // Helpers of the end-to-end tests: waiting with the event loop running, a
-// watchdog for steps that must return, and where a colour is in a picture.
+// watchdog for steps that must return, where a colour is in a picture, and
+// the fixture that connects the frame with the real product to the fake
+// instrument.
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -19,9 +23,13 @@
 #include <memory>
 #include <string>
 
+#include <fake/fake_instrument.h>
+
+#include "frame_fixture.h"
 #include "platform/gdi.h"
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
+#include "scope/ui/product_model.h"
 
 namespace scope::ui::testing {
 
@@ -106,5 +114,51 @@ inline void CloseFrame(std::unique_ptr<CMainFrame>& frame) {
   frame->close();
   frame.reset();
 }
+
+// The end-to-end fixture: the fake instrument on the test's own loopback
+// address, the real product, and the frame with its timers and worker
+// threads; the frame is closed before the fake stops.
+class EndToEndFrameTest : public FrameTest {
+ protected:
+  void TearDown() override {
+    CloseFrame(frame);
+    fake.Stop();
+    FrameTest::TearDown();
+  }
+
+  // The fake listens on `address`; the test sets up its replies next.
+  void Listen(const std::string& address) {
+    ASSERT_TRUE(fake.ListenTcp(address)) << address << ": " << std::strerror(errno);
+  }
+
+  // Starts the fake, then shows a frame bound to a new product with its
+  // timers and worker threads, connected to `address` over LAN.
+  void StartAndConnect(const std::string& address) {
+    fake.Start();
+    product = CreateProductModel();
+    ASSERT_NE(product, nullptr);
+    FrameOptions o = TestOptions();
+    o.start_timers = true;  // the status pane follows the product as in the program
+    o.start_device_threads = true;
+    ASSERT_TRUE(ShowAndConnect(frame, o, product.get(), address));
+    ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect to " << address;
+  }
+
+  // Waits until the communication thread has asked for `n` more screen
+  // transfers: every settings push of the turns before has then been sent.
+  bool WaitForMoreTransfers(int n) {
+    auto transfers = [this] {
+      int c = 0;
+      for (const std::string& line : fake.Commands())
+        if (line == "PRIVate:WAVeform:DATA:DISP?") ++c;
+      return c;
+    };
+    const int target = transfers() + n;
+    return WaitFor([&] { return transfers() >= target; });
+  }
+
+  brisolt::fake::FakeInstrument fake;
+  std::unique_ptr<IScopeModel> product;
+};
 
 }  // namespace scope::ui::testing

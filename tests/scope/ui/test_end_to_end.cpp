@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,7 +34,6 @@
 namespace scope::ui::testing {
 namespace {
 
-using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeSetup;
 using brisolt::fake::FakeWaveConfig;
 using brisolt::fake::FakeWaveforms;
@@ -70,18 +68,13 @@ std::string Sci(double v) {
   return b;
 }
 
-class EndToEndTest : public FrameTest {
+class EndToEndTest : public EndToEndFrameTest {
  protected:
-  void TearDown() override {
-    CloseFrame(frame);
-    fake.Stop();
-    FrameTest::TearDown();
-  }
-
   // The fake on `address` with the channel setups above, and the frame,
   // connected to it over LAN and showing traces.
   void Connect(const std::string& address) {
-    ASSERT_TRUE(fake.ListenTcp(address)) << address << ": " << std::strerror(errno);
+    Listen(address);
+    if (HasFatalFailure()) return;
     setup = brisolt::fake::InstallSetupReplies(fake);
     for (int ch = 0; ch < 4; ++ch) {
       setup->SetField(FakeSetup::Channel(ch, FakeSetup::kScale), Sci(kChannels[ch].voltsPerDiv * 10.0));
@@ -97,15 +90,8 @@ class EndToEndTest : public FrameTest {
     cfg.timePerDivision = 1000000000;  // 1 ms
     for (int ch = 0; ch < 4; ++ch) cfg.zeroOffset[ch] = kChannels[ch].zeroOffset;
     waves->SetConfig(cfg);
-    fake.Start();
-
-    product = CreateProductModel();
-    ASSERT_NE(product, nullptr);
-    FrameOptions o = TestOptions();
-    o.start_timers = true;  // the status pane follows the product as in the program
-    o.start_device_threads = true;
-    ASSERT_TRUE(ShowAndConnect(frame, o, product.get(), address));
-    ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect to " << address;
+    StartAndConnect(address);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitFor([this] { return frame->PaneText(1) == "Connected"; })) << frame->PaneText(1).toStdString();
     ASSERT_TRUE(WaitFor([this] { return AllTracesShown(); })) << "no traces painted";
     messagesAtConnect = messages.size();
@@ -133,23 +119,8 @@ class EndToEndTest : public FrameTest {
     return out;
   }
 
-  // Waits until the communication thread has asked for `n` more screen
-  // transfers: every settings push of the turns before has then been sent.
-  bool WaitForMoreTransfers(int n) {
-    auto transfers = [this] {
-      int c = 0;
-      for (const std::string& line : fake.Commands())
-        if (line == "PRIVate:WAVeform:DATA:DISP?") ++c;
-      return c;
-    };
-    const int target = transfers() + n;
-    return WaitFor([&] { return transfers() >= target; });
-  }
-
-  FakeInstrument fake;
   std::shared_ptr<FakeSetup> setup;
   std::unique_ptr<FakeWaveforms> waves;
-  std::unique_ptr<IScopeModel> product;
   size_t messagesAtConnect = 0;
 };
 

@@ -4,7 +4,6 @@
 // dialog's request). Each test has its own loopback address 127.0.95.<n>.
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,7 +29,6 @@
 namespace scope::ui::testing {
 namespace {
 
-using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeScope;
 using brisolt::fake::FakeSetup;
 
@@ -48,29 +46,18 @@ struct RecordView {
   std::vector<int16_t> data;
 };
 
-class FakeScopeEndToEnd : public FrameTest {
+class FakeScopeEndToEnd : public EndToEndFrameTest {
  protected:
-  void TearDown() override {
-    CloseFrame(frame);
-    fake.Stop();
-    FrameTest::TearDown();
-  }
-
   void Connect(const std::string& address) {
-    ASSERT_TRUE(fake.ListenTcp(address)) << address << ": " << std::strerror(errno);
+    Listen(address);
+    if (HasFatalFailure()) return;
     scope = std::make_unique<FakeScope>(fake);
     scope->SetReportHook([this](const std::string& r) {
       std::lock_guard<std::mutex> lock(reportMutex);
       reports.push_back(r);
     });
-    fake.Start();
-    product = CreateProductModel();
-    ASSERT_NE(product, nullptr);
-    FrameOptions o = TestOptions();
-    o.start_timers = true;
-    o.start_device_threads = true;
-    ASSERT_TRUE(ShowAndConnect(frame, o, product.get(), address));
-    ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect to " << address;
+    StartAndConnect(address);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitFor([this] { return Traces(kEndToEndWaitMs); })) << "no traces painted";
   }
 
@@ -115,13 +102,7 @@ class FakeScopeEndToEnd : public FrameTest {
   // a changed picture is no sign).
   bool Settle(const std::function<bool()>& done) {
     if (!WaitFor(done)) return false;
-    auto transfers = [this] {
-      int c = 0;
-      for (const std::string& line : fake.Commands()) c += line == "PRIVate:WAVeform:DATA:DISP?";
-      return c;
-    };
-    const int target = transfers() + 3;
-    if (!WaitFor([&] { return transfers() >= target; })) return false;
+    if (!WaitForMoreTransfers(3)) return false;
     WaitFor([] { return false; }, 300);
     return true;
   }
@@ -148,9 +129,7 @@ class FakeScopeEndToEnd : public FrameTest {
     return crossings;
   }
 
-  FakeInstrument fake;
   std::unique_ptr<FakeScope> scope;
-  std::unique_ptr<IScopeModel> product;
   std::mutex reportMutex;
   std::vector<std::string> reports;
 };
