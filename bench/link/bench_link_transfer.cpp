@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport/fake_lan_rig.h"
 #include "fake/fake_instrument.h"
 #include "fake/fake_waveforms.h"
 #include "platform/visa_test.h"
@@ -53,38 +54,13 @@ class KeepLastSetLink final : public scope::IFrameLink {
   plat::Message last_;
 };
 
-struct Rig {
-  FakeInstrument fake;
-  FakeWaveforms waves{fake};
-  FakeLinkClock clock;
-  KeepLastSetLink link;  // the data thread's installation is not measured
-  std::unique_ptr<CProductKLX300> product;
-  CDevice* device = nullptr;
+// The data thread's installation is not measured.
+struct Rig : benchsupport::FakeLanRig<KeepLastSetLink> {
   bool ok = false;
 
   Rig(const std::string& address, const FakeWaveConfig& cfg, int depthIndex) {
-    if (!fake.ListenTcp(address)) return;
-    waves.SetConfig(cfg);
-    brisoltVisaSetTestResources("", VI_FALSE);
-    fake.Start();
-    product = CProductKLX300::Create();
-    product->GetHorizontal()->SetMemoryDepthIndex(depthIndex);
-    TransportVariant v = TransportVariant::Scope();
-    v.openTimeoutMs = 2000;
-    v.trace = [](const std::string&) {};
-    auto dev = std::make_unique<CDeviceVisaDSO>(v, &clock);
-    dev->m_connectionType = kConnectLan;
-    dev->m_lanAddress = address;
-    ok = dev->Find() >= 1 && dev->Open() == 1;
-    device = dev.get();
-    product->SetDevice(std::move(dev));
-    scope::SetAppFrameLink(&link);
-    SetProtocolClock(&clock);
-  }
-  ~Rig() {
-    SetProtocolClock(nullptr);
-    scope::SetAppFrameLink(nullptr);
-    fake.Stop();
+    ok = Open(address, cfg);
+    if (product) product->GetHorizontal()->SetMemoryDepthIndex(depthIndex);
   }
   // The floor: one query and one read per packet of the transfer.
   void RawTurn(const char* query, size_t packets, std::vector<char>& buffer) {

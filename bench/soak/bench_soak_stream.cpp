@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport/fake_lan_rig.h"
 #include "fake/fake_instrument.h"
 #include "fake/fake_waveforms.h"
 #include "platform/cdc.h"
@@ -86,36 +87,16 @@ long ResidentBytes() {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
-struct Rig {
-  FakeInstrument fake;
-  FakeWaveforms waves{fake};
-  FakeLinkClock clock;
-  CollectingLink link;
-  std::unique_ptr<CProductKLX300> product;
+struct Rig : benchsupport::FakeLanRig<CollectingLink> {
   CDC window;
   bool ok = false;
 
   explicit Rig(const std::string& address) {
-    if (!fake.ListenTcp(address)) return;
     FakeWaveConfig c;
     c.present = {1, 1, 1, 1, 0, 0, 0, 0};
     c.screenSamples = 2500;
     c.screenPacketBytes = 10000;
-    waves.SetConfig(c);
-    brisoltVisaSetTestResources("", VI_FALSE);
-    fake.Start();
-    product = CProductKLX300::Create();
-    TransportVariant v = TransportVariant::Scope();
-    v.openTimeoutMs = 2000;
-    v.trace = [](const std::string&) {};
-    auto dev = std::make_unique<CDeviceVisaDSO>(v, &clock);
-    dev->m_connectionType = kConnectLan;
-    dev->m_lanAddress = address;
-    const bool open = dev->Find() >= 1 && dev->Open() == 1;
-    product->SetDevice(std::move(dev));
-    scope::SetAppFrameLink(&link);
-    SetProtocolClock(&clock);
-    if (!open || !window.Attach(GdiCreateMemoryDC(1, 1))) return;
+    if (!Open(address, c) || !window.Attach(GdiCreateMemoryDC(1, 1))) return;
     product->Layout(RECT{0, 0, kWidth, kHeight});
     if (!product->CreateScreenDC(&window)) return;
     product->GetMath()->SetOperator(CMathCalculate::kSum);
@@ -127,9 +108,6 @@ struct Rig {
   ~Rig() {
     product.reset();
     if (window.GetSafeHdc() != nullptr) DeleteDC(window.Detach());
-    SetProtocolClock(nullptr);
-    scope::SetAppFrameLink(nullptr);
-    fake.Stop();
   }
 
   // One streamed frame: the transfer, the data thread's installation and
