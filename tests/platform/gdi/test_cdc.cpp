@@ -2,9 +2,11 @@
 #include "platform/cdc.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -78,17 +80,17 @@ std::vector<std::string>& TraceLines() {
   static std::vector<std::string> lines;
   return lines;
 }
-void CollectTrace(const char* line) { TraceLines().emplace_back(line); }
+void CollectTrace(std::string_view line) { TraceLines().emplace_back(line); }
 
 class TraceCollector {
  public:
-  TraceCollector() : previous_(GdiSetTraceSink(&CollectTrace)) { TraceLines().clear(); }
-  ~TraceCollector() { GdiSetTraceSink(previous_); }
+  TraceCollector() : previous_(platform::SetDebugTraceSink(&CollectTrace)) { TraceLines().clear(); }
+  ~TraceCollector() { platform::SetDebugTraceSink(previous_); }
   TraceCollector(const TraceCollector&) = delete;
   TraceCollector& operator=(const TraceCollector&) = delete;
 
  private:
-  GdiTraceSink previous_;
+  platform::DebugTraceSink previous_;
 };
 
 TEST_F(Wrappers, ARefusedDeleteKeepsTheHandleAndSaysSoInTheTrace) {
