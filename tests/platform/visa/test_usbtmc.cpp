@@ -8,8 +8,10 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/trace.h"
 #include "platform/usbtmc.h"
 
 using namespace brisolt::usbtmc;
@@ -673,6 +675,28 @@ TEST(UsbtmcRecovery, TheTermCharIsAskedOnlyOfADeviceThatHasIt) {
   size_t got = 0;
   link.Read(buf.data(), buf.size(), true, '\n', 1000, &got);
   EXPECT_EQ(dev.lastTermCharFlag, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string& SinkText() {
+  static std::string text;
+  return text;
+}
+void CollectInSink(std::string_view line) { SinkText().append(line); }
+
+// A link without a trace of its own writes through the one debug-trace sink.
+TEST(UsbtmcRecovery, ALinkWithoutItsOwnTraceUsesTheOneDebugSink) {
+  SinkText().clear();
+  const platform::DebugTraceSink previous = platform::SetDebugTraceSink(&CollectInSink);
+  FakeDevice dev;
+  dev.controlEndpoint = false;
+  Link link(dev);
+  link.Open();
+  platform::SetDebugTraceSink(previous);
+  EXPECT_NE(SinkText().find("USBTMC: INITIATE_CLEAR failed"), std::string::npos) << SinkText();
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "fake/fake_instrument.h"
+#include "platform/trace.h"
 #include "platform/visa_test.h"
 #include "scope/link/device.h"
 
@@ -656,6 +658,22 @@ TEST(TransportText, InstrumentTextIsLatin1AtTheBoundary) {
   EXPECT_EQ(ToInstrumentText("\xC3"), "?");          // cut sequence
   EXPECT_EQ(FromInstrumentText("\xB5\xE9", 2), "\xC2\xB5\xC3\xA9");
   EXPECT_EQ(UpperInstrumentText("klp\xC3\xA9\xC3\xB7x"), "KLP\xC3\x89\xC3\xB7X");
+}
+
+std::vector<std::string>& SinkLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void CollectInSink(std::string_view line) { SinkLines().emplace_back(line); }
+
+// A variant without a trace of its own writes through the one debug-trace
+// sink, the line as it is.
+TEST(Transport, TheDefaultTraceIsTheOneDebugSink) {
+  SinkLines().clear();
+  const platform::DebugTraceSink previous = platform::SetDebugTraceSink(&CollectInSink);
+  TransportTrace("Write\tX\n");
+  platform::SetDebugTraceSink(previous);
+  EXPECT_EQ(SinkLines(), std::vector<std::string>{"Write\tX\n"});
 }
 
 }  // namespace
