@@ -2,11 +2,10 @@
 #include "platform/cdc.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "canvas.h"
-#include "platform/trace.h"
+#include "testsupport/trace_capture.h"
 
 namespace {
 
@@ -76,22 +75,8 @@ TEST_F(Wrappers, MappingHelpersReturnThePreviousValues) {
 }
 
 // Trace lines the layer sends while a test runs.
-std::vector<std::string>& TraceLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-void CollectTrace(std::string_view line) { TraceLines().emplace_back(line); }
-
-class TraceCollector {
- public:
-  TraceCollector() : previous_(platform::SetDebugTraceSink(&CollectTrace)) { TraceLines().clear(); }
-  ~TraceCollector() { platform::SetDebugTraceSink(previous_); }
-  TraceCollector(const TraceCollector&) = delete;
-  TraceCollector& operator=(const TraceCollector&) = delete;
-
- private:
-  platform::DebugTraceSink previous_;
-};
+std::vector<std::string>& TraceLines() { return testsupport::TraceCapture::Lines(); }
+using TraceCollector = testsupport::TraceCapture;
 
 TEST_F(Wrappers, ARefusedDeleteKeepsTheHandleAndSaysSoInTheTrace) {
   const TraceCollector trace;

@@ -5,26 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/gdi_bits.h"
 #include "platform/trace.h"
+#include "testsupport/trace_capture.h"
 
 namespace {
 
-std::vector<std::string>& Lines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-void Collect(std::string_view line) { Lines().emplace_back(line); }
-
 TEST(TraceSink, TheDeviceContextLayerTracesIntoTheProgramsSink) {
-  Lines().clear();
-  const platform::DebugTraceSink previous = platform::SetDebugTraceSink(&Collect);
+  const testsupport::TraceCapture trace;
   GdiTrace("CGdiObject::DeleteObject: the layer refused to delete");
-  platform::SetDebugTraceSink(previous);
-  EXPECT_EQ(Lines(), std::vector<std::string>{"CGdiObject::DeleteObject: the layer refused to delete"});
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"CGdiObject::DeleteObject: the layer refused to delete"});
 }
 
 }  // namespace

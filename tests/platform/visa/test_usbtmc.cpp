@@ -8,11 +8,10 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/trace.h"
 #include "platform/usbtmc.h"
+#include "testsupport/trace_capture.h"
 
 using namespace brisolt::usbtmc;
 
@@ -681,22 +680,14 @@ TEST(UsbtmcRecovery, TheTermCharIsAskedOnlyOfADeviceThatHasIt) {
 
 namespace {
 
-std::string& SinkText() {
-  static std::string text;
-  return text;
-}
-void CollectInSink(std::string_view line) { SinkText().append(line); }
-
 // A link without a trace of its own writes through the one debug-trace sink.
 TEST(UsbtmcRecovery, ALinkWithoutItsOwnTraceUsesTheOneDebugSink) {
-  SinkText().clear();
-  const platform::DebugTraceSink previous = platform::SetDebugTraceSink(&CollectInSink);
+  const testsupport::TraceCapture trace;
   FakeDevice dev;
   dev.controlEndpoint = false;
   Link link(dev);
   link.Open();
-  platform::SetDebugTraceSink(previous);
-  EXPECT_NE(SinkText().find("USBTMC: INITIATE_CLEAR failed"), std::string::npos) << SinkText();
+  EXPECT_NE(trace.Text().find("USBTMC: INITIATE_CLEAR failed"), std::string::npos) << trace.Text();
 }
 
 }  // namespace

@@ -8,14 +8,13 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "fake/fake_instrument.h"
-#include "platform/trace.h"
 #include "platform/visa_test.h"
 #include "scope/link/device.h"
+#include "testsupport/trace_capture.h"
 
 using namespace brisolt::link;
 using brisolt::fake::Block9;
@@ -660,20 +659,12 @@ TEST(TransportText, InstrumentTextIsLatin1AtTheBoundary) {
   EXPECT_EQ(UpperInstrumentText("klp\xC3\xA9\xC3\xB7x"), "KLP\xC3\x89\xC3\xB7X");
 }
 
-std::vector<std::string>& SinkLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-void CollectInSink(std::string_view line) { SinkLines().emplace_back(line); }
-
 // A variant without a trace of its own writes through the one debug-trace
 // sink, the line as it is.
 TEST(Transport, TheDefaultTraceIsTheOneDebugSink) {
-  SinkLines().clear();
-  const platform::DebugTraceSink previous = platform::SetDebugTraceSink(&CollectInSink);
+  const testsupport::TraceCapture trace;
   TransportTrace("Write\tX\n");
-  platform::SetDebugTraceSink(previous);
-  EXPECT_EQ(SinkLines(), std::vector<std::string>{"Write\tX\n"});
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"Write\tX\n"});
 }
 
 }  // namespace
