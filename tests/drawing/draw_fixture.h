@@ -8,6 +8,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_bits.h"
+#include "testsupport/pixel_dc.h"
 
 struct Segment {
   POINT a, b;
@@ -23,23 +24,15 @@ inline std::ostream& operator<<(std::ostream& os, const Segment& s) {
 inline bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 inline std::ostream& operator<<(std::ostream& os, const POINT& p) { return os << "(" << p.x << "," << p.y << ")"; }
 
-class DrawDC {
+// The shared pixel-reading DC (Fill, At) with a call recorder on it.
+class DrawDC : public testsupport::PixelDC {
  public:
-  DrawDC(int w, int h) : hdc_(GdiCreateMemoryDC(w, h)) { GdiSetRecorder(hdc_, &log_); }
-  ~DrawDC() {
-    GdiSetRecorder(hdc_, nullptr);
-    DeleteDC(hdc_);
-  }
-  HDC hdc() const { return hdc_; }
+  DrawDC(int w, int h) : PixelDC(w, h) { GdiSetRecorder(hdc(), &log_); }
+  ~DrawDC() { GdiSetRecorder(hdc(), nullptr); }
+  DrawDC(const DrawDC&) = delete;
+  DrawDC& operator=(const DrawDC&) = delete;
   std::vector<GdiRecord>& records() { return log_.records; }
   void Clear() { log_.records.clear(); }
-
-  void Fill(COLORREF c) {
-    GdiPixels px{};
-    ASSERT_TRUE(GdiGetDCPixels(hdc_, &px));
-    for (int i = 0; i < px.width * px.height; ++i) px.bits[i] = ColorrefToPixel(c);
-  }
-  COLORREF At(int x, int y) const { return GetPixel(hdc_, x, y); }
 
   // Lines drawn, whatever call drew them (LineTo after MoveToEx, Polyline).
   std::vector<Segment> Segments() const {
@@ -75,7 +68,6 @@ class DrawDC {
   }
 
  private:
-  HDC hdc_;
   GdiRecordLog log_;
 };
 

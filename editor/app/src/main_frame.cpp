@@ -28,6 +28,7 @@
 #include "appui/status_bar.h"
 #include "appui/toolbars.h"
 #include "appui/ui_thread_calls.h"
+#include "platform/trace.h"
 #include "quennet/app/commands.h"
 #include "quennet/app/document.h"
 #include "quennet/app/toolbar_controls.h"
@@ -50,9 +51,7 @@ int IndexOfSpin(int command) {
   return -1;
 }
 
-void Trace(const char* text) {
-  if (std::getenv("BRISOLT_DEBUG_TRACE")) std::fputs(text, stderr);
-}
+void Trace(const char* text) { platform::DebugTrace(text); }
 
 }  // namespace
 

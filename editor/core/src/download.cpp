@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/trace.h"
 #include "quennet/product.h"
 #include "scope/numtext.h"
 
@@ -12,9 +13,7 @@ namespace {
 constexpr int kHalfSamples = kMaxSamples / 2;
 constexpr int kBlockDataBytes = kHalfSamples * 2;
 
-void Trace(const char* text) {
-  if (std::getenv("BRISOLT_DEBUG_TRACE")) std::fputs(text, stderr);
-}
+void Trace(const char* text) { platform::DebugTrace(text); }
 
 }  // namespace
 

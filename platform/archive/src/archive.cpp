@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/profile.h"
+#include "platform/text.h"
 
 namespace plat {
 namespace {

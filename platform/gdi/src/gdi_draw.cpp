@@ -59,39 +59,8 @@ void Record(const DCObj& dc, const char* fn, std::vector<POINT> pts, const RECT*
   Emit(dc, r);
 }
 
-// Pixels [a, b] of each row of an ellipse inscribed in [l, r) x [t, b):
-// centre ((l + r - 1) / 2, (t + b - 1) / 2), semi-axes (r - l) / 2, (b - t) / 2.
-struct Ell {
-  double cx, cy, A, B;
-  int64_t top, bottom;
-  Ell(int64_t l, int64_t t, int64_t r, int64_t b) {
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    cx = (static_cast<double>(l) + static_cast<double>(r) - 1) / 2;
-    cy = (static_cast<double>(t) + static_cast<double>(b) - 1) / 2;
-    A = (static_cast<double>(r) - static_cast<double>(l)) / 2;
-    B = (static_cast<double>(b) - static_cast<double>(t)) / 2;
-    top = t;
-    bottom = b;
-  }
-  bool Empty() const { return A < 0.5 || B < 0.5; }
-  std::pair<int64_t, int64_t> Row(int64_t y) const {
-    constexpr int64_t kNone = std::numeric_limits<int64_t>::max() / 4;
-    if (y < top || y >= bottom || Empty()) return {kNone, -kNone};
-    double d = (static_cast<double>(y) - cy) / B;
-    double k = 1 - d * d;
-    if (k < 0) return {kNone, -kNone};
-    double h = A * std::sqrt(k);
-    return {static_cast<int64_t>(std::ceil(cx - h - 1e-9)), static_cast<int64_t>(std::floor(cx + h + 1e-9))};
-  }
-  bool Contains(int64_t x, int64_t y) const {
-    auto [a, b] = Row(y);
-    return x >= a && x <= b;
-  }
-};
-
 // Draws an ellipse's outline (pen width w) and fills its interior.
-void DrawEllipseRows(const Surface& s, const Ell& e, const LinePen& pen, const BrushPaint& bp, int rop2) {
+void DrawEllipseRows(const Surface& s, const EllipseRows& e, const LinePen& pen, const BrushPaint& bp, int rop2) {
   int w = pen.null ? 0 : pen.width;
   int64_t y0 = std::max<int64_t>(e.top, s.cy0), y1 = std::min<int64_t>(e.bottom, s.cy1);
   for (int64_t y = y0; y < y1; ++y) {
@@ -352,7 +321,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     DrawThinEllipse(sf, d.l, d.t, d.r, d.b, pen, bp, s.rop2);
     return TRUE;
   }
-  DrawEllipseRows(sf, Ell(d.l, d.t, d.r, d.b), pen, bp, s.rop2);
+  DrawEllipseRows(sf, EllipseRows(d.l, d.t, d.r, d.b), pen, bp, s.rop2);
   return TRUE;
 }
 
@@ -366,7 +335,7 @@ static BOOL PieOrArc(HDC hdc, const char* fn, bool fill, int l, int t, int r, in
   LinePen pen = MakeLinePen(sf, s);
   BrushPaint bp = MakeBrushPaint(sf, s, fill ? s.brush.get() : nullptr);
   DevRect d = MapRect(s, l, t, r, b, true);
-  Ell e(d.l, d.t, d.r, d.b);
+  const EllipseRows e(d.l, d.t, d.r, d.b);
   if (e.Empty()) return TRUE;
   const int64_t centreX = (d.l + d.r) / 2 - ((d.l + d.r) % 2 != 0 && d.l + d.r < 0 ? 1 : 0);
   const int64_t centreY = (d.t + d.b) / 2 - ((d.t + d.b) % 2 != 0 && d.t + d.b < 0 ? 1 : 0);

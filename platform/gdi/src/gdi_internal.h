@@ -2,10 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -88,6 +91,43 @@ struct RegionObj : Object {
 struct Span {
   int64_t x0, x1;  // [x0, x1)
 };
+// Ellipses.  The ellipse inscribed in [l, r) x [t, b) (right and bottom
+// exclusive) has its centre at ((l + r - 1) / 2, (t + b - 1) / 2) and
+// semi-axes (r - l) / 2 and (b - t) / 2; row y holds the pixels whose
+// distance from the centre line is within the ellipse's half-width there.
+// Ellipse fills, regions and pies all take their rows from here.
+struct EllipseRows {
+  double cx, cy, A, B;
+  int64_t top, bottom;  // rows [top, bottom)
+  EllipseRows(int64_t l, int64_t t, int64_t r, int64_t b) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    cx = (static_cast<double>(l) + static_cast<double>(r) - 1) / 2;
+    cy = (static_cast<double>(t) + static_cast<double>(b) - 1) / 2;
+    A = (static_cast<double>(r) - static_cast<double>(l)) / 2;
+    B = (static_cast<double>(b) - static_cast<double>(t)) / 2;
+    top = t;
+    bottom = b;
+  }
+  bool Empty() const { return A < 0.5 || B < 0.5; }
+  // Pixels [x0, x1] of row y. A row without pixels gives a far-apart pair
+  // (x0 huge, x1 very negative), so a max of starts and a min of ends over
+  // several rows stays empty when any of them is.
+  std::pair<int64_t, int64_t> Row(int64_t y) const {
+    constexpr int64_t kNone = std::numeric_limits<int64_t>::max() / 4;
+    if (y < top || y >= bottom || Empty()) return {kNone, -kNone};
+    const double d = (static_cast<double>(y) - cy) / B;
+    const double k = 1 - d * d;
+    if (k < 0) return {kNone, -kNone};
+    const double h = A * std::sqrt(k);
+    return {static_cast<int64_t>(std::ceil(cx - h - 1e-9)), static_cast<int64_t>(std::floor(cx + h + 1e-9))};
+  }
+  bool Contains(int64_t x, int64_t y) const {
+    const auto [x0, x1] = Row(y);
+    return x >= x0 && x <= x1;
+  }
+};
+
 // Pixels of a shape on row y, sorted and disjoint.
 void ShapeRow(const Shape& s, int64_t y, std::vector<Span>& out);
 bool ShapeContains(const Shape& s, int64_t x, int64_t y);

@@ -1,14 +1,13 @@
 // Handle table, GDI objects, selection rules, DC attributes and mapping.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <unordered_map>
 
 #include "gdi_internal.h"
+#include "platform/trace.h"
 
 namespace gdi {
 namespace {
@@ -456,22 +455,9 @@ COLORREF GdiPaperShade(COLORREF c) {
   return (c & 0xFF000000u) | RGB(scaled(r), scaled(g), scaled(b));
 }
 
-namespace {
-std::atomic<GdiTraceSink> g_traceSink{nullptr};
-}  // namespace
-
-GdiTraceSink GdiSetTraceSink(GdiTraceSink sink) { return g_traceSink.exchange(sink); }
-
 void GdiTrace(const char* line) {
   if (line == nullptr) return;
-  GdiTraceSink sink = g_traceSink.load(std::memory_order_acquire);
-  if (sink != nullptr) {
-    sink(line);
-    return;
-  }
-#ifndef NDEBUG
-  std::fprintf(stderr, "%s\n", line);
-#endif
+  platform::DebugTrace(line);
 }
 
 UINT WINAPI GetObjectType(HGDIOBJ h) {

@@ -351,36 +351,6 @@ void PolygonRow(const std::vector<std::pair<int64_t, int64_t>>& pts, int mode, i
   }
 }
 
-// ---------------------------------------------------------------------------
-// Ellipses.  The ellipse inscribed in [l, r) x [t, b) (right and bottom
-// exclusive) has its centre at ((l + r - 1) / 2, (t + b - 1) / 2) and
-// semi-axes (r - l) / 2 and (b - t) / 2; row y holds the pixels whose
-// distance from the centre line is within the ellipse's half-width there.
-struct EllipseRows {
-  double cx, cy, A, B;
-  int64_t top, bottom;  // rows [top, bottom)
-  EllipseRows(int64_t l, int64_t t, int64_t r, int64_t b) {
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    cx = (static_cast<double>(l) + static_cast<double>(r) - 1) / 2;
-    cy = (static_cast<double>(t) + static_cast<double>(b) - 1) / 2;
-    A = (static_cast<double>(r) - static_cast<double>(l)) / 2;
-    B = (static_cast<double>(b) - static_cast<double>(t)) / 2;
-    top = t;
-    bottom = b;
-  }
-  bool Empty() const { return A < 0.5 || B < 0.5; }
-  // Pixels [x0, x1] of row y (x0 > x1 when none).
-  std::pair<int64_t, int64_t> Row(int64_t y) const {
-    if (y < top || y >= bottom || Empty()) return {1, 0};
-    double d = (static_cast<double>(y) - cy) / B;
-    double k = 1 - d * d;
-    if (k < 0) return {1, 0};
-    double h = A * std::sqrt(k);
-    return {static_cast<int64_t>(std::ceil(cx - h - 1e-9)), static_cast<int64_t>(std::floor(cx + h + 1e-9))};
-  }
-};
-
 void ShapeRow(const Shape& sh, int64_t y, std::vector<Span>& out) {
   out.clear();
   switch (sh.type) {

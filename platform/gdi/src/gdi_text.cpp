@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "platform/text.h"
 
 #ifdef GDI_HAVE_FONT_ENGINE
 #include "platform/font_engine.h"
@@ -458,32 +459,7 @@ int WINAPI DrawTextW(HDC, LPCWSTR, int, LPRECT, UINT) { return 0; }
 
 // ---------------------------------------------------------------------------
 // UTF-8 conveniences
-std::wstring GdiWidenUtf8(std::string_view utf8) {
-  std::wstring out;
-  const size_t n = utf8.size();
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  out.reserve(n);
-  for (size_t i = 0; i < n;) {
-    unsigned c = p[i];
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    bool ok = len > 0 && i + static_cast<size_t>(len) <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      if ((p[i + static_cast<size_t>(k)] & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (p[i + static_cast<size_t>(k)] & 0x3F);
-    }
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (!ok) {
-      out.push_back(static_cast<wchar_t>(0xFFFD));
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<wchar_t>(cp));
-    i += static_cast<size_t>(len);
-  }
-  return out;
-}
+std::wstring GdiWidenUtf8(std::string_view utf8) { return platform::Utf8ToWide(utf8); }
 
 namespace {
 std::wstring FromUtf8(const char* text, int bytes) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/trace.h"
+
 namespace brisolt::usbtmc {
 namespace {
 
@@ -69,10 +71,7 @@ std::string Hex(uint8_t v) {
 
 }  // namespace
 
-void DefaultTrace(const std::string& line) {
-  static const bool enabled = std::getenv("BRISOLT_DEBUG_TRACE") != nullptr;
-  if (enabled) std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void DefaultTrace(const std::string& line) { platform::DebugTrace(line); }
 
 int BulkEndpoints::Control(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, unsigned) { return kIoError; }
 int BulkEndpoints::ClearHalt(bool) { return kIoError; }

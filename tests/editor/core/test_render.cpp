@@ -8,6 +8,7 @@
 #include "platform/cdc.h"
 #include "platform/gdi_bits.h"
 #include "quennet/product.h"
+#include "testsupport/pixel_dc.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 class EditorRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    hdc = GdiCreateMemoryDC(kW, kH);
     ASSERT_NE(hdc, nullptr);
-    dc.Attach(hdc);
     p.Layout(RECT{0, 0, kW, kH});
     p.drawingEnabled = true;
     // 501 samples: curve point i lies at grid x = i. The first half sits at
@@ -35,11 +34,7 @@ class EditorRender : public ::testing::Test {
     auto& s = p.MutableSamples();
     for (int i = 0; i <= 500; ++i) s[static_cast<std::size_t>(i)] = i <= 250 ? 0.5 : -0.25;
   }
-  void TearDown() override {
-    dc.Detach();
-    DeleteDC(hdc);
-  }
-  COLORREF At(int x, int y) const { return GetPixel(hdc, x, y); }
+  COLORREF At(int x, int y) const { return screen.At(x, y); }
   int Count(COLORREF c, int x0, int y0, int x1, int y1) const {
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(kH, y1); ++y)
@@ -60,8 +55,9 @@ class EditorRender : public ::testing::Test {
     return s;
   }
 
-  HDC hdc = nullptr;
-  CDC dc;
+  testsupport::PixelDC screen{kW, kH};
+  HDC hdc = screen.hdc();
+  CDC& dc = *screen.dc();
   CProduct p;
 };
 

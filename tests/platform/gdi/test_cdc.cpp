@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "testsupport/trace_capture.h"
 
 namespace {
 
@@ -74,22 +75,8 @@ TEST_F(Wrappers, MappingHelpersReturnThePreviousValues) {
 }
 
 // Trace lines the layer sends while a test runs.
-std::vector<std::string>& TraceLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-void CollectTrace(const char* line) { TraceLines().emplace_back(line); }
-
-class TraceCollector {
- public:
-  TraceCollector() : previous_(GdiSetTraceSink(&CollectTrace)) { TraceLines().clear(); }
-  ~TraceCollector() { GdiSetTraceSink(previous_); }
-  TraceCollector(const TraceCollector&) = delete;
-  TraceCollector& operator=(const TraceCollector&) = delete;
-
- private:
-  GdiTraceSink previous_;
-};
+std::vector<std::string>& TraceLines() { return testsupport::TraceCapture::Lines(); }
+using TraceCollector = testsupport::TraceCapture;
 
 TEST_F(Wrappers, ARefusedDeleteKeepsTheHandleAndSaysSoInTheTrace) {
   const TraceCollector trace;

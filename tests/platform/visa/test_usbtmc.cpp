@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/usbtmc.h"
+#include "testsupport/trace_capture.h"
 
 using namespace brisolt::usbtmc;
 
@@ -673,6 +674,20 @@ TEST(UsbtmcRecovery, TheTermCharIsAskedOnlyOfADeviceThatHasIt) {
   size_t got = 0;
   link.Read(buf.data(), buf.size(), true, '\n', 1000, &got);
   EXPECT_EQ(dev.lastTermCharFlag, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A link without a trace of its own writes through the one debug-trace sink.
+TEST(UsbtmcRecovery, ALinkWithoutItsOwnTraceUsesTheOneDebugSink) {
+  const testsupport::TraceCapture trace;
+  FakeDevice dev;
+  dev.controlEndpoint = false;
+  Link link(dev);
+  link.Open();
+  EXPECT_NE(trace.Text().find("USBTMC: INITIATE_CLEAR failed"), std::string::npos) << trace.Text();
 }
 
 }  // namespace

@@ -53,14 +53,10 @@ HDC GdiCreateMemoryDC(int width, int height);
 // (stock objects excluded).  Tests compare it before and after a call.
 size_t GdiLiveObjectCount();
 
-// Debug trace lines of the layer and its wrappers (a refused delete, ...).
-// They stand in for the debugger output of the original platform: a sink
-// installed by the application or a test receives each line; without one, a
-// debug build of the layer writes them to standard error and a release build
-// drops them.  Safe to call from any thread.
-using GdiTraceSink = void (*)(const char* line);
-// Installs the sink (null: the default above).  Returns the previous one.
-GdiTraceSink GdiSetTraceSink(GdiTraceSink sink);
+// Debug trace lines of the layer and its wrappers (a refused delete, ...),
+// given without a line end: they go to the one debug-trace sink
+// (platform/trace.h; stderr under BRISOLT_DEBUG_TRACE).  Safe to call from
+// any thread.
 void GdiTrace(const char* line);
 
 // ---------------------------------------------------------------------------

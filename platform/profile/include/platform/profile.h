@@ -32,24 +32,16 @@
 #include <string_view>
 #include <vector>
 
+// The UTF-8 / UTF-16 conversions (Utf8ToUtf16, Utf16ToUtf8, Utf16Length,
+// Utf8PrefixUtf16Units) the readers use, one broken-sequence rule for all.
+#include "platform/text.h"
+
 namespace platform {
 
 enum class TextEncoding { Utf8, Utf8Bom, Latin1, Utf16Le, Utf16Be };
 
 // Decodes the bytes of a text file into UTF-16 following the rules above.
 std::u16string DecodeText(std::string_view bytes, TextEncoding* detected = nullptr);
-
-// UTF-16 <-> UTF-8. Unpaired surrogates become U+FFFD; invalid UTF-8 bytes
-// become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view text);
-
-// The number of UTF-16 code units of a UTF-8 text.
-std::size_t Utf16Length(std::string_view utf8);
-
-// The longest prefix of a UTF-8 text of at most max_units UTF-16 code units;
-// a character is never split (a pair of surrogates stays whole or goes).
-std::string Utf8PrefixUtf16Units(std::string_view utf8, std::size_t max_units);
 
 // Files larger than this are not read (the reading functions treat them as
 // unreadable).

@@ -48,7 +48,8 @@ inline constexpr size_t kMaxReadOut = 1u << 20;
 inline constexpr unsigned kControlTimeoutMs = 1000;
 inline constexpr unsigned kReadOutTimeoutMs = 100;
 
-// Default debug output of the USB path: stderr when BRISOLT_DEBUG_TRACE is set.
+// Default debug output of the USB path: the one debug-trace sink
+// (platform/trace.h; stderr when BRISOLT_DEBUG_TRACE is set).
 void DefaultTrace(const std::string& line);
 
 // The tag after `tag`: 1..255, wrapping from 255 to 1 (0 is never used).

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/trace.h"
+
 #ifndef BRISOLT_USB_VENDOR_ID
 #define BRISOLT_USB_VENDOR_ID 0x1209
 #endif
@@ -49,10 +51,7 @@ TransportVariant TransportVariant::Editor() {
   return v;
 }
 
-void TransportTrace(const std::string& line) {
-  static const bool enabled = std::getenv("BRISOLT_DEBUG_TRACE") != nullptr;
-  if (enabled) std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void TransportTrace(const std::string& line) { platform::DebugTrace(line); }
 
 bool IsDottedIPv4(const std::string& text) {
   int parts = 0;

@@ -17,11 +17,13 @@ TEST(TextConvert, Utf8Decoding) {
       {"\xE2\x96\xB3", U"\u25B3"},          // three-byte
       {"\xF0\x9F\x98\x80", U"\U0001F600"},  // four-byte
       {"a\x80z", U"a\uFFFDz"},              // stray continuation byte
-      {"a\xE2\x96", U"a\uFFFD"},            // truncated at the end
-      {"\xE2\x96z", U"\uFFFDz"},            // broken in the middle
-      {"\xC0\xAF", U"\uFFFD"},              // overlong '/'
-      {"\xED\xA0\x80", U"\uFFFD"},          // encoded surrogate
-      {"\xF4\x90\x80\x80", U"\uFFFD"},      // above U+10FFFF
+      // One U+FFFD per byte of a broken sequence, as every other decoder of
+      // the platform does.
+      {"a\xE2\x96", U"a\uFFFD\uFFFD"},                    // truncated at the end
+      {"\xE2\x96z", U"\uFFFD\uFFFDz"},                    // broken in the middle
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong '/'
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xFF", U"\uFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.in), c.out) << c.in;

@@ -14,6 +14,7 @@
 #include "fake/fake_instrument.h"
 #include "platform/visa_test.h"
 #include "scope/link/device.h"
+#include "testsupport/trace_capture.h"
 
 using namespace brisolt::link;
 using brisolt::fake::Block9;
@@ -656,6 +657,14 @@ TEST(TransportText, InstrumentTextIsLatin1AtTheBoundary) {
   EXPECT_EQ(ToInstrumentText("\xC3"), "?");          // cut sequence
   EXPECT_EQ(FromInstrumentText("\xB5\xE9", 2), "\xC2\xB5\xC3\xA9");
   EXPECT_EQ(UpperInstrumentText("klp\xC3\xA9\xC3\xB7x"), "KLP\xC3\x89\xC3\xB7X");
+}
+
+// A variant without a trace of its own writes through the one debug-trace
+// sink, the line as it is.
+TEST(Transport, TheDefaultTraceIsTheOneDebugSink) {
+  const testsupport::TraceCapture trace;
+  TransportTrace("Write\tX\n");
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"Write\tX\n"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <platform/cdc.h>
 #include <platform/gdi_bits.h>
+#include <testsupport/pixel_dc.h>
 
 #include "scope/horizontal.h"
 #include "scope/screen.h"
@@ -47,44 +48,9 @@ struct Model {
 };
 
 // A memory DC with a w x h bitmap filled with one colour, deleted at the end.
-class Bitmap {
+class Bitmap : public testsupport::PixelDC {
  public:
-  Bitmap(int w, int h, COLORREF fill = 0) : m_hdc(GdiCreateMemoryDC(w, h)) {
-    m_dc.Attach(m_hdc);
-    RECT r{0, 0, w, h};
-    HBRUSH b = CreateSolidBrush(fill);
-    FillRect(m_hdc, &r, b);
-    DeleteObject(b);
-  }
-  ~Bitmap() {
-    m_dc.Detach();
-    DeleteDC(m_hdc);
-  }
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-
-  CDC* dc() { return &m_dc; }
-  HDC hdc() const { return m_hdc; }
-  COLORREF At(int x, int y) const {
-    GdiPixels px{};
-    if (!GdiGetDCPixels(m_hdc, &px) || x < 0 || y < 0 || x >= px.width || y >= px.height) return CLR_INVALID;
-    return PixelToColorref(px.bits[y * (px.stride / 4) + x]);
-  }
-  // Every pixel of the colour.
-  std::set<std::pair<int, int>> PixelsOf(COLORREF color) const {
-    std::set<std::pair<int, int>> out;
-    GdiPixels px{};
-    if (!GdiGetDCPixels(m_hdc, &px)) return out;
-    const uint32_t want = ColorrefToPixel(color);
-    for (int y = 0; y < px.height; ++y)
-      for (int x = 0; x < px.width; ++x)
-        if (px.bits[y * (px.stride / 4) + x] == want) out.insert({x, y});
-    return out;
-  }
-
- private:
-  HDC m_hdc;
-  CDC m_dc;
+  Bitmap(int w, int h, COLORREF fill = 0) : PixelDC(w, h, fill) {}
 };
 
 }  // namespace model_test

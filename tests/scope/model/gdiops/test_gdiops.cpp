@@ -7,31 +7,17 @@
 #include "platform/cdc.h"
 #include "platform/gdi.h"
 #include "platform/gdi_bits.h"
+#include "testsupport/pixel_dc.h"
 
 namespace {
 
-// A memory DC owning its bitmap, wrapped for the CDC-taking operations.
-struct Canvas {
-  Canvas(int w, int h) : hdc(GdiCreateMemoryDC(w, h)), width(w), height(h) { dc.Attach(hdc); }
-  ~Canvas() {
-    dc.Detach();
-    DeleteDC(hdc);
-  }
-  void Fill(COLORREF c) {
-    GdiPixels px{};
-    GdiGetDCPixels(hdc, &px);
-    for (int i = 0; i < px.width * px.height; ++i) px.bits[i] = ColorrefToPixel(c);
-  }
+// The shared pixel-reading DC, with its handle and wrapper as members for
+// the CDC-taking operations.
+struct Canvas : testsupport::PixelDC {
+  Canvas(int w, int h) : PixelDC(w, h), hdc(PixelDC::hdc()), dc(*PixelDC::dc()) {}
   void Set(int x, int y, COLORREF c) { SetPixel(hdc, x, y, c); }
-  COLORREF At(int x, int y) const { return GetPixel(hdc, x, y); }
-  std::vector<uint32_t> Pixels() const {
-    GdiPixels px{};
-    GdiGetDCPixels(hdc, &px);
-    return std::vector<uint32_t>(px.bits, px.bits + px.width * px.height);
-  }
   HDC hdc;
-  CDC dc;
-  int width, height;
+  CDC& dc;
 };
 
 COLORREF Pattern(int x, int y) {

@@ -18,6 +18,7 @@
 #include <scope/horizontal.h>
 #include <scope/product_klx300.h>
 #include <scope/screen.h>
+#include <testsupport/pixel_dc.h>
 
 namespace product_test {
 
@@ -50,43 +51,9 @@ inline int Install(CProduct& p, int i, std::unique_ptr<CDataDSO> rec) {
 }
 
 // A memory DC with a w x h bitmap, filled with one colour.
-class Bitmap {
+class Bitmap : public testsupport::PixelDC {
  public:
-  Bitmap(int w, int h, COLORREF fill = 0) : m_hdc(GdiCreateMemoryDC(w, h)) {
-    m_dc.Attach(m_hdc);
-    RECT r{0, 0, w, h};
-    HBRUSH b = CreateSolidBrush(fill);
-    FillRect(m_hdc, &r, b);
-    DeleteObject(b);
-  }
-  ~Bitmap() {
-    m_dc.Detach();
-    DeleteDC(m_hdc);
-  }
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-
-  CDC* dc() { return &m_dc; }
-  COLORREF At(int x, int y) const {
-    GdiPixels px{};
-    if (!GdiGetDCPixels(m_hdc, &px) || x < 0 || y < 0 || x >= px.width || y >= px.height) return CLR_INVALID;
-    return PixelToColorref(px.bits[y * (px.stride / 4) + x]);
-  }
-  // Pixels of the colour inside [l, r) x [t, b).
-  std::set<std::pair<int, int>> PixelsOf(COLORREF color, RECT area = RECT{0, 0, 1 << 20, 1 << 20}) const {
-    std::set<std::pair<int, int>> out;
-    GdiPixels px{};
-    if (!GdiGetDCPixels(m_hdc, &px)) return out;
-    const uint32_t want = ColorrefToPixel(color);
-    for (int y = std::max<int>(0, area.top); y < std::min<int>(px.height, area.bottom); ++y)
-      for (int x = std::max<int>(0, area.left); x < std::min<int>(px.width, area.right); ++x)
-        if (px.bits[y * (px.stride / 4) + x] == want) out.insert({x, y});
-    return out;
-  }
-
- private:
-  HDC m_hdc;
-  CDC m_dc;
+  Bitmap(int w, int h, COLORREF fill = 0) : PixelDC(w, h, fill) {}
 };
 
 }  // namespace product_test

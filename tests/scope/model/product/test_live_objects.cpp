@@ -2,6 +2,7 @@
 // object behind and no refused delete in the trace.
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <scope/math_calculate.h>
 #include <scope/measure.h>
 
+#include "platform/trace.h"
 #include "product_fixture.h"
 
 using namespace product_test;
@@ -21,13 +23,13 @@ std::vector<std::string>& TraceLines() {
   static std::vector<std::string> lines;
   return lines;
 }
-void CollectTrace(const char* line) { TraceLines().emplace_back(line); }
+void CollectTrace(std::string_view line) { TraceLines().emplace_back(line); }
 
 class LiveObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     TraceLines().clear();
-    previous_ = GdiSetTraceSink(&CollectTrace);
+    previous_ = platform::SetDebugTraceSink(&CollectTrace);
     p = MakeProduct();
     // Everything the screen can show at once: four traces, the math
     // channel, all measurements of a source and the cursors.
@@ -46,12 +48,12 @@ class LiveObjects : public ::testing::Test {
     c.SetMode(1);
     c.FormatReadout();
   }
-  void TearDown() override { GdiSetTraceSink(previous_); }
+  void TearDown() override { platform::SetDebugTraceSink(previous_); }
 
   std::unique_ptr<CProductKLX300> p;
 
  private:
-  GdiTraceSink previous_ = nullptr;
+  platform::DebugTraceSink previous_ = nullptr;
 };
 
 TEST_F(LiveObjects, RepaintingTheWholeScreenLeavesTheCountWhereItStarted) {

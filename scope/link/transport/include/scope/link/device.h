@@ -49,7 +49,8 @@ struct TransportVariant {
   static TransportVariant Editor();  // filter "KLX2", hex ids, 20 s open time-out
 };
 
-// Default debug output: stderr when BRISOLT_DEBUG_TRACE is set, else nothing.
+// Default debug output: the one debug-trace sink (platform/trace.h; stderr
+// when BRISOLT_DEBUG_TRACE is set, else nothing).
 void TransportTrace(const std::string& line);
 
 // True for a dotted IPv4 address: four decimal numbers 0..255 of at most
