@@ -1,6 +1,8 @@
 // Drawing of the editor screen: background and graticule, the anti-aliased
 // curve of the view window, and the level and index labels.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "model/gdiops.h"
 #include "platform/aa_graphics.h"
 #include "platform/gdi_bits.h"
+#include "quennet/curve_picture.h"
 #include "quennet/product.h"
 #include "scope/numtext.h"
 
@@ -24,12 +27,52 @@ int CurveRow(int gridHeight, double value) {
   return numtext::SaturateToInt32(static_cast<double>(gridHeight) * (1.0 - value) * 0.5);
 }
 
+// The rows a column's pen may reach beyond the points: the mitre of a sharp
+// join (10 half widths) and a pixel for the rounding.
+int MarkReach(float penWidth) { return static_cast<int>(std::ceil(std::max(1.0f, penWidth) * 5.0f)) + 2; }
+
+// True when the context draws onto a 32-bit colour bitmap one to one, with
+// nothing recording its calls: the picture may then be laid on in place.
+bool PlainColourTarget(HDC dc, GdiPixels* px, RECT* clip) {
+  if (GdiGetRecorder(dc) != nullptr || !GdiGetDCPixels(dc, px) || px->bits == nullptr) return false;
+  const auto bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc, OBJ_BITMAP));
+  if (GdiGetBitmapBitsPerPixel(bitmap) != 32) return false;
+  POINT window{}, viewport{};
+  if (::GetMapMode(dc) != MM_TEXT || !::GetWindowOrgEx(dc, &window) || !::GetViewportOrgEx(dc, &viewport) ||
+      window.x != 0 || window.y != 0 || viewport.x != 0 || viewport.y != 0)
+    return false;
+  return ::GetClipBox(dc, clip) != ERROR;
+}
+
+// The kept picture laid onto the target at (left, top) with black
+// transparent, as TransparentStretchBlt lays it at its own size, visiting
+// only the marked rows (the rest of the picture is black).
+void LayOnMarked(const CurvePicture& pic, const GdiPixels& px, const RECT& clip, int left, int top) {
+  const std::int64_t x0 = std::max<std::int64_t>({left, clip.left, 0});
+  const std::int64_t x1 = std::min<std::int64_t>({static_cast<std::int64_t>(left) + pic.width, clip.right, px.width});
+  const std::int64_t y0 = std::max<std::int64_t>({top, clip.top, 0});
+  const std::int64_t y1 = std::min<std::int64_t>({static_cast<std::int64_t>(top) + pic.height, clip.bottom, px.height});
+  const std::int64_t stride = px.stride / 4;
+  for (std::int64_t x = x0; x < x1; ++x) {
+    const auto c = static_cast<std::size_t>(x - left);
+    const std::int64_t r0 = std::max<std::int64_t>(y0, static_cast<std::int64_t>(top) + pic.top[c]);
+    const std::int64_t r1 = std::min<std::int64_t>(y1, static_cast<std::int64_t>(top) + pic.bottom[c]);
+    for (std::int64_t y = r0; y < r1; ++y) {
+      const std::uint32_t sp = pic.pixels[static_cast<std::size_t>((y - top) * pic.width) + c];
+      if ((sp & 0x00FFFFFFu) != 0) px.bits[y * stride + x] = sp;
+    }
+  }
+}
+
 // Draws the samples viewStart..viewEnd as one open anti-aliased polyline on
 // a black picture of the grid's size, then lays it onto the context with
 // black transparent. Under a scaled mapping (a printer page) the picture is
 // made in device pixels, the points and the pen scaled with the mapping, and
 // laid on one to one, so the curve spans the grid at the page's resolution.
-void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int viewStart, int viewEnd) {
+// The screen keeps its picture (`kept`) between repaints: only the rows the
+// last curve touched are cleared and only those of the new one laid on.
+void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int viewStart, int viewEnd,
+               CurvePicture* kept) {
   const int n = viewEnd - viewStart;
   if (n < 1) return;
   const std::int64_t gw = static_cast<std::int64_t>(g.right) - g.left;
@@ -56,6 +99,25 @@ void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int v
                                               ? plat::aa::PointF(static_cast<float>(x * sx), static_cast<float>(y * sy))
                                               : plat::aa::PointF(static_cast<float>(x), static_cast<float>(y));
   }
+  const float width = scaled ? static_cast<float>(std::max(1.0, std::min(sx, sy))) : 1.0f;
+  const plat::aa::Pen pen(plat::aa::Color(kCurveArgb), width);
+
+  GdiPixels target{};
+  RECT clip{};
+  if (kept != nullptr && !scaled && PlainColourTarget(dc->GetSafeHdc(), &target, &clip)) {
+    if (kept->width != w || kept->height != h) {
+      if (!kept->Reset(w, h)) return;
+    } else {
+      kept->Clear();
+    }
+    MergeVerticalRuns(points);
+    plat::aa::Graphics graphics(GdiPixels{kept->pixels.data(), w, h, w * 4});
+    graphics.SetSmoothingMode(plat::aa::SmoothingModeAntiAlias);
+    graphics.DrawLines(pen, points.data(), static_cast<int>(points.size()));
+    kept->Mark(points, width);
+    LayOnMarked(*kept, target, clip, corners[0].x, corners[0].y);
+    return;
+  }
 
   CDC mem;
   if (!mem.CreateCompatibleDC(dc)) return;
@@ -66,8 +128,6 @@ void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int v
   mem.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
   if (auto graphics = plat::aa::Graphics::FromHDC(mem.GetSafeHdc())) {
     graphics->SetSmoothingMode(plat::aa::SmoothingModeAntiAlias);
-    const float width = scaled ? static_cast<float>(std::max(1.0, std::min(sx, sy))) : 1.0f;
-    const plat::aa::Pen pen(plat::aa::Color(kCurveArgb), width);
     graphics->DrawLines(pen, points.data(), static_cast<int>(points.size()));
   }
   if (scaled) {
@@ -114,6 +174,75 @@ void DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd) {
 
 }  // namespace
 
+bool CurvePicture::Reset(int w, int h) {
+  if (w < 1 || h < 1 || static_cast<std::int64_t>(w) * h > kMaxCurveSide * kMaxCurveSide) return false;
+  width = w;
+  height = h;
+  pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kBlack);
+  top.assign(static_cast<std::size_t>(w), 0);
+  bottom.assign(static_cast<std::size_t>(w), 0);
+  return true;
+}
+
+void CurvePicture::Clear() {
+  for (std::size_t c = 0; c < top.size(); ++c) {
+    for (int r = top[c]; r < bottom[c]; ++r)
+      pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + c] = kBlack;
+    top[c] = bottom[c] = 0;
+  }
+}
+
+void CurvePicture::Mark(const std::vector<plat::aa::PointF>& points, float penWidth) {
+  if (width < 1 || height < 1 || points.empty()) return;
+  const int reach = MarkReach(penWidth);
+  // Rows each column's segments span, before the reach is added.
+  std::vector<int> lo(static_cast<std::size_t>(width), INT32_MAX), hi(static_cast<std::size_t>(width), INT32_MIN);
+  auto column = [this](double x) {
+    return static_cast<int>(std::clamp(std::floor(x), -1.0, static_cast<double>(width)));
+  };
+  auto row = [this](double y) { return std::clamp(y, -1.0, static_cast<double>(height) + 1.0); };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const plat::aa::PointF& a = points[i];
+    const plat::aa::PointF& b = points[i + 1 < points.size() ? i + 1 : i];
+    const int c0 = std::max(0, column(std::min(a.X, b.X)));
+    const int c1 = std::min(width - 1, column(std::max(a.X, b.X)) + 1);
+    const int r0 = static_cast<int>(std::floor(row(std::min(a.Y, b.Y))));
+    const int r1 = static_cast<int>(std::ceil(row(std::max(a.Y, b.Y))));
+    for (int c = c0; c <= c1; ++c) {
+      lo[static_cast<std::size_t>(c)] = std::min(lo[static_cast<std::size_t>(c)], r0);
+      hi[static_cast<std::size_t>(c)] = std::max(hi[static_cast<std::size_t>(c)], r1);
+    }
+  }
+  // Widened by the reach across the columns and along them.
+  for (int c = 0; c < width; ++c) {
+    int r0 = INT32_MAX, r1 = INT32_MIN;
+    for (int k = std::max(0, c - reach); k <= std::min(width - 1, c + reach); ++k) {
+      r0 = std::min(r0, lo[static_cast<std::size_t>(k)]);
+      r1 = std::max(r1, hi[static_cast<std::size_t>(k)]);
+    }
+    if (r0 > r1) continue;
+    top[static_cast<std::size_t>(c)] = std::max(0, r0 - reach);
+    bottom[static_cast<std::size_t>(c)] = std::min(height, r1 + reach + 1);
+  }
+}
+
+void MergeVerticalRuns(std::vector<plat::aa::PointF>& points) {
+  std::size_t kept = 0;
+  for (const plat::aa::PointF& q : points) {
+    if (kept > 0 && points[kept - 1].X == q.X && points[kept - 1].Y == q.Y) continue;
+    if (kept > 1) {
+      const plat::aa::PointF& a = points[kept - 2];
+      const plat::aa::PointF& b = points[kept - 1];
+      if (a.X == b.X && b.X == q.X && (b.Y - a.Y > 0) == (q.Y - b.Y > 0)) {
+        points[kept - 1] = q;  // the run goes on the same way: b is inside it
+        continue;
+      }
+    }
+    points[kept++] = q;
+  }
+  points.resize(kept);
+}
+
 void CProduct::Draw(CDC* dc) {
   if (!drawingEnabled || !screen_ || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   screen_->Draw(dc);
@@ -121,7 +250,8 @@ void CProduct::Draw(CDC* dc) {
   // The window shown, as indexes into the valid samples.
   const int start = std::clamp(viewStart, 0, count_ - 1);
   const int end = std::clamp(viewEnd, start, count_ - 1);
-  DrawCurve(dc, g, samples_, start, end);
+  if (!curve_) curve_ = std::make_unique<CurvePicture>();
+  DrawCurve(dc, g, samples_, start, end, curve_.get());
   DrawLabels(dc, g, start, end);
 }
 
@@ -132,7 +262,7 @@ void CProduct::DrawForPrint(CDC* dc) {
   const RECT g = screen_->GetGridRect();
   const int start = std::clamp(viewStart, 0, count_ - 1);
   const int end = std::clamp(viewEnd, start, count_ - 1);
-  DrawCurve(dc, g, samples_, start, end);
+  DrawCurve(dc, g, samples_, start, end, nullptr);
   DrawLabels(dc, g, start, end);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/cdc.h"
 #include "platform/gdi_bits.h"
+#include "quennet/curve_picture.h"
 #include "quennet/product.h"
 
 namespace {
@@ -240,3 +241,88 @@ TEST_F(EditorRender, ScreenBitmapFollowsTheLayout) {
 }
 
 }  // namespace
+
+// The screen keeps its curve picture and lays on only the rows the curve
+// touches; a context with a 1:1 mapping that is not MM_TEXT takes the path
+// through a fresh picture and the shared keyed blit. Both must give the same
+// pixels for every kind of curve, and a kept picture must hold nothing of
+// the curve drawn before.
+TEST(EditorRenderKeptPicture, SamePixelsAsAFreshPictureForEveryKindOfCurve) {
+  constexpr int kW = 530, kH = 430;
+  auto fill = [](CProduct& p, int kind) {
+    auto& s = p.MutableSamples();
+    const int n = p.SampleCount();
+    for (int i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / n;
+      double v = 0;
+      switch (kind) {
+        case 0:
+          v = i % 800 < 400 ? 0.9 : -0.9;
+          break;  // steep edges
+        case 1:
+          v = 0.01 * std::sin(t * 6.283);
+          break;  // flat
+        case 2:
+          v = (i % 7) * 0.25 - 0.75;
+          break;  // zig-zag, many points a column
+        case 3:
+          v = 1.6 * std::sin(t * 31.4);
+          break;  // clipped at the top and bottom
+        default:
+          v = std::numeric_limits<double>::quiet_NaN();
+          break;  // bad values
+      }
+      s[static_cast<std::size_t>(i)] = v;
+    }
+  };
+  CProduct kept;
+  kept.Layout(RECT{0, 0, kW, kH});
+  kept.drawingEnabled = true;
+  HDC a = GdiCreateMemoryDC(kW, kH);
+  ASSERT_NE(a, nullptr);
+  CDC da;
+  da.Attach(a);
+  for (int kind = 0; kind <= 4; ++kind) {
+    fill(kept, kind);
+    kept.Draw(&da);  // over the picture of the kind before
+
+    CProduct fresh;
+    fresh.Layout(RECT{0, 0, kW, kH});
+    fresh.drawingEnabled = true;
+    fill(fresh, kind);
+    HDC b = GdiCreateMemoryDC(kW, kH);
+    ASSERT_NE(b, nullptr);
+    ::SetMapMode(b, MM_ANISOTROPIC);
+    ::SetWindowExtEx(b, 1, 1, nullptr);
+    ::SetViewportExtEx(b, 1, 1, nullptr);
+    CDC db;
+    db.Attach(b);
+    fresh.Draw(&db);
+    int differ = 0, curve = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        differ += GetPixel(a, x, y) != GetPixel(b, x, y);
+        curve += GetPixel(b, x, y) == kCurve;
+      }
+    EXPECT_EQ(differ, 0) << "kind " << kind;
+    if (kind < 4) {
+      EXPECT_GT(curve, 300) << "kind " << kind;
+    }
+    db.Detach();
+    DeleteDC(b);
+  }
+  da.Detach();
+  DeleteDC(a);
+}
+
+TEST(EditorRenderKeptPicture, MergingVerticalRunsKeepsTurnsAndEnds) {
+  using plat::aa::PointF;
+  std::vector<PointF> pts{{0, 0}, {0, 0}, {0, 3}, {0, 5}, {0, 9}, {0, 4}, {0, 2}, {1, 2}, {1, 2}, {2, 7}, {2, 8}};
+  quennet::MergeVerticalRuns(pts);
+  const std::vector<std::pair<float, float>> want{{0, 0}, {0, 9}, {0, 2}, {1, 2}, {2, 7}, {2, 8}};
+  ASSERT_EQ(pts.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(pts[i].X, want[i].first) << i;
+    EXPECT_EQ(pts[i].Y, want[i].second) << i;
+  }
+}

@@ -19,6 +19,8 @@
 
 namespace quennet {
 
+struct CurvePicture;
+
 inline constexpr int kMaxSamples = 8192;
 inline constexpr int kMinCycles = 1;
 inline constexpr int kMaxCycles = 200;
@@ -245,6 +247,7 @@ class CProduct {
 
   std::unique_ptr<brisolt::link::CDevice> device_;
   std::unique_ptr<CScreen> screen_;
+  std::unique_ptr<CurvePicture> curve_;  // the screen's curve picture, kept between repaints
   brisolt::link::LinkClock* clock_ = nullptr;
   std::vector<double> samples_;
   int count_ = kMaxSamples;

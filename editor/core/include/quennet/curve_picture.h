@@ -1,0 +1,38 @@
+// The curve picture of the editor's screen, kept between repaints, and the
+// reduction of the curve's points before stroking.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/aa_graphics.h"
+
+namespace quennet {
+
+// A black picture of the grid's size that the curve is drawn on, with the
+// rows each column may have non-black pixels in. Repaints clear and lay on
+// only those rows instead of the whole picture.
+struct CurvePicture {
+  static constexpr std::uint32_t kBlack = 0xFF000000u;
+
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // width x height, RGB32
+  std::vector<int> top, bottom;       // per column: rows [top, bottom) may be non-black
+
+  // A black picture of the size, its marks empty. False for a size that is
+  // not positive.
+  bool Reset(int w, int h);
+  // Blackens the marked rows and clears the marks.
+  void Clear();
+  // Marks the pixels a polyline of the pen width may touch: within the
+  // width's mitre reach of every segment.
+  void Mark(const std::vector<plat::aa::PointF>& points, float penWidth);
+};
+
+// Drops the points a stroke does not need: a point equal to the one before,
+// and the inner points of a run that goes straight up or straight down in
+// one pixel column (the run's stroke is one piece, so no pixel changes).
+void MergeVerticalRuns(std::vector<plat::aa::PointF>& points);
+
+}  // namespace quennet
