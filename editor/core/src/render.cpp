@@ -64,6 +64,60 @@ void LayOnMarked(const CurvePicture& pic, const GdiPixels& px, const RECT& clip,
   }
 }
 
+// Brings the kept picture up to the points. When only some points moved
+// since the last repaint (a freehand stroke), only the columns their
+// segments reach are cleared and stroked again, from the points whose
+// pieces can reach them; otherwise the whole curve is.
+void DrawOnKeptPicture(CurvePicture& kept, const std::vector<plat::aa::PointF>& points, const plat::aa::Pen& pen, int w,
+                       int h) {
+  const std::size_t n = points.size();
+  const float width = pen.GetWidth();
+  int x0 = 0, x1 = w - 1;  // the columns stroked again
+  bool whole = true;
+  if (kept.width == w && kept.height == h && kept.drawn.size() == n && kept.drawnWidth == width && n > 1) {
+    auto same = [&](std::size_t i) { return kept.drawn[i].X == points[i].X && kept.drawn[i].Y == points[i].Y; };
+    std::size_t first = 0;
+    while (first < n && same(first)) ++first;
+    if (first == n) return;  // the picture shows these points already
+    std::size_t last = n - 1;
+    while (same(last)) --last;
+    // The changed segments run from the point before the first change to
+    // the point after the last; their pieces reach `reach` columns further.
+    const int reach = MarkReach(width);
+    const float from = points[first > 0 ? first - 1 : 0].X, to = points[std::min(n - 1, last + 1)].X;
+    x0 = std::max(0, static_cast<int>(std::floor(from)) - reach);
+    x1 = std::min(w - 1, static_cast<int>(std::ceil(to)) + reach);
+    whole = (x1 - x0 + 1) * 2 > w;
+  }
+  if (whole && (kept.width != w || kept.height != h)) {
+    if (!kept.Reset(w, h)) return;
+  }
+  if (whole) {
+    x0 = 0;
+    x1 = w - 1;
+  }
+  kept.ClearColumns(x0, x1);
+  // The points of every segment and join that can reach columns x0..x1 (x
+  // never decreases along the curve), moved so that x0 is column 0.
+  const int reach = MarkReach(width);
+  const auto begin = std::lower_bound(points.begin(), points.end(), static_cast<float>(x0 - reach - 1),
+                                      [](const plat::aa::PointF& p, float x) { return p.X < x; });
+  const auto end = std::upper_bound(points.begin(), points.end(), static_cast<float>(x1 + reach + 1),
+                                    [](float x, const plat::aa::PointF& p) { return x < p.X; });
+  const std::size_t j0 = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, begin - points.begin() - 2));
+  const std::size_t j1 = std::min(n, static_cast<std::size_t>(end - points.begin()) + 2);
+  std::vector<plat::aa::PointF> part(points.begin() + static_cast<std::ptrdiff_t>(j0),
+                                     points.begin() + static_cast<std::ptrdiff_t>(j1));
+  for (plat::aa::PointF& p : part) p.X -= static_cast<float>(x0);
+  MergeVerticalRuns(part);
+  plat::aa::Graphics graphics(GdiPixels{kept.pixels.data() + x0, x1 - x0 + 1, h, w * 4});
+  graphics.SetSmoothingMode(plat::aa::SmoothingModeAntiAlias);
+  graphics.DrawLines(pen, part.data(), static_cast<int>(part.size()));
+  kept.Mark(points, width);
+  kept.drawn = points;
+  kept.drawnWidth = width;
+}
+
 // Draws the samples viewStart..viewEnd as one open anti-aliased polyline on
 // a black picture of the grid's size, then lays it onto the context with
 // black transparent. Under a scaled mapping (a printer page) the picture is
@@ -105,16 +159,7 @@ void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int v
   GdiPixels target{};
   RECT clip{};
   if (kept != nullptr && !scaled && PlainColourTarget(dc->GetSafeHdc(), &target, &clip)) {
-    if (kept->width != w || kept->height != h) {
-      if (!kept->Reset(w, h)) return;
-    } else {
-      kept->Clear();
-    }
-    MergeVerticalRuns(points);
-    plat::aa::Graphics graphics(GdiPixels{kept->pixels.data(), w, h, w * 4});
-    graphics.SetSmoothingMode(plat::aa::SmoothingModeAntiAlias);
-    graphics.DrawLines(pen, points.data(), static_cast<int>(points.size()));
-    kept->Mark(points, width);
+    DrawOnKeptPicture(*kept, points, pen, w, h);
     LayOnMarked(*kept, target, clip, corners[0].x, corners[0].y);
     return;
   }
@@ -181,18 +226,22 @@ bool CurvePicture::Reset(int w, int h) {
   pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kBlack);
   top.assign(static_cast<std::size_t>(w), 0);
   bottom.assign(static_cast<std::size_t>(w), 0);
+  drawn.clear();
   return true;
 }
 
-void CurvePicture::Clear() {
-  for (std::size_t c = 0; c < top.size(); ++c) {
-    for (int r = top[c]; r < bottom[c]; ++r)
-      pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + c] = kBlack;
-    top[c] = bottom[c] = 0;
+void CurvePicture::ClearColumns(int from, int to) {
+  for (int c = std::max(0, from); c <= std::min(width - 1, to); ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    for (int r = top[k]; r < bottom[k]; ++r)
+      pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + k] = kBlack;
+    top[k] = bottom[k] = 0;
   }
 }
 
 void CurvePicture::Mark(const std::vector<plat::aa::PointF>& points, float penWidth) {
+  std::fill(top.begin(), top.end(), 0);
+  std::fill(bottom.begin(), bottom.end(), 0);
   if (width < 1 || height < 1 || points.empty()) return;
   const int reach = MarkReach(penWidth);
   // Rows each column's segments span, before the reach is added.

@@ -17,16 +17,18 @@ struct CurvePicture {
 
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;  // width x height, RGB32
-  std::vector<int> top, bottom;       // per column: rows [top, bottom) may be non-black
+  std::vector<std::uint32_t> pixels;    // width x height, RGB32
+  std::vector<int> top, bottom;         // per column: rows [top, bottom) may be non-black
+  std::vector<plat::aa::PointF> drawn;  // the points the picture shows
+  float drawnWidth = 0;                 // and the pen's width
 
   // A black picture of the size, its marks empty. False for a size that is
   // not positive.
   bool Reset(int w, int h);
-  // Blackens the marked rows and clears the marks.
-  void Clear();
-  // Marks the pixels a polyline of the pen width may touch: within the
-  // width's mitre reach of every segment.
+  // Blackens the marked rows of the columns from..to and clears their marks.
+  void ClearColumns(int from, int to);
+  // Marks (afresh) the pixels a polyline of the pen width may touch: within
+  // the width's mitre reach of every segment.
   void Mark(const std::vector<plat::aa::PointF>& points, float penWidth);
 };
 
