@@ -27,9 +27,13 @@ int CurveRow(int gridHeight, double value) {
   return numtext::SaturateToInt32(static_cast<double>(gridHeight) * (1.0 - value) * 0.5);
 }
 
-// The rows a column's pen may reach beyond the points: the mitre of a sharp
-// join (10 half widths) and a pixel for the rounding.
-int MarkReach(float penWidth) { return static_cast<int>(std::ceil(std::max(1.0f, penWidth) * 5.0f)) + 2; }
+// How far a stroke of the pen reaches beyond its points. Along y, the mitre
+// of a sharp join (10 half widths) and a pixel for the rounding. Along x,
+// on a curve whose x never decreases, half the width and the rounding: a
+// join that turns back sharply does so up or down, so its mitre points up
+// or down too.
+int RowReach(float penWidth) { return static_cast<int>(std::ceil(std::max(1.0f, penWidth) * 5.0f)) + 2; }
+int ColumnReach(float penWidth) { return static_cast<int>(std::ceil(std::max(1.0f, penWidth) * 0.5f)) + 2; }
 
 // True when the context draws onto a 32-bit colour bitmap one to one, with
 // nothing recording its calls: the picture may then be laid on in place.
@@ -44,6 +48,8 @@ bool PlainColourTarget(HDC dc, GdiPixels* px, RECT* clip) {
   return ::GetClipBox(dc, clip) != ERROR;
 }
 
+constexpr std::int64_t kTileColumns = 16;
+
 // The kept picture laid onto the target at (left, top) with black
 // transparent, as TransparentStretchBlt lays it at its own size, visiting
 // only the marked rows (the rest of the picture is black).
@@ -53,13 +59,26 @@ void LayOnMarked(const CurvePicture& pic, const GdiPixels& px, const RECT& clip,
   const std::int64_t y0 = std::max<std::int64_t>({top, clip.top, 0});
   const std::int64_t y1 = std::min<std::int64_t>({static_cast<std::int64_t>(top) + pic.height, clip.bottom, px.height});
   const std::int64_t stride = px.stride / 4;
-  for (std::int64_t x = x0; x < x1; ++x) {
-    const auto c = static_cast<std::size_t>(x - left);
-    const std::int64_t r0 = std::max<std::int64_t>(y0, static_cast<std::int64_t>(top) + pic.top[c]);
-    const std::int64_t r1 = std::min<std::int64_t>(y1, static_cast<std::int64_t>(top) + pic.bottom[c]);
+  // Row by row through tiles of a few columns: each row of a tile is one
+  // cache line, where a column at a time would touch a line per pixel.
+  for (std::int64_t tx = x0; tx < x1; tx += kTileColumns) {
+    const std::int64_t tx1 = std::min(x1, tx + kTileColumns);
+    std::int64_t r0 = INT64_MAX, r1 = INT64_MIN;
+    for (std::int64_t x = tx; x < tx1; ++x) {
+      const auto c = static_cast<std::size_t>(x - left);
+      if (pic.top[c] >= pic.bottom[c]) continue;
+      r0 = std::min<std::int64_t>(r0, pic.top[c]);
+      r1 = std::max<std::int64_t>(r1, pic.bottom[c]);
+    }
+    r0 = std::max<std::int64_t>(y0, top + r0);
+    r1 = std::min<std::int64_t>(y1, top + r1);
     for (std::int64_t y = r0; y < r1; ++y) {
-      const std::uint32_t sp = pic.pixels[static_cast<std::size_t>((y - top) * pic.width) + c];
-      if ((sp & 0x00FFFFFFu) != 0) px.bits[y * stride + x] = sp;
+      const std::uint32_t* in = pic.pixels.data() + (y - top) * pic.width;
+      std::uint32_t* out = px.bits + y * stride;
+      for (std::int64_t x = tx; x < tx1; ++x) {
+        const std::uint32_t sp = in[x - left];
+        if ((sp & 0x00FFFFFFu) != 0) out[x] = sp;
+      }
     }
   }
 }
@@ -83,7 +102,7 @@ void DrawOnKeptPicture(CurvePicture& kept, const std::vector<plat::aa::PointF>& 
     while (same(last)) --last;
     // The changed segments run from the point before the first change to
     // the point after the last; their pieces reach `reach` columns further.
-    const int reach = MarkReach(width);
+    const int reach = ColumnReach(width);
     const float from = points[first > 0 ? first - 1 : 0].X, to = points[std::min(n - 1, last + 1)].X;
     x0 = std::max(0, static_cast<int>(std::floor(from)) - reach);
     x1 = std::min(w - 1, static_cast<int>(std::ceil(to)) + reach);
@@ -99,7 +118,7 @@ void DrawOnKeptPicture(CurvePicture& kept, const std::vector<plat::aa::PointF>& 
   kept.ClearColumns(x0, x1);
   // The points of every segment and join that can reach columns x0..x1 (x
   // never decreases along the curve), moved so that x0 is column 0.
-  const int reach = MarkReach(width);
+  const int reach = ColumnReach(width);
   const auto begin = std::lower_bound(points.begin(), points.end(), static_cast<float>(x0 - reach - 1),
                                       [](const plat::aa::PointF& p, float x) { return p.X < x; });
   const auto end = std::upper_bound(points.begin(), points.end(), static_cast<float>(x1 + reach + 1),
@@ -243,7 +262,7 @@ void CurvePicture::Mark(const std::vector<plat::aa::PointF>& points, float penWi
   std::fill(top.begin(), top.end(), 0);
   std::fill(bottom.begin(), bottom.end(), 0);
   if (width < 1 || height < 1 || points.empty()) return;
-  const int reach = MarkReach(penWidth);
+  const int rowReach = RowReach(penWidth), columnReach = ColumnReach(penWidth);
   // Rows each column's segments span, before the reach is added.
   std::vector<int> lo(static_cast<std::size_t>(width), INT32_MAX), hi(static_cast<std::size_t>(width), INT32_MIN);
   auto column = [this](double x) {
@@ -265,13 +284,13 @@ void CurvePicture::Mark(const std::vector<plat::aa::PointF>& points, float penWi
   // Widened by the reach across the columns and along them.
   for (int c = 0; c < width; ++c) {
     int r0 = INT32_MAX, r1 = INT32_MIN;
-    for (int k = std::max(0, c - reach); k <= std::min(width - 1, c + reach); ++k) {
+    for (int k = std::max(0, c - columnReach); k <= std::min(width - 1, c + columnReach); ++k) {
       r0 = std::min(r0, lo[static_cast<std::size_t>(k)]);
       r1 = std::max(r1, hi[static_cast<std::size_t>(k)]);
     }
     if (r0 > r1) continue;
-    top[static_cast<std::size_t>(c)] = std::max(0, r0 - reach);
-    bottom[static_cast<std::size_t>(c)] = std::min(height, r1 + reach + 1);
+    top[static_cast<std::size_t>(c)] = std::max(0, r0 - rowReach);
+    bottom[static_cast<std::size_t>(c)] = std::min(height, r1 + rowReach + 1);
   }
 }
 

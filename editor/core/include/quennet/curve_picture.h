@@ -28,7 +28,8 @@ struct CurvePicture {
   // Blackens the marked rows of the columns from..to and clears their marks.
   void ClearColumns(int from, int to);
   // Marks (afresh) the pixels a polyline of the pen width may touch: within
-  // the width's mitre reach of every segment.
+  // the width's reach of every segment. The polyline's x never decreases
+  // (a curve of samples), so a join's mitre reaches up or down only.
   void Mark(const std::vector<plat::aa::PointF>& points, float penWidth);
 };
 
