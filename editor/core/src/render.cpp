@@ -236,6 +236,48 @@ void DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd) {
   put(right - 1 - dc->GetTextExtent(last).cx, row, last);
 }
 
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The screen's background and graticule onto the context: copied from the
+// kept pixels when they were drawn for this layout and target size, drawn
+// (and kept) otherwise. Only a plain 32-bit colour target without a clip
+// takes the copy; others are drawn as always.
+void DrawBackground(CScreen& screen, CDC* dc, KeptBackground& kept) {
+  GdiPixels px{};
+  RECT clip{};
+  const bool plain = PlainColourTarget(dc->GetSafeHdc(), &px, &clip) && clip.left == 0 && clip.top == 0 &&
+                     clip.right == px.width && clip.bottom == px.height && px.stride == px.width * 4;
+  const RECT rect = screen.GetRect();
+  const RECT grid = screen.GetGridRect();
+  const std::size_t count = plain ? static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height) : 0;
+  if (plain && kept.width == px.width && kept.height == px.height && kept.pixels.size() == count &&
+      kept.rop2 == ::GetROP2(dc->GetSafeHdc()) && SameRect(kept.screen, rect) && SameRect(kept.grid, grid)) {
+    // The screen fills its rectangle and draws inside it: copy that much.
+    const std::int64_t x0 = std::clamp<std::int64_t>(rect.left, 0, px.width);
+    const std::int64_t x1 = std::clamp<std::int64_t>(rect.right, x0, px.width);
+    const std::int64_t y0 = std::clamp<std::int64_t>(rect.top, 0, px.height);
+    const std::int64_t y1 = std::clamp<std::int64_t>(rect.bottom, y0, px.height);
+    if (x0 == 0 && x1 == px.width) {
+      std::copy(kept.pixels.begin() + y0 * px.width, kept.pixels.begin() + y1 * px.width, px.bits + y0 * px.width);
+    } else {
+      for (std::int64_t y = y0; y < y1; ++y)
+        std::copy(kept.pixels.begin() + y * px.width + x0, kept.pixels.begin() + y * px.width + x1,
+                  px.bits + y * px.width + x0);
+    }
+    return;
+  }
+  screen.Draw(dc);
+  if (!plain) return;
+  kept.screen = rect;
+  kept.grid = grid;
+  kept.width = px.width;
+  kept.height = px.height;
+  kept.rop2 = ::GetROP2(dc->GetSafeHdc());
+  kept.pixels.assign(px.bits, px.bits + count);
+}
+
 }  // namespace
 
 bool CurvePicture::Reset(int w, int h) {
@@ -313,7 +355,8 @@ void MergeVerticalRuns(std::vector<plat::aa::PointF>& points) {
 
 void CProduct::Draw(CDC* dc) {
   if (!drawingEnabled || !screen_ || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
-  screen_->Draw(dc);
+  if (!background_) background_ = std::make_unique<KeptBackground>();
+  DrawBackground(*screen_, dc, *background_);
   const RECT g = screen_->GetGridRect();
   // The window shown, as indexes into the valid samples.
   const int start = std::clamp(viewStart, 0, count_ - 1);

@@ -348,6 +348,37 @@ TEST_F(EditorRenderKeptPicture, LocalEditsRedrawOnlyWhatTheyReachAndLookTheSame)
   }
 }
 
+// The background and graticule are laid on from a copy once drawn; a new
+// layout or mix mode draws them again.
+TEST_F(EditorRenderKeptPicture, ANewLayoutOrMixModeDrawsTheBackgroundAgain) {
+  int curve = 0;
+  ASSERT_EQ(DrawBoth(&curve).second, 0);
+  ASSERT_EQ(DrawBoth(&curve).second, 0);  // from the copy
+  ::SetROP2(a_, R2_NOT);
+  const auto [worst, differ] = DrawBoth(&curve);
+  EXPECT_GT(differ, 1000) << "the graticule's lines invert what lay below";
+  ::SetROP2(a_, R2_COPYPEN);
+  EXPECT_EQ(DrawBoth(&curve).second, 0);
+  // A smaller screen on the same bitmap: its grid moves in.
+  kept_.Layout(RECT{0, 0, 400, 300});
+  kept_.Draw(&da_);
+  CProduct fresh;
+  fresh.Layout(RECT{0, 0, 400, 300});
+  fresh.drawingEnabled = true;
+  fresh.MutableSamples() = kept_.Samples();
+  HDC b = GdiCreateMemoryDC(kW, kH);
+  ASSERT_NE(b, nullptr);
+  CDC db;
+  db.Attach(b);
+  fresh.Draw(&db);
+  int differ2 = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) differ2 += GetPixel(a_, x, y) != GetPixel(b, x, y);
+  EXPECT_EQ(differ2, 0);
+  db.Detach();
+  DeleteDC(b);
+}
+
 TEST(EditorCurvePoints, MergingVerticalRunsKeepsTurnsAndEnds) {
   using plat::aa::PointF;
   std::vector<PointF> pts{{0, 0}, {0, 0}, {0, 3}, {0, 5}, {0, 9}, {0, 4}, {0, 2}, {1, 2}, {1, 2}, {2, 7}, {2, 8}};

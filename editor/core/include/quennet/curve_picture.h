@@ -33,6 +33,17 @@ struct CurvePicture {
   void Mark(const std::vector<plat::aa::PointF>& points, float penWidth);
 };
 
+// The screen's background and graticule as the screen drew them onto a
+// target of one size and mix mode for one layout. They depend on nothing
+// else (the graticule draws with solid pens of its own), so later
+// repaints lay them on with one copy instead of filling and drawing again.
+struct KeptBackground {
+  RECT screen{}, grid{};
+  int width = 0, height = 0;          // the target's bitmap
+  int rop2 = 0;                       // the target's mix mode for the lines
+  std::vector<std::uint32_t> pixels;  // width x height
+};
+
 // Drops the points a stroke does not need: a point equal to the one before,
 // and the inner points of a run that goes straight up or straight down in
 // one pixel column (the run's stroke is one piece, so no pixel changes).
