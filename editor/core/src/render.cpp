@@ -77,7 +77,8 @@ void LayOnMarked(const CurvePicture& pic, const GdiPixels& px, const RECT& clip,
       std::uint32_t* out = px.bits + y * stride;
       for (std::int64_t x = tx; x < tx1; ++x) {
         const std::uint32_t sp = in[x - left];
-        if ((sp & 0x00FFFFFFu) != 0) out[x] = sp;
+        const std::uint32_t keep = (sp & 0x00FFFFFFu) == 0 ? 0xFFFFFFFFu : 0u;
+        out[x] = (out[x] & keep) | (sp & ~keep);
       }
     }
   }
