@@ -70,6 +70,7 @@ void LayOnMarked(const CurvePicture& pic, const GdiPixels& px, const RECT& clip,
       r0 = std::min<std::int64_t>(r0, pic.top[c]);
       r1 = std::max<std::int64_t>(r1, pic.bottom[c]);
     }
+    if (r0 >= r1) continue;  // no ink in these columns
     r0 = std::max<std::int64_t>(y0, top + r0);
     r1 = std::min<std::int64_t>(y1, top + r1);
     for (std::int64_t y = r0; y < r1; ++y) {
@@ -133,7 +134,7 @@ void DrawOnKeptPicture(CurvePicture& kept, const std::vector<plat::aa::PointF>& 
   plat::aa::Graphics graphics(GdiPixels{kept.pixels.data() + x0, x1 - x0 + 1, h, w * 4});
   graphics.SetSmoothingMode(plat::aa::SmoothingModeAntiAlias);
   graphics.DrawLines(pen, part.data(), static_cast<int>(part.size()));
-  kept.Mark(points, width);
+  kept.Mark(points, width, x0, x1);
   kept.drawn = points;
   kept.drawnWidth = width;
 }
@@ -301,9 +302,10 @@ void CurvePicture::ClearColumns(int from, int to) {
   }
 }
 
-void CurvePicture::Mark(const std::vector<plat::aa::PointF>& points, float penWidth) {
-  std::fill(top.begin(), top.end(), 0);
-  std::fill(bottom.begin(), bottom.end(), 0);
+void CurvePicture::Mark(const std::vector<plat::aa::PointF>& points, float penWidth, int from, int to) {
+  from = std::max(0, from);
+  to = std::min(width - 1, to);
+  for (int c = from; c <= to; ++c) top[static_cast<std::size_t>(c)] = bottom[static_cast<std::size_t>(c)] = 0;
   if (width < 1 || height < 1 || points.empty()) return;
   const int rowReach = RowReach(penWidth), columnReach = ColumnReach(penWidth);
   // Rows each column's segments span, before the reach is added.
@@ -324,16 +326,25 @@ void CurvePicture::Mark(const std::vector<plat::aa::PointF>& points, float penWi
       hi[static_cast<std::size_t>(c)] = std::max(hi[static_cast<std::size_t>(c)], r1);
     }
   }
-  // Widened by the reach across the columns and along them.
-  for (int c = 0; c < width; ++c) {
+  // Widened by the reach across the columns and along them, then narrowed
+  // to the rows that did take ink.
+  for (int c = from; c <= to; ++c) {
     int r0 = INT32_MAX, r1 = INT32_MIN;
     for (int k = std::max(0, c - columnReach); k <= std::min(width - 1, c + columnReach); ++k) {
       r0 = std::min(r0, lo[static_cast<std::size_t>(k)]);
       r1 = std::max(r1, hi[static_cast<std::size_t>(k)]);
     }
     if (r0 > r1) continue;
-    top[static_cast<std::size_t>(c)] = std::max(0, r0 - rowReach);
-    bottom[static_cast<std::size_t>(c)] = std::min(height, r1 + rowReach + 1);
+    r0 = std::max(0, r0 - rowReach);
+    r1 = std::min(height, r1 + rowReach + 1);
+    auto inked = [&](int r) {
+      return pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)] !=
+             kBlack;
+    };
+    while (r0 < r1 && !inked(r0)) ++r0;
+    while (r1 > r0 && !inked(r1 - 1)) --r1;
+    top[static_cast<std::size_t>(c)] = r0;
+    bottom[static_cast<std::size_t>(c)] = r1;
   }
 }
 

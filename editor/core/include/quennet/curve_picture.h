@@ -27,10 +27,12 @@ struct CurvePicture {
   bool Reset(int w, int h);
   // Blackens the marked rows of the columns from..to and clears their marks.
   void ClearColumns(int from, int to);
-  // Marks (afresh) the pixels a polyline of the pen width may touch: within
-  // the width's reach of every segment. The polyline's x never decreases
-  // (a curve of samples), so a join's mitre reaches up or down only.
-  void Mark(const std::vector<plat::aa::PointF>& points, float penWidth);
+  // Marks afresh, in the columns from..to just drawn, the rows a polyline of
+  // the pen width may have touched (within the width's reach of every
+  // segment), narrowed to the first and last that are not black. The
+  // polyline's x never decreases (a curve of samples), so a join's mitre
+  // reaches up or down only.
+  void Mark(const std::vector<plat::aa::PointF>& points, float penWidth, int from, int to);
 };
 
 // The screen's background and graticule as the screen drew them onto a
