@@ -100,6 +100,9 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(pare
 }
 
 CMainFrame::~CMainFrame() {
+  if (job_.Running()) {
+    if (brisolt::link::CDevice* device = Product().Device()) device->Interrupt();
+  }
   job_.Join();
   SaveSettings();
   Product().onStatusText = nullptr;
@@ -514,10 +517,12 @@ bool CMainFrame::PrintTo(QPrinter* printer) { return doc_->PrintPage(printer, vi
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (job_.Running()) {
-    // The download ends first (every step of it is bounded in time); the
-    // window closes right after it.
+    // The download is cut at once (the transport ends the read or write in
+    // progress and fails every later step); the window closes right after
+    // the download thread has ended.
     close_after_download_ = true;
     if (progress_) progress_->setLabelText(QStringLiteral("Closing after the download..."));
+    if (brisolt::link::CDevice* device = Product().Device()) device->Interrupt();
     event->ignore();
     return;
   }

@@ -1,5 +1,7 @@
 #include "quennet/product.h"
 
+#include "quennet/curve_picture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>

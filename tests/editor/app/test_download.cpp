@@ -2,6 +2,7 @@
 #include <thread>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -111,10 +112,11 @@ TEST_F(FrameTest, DialogShowsTheStoredChoiceAndTheAddressRule) {
   ASSERT_TRUE(f.Execute(cmd::kDownload));
 }
 
-TEST_F(FrameTest, TheWindowKeepsRunningDuringADownloadAndClosesAfterIt) {
+TEST_F(FrameTest, TheWindowKeepsRunningDuringADownloadAndACloseEndsItAtOnce) {
+  constexpr int kReplyDelayMs = 4000;  // a very slow identity reply
   FakeInstrument fake;
   ASSERT_TRUE(fake.ListenTcp("127.0.32.3"));
-  fake.SetReplyDelayMs(400);  // a slow identity reply
+  fake.SetReplyDelayMs(kReplyDelayMs);
   fake.Start();
   bool was_disabled = false;
   int ticks = 0;
@@ -123,19 +125,25 @@ TEST_F(FrameTest, TheWindowKeepsRunningDuringADownloadAndClosesAfterIt) {
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     ++ticks;
-    if (ticks == 3) {
-      EXPECT_FALSE(f.close()) << "a close waits for the download";
+    if (ticks == 6) {
+      EXPECT_FALSE(f.close()) << "a close waits for the download thread";
     }
   });
   ticker.start(20);
+  QElapsedTimer clock;
+  clock.start();
   ASSERT_TRUE(f.Execute(cmd::kDownload));
+  const qint64 took = clock.elapsed();
   ticker.stop();
   EXPECT_GE(ticks, 5) << "the user-interface thread ran while the download did";
+  // Waiting for the reply (or the discovery's time-out) would take the
+  // whole delay; the close cut the link.
+  EXPECT_LT(took, kReplyDelayMs / 2) << "the close ended the download at once";
   EXPECT_TRUE(messages_.empty()) << "no result box when the window closes";
   QApplication::processEvents();
   EXPECT_FALSE(f.isVisible());
-  EXPECT_EQ(WaitForCommands(fake, 3).size(), 3u);
   fake.Stop();
+  EXPECT_LE(fake.Commands().size(), 1u) << "nothing is written after the identity query";
 }
 
 }  // namespace

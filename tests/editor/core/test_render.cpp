@@ -7,6 +7,7 @@
 
 #include "platform/cdc.h"
 #include "platform/gdi_bits.h"
+#include "quennet/curve_picture.h"
 #include "quennet/product.h"
 #include "testsupport/pixel_dc.h"
 
@@ -236,3 +237,152 @@ TEST_F(EditorRender, ScreenBitmapFollowsTheLayout) {
 }
 
 }  // namespace
+
+// The screen keeps its curve picture and lays on only the rows the curve
+// touches, and after a local change strokes only the columns the change
+// reaches; a context with a 1:1 mapping that is not MM_TEXT takes the path
+// through a fresh picture and the shared keyed blit. Both must give the same
+// pixels for every kind of curve and edit (to within one level where the
+// rasteriser's box starts elsewhere), and a kept picture must hold nothing
+// of the curve drawn before.
+class EditorRenderKeptPicture : public ::testing::Test {
+ protected:
+  static constexpr int kW = 530, kH = 430;
+  void SetUp() override {
+    kept_.Layout(RECT{0, 0, kW, kH});
+    kept_.drawingEnabled = true;
+    a_ = GdiCreateMemoryDC(kW, kH);
+    ASSERT_NE(a_, nullptr);
+    da_.Attach(a_);
+  }
+  void TearDown() override {
+    da_.Detach();
+    DeleteDC(a_);
+  }
+  // Draws the kept product and a fresh one with the same samples; the
+  // largest channel difference and the number of pixels that differ.
+  std::pair<int, int> DrawBoth(int* curve) {
+    kept_.Draw(&da_);
+    CProduct fresh;
+    fresh.Layout(RECT{0, 0, kW, kH});
+    fresh.drawingEnabled = true;
+    fresh.MutableSamples() = kept_.Samples();
+    HDC b = GdiCreateMemoryDC(kW, kH);
+    EXPECT_NE(b, nullptr);
+    ::SetMapMode(b, MM_ANISOTROPIC);
+    ::SetWindowExtEx(b, 1, 1, nullptr);
+    ::SetViewportExtEx(b, 1, 1, nullptr);
+    CDC db;
+    db.Attach(b);
+    fresh.Draw(&db);
+    int worst = 0, differ = 0;
+    *curve = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const COLORREF ca = GetPixel(a_, x, y), cb = GetPixel(b, x, y);
+        differ += ca != cb;
+        *curve += cb == kCurve;
+        worst = std::max({worst, std::abs(GetRValue(ca) - GetRValue(cb)), std::abs(GetGValue(ca) - GetGValue(cb)),
+                          std::abs(GetBValue(ca) - GetBValue(cb))});
+      }
+    db.Detach();
+    DeleteDC(b);
+    return {worst, differ};
+  }
+  static double Kind(int kind, int i, int n) {
+    const double t = static_cast<double>(i) / n;
+    switch (kind) {
+      case 0:
+        return i % 800 < 400 ? 0.9 : -0.9;  // steep edges
+      case 1:
+        return 0.01 * std::sin(t * 6.283);  // flat
+      case 2:
+        return (i % 7) * 0.25 - 0.75;  // zig-zag, many points a column
+      case 3:
+        return 1.6 * std::sin(t * 31.4);  // clipped at the top and bottom
+      default:
+        return std::numeric_limits<double>::quiet_NaN();  // bad values
+    }
+  }
+
+  CProduct kept_;
+  HDC a_ = nullptr;
+  CDC da_;
+};
+
+TEST_F(EditorRenderKeptPicture, SamePixelsAsAFreshPictureForEveryKindOfCurve) {
+  for (int kind = 0; kind <= 4; ++kind) {
+    auto& s = kept_.MutableSamples();
+    const int n = kept_.SampleCount();
+    for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = Kind(kind, i, n);
+    int curve = 0;
+    const auto [worst, differ] = DrawBoth(&curve);  // over the picture of the kind before
+    EXPECT_EQ(differ, 0) << "kind " << kind;
+    if (kind < 4) {
+      EXPECT_GT(curve, 300) << "kind " << kind;
+    }
+  }
+}
+
+TEST_F(EditorRenderKeptPicture, LocalEditsRedrawOnlyWhatTheyReachAndLookTheSame) {
+  auto& s = kept_.MutableSamples();
+  const int n = kept_.SampleCount();
+  for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = Kind(3, i, n);
+  int curve = 0;
+  ASSERT_EQ(DrawBoth(&curve).second, 0);
+  // Freehand-like steps: a few samples at a time, at the start, the end, in
+  // the middle, a wide jump, and a step that puts the old values back.
+  const std::pair<int, int> edits[] = {{0, 3}, {n - 4, n - 1}, {4000, 4010}, {100, 2500}, {7000, 7001}, {7000, 7001}};
+  double value = 0.95;
+  for (const auto& [from, to] : edits) {
+    for (int i = from; i <= to; ++i) s[static_cast<std::size_t>(i)] = value;
+    value = -value * 0.7;
+    const auto [worst, differ] = DrawBoth(&curve);
+    EXPECT_LE(worst, 1) << from << ".." << to;
+    EXPECT_LT(differ, 20) << from << ".." << to;
+    EXPECT_GT(curve, 300);
+  }
+}
+
+// The background and graticule are laid on from a copy once drawn; a new
+// layout or mix mode draws them again.
+TEST_F(EditorRenderKeptPicture, ANewLayoutOrMixModeDrawsTheBackgroundAgain) {
+  int curve = 0;
+  ASSERT_EQ(DrawBoth(&curve).second, 0);
+  ASSERT_EQ(DrawBoth(&curve).second, 0);  // from the copy
+  ::SetROP2(a_, R2_NOT);
+  const auto [worst, differ] = DrawBoth(&curve);
+  EXPECT_GT(differ, 1000) << "the graticule's lines invert what lay below";
+  ::SetROP2(a_, R2_COPYPEN);
+  EXPECT_EQ(DrawBoth(&curve).second, 0);
+  // A smaller screen on the same bitmap: its grid moves in.
+  kept_.Layout(RECT{0, 0, 400, 300});
+  kept_.Draw(&da_);
+  CProduct fresh;
+  fresh.Layout(RECT{0, 0, 400, 300});
+  fresh.drawingEnabled = true;
+  fresh.MutableSamples() = kept_.Samples();
+  HDC b = GdiCreateMemoryDC(kW, kH);
+  ASSERT_NE(b, nullptr);
+  CDC db;
+  db.Attach(b);
+  fresh.Draw(&db);
+  int differ2 = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) differ2 += GetPixel(a_, x, y) != GetPixel(b, x, y);
+  EXPECT_EQ(differ2, 0);
+  db.Detach();
+  DeleteDC(b);
+}
+
+TEST(EditorCurvePoints, MergingVerticalRunsKeepsTurnsAndEnds) {
+  using plat::aa::PointF;
+  std::vector<PointF> pts{{0, 0}, {0, 0}, {0, 3}, {0, 5}, {0, 9}, {0, 4}, {0, 2}, {1, 2}, {1, 2}, {2, 7}, {2, 8}};
+  quennet::MergeVerticalRuns(pts);
+  const std::vector<std::pair<float, float>> want{{0, 0}, {0, 9}, {0, 2}, {1, 2}, {2, 7}, {2, 8}};
+  ASSERT_EQ(pts.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(pts[i].X, want[i].first) << i;
+    EXPECT_EQ(pts[i].Y, want[i].second) << i;
+  }
+}

@@ -19,6 +19,9 @@
 
 namespace quennet {
 
+struct CurvePicture;
+struct KeptBackground;
+
 inline constexpr int kMaxSamples = 8192;
 inline constexpr int kMinCycles = 1;
 inline constexpr int kMaxCycles = 200;
@@ -245,6 +248,8 @@ class CProduct {
 
   std::unique_ptr<brisolt::link::CDevice> device_;
   std::unique_ptr<CScreen> screen_;
+  std::unique_ptr<CurvePicture> curve_;         // the screen's curve picture, kept between repaints
+  std::unique_ptr<KeptBackground> background_;  // the screen's background, kept likewise
   brisolt::link::LinkClock* clock_ = nullptr;
   std::vector<double> samples_;
   int count_ = kMaxSamples;

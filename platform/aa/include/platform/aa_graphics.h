@@ -200,7 +200,8 @@ class Graphics {
 
   GdiPixels px_;
   SmoothingMode mode_ = SmoothingModeNone;
-  std::vector<float> cells_;  // rasteriser scratch, reused between calls
+  std::vector<float> cells_;      // rasteriser scratch, reused between calls
+  std::vector<uint8_t> touched_;  // which blocks of cells hold a share
 };
 
 }  // namespace plat::aa

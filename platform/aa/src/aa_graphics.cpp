@@ -257,9 +257,17 @@ void RasterizeScanlines(const Outline& outline, int w, int h, Blend&& blend) {
 // its right within that row; a running sum along the row gives the coverage.
 class AreaAccumulator {
  public:
-  // cells: at least (bw + 2) * bh zeros; left zeroed again by Emit.
-  AreaAccumulator(float* cells, int bx0, int by0, int bw, int bh)
-      : cells_(cells), bx0_(bx0), by0_(by0), bw_(bw), bh_(bh) {}
+  // Cells are marked touched in blocks of kBlockCells along a row; a row's
+  // running sum is constant over a block no edge touched, so Emit passes it
+  // in one step.
+  static constexpr int kBlockShift = 3;
+  static constexpr int kBlockCells = 1 << kBlockShift;
+  static int BlocksPerRow(int bw) { return (bw + 2 + kBlockCells - 1) >> kBlockShift; }
+
+  // cells: at least (bw + 2) * bh zeros, touched: at least BlocksPerRow(bw) *
+  // bh zeros; both left zeroed again by Emit.
+  AreaAccumulator(float* cells, uint8_t* touched, int bx0, int by0, int bw, int bh)
+      : cells_(cells), touched_(touched), bx0_(bx0), by0_(by0), bw_(bw), bh_(bh), blocks_(BlocksPerRow(bw)) {}
 
   // An edge in bitmap coordinates; clipped here.
   void AddEdge(double x0, double y0, double x1, double y1) {
@@ -316,12 +324,25 @@ class AreaAccumulator {
   void Emit(Blend&& blend) {
     for (int r = 0; r < bh_; ++r) {
       float* row = cells_ + size_t(r) * size_t(bw_ + 2);
+      uint8_t* marks = touched_ + size_t(r) * size_t(blocks_);
       float acc = 0;
-      for (int c = 0; c < bw_; ++c) {
-        acc += row[c];
-        row[c] = 0;
-        const float cov = std::min(1.0f, std::fabs(acc));
-        if (cov > 1.0f / 512) blend(by0_ + r, bx0_ + c, cov);
+      for (int b = 0; b < blocks_; ++b) {
+        const int c0 = b << kBlockShift;
+        const int c1 = std::min(bw_, c0 + kBlockCells);
+        if (marks[b]) {
+          marks[b] = 0;
+          for (int c = c0; c < c1; ++c) {
+            acc += row[c];
+            row[c] = 0;
+            const float cov = std::min(1.0f, std::fabs(acc));
+            if (cov > 1.0f / 512) blend(by0_ + r, bx0_ + c, cov);
+          }
+        } else {
+          // All cells zero: the same coverage throughout.
+          const float cov = std::min(1.0f, std::fabs(acc));
+          if (cov > 1.0f / 512)
+            for (int c = c0; c < c1; ++c) blend(by0_ + r, bx0_ + c, cov);
+        }
       }
       row[bw_] = row[bw_ + 1] = 0;
     }
@@ -342,6 +363,7 @@ class AreaAccumulator {
     const int yEnd = std::min(bh_, int(std::ceil(py1)));
     for (int y = yStart; y < yEnd; ++y) {
       float* row = cells_ + size_t(y) * size_t(bw_ + 2);
+      uint8_t* marks = touched_ + size_t(y) * size_t(blocks_);
       const double dy = std::min(double(y + 1), py1) - std::max(double(y), py0);
       const double xnext = x + dxdy * dy;
       const float d = float(dy) * dir;
@@ -353,6 +375,8 @@ class AreaAccumulator {
       const int il = int(xl);
       const double xlFloor = il;
       const int ir = int(xr) + (xr > double(int(xr)) ? 1 : 0);
+      // Cells il .. max(ir, il + 1) take a share below.
+      for (int blk = il >> kBlockShift, last = std::max(ir, il + 1) >> kBlockShift; blk <= last; ++blk) marks[blk] = 1;
       if (ir <= il + 1) {
         // Within one cell: the area right of the edge's mean x.
         const float xmf = float(0.5 * (xl + xr) - xlFloor);
@@ -381,7 +405,9 @@ class AreaAccumulator {
   }
 
   float* cells_;
+  uint8_t* touched_;
   int bx0_, by0_, bw_, bh_;
+  int blocks_;
 };
 
 // Rows per band: a band's cells stay in the cache while its edges are added.
@@ -393,7 +419,8 @@ struct AreaEdge {
 };
 
 template <class Blend>
-void RasterizeArea(const Outline& outline, int w, int h, std::vector<float>& cells, Blend&& blend) {
+void RasterizeArea(const Outline& outline, int w, int h, std::vector<float>& cells, std::vector<uint8_t>& touched,
+                   Blend&& blend) {
   if (w <= 0 || h <= 0 || outline.pts.empty()) return;
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   for (const Pt& p : outline.pts) {
@@ -436,6 +463,8 @@ void RasterizeArea(const Outline& outline, int w, int h, std::vector<float>& cel
 
   const size_t need = size_t(bw + 2) * kBandRows;
   if (cells.size() < need) cells.assign(need, 0.0f);
+  const size_t needMarks = size_t(AreaAccumulator::BlocksPerRow(bw)) * kBandRows;
+  if (touched.size() < needMarks) touched.assign(needMarks, 0);
   std::vector<size_t> active;
   size_t next = 0;
   for (int band = by0; band < by1; band += kBandRows) {
@@ -448,7 +477,7 @@ void RasterizeArea(const Outline& outline, int w, int h, std::vector<float>& cel
       if (next >= edges.size()) break;
       continue;
     }
-    AreaAccumulator acc(cells.data(), bx0, band, bw, rows);
+    AreaAccumulator acc(cells.data(), touched.data(), bx0, band, bw, rows);
     for (size_t i : active) acc.AddEdge(edges[i].x0, edges[i].y0, edges[i].x1, edges[i].y1);
     acc.Emit(blend);
   }
@@ -560,7 +589,7 @@ Status Graphics::Fill(const Brush& brush, const Shape& shape) {
   const size_t stride = size_t(px_.stride);
   auto run = [&](auto&& blend) {
     if (aa)
-      RasterizeArea(shape.outline, px_.width, px_.height, cells_, blend);
+      RasterizeArea(shape.outline, px_.width, px_.height, cells_, touched_, blend);
     else
       RasterizeScanlines(shape.outline, px_.width, px_.height, blend);
   };

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace plat::aa {
@@ -276,6 +279,87 @@ TEST(AaGraphics, FarOutsideDrawsNothingAndNonFiniteIsRefused) {
   Graphics h = Smooth(d);
   EXPECT_EQ(h.DrawLine(Pen(Color(255, 0, 0, 0), 1), -big, 16, big, 16), Ok);
   for (int x = 0; x < 32; ++x) EXPECT_EQ(d.at(x, 16), kBlack);
+}
+
+// Curves of the kinds the waveform editor draws: steep, flat, zig-zag with
+// many points per pixel column, one running off every edge; and a wide fill.
+struct ShapeCase {
+  const char* name;
+  std::vector<PointF> points;  // a 1-pixel polyline, or empty for the fill
+};
+
+std::vector<ShapeCase> ShapeCases() {
+  std::vector<ShapeCase> cases;
+  cases.push_back({"steep", {{10, 2}, {14, 120}, {15, 3}, {40, 118}}});
+  cases.push_back({"flat", {{2, 60}, {200, 61}, {210, 60}, {260, 64}}});
+  std::vector<PointF> zig;
+  for (int i = 0; i <= 2000; ++i)
+    zig.emplace_back(float(5 + i * 250 / 2000), float(60 + ((i * 37) % 50) - 25 + (i % 2 ? 0.5f : 0.0f)));
+  cases.push_back({"zig-zag", zig});
+  std::vector<PointF> off;
+  for (int i = 0; i <= 600; ++i) off.emplace_back(float(-30 + i / 2), float(-20 + (i * 13) % 170));
+  cases.push_back({"off the edges", off});
+  cases.push_back({"fill", {}});
+  return cases;
+}
+
+void DrawCase(Graphics& g, const ShapeCase& c, float dx, float dy) {
+  if (c.points.empty()) {
+    ASSERT_EQ(g.FillRectangle(SolidBrush(Color(200, 255, 255, 255)), 3.3f + dx, 20.6f + dy, 240.2f, 70.1f), Ok);
+    return;
+  }
+  std::vector<PointF> moved = c.points;
+  for (PointF& p : moved) p = PointF(p.X + dx, p.Y + dy);
+  ASSERT_EQ(g.DrawLines(Pen(kWhiteColor, 1), moved.data(), int(moved.size())), Ok);
+}
+
+// The rasteriser works in row bands and column blocks and passes untouched
+// blocks in one step: moving a shape by whole pixels, so that those
+// boundaries fall elsewhere, moves its pixels and changes none of them.
+TEST(AaGraphics, WholePixelMovesChangeNoPixel) {
+  for (const ShapeCase& c : ShapeCases()) {
+    if (c.name == std::string("off the edges")) continue;  // clipped differently once moved
+    for (const auto& [dx, dy] : {std::pair{37, 13}, std::pair{1, 31}, std::pair{64, 0}}) {
+      Canvas a(340, 200, kBlack), b(340, 200, kBlack);
+      Graphics ga = Smooth(a), gb = Smooth(b);
+      DrawCase(ga, c, 0, 0);
+      DrawCase(gb, c, float(dx), float(dy));
+      int differ = 0;
+      for (int y = 0; y + dy < b.h; ++y)
+        for (int x = 0; x + dx < b.w; ++x) differ += a.at(x, y) != b.at(x + dx, y + dy);
+      EXPECT_EQ(differ, 0) << c.name << " moved by " << dx << "," << dy;
+      EXPECT_GT(a.ink(), 10.0) << c.name;
+    }
+  }
+}
+
+// Drawn onto a window of a larger bitmap (clipped at the window's edges),
+// every shape gives the window the pixels the whole bitmap has there, to
+// within one level per channel.
+TEST(AaGraphics, ClippedToAWindowTheSamePixelsAsUnclipped) {
+  constexpr int kOx = 45, kOy = 33, kWw = 150, kWh = 70;
+  for (const ShapeCase& c : ShapeCases()) {
+    Canvas whole(300, 180, kBlack), framed(300, 180, kBlack);
+    Graphics gw = Smooth(whole);
+    DrawCase(gw, c, 0, 0);
+    const GdiPixels window{framed.px.data() + size_t(kOy) * size_t(framed.w) + kOx, kWw, kWh, framed.w * 4};
+    Graphics gf(window);
+    gf.SetSmoothingMode(SmoothingModeAntiAlias);
+    DrawCase(gf, c, -float(kOx), -float(kOy));
+    int worst = 0, outside = 0;
+    for (int y = 0; y < framed.h; ++y)
+      for (int x = 0; x < framed.w; ++x) {
+        const bool in = x >= kOx && x < kOx + kWw && y >= kOy && y < kOy + kWh;
+        if (!in) {
+          outside += framed.at(x, y) != kBlack;
+          continue;
+        }
+        worst = std::max(
+            {worst, std::abs(whole.red(x, y) - framed.red(x, y)), std::abs(whole.green(x, y) - framed.green(x, y))});
+      }
+    EXPECT_LE(worst, 1) << c.name;
+    EXPECT_EQ(outside, 0) << c.name;
+  }
 }
 
 TEST(AaGraphics, BadBuffersAndContexts) {
