@@ -111,122 +111,12 @@ class ProductModel final : public IScopeModel {
   int TriggerSweep() const override { return p_->GetTrigger() ? p_->GetTrigger()->GetSweep() : -1; }
   int TriggerModeCount() const override { return p_->GetTrigger() ? p_->GetTrigger()->GetModeCount() : 0; }
   int TriggerMode() const override { return p_->GetTrigger() ? p_->GetTrigger()->GetCurrentMode() : -1; }
-  CTriggerModeEdge* Edge() const { return p_->GetTrigger() ? p_->GetTrigger()->ModeAs<CTriggerModeEdge>(0) : nullptr; }
+  CTriggerModeEdge* Edge() const { return p_->GetTrigger() ? p_->GetTrigger()->ModeAs<CTriggerModeEdge>() : nullptr; }
   int EdgeSource() const override { return Edge() ? Edge()->GetSource() : -1; }
   int EdgeSlope() const override { return Edge() ? Edge()->GetSlope() : -1; }
-  template <class T>
-  T* TrigMode(int mode) const {
-    return p_->GetTrigger() ? p_->GetTrigger()->ModeAs<T>(mode) : nullptr;
-  }
+  // Every trigger setting through the product's trigger table.
   std::int64_t TriggerValue(int mode, TriggerField f, int index) const override {
-    using F = TriggerField;
-    const CProduct& p = *p_;
-    switch (mode) {
-      case CTrigger::kEdge:
-        if (f == F::Source) return EdgeSource();
-        if (f == F::Slope) return EdgeSlope();
-        break;
-      case CTrigger::kPulse:
-        if (f == F::Source) return p.GetPulseSource();
-        if (f == F::Polarity) return p.GetPulsePolarity();
-        if (f == F::Condition) {
-          auto* m = TrigMode<CTriggerModePulse>(mode);
-          return m ? m->GetCondition() : -1;
-        }
-        if (f == F::Time) return p.GetPulseWidth();
-        break;
-      case CTrigger::kVideo:
-        if (f == F::Source) return p.GetVideoSource();
-        if (f == F::Polarity) return p.GetVideoPolarity();
-        if (f == F::Standard) return p.GetVideoStandard();
-        if (f == F::Sync) {
-          auto* m = TrigMode<CTriggerModeVideo>(mode);
-          return m ? m->GetSync() : -1;
-        }
-        if (f == F::LineNumber) return p.GetVideoLineNumber();
-        break;
-      case CTrigger::kSlope:
-        if (f == F::Source) return p.GetSlopeSource();
-        if (f == F::Polarity) return p.GetSlopePolarity();
-        if (f == F::Condition) return p.GetSlopeCondition();
-        if (f == F::Time) return p.GetSlopeTime();
-        break;
-      case CTrigger::kOvertime:
-        if (f == F::Source) return p.GetOvertimeSource();
-        if (f == F::Polarity) return p.GetOvertimePolarity();
-        if (f == F::Time) return p.GetOvertimeTime();
-        break;
-      case CTrigger::kWindow:
-        if (f == F::Source) return p.GetWindowSource();
-        break;
-      case CTrigger::kPattern:
-        if (f == F::Source) return p.GetPatternLevelSource();
-        if (f == F::Logic) return p.GetPatternLogic();
-        if (f == F::Code) return p.GetPatternCode(index);
-        break;
-      case CTrigger::kInterval:
-        if (f == F::Source) return p.GetIntervalSource();
-        if (f == F::Slope) return p.GetIntervalSlope();
-        if (f == F::Condition) return p.GetIntervalCondition();
-        if (f == F::Time) return p.GetIntervalTime();
-        break;
-      case CTrigger::kUnderAmplitude:
-        if (f == F::Source) return p.GetUnderAmplitudeSource();
-        if (f == F::Polarity) return p.GetUnderAmplitudePolarity();
-        if (f == F::Condition) return p.GetUnderAmplitudeCondition();
-        if (f == F::Time) return p.GetUnderAmplitudeTime();
-        break;
-      case CTrigger::kUART:
-        if (f == F::Source) return p.GetUARTSource();
-        if (f == F::IdleLevel) return p.GetUARTIdleLevel();
-        if (f == F::Condition) return p.GetUARTCondition();
-        if (f == F::BaudRate) return p.GetUARTBaudRate();
-        if (f == F::Parity) return p.GetUARTParity();
-        if (f == F::DataBits) return p.GetUARTDataBits();
-        if (f == F::Data) return p.GetUARTData();
-        if (f == F::When) return p.GetUARTWhen();
-        break;
-      case CTrigger::kLIN:
-        if (f == F::Source) return p.GetLINSource();
-        if (f == F::IdleLevel) return p.GetLINIdleLevel();
-        if (f == F::Condition) return p.GetLINCondition();
-        if (f == F::BaudRate) return p.GetLINBaudRate();
-        if (f == F::Identifier) return p.GetLINID();
-        if (f == F::Data) return p.GetLINData(index);
-        if (f == F::DataMask) return p.GetLINDataMask(index);
-        break;
-      case CTrigger::kCAN:
-        if (f == F::Source) return p.GetCANSource();
-        if (f == F::IdleLevel) return p.GetCANIdleLevel();
-        if (f == F::Condition) return p.GetCANCondition();
-        if (f == F::BaudRate) return p.GetCANBaudRate();
-        if (f == F::Identifier) return p.GetCANID();
-        if (f == F::Data) return p.GetCANData(index);
-        if (f == F::DataMask) return p.GetCANDataMask(index);
-        break;
-      case CTrigger::kSPI:
-        if (f == F::Source) return p.GetSPISclSource();
-        if (f == F::SdaSource) return p.GetSPISdaSource();
-        if (f == F::Slope) return p.GetSPISlope();
-        if (f == F::ActiveLine) return p.GetSPIActiveLine();
-        if (f == F::DataWidth) return p.GetSPIDataWidth();
-        if (f == F::DataMask) return p.GetSPIDataMask();
-        if (f == F::Data) return p.GetSPIData();
-        if (f == F::Time) return p.GetSPITimeout();
-        break;
-      case CTrigger::kIIC:
-        if (f == F::Source) return p.GetIICSclSource();
-        if (f == F::SdaSource) return p.GetIICSdaSource();
-        if (f == F::Address) return p.GetIICAddress();
-        if (f == F::Data) return p.GetIICData(index);
-        if (f == F::DataMask) return p.GetIICDataMask(index);
-        if (f == F::Condition) return p.GetIICCondition();
-        if (f == F::ActiveLine) return p.GetIICActiveLine();
-        break;
-      default:
-        break;
-    }
-    return -1;
+    return p_->GetTriggerValue(mode, f, index);
   }
 
   bool CursorsOn() const override { return p_->GetCursorMeas() && p_->GetCursorMeas()->GetMode() != 0; }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +23,8 @@
 #include <scope/langtable.h>
 #include <scope/model_trace.h>
 #include <scope/numtext.h>
+#include <scope/trigger.h>
+#include <scope/trigger_params.h>
 
 #include "scope/ui/my_edit.h"
 #include "scope/ui/qt_lang.h"
@@ -29,26 +33,8 @@ namespace scope::ui {
 namespace {
 
 using F = TriggerField;
-using M = ScopeMessageId;
 
-enum Mode {
-  kEdge,
-  kPulse,
-  kVideo,
-  kSlope,
-  kOvertime,
-  kWindow,
-  kPattern,
-  kInterval,
-  kUnderAmp,
-  kUART,
-  kLIN,
-  kCAN,
-  kSPI,
-  kIIC
-};
-
-constexpr int kListIds[] = {1009, 1011, 1013, 1015, 1020, 1024, 1027};
+constexpr int kListIds[] = {kRow1List, kRow1RightList, kRow2List, kRow3List, kRow3RightList, kRow4RightList, kRow4List};
 
 const char* const kBuiltinCaptions[] = {"Edge",     "Pulse Width", "Video", "Slope", "Overtime", "Window", "Pattern",
                                         "Interval", "Under Amp",   "UART",  "LIN",   "CAN",      "SPI",    "IIC"};
@@ -116,28 +102,273 @@ std::int64_t UARTDataBound(std::int64_t code) {
   return (std::int64_t{1} << (code + 5)) - 1;
 }
 
-const std::int64_t kSerialBauds[] = {110,   300,   600,   1200,   2400,   4800,   9600,   14400,
-                                     19200, 38400, 57600, 115200, 230400, 380400, 460400, 921600};
-const std::int64_t kCANBauds[] = {10000,  20000,  33300,  50000,  62500,  83300,
-                                  100000, 125000, 250000, 500000, 800000, 1000000};
+// The request of a mode's setting, from the trigger table; nothing when the
+// mode has no such setting.
+std::optional<ScopeMessageId> RequestOf(int mode, TriggerField field) {
+  const TriggerParam* row = FindTriggerParam(mode, field);
+  if (row == nullptr || !row->HasRequest()) return std::nullopt;
+  return row->request.id;
+}
 
-std::optional<ScopeMessageId> TimeMessage(int mode) {
-  switch (mode) {
-    case kPulse:
-      return M::SetTrigPulseWidth;
-    case kSlope:
-      return M::SetTrigSlopeTime;
-    case kOvertime:
-      return M::SetTrigOvertimeTime;
-    case kInterval:
-      return M::SetTrigIntervalTime;
-    case kUnderAmp:
-      return M::SetTrigUnderAmplitudeTime;
-    case kSPI:
-      return M::SetTrigSPIOvertime;
-    default:
-      return std::nullopt;
+std::optional<ScopeMessageId> TimeMessage(int mode) { return RequestOf(mode, F::Time); }
+
+// --- The pages' rows ----------------------------------------------------------------
+
+// A text of a page: its language key and built-in text (key 0: never
+// translated).
+struct Text {
+  int key;
+  const char* builtin;
+};
+
+// What a list shows as selected.
+enum class Selected {
+  Value,        // the field's value
+  EdgeSource,   // the field's value; the external input (4) shows none
+  DataIndexed,  // the field's value at the edited data byte
+  DataIndex,    // the edited data byte (LIN, CAN, IIC)
+  PatternSlot,  // the pattern slot being edited
+};
+
+struct ListRow {
+  int id;
+  TriggerField field;
+  // A choice posts the field's request (when it differs from the model);
+  // false: the page's own handler takes it.
+  bool posts;
+  bool channels;  // the analog channels' names, else `texts`
+  std::vector<Text> texts;
+  Selected selected = Selected::Value;
+};
+
+struct HexRow {
+  int id;
+  bool wide;          // eight digits, else two
+  const char* start;  // the shape's first text (before the model is read)
+  TriggerField field;
+  bool indexed;  // the edited data byte's value
+};
+
+// How the time edit starts: left as it was, a time in seconds, the Video line.
+enum class TimeSetup { Keep, Seconds, Line };
+
+struct PageRows {
+  std::vector<int> shown;
+  std::vector<std::pair<int, Text>> labels;
+  TimeSetup time = TimeSetup::Keep;
+  std::vector<ListRow> lists;
+  std::vector<HexRow> hex;
+  const std::vector<std::int64_t>* bauds = nullptr;  // the baud presets of kBaudCombo
+};
+
+const std::vector<std::int64_t> kSerialBauds = {110,   300,   600,   1200,   2400,   4800,   9600,   14400,
+                                                19200, 38400, 57600, 115200, 230400, 380400, 460400, 921600};
+const std::vector<std::int64_t> kCANBauds = {10000,  20000,  33300,  50000,  62500,  83300,
+                                             100000, 125000, 250000, 500000, 800000, 1000000};
+
+const std::vector<Text> kPosNeg = {{10052, "Positive"}, {10053, "Negative"}};
+const std::vector<Text> kConditions = {{0, "=="}, {0, "<>"}, {0, ">"}, {0, "<"}};
+const std::vector<Text> kRisingFalling = {{10061, "Rising"}, {10062, "Falling"}};
+const std::vector<Text> kHighLow = {{10063, "High"}, {10064, "Low"}};
+const std::vector<Text> kOffOn = {{10001, "OFF"}, {10000, "ON"}};
+const std::vector<Text> kIndexes = {{0, "0"}, {0, "1"}, {0, "2"}, {0, "3"}};
+const std::vector<Text> kLines = {{0, "SCL"}, {0, "SDA"}};
+
+constexpr Text kSource{1008, "Source"};
+constexpr Text kCondition{1012, "Condition"};
+constexpr Text kTime{32786, "Time"};
+
+// The grid rows of a single-level analog mode with a time: source, the
+// second list, the condition and the time.
+PageRows TimedPage(Text second, std::vector<Text> secondTexts, TriggerField secondField, bool condition, Text time,
+                   TimeSetup setup) {
+  PageRows r;
+  r.shown = {kRow1Label, kRow1List, kRow1RightLabel, kRow1RightList, kRow2RightLabel, kTimeEdit, kTimeUpDown};
+  r.labels = {{kRow1Label, kSource}, {kRow1RightLabel, second}, {kRow2RightLabel, time}};
+  r.lists = {{kRow1List, F::Source, true, true, {}},
+             {kRow1RightList, secondField, true, false, std::move(secondTexts)}};
+  if (condition) {
+    r.shown.insert(r.shown.end(), {kRow2Label, kRow2List});
+    r.labels.push_back({kRow2Label, kCondition});
+    r.lists.push_back({kRow2List, F::Condition, true, false, kConditions});
   }
+  r.time = setup;
+  return r;
+}
+
+// The rows of LIN and CAN, which differ only in the texts.
+PageRows LinCanPage(bool lin) {
+  PageRows r;
+  r.shown = {kRow1Label,      kRow1List,  kRow1RightLabel, kRow1RightList, kRow2Label,      kRow2List,
+             kRow2RightLabel, kBaudCombo, kRow3Label,      kRow3List,      kRow3RightLabel, kRow3RightHex,
+             kRow4Label,      kRow4Hex,   kRow4RightLabel, kRow4RightList};
+  r.labels = {{kRow1Label, kSource},
+              {kRow1RightLabel, {10021, "Idle Level"}},
+              {kRow2Label, {10025, "Data Mask"}},
+              {kRow2RightLabel, {10022, "Baud Rate"}},
+              {kRow3Label, {10026, "Data Index"}},
+              {kRow3RightLabel, {10027, "Identifier"}},
+              {kRow4Label, {1023, "Data"}},
+              {kRow4RightLabel, {1012, "Condition"}}};
+  r.lists = {
+      {kRow1List, F::Source, true, true, {}},
+      {kRow1RightList, F::IdleLevel, true, false, lin ? kHighLow : std::vector<Text>{{10064, "Low"}, {10063, "High"}}},
+      {kRow2List, F::DataMask, false, false, kOffOn, Selected::DataIndexed},
+      {kRow3List, F::Data, false, false, kIndexes, Selected::DataIndex},
+      {kRow4RightList, F::Condition, true, false,
+       lin ? std::vector<Text>{{10073, "Interval Filed"},
+                               {10074, "Sync Field"},
+                               {10075, "ID Field"},
+                               {10077, "Sync Code"},
+                               {10027, "Identifier"},
+                               {10076, "ID And Data"}}
+           : std::vector<Text>{{10078, "Frame Start"},
+                               {10079, "Remote Frame ID"},
+                               {10080, "Data Frame ID"},
+                               {10081, "Remote/Data ID"},
+                               {10082, "ID and Data"},
+                               {10083, "Wrong Frame"},
+                               {10084, "All Error"},
+                               {10085, "Ack Error"},
+                               {10086, "Overload Frame"}}}};
+  r.hex = {{kRow3RightHex, !lin, lin ? "0x00" : "0x0000FFFF", F::Identifier, false},
+           {kRow4Hex, false, nullptr, F::Data, true}};
+  r.bauds = lin ? &kSerialBauds : &kCANBauds;
+  return r;
+}
+
+std::vector<PageRows> BuildPages() {
+  std::vector<PageRows> pages(CTrigger::kModeCount);
+  {
+    PageRows& r = pages[CTrigger::kEdge];
+    r.shown = {kRow1Label, kRow1List, kRow1RightLabel, kRow1RightList};
+    r.labels = {{kRow1Label, kSource}, {kRow1RightLabel, {10016, "Slope"}}};
+    r.lists = {{kRow1List, F::Source, true, true, {}, Selected::EdgeSource},
+               {kRow1RightList, F::Slope, true, false, {{10049, "Rise"}, {10050, "Fall"}, {10051, "Either"}}}};
+  }
+  pages[CTrigger::kPulse] =
+      TimedPage({10012, "Polarity"}, kPosNeg, F::Polarity, true, {1014, "Pulse Width"}, TimeSetup::Seconds);
+  {
+    PageRows& r = pages[CTrigger::kVideo];
+    r.shown = {kRow1Label,      kRow1List, kRow1RightLabel, kRow1RightList, kRow2Label, kRow2List,
+               kRow2RightLabel, kTimeEdit, kTimeUpDown,     kRow3Label,     kRow3List};
+    r.labels = {{kRow1Label, kSource},
+                {kRow1RightLabel, {10012, "Polarity"}},
+                {kRow2Label, {10013, "Standard"}},
+                {kRow2RightLabel, {10014, "Line Number"}},
+                {kRow3Label, {10015, "Sync"}}};
+    r.time = TimeSetup::Line;
+    r.lists = {
+        {kRow1List, F::Source, true, true, {}},
+        {kRow1RightList, F::Polarity, true, false, kPosNeg},
+        {kRow2List, F::Standard, true, false, {{0, "NTSC"}, {0, "PAL/SECAM"}}},
+        {kRow3List,
+         F::Sync,
+         true,
+         false,
+         {{10054, "ScanLine"}, {10055, "LineNum"}, {10056, "OddField"}, {10057, "EvenField"}, {10058, "AllFields"}}}};
+  }
+  pages[CTrigger::kSlope] = TimedPage({10016, "Slope"}, kPosNeg, F::Polarity, true, kTime, TimeSetup::Seconds);
+  pages[CTrigger::kOvertime] = TimedPage({10012, "Polarity"}, kPosNeg, F::Polarity, false, kTime, TimeSetup::Keep);
+  {
+    PageRows& r = pages[CTrigger::kWindow];
+    r.shown = {kRow1Label, kRow1List};
+    r.labels = {{kRow1Label, kSource}};
+    r.lists = {{kRow1List, F::Source, true, true, {}}};
+  }
+  {
+    PageRows& r = pages[CTrigger::kPattern];
+    r.shown = {kRow1Label, kRow1List, kRow1RightLabel, kRow1RightList, kRow3Label, kRow3List};
+    r.labels = {{kRow1Label, {10017, "Pattern CH"}},
+                {kRow1RightLabel, {10018, "Pattern"}},
+                {kRow3Label, {10019, "CH Level"}},
+                {kRow2Label, {1025, "Logic"}}};  // stays hidden with its list
+    std::vector<Text> slot_texts;
+    static const char* const kSlots[] = {"1.1", "1.2", "1.3", "1.4", "2.1", "2.2", "2.3", "2.4",
+                                         "3.1", "3.2", "3.3", "3.4", "4.1", "4.2", "4.3", "4.4"};
+    for (const char* slot : kSlots) slot_texts.push_back({0, slot});
+    r.lists = {{kRow1List, F::Code, false, false, slot_texts, Selected::PatternSlot},
+               {kRow1RightList, F::Code, false, false, {{0, "H"}, {0, "L"}, {0, "X"}}},
+               {kRow2List, F::Logic, true, false, {{10059, "And"}, {10060, "Or"}}},
+               {kRow3List, F::Source, true, true, {}}};
+  }
+  pages[CTrigger::kInterval] = TimedPage({10016, "Slope"}, kRisingFalling, F::Slope, true, kTime, TimeSetup::Keep);
+  pages[CTrigger::kUnderAmplitude] =
+      TimedPage({10012, "Polarity"}, kPosNeg, F::Polarity, true, {10020, "Width"}, TimeSetup::Keep);
+  {
+    PageRows& r = pages[CTrigger::kUART];
+    r.shown = {kRow1Label,      kRow1List,  kRow1RightLabel, kRow1RightList, kRow2Label,      kRow2List,
+               kRow2RightLabel, kBaudCombo, kRow3Label,      kRow3List,      kRow3RightLabel, kRow3RightList,
+               kRow4Label,      kRow4Hex,   kRow4RightLabel, kRow4RightList};
+    r.labels = {{kRow1Label, kSource},           {kRow1RightLabel, {10021, "Idle Level"}},
+                {kRow2Label, kCondition},        {kRow2RightLabel, {10022, "Baud Rate"}},
+                {kRow3Label, {10023, "Parity"}}, {kRow3RightLabel, {1021, "Data Bits"}},
+                {kRow4Label, {1023, "Data"}},    {kRow4RightLabel, {10024, "When"}}};
+    r.lists = {{kRow1List, F::Source, true, true, {}},
+               {kRow1RightList, F::IdleLevel, true, false, kHighLow},
+               {kRow2List,
+                F::Condition,
+                true,
+                false,
+                {{10065, "Start"}, {10066, "Stop"}, {10067, "Spec Data"}, {10068, "Parity ERR"}, {10069, "COM ERR"}}},
+               {kRow3List, F::Parity, true, false, {{10070, "None"}, {10071, "Odd"}, {10072, "Even"}}},
+               {kRow3RightList, F::DataBits, false, false, {{0, "5"}, {0, "6"}, {0, "7"}, {0, "8"}}},
+               {kRow4RightList, F::When, true, false, kConditions}};
+    r.hex = {{kRow4Hex, false, nullptr, F::Data, false}};
+    r.bauds = &kSerialBauds;
+  }
+  pages[CTrigger::kLIN] = LinCanPage(true);
+  pages[CTrigger::kCAN] = LinCanPage(false);
+  {
+    PageRows& r = pages[CTrigger::kSPI];
+    r.shown = {kRow1Label,      kRow1List,  kRow1RightLabel, kRow1RightList,  kRow2Label,    kRow2List,
+               kRow2RightLabel, kTimeEdit,  kTimeUpDown,     kRow3Label,      kRow3List,     kRow3RightLabel,
+               kRow3RightHex,   kRow4Label, kRow4Hex,        kRow4RightLabel, kRow4RightList};
+    r.labels = {{kRow1Label, {0, "SCL"}},       {kRow1RightLabel, {0, "SDA"}},
+                {kRow2Label, {10016, "Slope"}}, {kRow2RightLabel, {10028, "Overtime"}},
+                {kRow3Label, {10029, "Level"}}, {kRow3RightLabel, {10025, "Data Mask"}},
+                {kRow4Label, {1023, "Data"}},   {kRow4RightLabel, {10030, "Data Width"}}};
+    r.lists = {{kRow1List, F::Source, true, true, {}},
+               {kRow1RightList, F::SdaSource, true, true, {}},
+               {kRow2List, F::Slope, true, false, kRisingFalling},
+               {kRow3List, F::ActiveLine, true, false, kLines},
+               {kRow4RightList, F::DataWidth, true, false, {{0, "4"}, {0, "8"}, {0, "16"}, {0, "24"}, {0, "32"}}}};
+    r.hex = {{kRow3RightHex, true, "0x00000000", F::DataMask, false}, {kRow4Hex, true, "0xFFFFFFFF", F::Data, false}};
+  }
+  {
+    PageRows& r = pages[CTrigger::kIIC];
+    r.shown = {kRow1Label,      kRow1List,  kRow1RightLabel, kRow1RightList, kRow2Label,      kRow2List,
+               kRow2RightLabel, kBaudCombo, kRow3Label,      kRow3List,      kRow3RightLabel, kRow3RightHex,
+               kRow4Label,      kRow4Hex,   kRow4RightLabel, kRow4RightList};
+    r.labels = {{kRow1Label, {0, "SCL"}},           {kRow1RightLabel, {0, "SDA"}},
+                {kRow2Label, {10025, "Data Mask"}}, {kRow2RightLabel, {10026, "Data Index"}},
+                {kRow3Label, {10029, "Level"}},     {kRow3RightLabel, {1023, "Data"}},
+                {kRow4Label, {10031, "Address"}},   {kRow4RightLabel, {1012, "Condition"}}};
+    r.lists = {{kRow1List, F::Source, true, true, {}},
+               {kRow1RightList, F::SdaSource, true, true, {}},
+               {kRow2List, F::DataMask, false, false, kOffOn, Selected::DataIndexed},
+               {kBaudCombo, F::Data, false, false, kIndexes, Selected::DataIndex},
+               {kRow3List, F::ActiveLine, true, false, kLines},
+               {kRow4RightList,
+                F::Condition,
+                true,
+                false,
+                {{10087, "Start Bit"},
+                 {10088, "Stop Bit"},
+                 {10089, "Data No Ack"},
+                 {10090, "Address No Ack"},
+                 {10091, "Data"},
+                 {10092, "Restart"}}}};
+    r.hex = {{kRow3RightHex, false, "0x00", F::Data, true}, {kRow4Hex, false, nullptr, F::Address, false}};
+  }
+  return pages;
+}
+
+// The rows of a mode's page; a page with nothing for a mode outside the list.
+const PageRows& RowsOf(int mode) {
+  static const std::vector<PageRows> pages = BuildPages();
+  static const PageRows none;
+  return mode >= 0 && mode < static_cast<int>(pages.size()) ? pages[static_cast<std::size_t>(mode)] : none;
 }
 
 }  // namespace
@@ -216,8 +447,10 @@ CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(m
   static const struct {
     int id;
     const char* text;
-  } kLabels[] = {{1008, "Source"}, {1010, "Slope"},     {1012, "Condition"}, {1014, "Pulse Width"},
-                 {1018, "Sync"},   {1021, "Data Bits"}, {1023, "Data"},      {1025, "Logic"}};
+  } kLabels[] = {{kRow1Label, "Source"},    {kRow1RightLabel, "Slope"},
+                 {kRow2Label, "Condition"}, {kRow2RightLabel, "Pulse Width"},
+                 {kRow3Label, "Sync"},      {kRow3RightLabel, "Data Bits"},
+                 {kRow4Label, "Data"},      {kRow4RightLabel, "Logic"}};
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(16, 12, 16, 12);
   grid->setHorizontalSpacing(10);
@@ -239,55 +472,55 @@ CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(m
   };
   auto list = [this] { return new QComboBox(this); };
 
-  place_label(1008, 0, 0);
-  place(list(), 1009, 0, 1);
-  place_label(1010, 0, 2);
-  place(list(), 1011, 0, 3);
-  place_label(1012, 1, 0);
-  place(list(), 1013, 1, 1);
-  place_label(1014, 1, 2);
+  place_label(kRow1Label, 0, 0);
+  place(list(), kRow1List, 0, 1);
+  place_label(kRow1RightLabel, 0, 2);
+  place(list(), kRow1RightList, 0, 3);
+  place_label(kRow2Label, 1, 0);
+  place(list(), kRow2List, 1, 1);
+  place_label(kRow2RightLabel, 1, 2);
   {
     auto* cell = new QWidget(this);
     auto* h = new QHBoxLayout(cell);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     time_edit_ = new CMyEdit(cell);
-    SetControlId(time_edit_, 1016);
-    controls_[1016] = time_edit_;
+    SetControlId(time_edit_, kTimeEdit);
+    controls_[kTimeEdit] = time_edit_;
     up_down_ = new CTriggerUpDown(cell);
-    SetControlId(up_down_, 1017);
-    controls_[1017] = up_down_;
+    SetControlId(up_down_, kTimeUpDown);
+    controls_[kTimeUpDown] = up_down_;
     h->addWidget(time_edit_, 1);
     h->addWidget(up_down_, 0, Qt::AlignRight);
     cell->setMinimumWidth(120);
     grid->addWidget(cell, 1, 3);
     auto* baud = new QComboBox(this);
     baud->setEditable(true);
-    place(baud, 1019, 1, 3);
+    place(baud, kBaudCombo, 1, 3);
   }
-  place_label(1018, 2, 0);
-  place(list(), 1015, 2, 1);
-  place_label(1021, 2, 2);
-  place(list(), 1020, 2, 3);
-  place(new QLineEdit(this), 1026, 2, 3);
-  place_label(1023, 3, 0);
-  place(new QLineEdit(this), 1022, 3, 1);
-  place(list(), 1027, 3, 1);
-  place_label(1025, 3, 2);
-  place(list(), 1024, 3, 3);
+  place_label(kRow3Label, 2, 0);
+  place(list(), kRow3List, 2, 1);
+  place_label(kRow3RightLabel, 2, 2);
+  place(list(), kRow3RightList, 2, 3);
+  place(new QLineEdit(this), kRow3RightHex, 2, 3);
+  place_label(kRow4Label, 3, 0);
+  place(new QLineEdit(this), kRow4Hex, 3, 1);
+  place(list(), kRow4List, 3, 1);
+  place_label(kRow4RightLabel, 3, 2);
+  place(list(), kRow4RightList, 3, 3);
   grid->setRowStretch(4, 1);
 
   for (int id : kListIds) {
-    if (id == 1027) continue;  // never shown, no handler
+    if (id == kRow4List) continue;  // never shown, no handler
     connect(Combo(id), &QComboBox::activated, this, [this, id] { OnSelChange(id); });
   }
   connect(time_edit_, &CMyEdit::focusLost, this, [this] { ApplyTimeEdit(); });
-  Combo(1019)->setInsertPolicy(QComboBox::NoInsert);
+  Combo(kBaudCombo)->setInsertPolicy(QComboBox::NoInsert);
   // A typed rate is sent as typed: no completion from the presets (30 is
   // not 300).
-  Combo(1019)->setCompleter(nullptr);
-  connect(Combo(1019), &QComboBox::activated, this, [this] { OnSelChange(1019); });
-  for (int id : {1019, 1022, 1026}) Control(id)->installEventFilter(this);
+  Combo(kBaudCombo)->setCompleter(nullptr);
+  connect(Combo(kBaudCombo), &QComboBox::activated, this, [this] { OnSelChange(kBaudCombo); });
+  for (int id : {kBaudCombo, kRow4Hex, kRow3RightHex}) Control(id)->installEventFilter(this);
   connect(up_down_, &CTriggerUpDown::deltaPos, this, [this](int delta) { OnDeltaPos(delta); });
 }
 
@@ -300,7 +533,7 @@ QWidget* CPageTriggerMode::Control(int id) const {
 QComboBox* CPageTriggerMode::Combo(int id) const { return qobject_cast<QComboBox*>(Control(id)); }
 QLabel* CPageTriggerMode::Label(int id) const { return qobject_cast<QLabel*>(Control(id)); }
 QLineEdit* CPageTriggerMode::HexEdit(int id) const {
-  return id == 1022 || id == 1026 ? qobject_cast<QLineEdit*>(Control(id)) : nullptr;
+  return id == kRow4Hex || id == kRow3RightHex ? qobject_cast<QLineEdit*>(Control(id)) : nullptr;
 }
 
 QString CPageTriggerMode::Lang(int key, const char* builtin) const {
@@ -314,12 +547,12 @@ void CPageTriggerMode::SetLabelText(int id, const QString& text) {
   if (QLabel* l = Label(id)) l->setText(text);
 }
 
-void CPageTriggerMode::Show(std::initializer_list<int> ids) {
+void CPageTriggerMode::Show(const std::vector<int>& ids) {
   for (auto& [id, w] : controls_) w->setVisible(false);
   time_edit_->parentWidget()->setVisible(false);
   for (int id : ids) {
     if (QWidget* w = Control(id)) w->setVisible(true);
-    if (id == 1016) time_edit_->parentWidget()->setVisible(true);
+    if (id == kTimeEdit) time_edit_->parentWidget()->setVisible(true);
   }
 }
 
@@ -360,169 +593,73 @@ void CPageTriggerMode::Start() {
     QtDialogAdapter adapter(this);
     sheet_->Table()->TranslateDialog(adapter);
   }
-  for (int id : {1009, 1011, 1013}) Combo(id)->clear();
+  for (int id : {kRow1List, kRow1RightList, kRow2List}) Combo(id)->clear();
   up_down_->SetBuddy(time_edit_);
   time_edit_->SetText("");
   // The byte-wide hexadecimal entries: "0x" and two hex digits, '0' filled.
-  SetHexShape(1022, false, "0x00");
-  SetHexShape(1026, false, "0x00");
+  SetHexShape(kRow4Hex, false, "0x00");
+  SetHexShape(kRow3RightHex, false, "0x00");
   StartMode();
 }
 
 void CPageTriggerMode::StartMode() {
-  IScopeModel* m = Model();
-  auto value = [m, this](F f, int index = 0) -> std::int64_t { return m ? m->TriggerValue(mode_, f, index) : -1; };
-  const std::vector<QString> pos_neg = {Lang(10052, "Positive"), Lang(10053, "Negative")};
-  const std::vector<QString> conditions = {QStringLiteral("=="), QStringLiteral("<>"), QStringLiteral(">"),
-                                           QStringLiteral("<")};
-  auto time_edit = [&](int decimal, int unit, const char* start) {
-    time_edit_->decimal = decimal;
-    time_edit_->unit = unit;
+  const PageRows& rows = RowsOf(mode_);
+  auto text = [this](const Text& t) { return t.key != 0 ? Lang(t.key, t.builtin) : QString::fromUtf8(t.builtin); };
+  Show(rows.shown);
+  for (const auto& [id, label] : rows.labels) SetLabelText(id, text(label));
+  if (rows.time != TimeSetup::Keep) {
+    const bool seconds = rows.time == TimeSetup::Seconds;
+    time_edit_->decimal = seconds ? 1 : 0;
+    time_edit_->unit = seconds ? MyEditRules::kSeconds : MyEditRules::kNone;
     time_edit_->SetFormat(MyEditRules::kDigits, "");
-    time_edit_->SetText(start);
-  };
-  auto show_time = [&] {
-    if (m != nullptr) time_edit_->SetText(FormatTimeNs(value(F::Time)));
-  };
-
-  switch (mode_) {
-    case kEdge: {
-      Show({1008, 1009, 1010, 1011});
-      SetLabel(1008, 1008, "Source");
-      SetLabel(1010, 10016, "Slope");
-      if (m == nullptr) break;
-      const std::int64_t source = value(F::Source);
-      FillChannels(1009, source == 4 ? -1 : source);  // the external input is not offered
-      Fill(1011, {Lang(10049, "Rise"), Lang(10050, "Fall"), Lang(10051, "Either")}, value(F::Slope));
-      Bind(1009, M::SetTrigEdgeSource, F::Source);
-      Bind(1011, M::SetTrigEdgeSlope, F::Slope);
-      break;
-    }
-    case kPulse:
-      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017});
-      SetLabel(1008, 1008, "Source");
-      SetLabel(1010, 10012, "Polarity");
-      SetLabel(1012, 1012, "Condition");
-      SetLabel(1014, 1014, "Pulse Width");
-      time_edit(1, MyEditRules::kSeconds, "8 ns");
-      if (m == nullptr) break;
-      FillChannels(1009, value(F::Source));
-      Fill(1011, pos_neg, value(F::Polarity));
-      Fill(1013, conditions, value(F::Condition));
-      show_time();
-      Bind(1009, M::SetTrigPulseSource, F::Source);
-      Bind(1011, M::SetTrigPulsePolarity, F::Polarity);
-      Bind(1013, M::SetTrigPulseCondition, F::Condition);
-      break;
-    case kVideo:
-      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017, 1018, 1015});
-      SetLabel(1008, 1008, "Source");
-      SetLabel(1010, 10012, "Polarity");
-      SetLabel(1012, 10013, "Standard");
-      SetLabel(1014, 10014, "Line Number");
-      SetLabel(1018, 10015, "Sync");
-      time_edit(0, MyEditRules::kNone, "1");
-      if (m == nullptr) break;
-      FillChannels(1009, value(F::Source));
-      Fill(1011, pos_neg, value(F::Polarity));
-      Fill(1013, {QStringLiteral("NTSC"), QStringLiteral("PAL/SECAM")}, value(F::Standard));
-      Fill(1015,
-           {Lang(10054, "ScanLine"), Lang(10055, "LineNum"), Lang(10056, "OddField"), Lang(10057, "EvenField"),
-            Lang(10058, "AllFields")},
-           value(F::Sync));
-      time_edit_->SetText(numtext::Printf("%ld", static_cast<long>(value(F::LineNumber))));
-      Bind(1009, M::SetTrigVideoSource, F::Source);
-      Bind(1011, M::SetTrigVideoPolarity, F::Polarity);
-      Bind(1013, M::SetTrigVideoStandard, F::Standard);
-      Bind(1015, M::SetTrigVideoSync, F::Sync);
-      break;
-    case kSlope:
-      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017});
-      SetLabel(1008, 1008, "Source");
-      SetLabel(1010, 10016, "Slope");
-      SetLabel(1012, 1012, "Condition");
-      SetLabel(1014, 32786, "Time");
-      time_edit(1, MyEditRules::kSeconds, "8 ns");
-      if (m == nullptr) break;
-      FillChannels(1009, value(F::Source));
-      Fill(1011, pos_neg, value(F::Polarity));
-      Fill(1013, conditions, value(F::Condition));
-      show_time();
-      Bind(1009, M::SetTrigSlopeSource, F::Source);
-      Bind(1011, M::SetTrigSlopePolarity, F::Polarity);
-      Bind(1013, M::SetTrigSlopeCondition, F::Condition);
-      break;
-    case kOvertime:
-      Show({1008, 1009, 1010, 1011, 1014, 1016, 1017});
-      SetLabel(1008, 1008, "Source");
-      SetLabel(1010, 10012, "Polarity");
-      SetLabel(1014, 32786, "Time");
-      if (m == nullptr) break;
-      FillChannels(1009, value(F::Source));
-      Fill(1011, pos_neg, value(F::Polarity));
-      show_time();
-      Bind(1009, M::SetTrigOvertimeSource, F::Source);
-      Bind(1011, M::SetTrigOvertimePolarity, F::Polarity);
-      break;
-    case kWindow:
-      Show({1008, 1009});
-      SetLabel(1008, 1008, "Source");
-      if (m == nullptr) break;
-      FillChannels(1009, value(F::Source));
-      Bind(1009, M::SetTrigWindowSource, F::Source);
-      break;
-    case kPattern: {
-      Show({1008, 1009, 1010, 1011, 1018, 1015});
-      SetLabel(1008, 10017, "Pattern CH");
-      SetLabel(1010, 10018, "Pattern");
-      SetLabel(1018, 10019, "CH Level");
-      SetLabel(1012, 1025, "Logic");  // stays hidden with its list
-      if (m == nullptr) break;
-      std::vector<QString> entries;
-      for (int i = 1; i <= 4; ++i)
-        for (int j = 1; j <= 4; ++j) entries.push_back(ToQ(numtext::Printf("%d.%d", i, j)));
-      Fill(1009, entries, pattern_slot_);
-      Fill(1011, {QStringLiteral("H"), QStringLiteral("L"), QStringLiteral("X")}, value(F::Code, 0));
-      Fill(1013, {Lang(10059, "And"), Lang(10060, "Or")}, value(F::Logic));
-      FillChannels(1015, value(F::Source));
-      Bind(1013, M::SetTrigPatternLogic, F::Logic);
-      Bind(1015, M::SetTrigPatternLevelSrc, F::Source);
-      break;
-    }
-    case kInterval:
-      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017});
-      SetLabel(1008, 1008, "Source");
-      SetLabel(1010, 10016, "Slope");
-      SetLabel(1012, 1012, "Condition");
-      SetLabel(1014, 32786, "Time");
-      if (m == nullptr) break;
-      FillChannels(1009, value(F::Source));
-      Fill(1011, {Lang(10061, "Rising"), Lang(10062, "Falling")}, value(F::Slope));
-      Fill(1013, conditions, value(F::Condition));
-      show_time();
-      Bind(1009, M::SetTrigIntervalSource, F::Source);
-      Bind(1011, M::SetTrigIntervalSlope, F::Slope);
-      Bind(1013, M::SetTrigIntervalCondition, F::Condition);
-      break;
-    case kUnderAmp:
-      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017});
-      SetLabel(1008, 1008, "Source");
-      SetLabel(1010, 10012, "Polarity");
-      SetLabel(1012, 1012, "Condition");
-      SetLabel(1014, 10020, "Width");
-      if (m == nullptr) break;
-      FillChannels(1009, value(F::Source));
-      Fill(1011, pos_neg, value(F::Polarity));
-      Fill(1013, conditions, value(F::Condition));
-      show_time();
-      Bind(1009, M::SetTrigUnderAmplitudeSource, F::Source);
-      Bind(1011, M::SetTrigUnderAmplitudePolarity, F::Polarity);
-      Bind(1013, M::SetTrigUnderAmplitudeCondition, F::Condition);
-      break;
-    default:
-      StartBusMode();
-      break;
+    time_edit_->SetText(seconds ? "8 ns" : "1");
   }
+  for (const HexRow& h : rows.hex)
+    if (h.start != nullptr) SetHexShape(h.id, h.wide, h.start);
+  if (Model() == nullptr) return;
+
+  for (const ListRow& l : rows.lists) {
+    std::int64_t selected = Value(l.field);
+    switch (l.selected) {
+      case Selected::Value:
+        break;
+      case Selected::EdgeSource:
+        if (selected == 4) selected = -1;  // the external input is not offered
+        break;
+      case Selected::DataIndexed:
+        selected = Value(l.field, data_index_);
+        break;
+      case Selected::DataIndex:
+        selected = data_index_;
+        break;
+      case Selected::PatternSlot:
+        selected = pattern_slot_;
+        break;
+    }
+    if (l.channels) {
+      FillChannels(l.id, selected);
+    } else {
+      std::vector<QString> texts;
+      for (const Text& t : l.texts) texts.push_back(text(t));
+      Fill(l.id, texts, selected);
+    }
+    if (l.posts)
+      if (const auto msg = RequestOf(mode_, l.field)) Bind(l.id, *msg, l.field);
+  }
+  if (rows.bauds != nullptr) {
+    QComboBox* c = Combo(kBaudCombo);
+    c->clear();
+    for (const std::int64_t b : *rows.bauds)
+      c->addItem(ToQ(numtext::Printf("%lld", static_cast<long long>(b))), QVariant::fromValue<qlonglong>(b));
+    c->setCurrentIndex(-1);
+    baud_shown_ = ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate))));
+    c->setEditText(baud_shown_);
+  }
+  for (const HexRow& h : rows.hex) SetHexText(h.id, Value(h.field, h.indexed ? data_index_ : 0), h.wide);
+  if (IsTimeMode())
+    time_edit_->SetText(FormatTimeNs(Value(F::Time)));
+  else if (rows.time == TimeSetup::Line)
+    time_edit_->SetText(numtext::Printf("%ld", static_cast<long>(Value(F::LineNumber))));
 }
 
 std::int64_t CPageTriggerMode::Value(TriggerField f, int index) const {
@@ -530,9 +667,14 @@ std::int64_t CPageTriggerMode::Value(TriggerField f, int index) const {
   return m != nullptr ? m->TriggerValue(mode_, f, index) : -1;
 }
 
-void CPageTriggerMode::PostValue(ScopeMessageId id, std::int64_t value) const {
-  if (Model() == nullptr) return;
-  PostToCommThread(id, 0, plat::MakePayload<std::int64_t>(value));
+void CPageTriggerMode::PostValueOf(TriggerField field, std::int64_t value) const {
+  const auto id = RequestOf(mode_, field);
+  if (Model() == nullptr || !id) return;
+  PostToCommThread(*id, 0, plat::MakePayload<std::int64_t>(value));
+}
+
+void CPageTriggerMode::PostOf(TriggerField field, std::uint64_t w, std::int64_t l) const {
+  if (const auto id = RequestOf(mode_, field)) Post(*id, w, l);
 }
 
 void CPageTriggerMode::SetHexShape(int id, bool wide, const char* start) {
@@ -558,174 +700,17 @@ std::int64_t CPageTriggerMode::HexValue(int id) const {
   return hex != nullptr ? ReadHex(FromQ(hex->text())) : 0;
 }
 
-void CPageTriggerMode::StartBusMode() {
-  IScopeModel* m = Model();
-  const std::vector<QString> high_low = {Lang(10063, "High"), Lang(10064, "Low")};
-  const std::vector<QString> off_on = {Lang(10001, "OFF"), Lang(10000, "ON")};
-  const std::vector<QString> indexes = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                                        QStringLiteral("3")};
-  const std::vector<QString> lines = {QStringLiteral("SCL"), QStringLiteral("SDA")};
-  auto bauds = [&](const std::int64_t* first, const std::int64_t* last) {
-    QComboBox* c = Combo(1019);
-    c->clear();
-    for (const std::int64_t* b = first; b != last; ++b)
-      c->addItem(ToQ(numtext::Printf("%lld", static_cast<long long>(*b))), QVariant::fromValue<qlonglong>(*b));
-    c->setCurrentIndex(-1);
-    baud_shown_ = ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate))));
-    c->setEditText(baud_shown_);
-  };
-  auto lin_can_labels = [&] {
-    Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024});
-    SetLabel(1008, 1008, "Source");
-    SetLabel(1010, 10021, "Idle Level");
-    SetLabel(1012, 10025, "Data Mask");
-    SetLabel(1014, 10022, "Baud Rate");
-    SetLabel(1018, 10026, "Data Index");
-    SetLabel(1021, 10027, "Identifier");
-    SetLabel(1023, 1023, "Data");
-    SetLabel(1025, 1012, "Condition");
-  };
-
-  switch (mode_) {
-    case kUART:
-      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1020, 1023, 1022, 1025, 1024});
-      SetLabel(1008, 1008, "Source");
-      SetLabel(1010, 10021, "Idle Level");
-      SetLabel(1012, 1012, "Condition");
-      SetLabel(1014, 10022, "Baud Rate");
-      SetLabel(1018, 10023, "Parity");
-      SetLabel(1021, 1021, "Data Bits");
-      SetLabel(1023, 1023, "Data");
-      SetLabel(1025, 10024, "When");
-      if (m == nullptr) break;
-      FillChannels(1009, Value(F::Source));
-      Fill(1011, high_low, Value(F::IdleLevel));
-      Fill(1013,
-           {Lang(10065, "Start"), Lang(10066, "Stop"), Lang(10067, "Spec Data"), Lang(10068, "Parity ERR"),
-            Lang(10069, "COM ERR")},
-           Value(F::Condition));
-      bauds(std::begin(kSerialBauds), std::end(kSerialBauds));
-      Fill(1015, {Lang(10070, "None"), Lang(10071, "Odd"), Lang(10072, "Even")}, Value(F::Parity));
-      Fill(1020, {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")},
-           Value(F::DataBits));
-      SetHexText(1022, Value(F::Data), false);
-      Fill(1024, {QStringLiteral("=="), QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral("<")},
-           Value(F::When));
-      Bind(1009, M::SetTrigBusUARTSource, F::Source);
-      Bind(1011, M::SetTrigBusUARTIdleLevel, F::IdleLevel);
-      Bind(1013, M::SetTrigBusUARTCondition, F::Condition);
-      Bind(1015, M::SetTrigBusUARTParity, F::Parity);
-      Bind(1024, M::SetTrigBusUARTLogic, F::When);
-      break;
-    case kLIN:
-    case kCAN: {
-      const bool lin = mode_ == kLIN;
-      lin_can_labels();
-      if (lin)
-        SetHexShape(1026, false, "0x00");
-      else
-        SetHexShape(1026, true, "0x0000FFFF");
-      if (m == nullptr) break;
-      FillChannels(1009, Value(F::Source));
-      Fill(1011, lin ? high_low : std::vector<QString>{Lang(10064, "Low"), Lang(10063, "High")}, Value(F::IdleLevel));
-      Fill(1013, off_on, Value(F::DataMask, data_index_));
-      if (lin)
-        bauds(std::begin(kSerialBauds), std::end(kSerialBauds));
-      else
-        bauds(std::begin(kCANBauds), std::end(kCANBauds));
-      Fill(1015, indexes, data_index_);
-      SetHexText(1026, Value(F::Identifier), !lin);
-      SetHexText(1022, Value(F::Data, data_index_), false);
-      if (lin)
-        Fill(1024,
-             {Lang(10073, "Interval Filed"), Lang(10074, "Sync Field"), Lang(10075, "ID Field"),
-              Lang(10077, "Sync Code"), Lang(10027, "Identifier"), Lang(10076, "ID And Data")},
-             Value(F::Condition));
-      else
-        Fill(1024,
-             {Lang(10078, "Frame Start"), Lang(10079, "Remote Frame ID"), Lang(10080, "Data Frame ID"),
-              Lang(10081, "Remote/Data ID"), Lang(10082, "ID and Data"), Lang(10083, "Wrong Frame"),
-              Lang(10084, "All Error"), Lang(10085, "Ack Error"), Lang(10086, "Overload Frame")},
-             Value(F::Condition));
-      Bind(1009, lin ? M::SetTrigBusLINSource : M::SetTrigBusCANSource, F::Source);
-      Bind(1011, lin ? M::SetTrigBusLINIdleLevel : M::SetTrigBusCANIdleLevel, F::IdleLevel);
-      Bind(1024, lin ? M::SetTrigBusLINCondition : M::SetTrigBusCANCondition, F::Condition);
-      break;
-    }
-    case kSPI:
-      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1016, 1017, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024});
-      SetLabelText(1008, QStringLiteral("SCL"));
-      SetLabelText(1010, QStringLiteral("SDA"));
-      SetLabel(1012, 10016, "Slope");
-      SetLabel(1014, 10028, "Overtime");
-      SetLabel(1018, 10029, "Level");
-      SetLabel(1021, 10025, "Data Mask");
-      SetLabel(1023, 1023, "Data");
-      SetLabel(1025, 10030, "Data Width");
-      SetHexShape(1026, true, "0x00000000");
-      SetHexShape(1022, true, "0xFFFFFFFF");
-      if (m == nullptr) break;
-      FillChannels(1009, Value(F::Source));
-      FillChannels(1011, Value(F::SdaSource));
-      Fill(1013, {Lang(10061, "Rising"), Lang(10062, "Falling")}, Value(F::Slope));
-      time_edit_->SetText(FormatTimeNs(Value(F::Time)));
-      Fill(1015, lines, Value(F::ActiveLine));
-      SetHexText(1026, Value(F::DataMask), true);
-      SetHexText(1022, Value(F::Data), true);
-      Fill(1024,
-           {QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("32")},
-           Value(F::DataWidth));
-      Bind(1009, M::SetTrigBusSPISclSource, F::Source);
-      Bind(1011, M::SetTrigBusSPISdaSource, F::SdaSource);
-      Bind(1013, M::SetTrigSPISlope, F::Slope);
-      Bind(1015, M::SetTrigBusSPILevelSrc, F::ActiveLine);
-      Bind(1024, M::SetTrigBusSPIDataWidth, F::DataWidth);
-      break;
-    case kIIC:
-      Show({1008, 1009, 1010, 1011, 1012, 1013, 1014, 1019, 1018, 1015, 1021, 1026, 1023, 1022, 1025, 1024});
-      SetLabelText(1008, QStringLiteral("SCL"));
-      SetLabelText(1010, QStringLiteral("SDA"));
-      SetLabel(1012, 10025, "Data Mask");
-      SetLabel(1014, 10026, "Data Index");
-      SetLabel(1018, 10029, "Level");
-      SetLabel(1021, 1023, "Data");
-      SetLabel(1023, 10031, "Address");
-      SetLabel(1025, 1012, "Condition");
-      SetHexShape(1026, false, "0x00");
-      if (m == nullptr) break;
-      FillChannels(1009, Value(F::Source));
-      FillChannels(1011, Value(F::SdaSource));
-      Fill(1013, off_on, Value(F::DataMask, data_index_));
-      Fill(1019, indexes, data_index_);
-      Fill(1015, lines, Value(F::ActiveLine));
-      SetHexText(1026, Value(F::Data, data_index_), false);
-      SetHexText(1022, Value(F::Address), false);
-      Fill(1024,
-           {Lang(10087, "Start Bit"), Lang(10088, "Stop Bit"), Lang(10089, "Data No Ack"),
-            Lang(10090, "Address No Ack"), Lang(10091, "Data"), Lang(10092, "Restart")},
-           Value(F::Condition));
-      Bind(1009, M::SetTrigBusIICSclSource, F::Source);
-      Bind(1011, M::SetTrigBusIICSdaSource, F::SdaSource);
-      Bind(1015, M::SetTrigBusIICLevelSrc, F::ActiveLine);
-      Bind(1024, M::SetTrigBusIICCondition, F::Condition);
-      break;
-    default:
-      Show({});
-      break;
-  }
-}
-
 void CPageTriggerMode::ShowDataIndex() {
-  const int data_edit = mode_ == kIIC ? 1026 : 1022;
+  const int data_edit = mode_ == CTrigger::kIIC ? kRow3RightHex : kRow4Hex;
   SetHexText(data_edit, Value(F::Data, data_index_), false);
-  if (QComboBox* mask = Combo(1013)) {
+  if (QComboBox* mask = Combo(kRow2List)) {
     const std::int64_t flag = Value(F::DataMask, data_index_);
     mask->setCurrentIndex(flag >= 0 && flag < mask->count() ? static_cast<int>(flag) : -1);
   }
 }
 
 void CPageTriggerMode::OnBaudChosen() {
-  QComboBox* c = Combo(1019);
+  QComboBox* c = Combo(kBaudCombo);
   const int sel = c->currentIndex();
   if (sel < 0) return;
   const std::int64_t baud = c->itemData(sel).toLongLong();
@@ -735,36 +720,33 @@ void CPageTriggerMode::OnBaudChosen() {
   baud_shown_ = c->itemText(sel);
   if (c->lineEdit() != nullptr) c->lineEdit()->setModified(false);
   if (shown_already || baud == Value(F::BaudRate)) return;
-  const ScopeMessageId id = mode_ == kUART  ? M::SetTrigBusUARTBaudRate
-                            : mode_ == kLIN ? M::SetTrigBusLINBaudRate
-                                            : M::SetTrigBusCANBaudRate;
-  PostValue(id, baud);
+  PostValueOf(F::BaudRate, baud);
 }
 
 void CPageTriggerMode::OnUARTDataBits(int code) {
   if (code < 0 || code == Value(F::DataBits)) return;
   const std::int64_t bound = UARTDataBound(code);
   if (bound < Value(F::Data)) {
-    SetHexText(1022, bound, false);
-    Post(M::SetTrigBusUARTData, static_cast<std::uint64_t>(bound), 0);
+    SetHexText(kRow4Hex, bound, false);
+    PostOf(F::Data, static_cast<std::uint64_t>(bound), 0);
   }
-  Post(M::SetTrigBusUARTDataBits, static_cast<std::uint64_t>(code), 0);
+  PostOf(F::DataBits, static_cast<std::uint64_t>(code), 0);
 }
 
 void CPageTriggerMode::OnEntry(int id) {
   if (Model() == nullptr || !started_) return;
   const auto index = static_cast<std::uint64_t>(data_index_);
-  if (id == 1019) {
-    QComboBox* c = Combo(1019);
+  if (id == kBaudCombo) {
+    QComboBox* c = Combo(kBaudCombo);
     const std::string text = FromQ(c->currentText().trimmed());
-    if (mode_ == kIIC) {
+    if (mode_ == CTrigger::kIIC) {
       std::int64_t i = text.empty() ? 0 : ReadDecimal64(text);
       data_index_ = static_cast<int>(i < 0 ? 0 : i > 3 ? 3 : i);
       c->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(data_index_))));
       ShowDataIndex();
       return;
     }
-    if (mode_ != kUART && mode_ != kLIN && mode_ != kCAN) return;
+    if (mode_ != CTrigger::kUART && mode_ != CTrigger::kLIN && mode_ != CTrigger::kCAN) return;
     // Only a rate the user typed since the page last showed one goes out,
     // once: a visit or a second Enter sends nothing.
     const bool typed = (c->lineEdit() != nullptr && c->lineEdit()->isModified()) || c->currentText() != baud_shown_;
@@ -779,49 +761,46 @@ void CPageTriggerMode::OnEntry(int id) {
     }
     const std::int64_t baud = ReadDecimal64(text);
     if (baud == stored) return;
-    const ScopeMessageId msg = mode_ == kUART  ? M::SetTrigBusUARTBaudRate
-                               : mode_ == kLIN ? M::SetTrigBusLINBaudRate
-                                               : M::SetTrigBusCANBaudRate;
-    PostValue(msg, baud);
+    PostValueOf(F::BaudRate, baud);
     return;
   }
-  if (id != 1022 && id != 1026) return;
+  if (id != kRow4Hex && id != kRow3RightHex) return;
   std::int64_t value = HexValue(id);
   switch (mode_) {
-    case kUART:
-      if (id != 1022) return;
+    case CTrigger::kUART:
+      if (id != kRow4Hex) return;
       if (value > UARTDataBound(Value(F::DataBits))) {
         value = UARTDataBound(Value(F::DataBits));
-        SetHexText(1022, value, false);
+        SetHexText(kRow4Hex, value, false);
       }
-      if (value != Value(F::Data)) Post(M::SetTrigBusUARTData, static_cast<std::uint64_t>(value), 0);
+      if (value != Value(F::Data)) PostOf(F::Data, static_cast<std::uint64_t>(value), 0);
       break;
-    case kLIN:
-      if (id == 1026) {
-        if (value != Value(F::Identifier)) Post(M::SetTrigBusLINID, static_cast<std::uint64_t>(value), 0);
+    case CTrigger::kLIN:
+      if (id == kRow3RightHex) {
+        if (value != Value(F::Identifier)) PostOf(F::Identifier, static_cast<std::uint64_t>(value), 0);
       } else if (value != Value(F::Data, data_index_)) {
-        Post(M::SetTrigBusLINData, index, value);
+        PostOf(F::Data, index, value);
       }
       break;
-    case kCAN:
-      if (id == 1026) {
-        if (value != Value(F::Identifier)) PostValue(M::SetTrigBusCANID, value);
+    case CTrigger::kCAN:
+      if (id == kRow3RightHex) {
+        if (value != Value(F::Identifier)) PostValueOf(F::Identifier, value);
       } else if (value != Value(F::Data, data_index_)) {
-        Post(M::SetTrigBusCANData, index, value);
+        PostOf(F::Data, index, value);
       }
       break;
-    case kSPI:
-      if (id == 1026) {
-        if (value != Value(F::DataMask)) PostValue(M::SetTrigBusSPIDataMask, value);
+    case CTrigger::kSPI:
+      if (id == kRow3RightHex) {
+        if (value != Value(F::DataMask)) PostValueOf(F::DataMask, value);
       } else if (value != Value(F::Data)) {
-        PostValue(M::SetTrigBusSPIData, value);
+        PostValueOf(F::Data, value);
       }
       break;
-    case kIIC:
-      if (id == 1026) {
-        if (value != Value(F::Data, data_index_)) Post(M::SetTrigBusIICData, index, value);
+    case CTrigger::kIIC:
+      if (id == kRow3RightHex) {
+        if (value != Value(F::Data, data_index_)) PostOf(F::Data, index, value);
       } else if (value != Value(F::Address)) {
-        Post(M::SetTrigIICAddress, static_cast<std::uint64_t>(value), 0);
+        PostOf(F::Address, static_cast<std::uint64_t>(value), 0);
       }
       break;
     default:
@@ -831,7 +810,7 @@ void CPageTriggerMode::OnEntry(int id) {
 
 bool CPageTriggerMode::eventFilter(QObject* watched, QEvent* e) {
   int id = 0;
-  for (int candidate : {1019, 1022, 1026})
+  for (int candidate : {kBaudCombo, kRow4Hex, kRow3RightHex})
     if (watched == Control(candidate)) id = candidate;
   if (id != 0) {
     if (e->type() == QEvent::KeyPress) {
@@ -850,7 +829,8 @@ bool CPageTriggerMode::eventFilter(QObject* watched, QEvent* e) {
 void CPageTriggerMode::OnSetActive() {
   Start();
   IScopeModel* m = Model();
-  if (m != nullptr && mode_ != m->TriggerMode()) Post(M::SetTrigMode, static_cast<std::uint64_t>(mode_), 0);
+  if (m != nullptr && mode_ != m->TriggerMode())
+    Post(ScopeMessageId::SetTrigMode, static_cast<std::uint64_t>(mode_), 0);
 }
 
 void CPageTriggerMode::OnSelChange(int id) {
@@ -858,58 +838,55 @@ void CPageTriggerMode::OnSelChange(int id) {
   QComboBox* c = Combo(id);
   if (m == nullptr || c == nullptr) return;
   const int sel = c->currentIndex();
-  if (mode_ == kPattern && id == 1009) {
+  if (mode_ == CTrigger::kPattern && id == kRow1List) {
     // Another slot to edit: its pattern starts as "X"; nothing is posted.
     pattern_slot_ = sel;
-    if (QComboBox* pattern = Combo(1011)) {
+    if (QComboBox* pattern = Combo(kRow1RightList)) {
       pattern->setCurrentIndex(2);
       pattern->update();
     }
     return;
   }
-  if (mode_ == kPattern && id == 1011) {
+  if (mode_ == CTrigger::kPattern && id == kRow1RightList) {
     // Always posted; the model keeps codes for its four channels only and
     // refuses any other slot.
-    Post(M::SetTrigPatternPattern, static_cast<std::uint64_t>(pattern_slot_), sel);
+    PostOf(F::Code, static_cast<std::uint64_t>(pattern_slot_), sel);
     return;
   }
-  if (mode_ >= kUART) {
-    const bool indexed = mode_ == kLIN || mode_ == kCAN || mode_ == kIIC;
-    if (id == 1019 && mode_ == kIIC) {
+  if (mode_ >= CTrigger::kUART) {
+    const bool indexed = mode_ == CTrigger::kLIN || mode_ == CTrigger::kCAN || mode_ == CTrigger::kIIC;
+    if (id == kBaudCombo && mode_ == CTrigger::kIIC) {
       if (sel < 0) return;
       data_index_ = sel;
-      Combo(1019)->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(sel))));
+      Combo(kBaudCombo)->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(sel))));
       ShowDataIndex();
       return;
     }
-    if (id == 1019) return OnBaudChosen();
-    if (id == 1015 && (mode_ == kLIN || mode_ == kCAN)) {
+    if (id == kBaudCombo) return OnBaudChosen();
+    if (id == kRow3List && (mode_ == CTrigger::kLIN || mode_ == CTrigger::kCAN)) {
       // Another data byte to edit; nothing is posted.
       if (sel < 0) return;
       data_index_ = sel;
       ShowDataIndex();
       return;
     }
-    if (id == 1013 && indexed) {
+    if (id == kRow2List && indexed) {
       if (sel < 0 || sel == Value(F::DataMask, data_index_)) return;
-      const ScopeMessageId msg = mode_ == kLIN   ? M::SetTrigBusLINDataMask
-                                 : mode_ == kCAN ? M::SetTrigBusCANDataMask
-                                                 : M::SetTrigIICDataMask;
-      Post(msg, static_cast<std::uint64_t>(data_index_), sel);
+      PostOf(F::DataMask, static_cast<std::uint64_t>(data_index_), sel);
       return;
     }
-    if (id == 1020 && mode_ == kUART) return OnUARTDataBits(sel);
+    if (id == kRow3RightList && mode_ == CTrigger::kUART) return OnUARTDataBits(sel);
   }
   const auto it = bindings_.find(id);
   if (it == bindings_.end() || sel < 0) return;
   if (m->TriggerValue(mode_, it->second.field) == sel) return;
   Post(it->second.msg, static_cast<std::uint64_t>(sel), 0);
-  if (mode_ == kEdge && id == 1009 && sheet_ != nullptr) sheet_->EdgeSourceChosen(sel);
+  if (mode_ == CTrigger::kEdge && id == kRow1List && sheet_ != nullptr) sheet_->EdgeSourceChosen(sel);
 }
 
 std::int64_t CPageTriggerMode::VideoTopLine() const {
   IScopeModel* m = Model();
-  const std::int64_t standard = m != nullptr ? m->TriggerValue(kVideo, F::Standard) : -1;
+  const std::int64_t standard = m != nullptr ? m->TriggerValue(CTrigger::kVideo, F::Standard) : -1;
   return standard != 0 ? 626 : 525;  // PAL/SECAM (or no Video mode), NTSC
 }
 
@@ -932,7 +909,7 @@ void CPageTriggerMode::ApplyTimeEdit() {
           return ns;
         },
         [this](std::int64_t ns) { PostTime(ns); });
-  } else if (mode_ == kVideo) {
+  } else if (mode_ == CTrigger::kVideo) {
     const std::optional<std::string> typed = time_edit_->TakeTyped();
     if (!typed) return;
     long line = ReadLeadingInt(*typed);
@@ -940,8 +917,8 @@ void CPageTriggerMode::ApplyTimeEdit() {
     if (line < 1) line = 1;
     if (line > top) line = top;
     time_edit_->SetText(numtext::Printf("%ld", line));
-    if (line != m->TriggerValue(kVideo, F::LineNumber))
-      Post(M::SetTrigVideoLineNum, static_cast<std::uint64_t>(line), 0);
+    if (line != m->TriggerValue(CTrigger::kVideo, F::LineNumber))
+      PostOf(F::LineNumber, static_cast<std::uint64_t>(line), 0);
   } else {
     return;
   }
@@ -969,7 +946,7 @@ void CPageTriggerMode::OnDeltaPos(int delta) {
     if (!next) return;
     time_edit_->SetText(FormatTimeNs(*next));
     PostTime(*next);
-  } else if (mode_ == kVideo) {
+  } else if (mode_ == CTrigger::kVideo) {
     const long top = static_cast<long>(VideoTopLine());
     long line = ReadLeadingInt(FromQ(time_edit_->text()));
     // A line typed beyond the standard's range steps from its end.
@@ -980,7 +957,7 @@ void CPageTriggerMode::OnDeltaPos(int delta) {
     else
       line = line < top ? line + 1 : 1;
     time_edit_->SetText(numtext::Printf("%ld", line));
-    Post(M::SetTrigVideoLineNum, static_cast<std::uint64_t>(line), 0);
+    PostOf(F::LineNumber, static_cast<std::uint64_t>(line), 0);
   }
 }
 

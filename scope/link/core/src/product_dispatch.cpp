@@ -21,6 +21,7 @@
 #include <scope/message_ids.h>
 #include <scope/model_trace.h>
 #include <scope/trigger.h>
+#include <scope/trigger_params.h>
 
 #include "scope/product.h"
 
@@ -47,232 +48,53 @@ void PostFrame(ScopeMessageId id, std::uint64_t w, std::int64_t l) {
 
 void Ignored(const char* why) { ModelTrace(std::string("Dispatch: request ignored, ") + why + "\n"); }
 
-// --- Trigger rows -----------------------------------------------------------
-
-// What a trigger request carries, and how it is checked.
-enum class Arg : uint8_t {
-  Value,      // wParam is the value
-  Source,     // wParam is a channel of the list
-  SourceExt,  // as Source, or 4 (the external input)
-  Line,       // wParam 0 or 1
-  Int64,      // lParam is a heap 64-bit value
-  Byte4,      // wParam an element 0-3, lParam its value
-  Byte8,      // wParam an element 0-7, lParam its value
-  Level,      // the set-level record: an element of the mode, a heap double
-};
-
-using Apply = void (*)(CProduct&, const plat::Message&);
-
-struct TriggerRow {
-  ScopeMessageId id;
-  const char* text;
-  Arg arg;
-  Apply apply;  // null: no model update
-};
+// --- Trigger parameters ----------------------------------------------------------
 
 int64_t Int64(const plat::Message& m) {
   const int64_t* v = m.PayloadAs<int64_t>();
   return v ? *v : 0;
 }
 
-template <class T>
-T* Mode(CProduct& p, int index) {
-  return p.GetTrigger() ? p.GetTrigger()->ModeAs<T>(index) : nullptr;
-}
-
-// Elements of a mode's level messages: one per analog channel for the
-// single-level modes, two per channel for the others.
-int LevelElements(int mode) {
-  switch (mode) {
-    case CTrigger::kSlope:
-    case CTrigger::kWindow:
-    case CTrigger::kUnderAmplitude:
-    case CTrigger::kSPI:
-    case CTrigger::kIIC:
-      return 2 * CTriggerMode::kAnalogChannels;
-    default:
-      return CTriggerMode::kAnalogChannels;
-  }
-}
-
-bool Valid(const CProduct& p, int mode, Arg arg, const plat::Message& m) {
+// Whether the request carries what its row says, with an index the model holds.
+bool Valid(const CProduct& p, const TriggerParam& row, const plat::Message& m) {
   const int v = WValue(m);
-  switch (arg) {
-    case Arg::Value:
+  switch (row.request.arg) {
+    case TriggerArg::None:
+      return false;
+    case TriggerArg::Value:
       return true;
-    case Arg::Source:
+    case TriggerArg::Source:
       return v >= 0 && v < p.GetChannelCount();
-    case Arg::SourceExt:
+    case TriggerArg::SourceExt:
       return v >= 0 && (v < p.GetChannelCount() || v == 4);
-    case Arg::Line:
+    case TriggerArg::Line:
       return v == 0 || v == 1;
-    case Arg::Int64:
+    case TriggerArg::Int64:
       return m.PayloadAs<int64_t>() != nullptr;
-    case Arg::Byte4:
-      return m.wParam < 4;
-    case Arg::Byte8:
-      return m.wParam < 8;
-    case Arg::Level:
-      return m.PayloadAs<double>() != nullptr && m.wParam < static_cast<uint64_t>(LevelElements(mode));
+    case TriggerArg::Indexed:
+      return m.wParam < static_cast<uint64_t>(row.count);
+    case TriggerArg::Level:
+      return m.PayloadAs<double>() != nullptr && m.wParam < static_cast<uint64_t>(row.count);
   }
   return false;
 }
 
-#define ROW_V(id, text, call)                                                               \
-  TriggerRow {                                                                              \
-    ScopeMessageId::id, text, Arg::Value, [](CProduct& p, const plat::Message& m) { call; } \
-  }
-#define ROW(id, text, arg, call)                                                          \
-  TriggerRow {                                                                            \
-    ScopeMessageId::id, text, Arg::arg, [](CProduct& p, const plat::Message& m) { call; } \
-  }
-#define ROW_LEVEL(id, text) \
-  TriggerRow { ScopeMessageId::id, text, Arg::Level, nullptr }
-
-// Silences unused-parameter warnings in rows that use only one of p and m.
-#define USE(x) static_cast<void>(x)
-
-const TriggerRow kEdge[] = {
-    ROW(SetTrigEdgeSource, "Set Trig Edge Source!\n", SourceExt, p.SetEdgeSource(WValue(m))),
-    ROW_V(SetTrigEdgeSlope, "Set Trig Edge Slope!\n",
-          if (auto* e = Mode<CTriggerModeEdge>(p, CTrigger::kEdge)) e->SetSlope(WValue(m))),
-    ROW_LEVEL(SetEdgeLevel, "Set Edge Level!\n"),
-};
-const TriggerRow kPulse[] = {
-    ROW(SetTrigPulseSource, "Set Trig Pulse Source!\n", Source, p.SetPulseSource(WValue(m))),
-    ROW_V(SetTrigPulsePolarity, "Set Trig Pulse Polarity!\n", p.SetPulsePolarity(WValue(m))),
-    ROW_V(SetTrigPulseCondition, "Set Trig Pulse Condition!\n", p.SetPulseCondition(WValue(m))),
-    ROW(SetTrigPulseWidth, "Set Trig Pulse Width\n", Int64,
-        if (p.GetTrigger()) p.GetTrigger()->SetPulseWidth(Int64(m))),
-    ROW_LEVEL(SetPulseLevel, "Set Pulse Level!\n"),
-};
-const TriggerRow kVideo[] = {
-    ROW(SetTrigVideoSource, "Set Trig Video Source\n", Source, p.SetVideoSource(WValue(m))),
-    ROW_V(SetTrigVideoPolarity, "Set Trig Video Polarity!\n", p.SetVideoPolarity(WValue(m))),
-    ROW_V(SetTrigVideoStandard, "Set Trig Video Standard!\n", p.SetVideoStandard(WValue(m))),
-    ROW_V(SetTrigVideoSync, "Set Trig Video Sync!\n", p.SetVideoSync(WValue(m))),
-    ROW_V(SetTrigVideoLineNum, "Set Trig Video Line Num\n", p.SetVideoLineNumber(WValue(m))),
-    ROW_LEVEL(SetVideoLevel, "Set Video Level!\n"),
-};
-const TriggerRow kSlope[] = {
-    ROW(SetTrigSlopeSource, "Set Trig Slope Source!\n", Source, p.SetSlopeSource(WValue(m))),
-    ROW_V(SetTrigSlopePolarity, "Set Trig Slope Polarity!\n", p.SetSlopePolarity(WValue(m))),
-    ROW_V(SetTrigSlopeCondition, "Set Trig Slope Condition!\n", p.SetSlopeCondition(WValue(m))),
-    ROW(SetTrigSlopeTime, "Set Trig Slope Time!\n", Int64, if (p.GetTrigger()) p.GetTrigger()->SetSlopeTime(Int64(m))),
-    ROW_LEVEL(SetSlopeLevel, "Set Slope Level!\n"),
-};
-const TriggerRow kOvertime[] = {
-    ROW(SetTrigOvertimeSource, "Set Trig Overtime Source!\n", Source, p.SetOvertimeSource(WValue(m))),
-    ROW_V(SetTrigOvertimePolarity, "Set Trig Overtime Polarity!\n", p.SetOvertimePolarity(WValue(m))),
-    ROW(SetTrigOvertimeTime, "Set Trig Overtime Time!\n", Int64,
-        if (p.GetTrigger()) p.GetTrigger()->SetOvertimeTime(Int64(m))),
-    ROW_LEVEL(SetOvertimeLevel, "Set Overtime Level!\n"),
-};
-const TriggerRow kPattern[] = {
-    ROW_V(SetTrigPatternLogic, "Set Trig Pattern Logic!\n", p.SetPatternLogic(WValue(m))),
-    ROW(SetTrigPatternLevelSrc, "Set Trig Pattern Level Src!\n", Source, p.SetPatternLevelSource(WValue(m))),
-    // The page offers more slots than the mode's four codes: others are dropped.
-    ROW(SetTrigPatternPattern, "Set Trig Pattern Pattern!\n", Byte4,
-        if (auto* pm = Mode<CTriggerModePattern>(p, CTrigger::kPattern))
-            pm->SetCode(static_cast<int>(m.wParam), LValue(m))),
-    ROW_LEVEL(SetPatternLevel, "Set Pattern Level!\n"),
-};
-const TriggerRow kInterval[] = {
-    ROW(SetTrigIntervalSource, "Set Trig Interval Source!\n", Source, p.SetIntervalSource(WValue(m))),
-    ROW_V(SetTrigIntervalSlope, "Set Trig Interval Slope!\n", p.SetIntervalSlope(WValue(m))),
-    ROW_V(SetTrigIntervalCondition, "Set Trig Interval Condition!\n", p.SetIntervalCondition(WValue(m))),
-    ROW(SetTrigIntervalTime, "Set Trig Interval Time!\n", Int64,
-        if (p.GetTrigger()) p.GetTrigger()->SetIntervalTime(Int64(m))),
-    ROW_LEVEL(SetIntervalLevel, "Set Interval Level!\n"),
-};
-const TriggerRow kUnderAmplitude[] = {
-    ROW(SetTrigUnderAmplitudeSource, "Set Trig Under Amplitude Source!\n", Source,
-        p.SetUnderAmplitudeSource(WValue(m))),
-    ROW_V(SetTrigUnderAmplitudePolarity, "Set Trig Under Amplitude Polarity!\n",
-          p.SetUnderAmplitudePolarity(WValue(m))),
-    ROW_V(SetTrigUnderAmplitudeCondition, "Set Trig Under Amplitude Condition!\n",
-          p.SetUnderAmplitudeCondition(WValue(m))),
-    ROW(SetTrigUnderAmplitudeTime, "Set Trig Under Amplitude Time!\n", Int64,
-        if (p.GetTrigger()) p.GetTrigger()->SetUnderAmplitudeTime(Int64(m))),
-    ROW_LEVEL(SetUnderAmpLevel, "Set Under Amp Level!\n"),
-};
-const TriggerRow kUART[] = {
-    ROW(SetTrigBusUARTSource, "Set Trig Bus Uart Source!\n", Source, p.SetUARTSource(WValue(m))),
-    ROW_V(SetTrigBusUARTIdleLevel, "Set Trig Bus Uart Idle Level!\n", p.SetUARTIdleLevel(WValue(m))),
-    ROW_V(SetTrigBusUARTCondition, "Set Trig Bus Uart Condition!\n", p.SetUARTCondition(WValue(m))),
-    ROW(SetTrigBusUARTBaudRate, "Set Trig Bus Uart Baud Rate!\n", Int64, p.SetUARTBaudRate(Int64(m))),
-    ROW_V(SetTrigBusUARTParity, "Set Trig Bus Uart Parity!\n", p.SetUARTParity(WValue(m))),
-    ROW_V(SetTrigBusUARTDataBits, "Set Trig Bus Uart Data Bits!\n", p.SetUARTDataBits(WValue(m))),
-    ROW_V(SetTrigBusUARTData, "Set Trig Bus Uart Data!\n", p.SetUARTData(WValue(m))),
-    ROW_V(SetTrigBusUARTLogic, "Set Trig Bus Uart Logic!\n", p.SetUARTWhen(WValue(m))),
-    ROW_LEVEL(SetBusUARTLevel, "Set Bus Uart Level!\n"),
-};
-const TriggerRow kLIN[] = {
-    ROW(SetTrigBusLINSource, "Set Trig Bus Lin Source!\n", Source, p.SetLINSource(WValue(m))),
-    ROW_V(SetTrigBusLINIdleLevel, "Set Trig Bus Lin Idle Level!\n", p.SetLINIdleLevel(WValue(m))),
-    ROW(SetTrigBusLINData, "Set Trig Bus Lin Data!\n", Byte4,
-        if (auto* l = Mode<CTriggerModeLIN>(p, CTrigger::kLIN)) l->SetData(static_cast<int>(m.wParam), LValue(m))),
-    ROW(SetTrigBusLINBaudRate, "Set Trig Bus Lin Baud Rate!\n", Int64, p.SetLINBaudRate(Int64(m))),
-    ROW(SetTrigBusLINDataMask, "Set Trig Bus Lin Data Mask!\n", Byte4,
-        if (auto* l = Mode<CTriggerModeLIN>(p, CTrigger::kLIN)) l->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
-    ROW_V(SetTrigBusLINID, "Set Trig Bus Lin ID!\n", p.SetLINID(WValue(m))),
-    ROW_V(SetTrigBusLINCondition, "Set Trig Bus Lin Condition!\n", p.SetLINCondition(WValue(m))),
-    ROW_LEVEL(SetBusLINLevel, "Set Bus LIN Level!\n"),
-};
-const TriggerRow kCAN[] = {
-    ROW(SetTrigBusCANSource, "Set Trig Bus Can Source!\n", Source, p.SetCANSource(WValue(m))),
-    ROW_V(SetTrigBusCANIdleLevel, "Set Trig Bus Can Idle Level!\n", p.SetCANIdleLevel(WValue(m))),
-    ROW(SetTrigBusCANData, "Set Trig Bus Can Data!\n", Byte4,
-        if (auto* c = Mode<CTriggerModeCAN>(p, CTrigger::kCAN)) c->SetData(static_cast<int>(m.wParam), LValue(m))),
-    ROW(SetTrigBusCANBaudRate, "Set Trig Bus Can Baud Rate!\n", Int64, p.SetCANBaudRate(Int64(m))),
-    ROW(SetTrigBusCANDataMask, "Set Trig Bus Can Data Mask!\n", Byte4,
-        if (auto* c = Mode<CTriggerModeCAN>(p, CTrigger::kCAN)) c->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
-    ROW(SetTrigBusCANID, "Set Trig Bus Can ID!\n", Int64, p.SetCANID(Int64(m))),
-    ROW_V(SetTrigBusCANCondition, "Set Trig Bus Can Condition!\n", p.SetCANCondition(WValue(m))),
-    ROW_LEVEL(SetBusCANLevel, "Set Bus CAN Level!\n"),
-};
-const TriggerRow kSPI[] = {
-    ROW(SetTrigBusSPISclSource, "Set Trig Bus SPI SCL Source!\n", Source, p.SetSPISclSource(WValue(m))),
-    ROW(SetTrigBusSPISdaSource, "Set Trig Bus SPI SDA Source!\n", Source, p.SetSPISdaSource(WValue(m))),
-    ROW_V(SetTrigSPISlope, "Set Trig SPI Slope!\n", p.SetSPISlope(WValue(m))),
-    ROW(SetTrigSPIOvertime, "Set Trig SPI Overtime!\n", Int64,
-        if (p.GetTrigger()) p.GetTrigger()->SetSPITimeout(Int64(m))),
-    ROW(SetTrigBusSPILevelSrc, "Set Trig Bus SPI Level Src!\n", Line, p.SetSPIActiveLine(WValue(m))),
-    ROW(SetTrigBusSPIDataMask, "Set Trig Bus SPI Data Mask!\n", Int64, p.SetSPIDataMask(Int64(m))),
-    ROW(SetTrigBusSPIData, "Set Trig Bus SPI Data!\n", Int64, p.SetSPIData(Int64(m))),
-    ROW_V(SetTrigBusSPIDataWidth, "Set Trig Bus SPI Data Width!\n", p.SetSPIDataWidth(WValue(m))),
-    ROW_LEVEL(SetBusSPILevel, "Set Bus SPI Level!\n"),
-};
-const TriggerRow kIIC[] = {
-    ROW(SetTrigBusIICSclSource, "Set Trig Bus IIC SCL Source!\n", Source, p.SetIICSclSource(WValue(m))),
-    ROW(SetTrigBusIICSdaSource, "Set Trig Bus IIC SDA Source!\n", Source, p.SetIICSdaSource(WValue(m))),
-    ROW(SetTrigIICDataMask, "Set Trig IIC Data Mask!\n", Byte8,
-        if (auto* i = Mode<CTriggerModeIIC>(p, CTrigger::kIIC)) i->SetDataMask(static_cast<int>(m.wParam), LValue(m))),
-    ROW(SetTrigBusIICLevelSrc, "Set Trig Bus IIC Level Src!\n", Line, p.SetIICActiveLine(WValue(m))),
-    ROW(SetTrigBusIICData, "Set Trig Bus IIC Data!\n", Byte8,
-        if (auto* i = Mode<CTriggerModeIIC>(p, CTrigger::kIIC)) i->SetData(static_cast<int>(m.wParam), LValue(m))),
-    ROW_V(SetTrigIICAddress, "Set Trig IIC Address!\n", p.SetIICAddress(WValue(m))),
-    ROW_V(SetTrigBusIICCondition, "Set Trig Bus IIC Condition!\n", p.SetIICCondition(WValue(m))),
-    ROW_LEVEL(SetBusIICLevel, "Set Bus IIC Level!\n"),
-};
-
-#undef ROW_V
-#undef ROW
-#undef ROW_LEVEL
-#undef USE
-
-// The row of the identifier; the move identifiers and gaps have none.
-void RunTriggerRows(CProduct& product, int mode, std::span<const TriggerRow> rows, plat::Message& msg) {
-  for (const TriggerRow& row : rows) {
-    if (ToUint(row.id) != msg.id) continue;
-    ModelTrace(row.text);
-    if (!Valid(product, mode, row.arg, msg)) {
-      Ignored("bad index or value");
-      return;
-    }
-    if (row.apply) row.apply(product, msg);
-    product.QueueCommand(std::move(msg));
-    return;
+// The model update of a checked request; a level has been applied by the
+// data thread already.
+void Apply(CProduct& p, const TriggerParam& row, const plat::Message& m) {
+  switch (row.request.arg) {
+    case TriggerArg::Int64:
+      p.SetTriggerValue(row.mode, row.field, Int64(m));
+      break;
+    case TriggerArg::Indexed:
+      p.SetTriggerValue(row.mode, row.field, LValue(m), static_cast<int>(m.wParam));
+      break;
+    case TriggerArg::Level:
+    case TriggerArg::None:
+      break;
+    default:
+      p.SetTriggerValue(row.mode, row.field, WValue(m));
+      break;
   }
 }
 
@@ -309,52 +131,11 @@ void CProduct::DispatchUserMessage(plat::Message msg) {
         ModelTrace("Set Trig Sweep Single!\n");
         QueueCommand(std::move(msg));
         return;
-      case ScopeMessageId::SetTrigWindowSource:
-        ModelTrace("Set Trig Window Source!\n");
-        if (!Valid(*this, CTrigger::kWindow, Arg::Source, msg)) {
-          Ignored("no such source");
-          return;
-        }
-        SetWindowSource(WValue(msg));
-        QueueCommand(std::move(msg));
-        return;
-      case ScopeMessageId::SetWindowLevel:
-        ModelTrace("Set Window Level!\n");
-        if (!Valid(*this, CTrigger::kWindow, Arg::Level, msg)) {
-          Ignored("bad level element");
-          return;
-        }
-        QueueCommand(std::move(msg));
-        return;
       default:
         break;
     }
-    if (In(id, 1143, 1146))
-      OnEdgeMessage(msg);
-    else if (In(id, 1149, 1154))
-      OnPulseMessage(msg);
-    else if (In(id, 1157, 1163))
-      OnVideoMessage(msg);
-    else if (In(id, 1166, 1171))
-      OnSlopeMessage(msg);
-    else if (In(id, 1174, 1178))
-      OnOvertimeMessage(msg);
-    else if (In(id, 1186, 1190))
-      OnPatternMessage(msg);
-    else if (In(id, 1193, 1198))
-      OnIntervalMessage(msg);
-    else if (In(id, 1201, 1206))
-      OnUnderAmplitudeMessage(msg);
-    else if (In(id, 1210, 1219))
-      OnUARTMessage(msg);
-    else if (In(id, 1222, 1230))
-      OnLINMessage(msg);
-    else if (In(id, 1233, 1241))
-      OnCANMessage(msg);
-    else if (In(id, 1244, 1253))
-      OnSPIMessage(msg);
-    else if (In(id, 1256, 1264))
-      OnIICMessage(msg);
+    // A parameter of a mode; move-level identifiers and gaps have no row.
+    if (const TriggerParam* row = FindTriggerParam(id)) OnTriggerParamMessage(*row, msg);
     return;
   }
   if (In(id, 1269, 1294)) {
@@ -364,21 +145,15 @@ void CProduct::DispatchUserMessage(plat::Message msg) {
   ModelTrace("Warning:User Message Dispatch Default Process!\n");
 }
 
-void CProduct::OnEdgeMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kEdge, kEdge, msg); }
-void CProduct::OnPulseMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kPulse, kPulse, msg); }
-void CProduct::OnVideoMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kVideo, kVideo, msg); }
-void CProduct::OnSlopeMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kSlope, kSlope, msg); }
-void CProduct::OnOvertimeMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kOvertime, kOvertime, msg); }
-void CProduct::OnPatternMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kPattern, kPattern, msg); }
-void CProduct::OnIntervalMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kInterval, kInterval, msg); }
-void CProduct::OnUnderAmplitudeMessage(plat::Message& msg) {
-  RunTriggerRows(*this, CTrigger::kUnderAmplitude, kUnderAmplitude, msg);
+void CProduct::OnTriggerParamMessage(const TriggerParam& row, plat::Message& msg) {
+  ModelTrace(row.request.trace);
+  if (!Valid(*this, row, msg)) {
+    Ignored("bad index or value");
+    return;
+  }
+  Apply(*this, row, msg);
+  QueueCommand(std::move(msg));
 }
-void CProduct::OnUARTMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kUART, kUART, msg); }
-void CProduct::OnLINMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kLIN, kLIN, msg); }
-void CProduct::OnCANMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kCAN, kCAN, msg); }
-void CProduct::OnSPIMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kSPI, kSPI, msg); }
-void CProduct::OnIICMessage(plat::Message& msg) { RunTriggerRows(*this, CTrigger::kIIC, kIIC, msg); }
 
 // --- Channels ----------------------------------------------------------------------
 

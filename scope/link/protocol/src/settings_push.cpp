@@ -17,6 +17,7 @@
 #include "scope/model_trace.h"
 #include "scope/numtext.h"
 #include "scope/product_klx300.h"
+#include "scope/trigger_params.h"
 
 namespace brisolt::link {
 namespace {
@@ -125,34 +126,12 @@ constexpr const char* kXY[] = {"X", "Y"};
 constexpr const char* kAverages[] = {"4", "8", "16", "32", "64", "128"};
 constexpr const char* kDepths[] = {"8000", "16000", "32000", "64000"};
 constexpr const char* kDdsFunctions[] = {"SIN", "SQU", "RAMP", "EXP", "NOIS", "DC", "ARB1", "ARB2", "ARB3", "ARB4"};
-constexpr const char* kEdgeSources[] = {"CHANnel1", "CHANnel2", "CHANnel3", "CHANnel4", "EXT"};
-constexpr const char* kSources[] = {"CHANnel1", "CHANnel2", "CHANnel3", "CHANnel4"};
-constexpr const char* kPolarity[] = {"POSItive", "NEGAtive"};
-constexpr const char* kRelation[] = {"EQUAl", "NEQUal", "GREAt", "LESS"};
-constexpr const char* kEdgeSlope[] = {"RISIng", "FALLing ", "EITHer"};  // the instrument takes the blank
-constexpr const char* kVideoStandard[] = {"NTSC", "PAL"};
-constexpr const char* kVideoSync[] = {"ScanLine", "LineNum", "OddField", "EvenField", "AllFileds"};
-constexpr const char* kPatternLogic[] = {"AND", "OR"};
-constexpr const char* kPatternCodes[] = {"H", "L", "X", "R", "F", "D"};
-constexpr const char* kIntervalSlope[] = {"RISIng", "FALLing"};
-constexpr const char* kUartIdle[] = {"High", "Low"};
-constexpr const char* kUartCondition[] = {"START", "STOP", "READ_DATA", "PARITY_ERR", "COM_ERR"};
-constexpr const char* kUartParity[] = {"NONE", "ODD", "EVEN"};
-constexpr const char* kUartBits[] = {"5", "6", "7", "8"};
-constexpr const char* kLinIdle[] = {"HIGH", "LOW"};
-constexpr const char* kLinCondition[] = {"INTERVAL_FIELD", "SYNC_FIELD", "ID_FIELD", "DATA", "IDENTIFIER", "ID_DATA"};
-constexpr const char* kCanIdle[] = {"LOW", "HIGH"};
-constexpr const char* kCanCondition[] = {"FRAM_STARE", "FRAM_REMO_ID", "FRAM_DATA_ID", "REMO/DATA_ID", "DATA_ID/DATA",
-                                         "FRAM_REE",   "ERR_ALL",      "ACK_ERR",      "FRAM_OVERLOAD"};
-constexpr const char* kSpiSlope[] = {"POSitive", "NEGative"};
-constexpr const char* kLines[] = {"SCL", "SDA"};
-constexpr const char* kSpiWidth[] = {"4", "8", "16", "24", "32"};
-constexpr const char* kIicCondition[] = {"START", "STOP", "ACK_LOST", "ADDR_NO_ACK", "READ_DATA", "RESTART"};
 
 constexpr Words kNoWords{nullptr, 0};
 
 // Channels, trigger mode and sweep, horizontal, acquisition, display, run
-// control, generator and logic pods.
+// control, generator and logic pods. The trigger parameters' rows come from
+// the trigger table (scope/trigger_params.h).
 constexpr Row kSettingsRows[] = {
     {1126, "CHANnel%d:DISPlay %s", Kind::ChannelOnOff, kNoWords},
     {1127, "CHANnel%d:SCALe %.3eV", Kind::ChannelVolt, kNoWords},
@@ -184,109 +163,51 @@ constexpr Row kSettingsRows[] = {
     {1294, ":LA:POD%d:THReshold %f", Kind::PodThreshold, kNoWords},
 };
 
-// The parameters of the fourteen trigger modes.
-constexpr Row kTriggerRows[] = {
-    // Edge
-    {1143, "TRIGger:EDGe:SOURce %s", Kind::Word, W(kEdgeSources)},
-    {1144, "TRIGger:EDGe:SLOPe %s", Kind::Word, W(kEdgeSlope)},
-    {1146, "TRIGger:EDGe:LEVel %e", Kind::Level, kNoWords},
-    // Pulse
-    {1149, "TRIGger:PULSe:SOURce %s", Kind::Word, W(kSources)},
-    {1150, "TRIGger:PULSe:POLarity %s", Kind::Word, W(kPolarity)},
-    {1151, "TRIGger:PULSe:WHEN %s", Kind::Word, W(kRelation)},
-    {1152, "TRIGger:PULSe:WIDth %e", Kind::TimeNs, kNoWords},
-    {1154, "TRIGger:PULSe:LEVel %e", Kind::Level, kNoWords},
-    // Video
-    {1157, "TRIGger:VIDeo:SOURce %s", Kind::Word, W(kSources)},
-    {1158, "TRIGger:VIDeo:POLarity %s", Kind::Word, W(kPolarity)},
-    {1159, "TRIGger:VIDeo:STANdard %s", Kind::Word, W(kVideoStandard)},
-    {1160, "TRIGger:VIDeo:MODE %s", Kind::Word, W(kVideoSync)},
-    {1161, ":TRIGger:VIDeo:LINE %ld", Kind::PlainInt, kNoWords},
-    {1163, "TRIGger:VIDeo:LEVel %e", Kind::Level, kNoWords},
-    // Slope
-    {1166, "TRIGger:SLOPe:SOURce %s", Kind::Word, W(kSources)},
-    {1167, "TRIGger:SLOPe:POLarity %s", Kind::Word, W(kPolarity)},
-    {1168, "TRIGger:SLOPe:WHEN %s", Kind::Word, W(kRelation)},
-    {1169, "TRIGger:SLOPe:TIME %e", Kind::TimeNs, kNoWords},
-    {1171, "TRIGger:SLOPe:%sLEVel %e", Kind::LevelAB, kNoWords},
-    // Overtime
-    {1174, "TRIGger:TIMeout:SOURce %s", Kind::Word, W(kSources)},
-    {1175, ":TRIGger:TIMeout:SLOPe %s", Kind::Word, W(kPolarity)},
-    {1176, ":TRIGger:TIMeout:TIMe %e", Kind::TimeNs, kNoWords},
-    {1178, "TRIGger:TIMeout:LEVel %e", Kind::Level, kNoWords},
-    // Window
-    {1181, "TRIGger:WINDOw:SOURce %s", Kind::Word, W(kSources)},
-    {1183, "TRIGger:WINDOw:%sLEVel %e", Kind::LevelAB, kNoWords},
-    // Pattern
-    {1186, "TRIGger:LOGIc:WHEN %s", Kind::Word, W(kPatternLogic)},
-    {1187, "TRIGger:LOGIC:ACT:LEVEl %s", Kind::Word, W(kSources)},
-    {1188, ":TRIGger:PATTern:PATTern %s", Kind::Pattern, W(kPatternCodes)},
-    {1190, ":TRIGger:PATTern:LEVel CHANnel%d, %e", Kind::PatternLevel, kNoWords},
-    // Interval
-    {1193, "TRIGger:INTERVAl:SOURce %s", Kind::Word, W(kSources)},
-    {1194, "TRIGger:INTERVAl:SLOp %s", Kind::Word, W(kIntervalSlope)},
-    {1195, "TRIGger:INTERVAl:WHEN %s", Kind::Word, W(kRelation)},
-    {1196, "TRIGger:INTERVAl:TIME %e", Kind::TimeNs, kNoWords},
-    {1198, "TRIGger:INTERVAl:ALEVel %e", Kind::Level, kNoWords},
-    // Under amplitude
-    {1201, "TRIGger:RUNT:SOURce %s", Kind::Word, W(kSources)},
-    {1202, "TRIGger:RUNT:POLarity %s", Kind::Word, W(kPolarity)},
-    {1203, "TRIGger:RUNT:WHEN %s", Kind::Word, W(kRelation)},
-    {1204, "TRIGger:RUNT:TIME %e", Kind::TimeNs, kNoWords},
-    {1206, "TRIGger:RUNT:%sLEVel %e", Kind::LevelAB, kNoWords},
-    // UART
-    {1210, "TRIGger:UART:SOURce %s", Kind::Word, W(kSources)},
-    {1211, "TRIGger:UART:IDLe %s", Kind::Word, W(kUartIdle)},
-    {1212, "TRIGger:UART:CONdition %s", Kind::Word, W(kUartCondition)},
-    {1213, "TRIGger:UART:BAUd %I64d", Kind::Wide, kNoWords},
-    {1214, "TRIGger:UART:PARIty %s", Kind::Word, W(kUartParity)},
-    {1215, "TRIGger:UART:WIDTh %s", Kind::Word, W(kUartBits)},
-    {1216, "TRIGger:UART:DATA %ld", Kind::PlainInt, kNoWords},
-    {1217, "TRIGger:UART:WHEN %s", Kind::Word, W(kRelation)},
-    {1219, "TRIGger:UART:LEVel %e", Kind::Level, kNoWords},
-    // LIN
-    {1222, "TRIGger:LIN:SOURce %s", Kind::Word, W(kSources)},
-    {1223, "TRIGger:LIN:IDLe %s", Kind::Word, W(kLinIdle)},
-    {1224, "TRIGger:LIN:DATA %ld %ld", Kind::BytePair, kNoWords},
-    {1225, "TRIGger:LIN:BAUd %I64d", Kind::Wide, kNoWords},
-    {1226, "TRIGger:LIN:VALId %ld %ld", Kind::BytePair, kNoWords},
-    {1227, "TRIGger:LIN:ID %ld", Kind::PlainInt, kNoWords},
-    {1228, "TRIGger:LIN:CONdition %s", Kind::Word, W(kLinCondition)},
-    {1230, "TRIGger:LIN:ALEVel %e", Kind::Level, kNoWords},
-    // CAN
-    {1233, "TRIGger:CAN:SOURce %s", Kind::Word, W(kSources)},
-    {1234, "TRIGger:CAN:IDLe %s", Kind::Word, W(kCanIdle)},
-    {1235, "TRIGger:CAN:DATA %ld %ld", Kind::BytePair, kNoWords},
-    {1236, "TRIGger:CAN:BAUd %I64d", Kind::Wide, kNoWords},
-    {1237, "TRIGger:CAN:VALId %ld %ld", Kind::BytePair, kNoWords},
-    {1238, "TRIGger:CAN:ID %I64d", Kind::Wide, kNoWords},
-    {1239, "TRIGger:CAN:CONdition %s", Kind::Word, W(kCanCondition)},
-    {1241, "TRIGger:CAN:ALEVel %e", Kind::Level, kNoWords},
-    // SPI
-    {1244, "TRIGger:SPI:SCL:SOURce %s", Kind::Word, W(kSources)},
-    {1245, "TRIGger:SPI:SDA:SOURce %s", Kind::Word, W(kSources)},
-    {1246, ":TRIGger:SPI:SLOPe  %s", Kind::Word, W(kSpiSlope)},
-    {1247, ":TRIGger:SPI:TIMeout  %e", Kind::TimeNs, kNoWords},
-    {1248, "TRIGger:SPI:ACT:LEVEl %s", Kind::Word, W(kLines)},
-    {1249, "TRIGger:SPI:MASK %I64d", Kind::Wide, kNoWords},
-    {1250, "TRIGger:SPI:DATA %I64d", Kind::Wide, kNoWords},
-    {1251, "TRIGger:SPI:WIDth %s", Kind::Word, W(kSpiWidth)},
-    {1253, "TRIGger:SPI:%sLEVel %e", Kind::LevelCD, kNoWords},
-    // IIC
-    {1256, "TRIGger:IIC:SCL:SOURce %s", Kind::Word, W(kSources)},
-    {1257, "TRIGger:IIC:SDA:SOURce %s", Kind::Word, W(kSources)},
-    {1258, "TRIGger:IIC:VALId %ld %ld", Kind::BytePair, kNoWords},
-    {1259, "TRIGger:IIC:ACT:LEVEl %s", Kind::Word, W(kLines)},
-    {1260, "TRIGger:IIC:DATA %ld %ld", Kind::BytePair, kNoWords},
-    {1261, "TRIGger:IIC:ADDRess %ld", Kind::PlainInt, kNoWords},
-    {1262, "TRIGger:IIC:WHEN %s", Kind::Word, W(kIicCondition)},
-    {1264, "TRIGger:IIC:%sLEVel %e", Kind::LevelCD, kNoWords},
-};
+Kind KindOf(TriggerCommand command) {
+  switch (command) {
+    case TriggerCommand::Word:
+      return Kind::Word;
+    case TriggerCommand::PlainInt:
+      return Kind::PlainInt;
+    case TriggerCommand::Wide:
+      return Kind::Wide;
+    case TriggerCommand::TimeNs:
+      return Kind::TimeNs;
+    case TriggerCommand::BytePair:
+      return Kind::BytePair;
+    case TriggerCommand::Pattern:
+      return Kind::Pattern;
+    case TriggerCommand::Level:
+      return Kind::Level;
+    case TriggerCommand::LevelAB:
+      return Kind::LevelAB;
+    case TriggerCommand::LevelCD:
+      return Kind::LevelCD;
+    case TriggerCommand::PatternLevel:
+      return Kind::PatternLevel;
+    case TriggerCommand::None:
+      break;
+  }
+  return Kind::None;
+}
+
+// The command rows of the trigger parameters, made once from the trigger
+// table.
+std::vector<Row> BuildTriggerRows() {
+  std::vector<Row> rows;
+  for (const TriggerParam& p : TriggerParams()) {
+    if (!p.HasRequest()) continue;
+    rows.push_back(Row{scope::ToUint(p.request.id), p.push.format, KindOf(p.push.command),
+                       Words{p.push.words.list, p.push.words.count}});
+  }
+  return rows;
+}
 
 const Row* FindRow(uint32_t id) {
   for (const Row& r : kSettingsRows)
     if (r.id == id) return &r;
-  for (const Row& r : kTriggerRows)
+  static const std::vector<Row> trigger = BuildTriggerRows();
+  for (const Row& r : trigger)
     if (r.id == id) return &r;
   return nullptr;
 }

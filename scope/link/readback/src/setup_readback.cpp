@@ -19,6 +19,7 @@
 #include "scope/model_trace.h"
 #include "scope/product_klx300.h"
 #include "scope/trigger.h"
+#include "scope/trigger_params.h"
 
 namespace brisolt::link {
 
@@ -57,8 +58,6 @@ std::string Query(CDevice& device, const std::string& command, LinkClock* pause 
 
 bool Connected(CProduct& product) { return product.GetDevice() != nullptr && product.m_bConnected.load() == 1; }
 
-int Polarity(std::string_view f) { return f == "POSItive" ? 0 : 1; }
-int Relation(std::string_view f) { return WordCode(f, {{"NEQUal", 1}, {"GREAt", 2}, {"LESS", 3}}, 0); }
 double Millivolts(std::string_view f) { return FieldNumber(f) * 1000.0; }
 
 // The setup reply, as a list of field steps applied in order.
@@ -94,81 +93,10 @@ class SetupApplier {
     Trace(std::string(what) + " source \"" + std::string(TrimSpace(f)) + "\" is no channel; kept");
     return false;
   }
-  void AddSource(const char* what, bool allowExternal, void (CProduct::*setter)(int)) {
-    Add([this, what, allowExternal, setter](std::string_view f) {
-      int s = 0;
-      if (Source(f, allowExternal, what, &s)) (p_.*setter)(s);
-    });
-  }
-  void AddLevels(void (CProduct::*setter)(double, int), int stride, int first) {
-    for (int c = 0; c < 4; ++c)
-      Add([this, setter, stride, first, c](std::string_view f) { (p_.*setter)(Millivolts(f), stride * c + first); });
-  }
-  // SPI and IIC keep one screen level per line for all channels; only the
-  // level of the line's own source channel is taken, so the other channels'
-  // fields cannot overwrite it.
-  void AddLineLevels(void (CProduct::*setter)(double, int), int (CProduct::*source)() const, int line) {
-    for (int c = 0; c < 4; ++c)
-      Add([this, setter, source, line, c](std::string_view f) {
-        if ((p_.*source)() == c) (p_.*setter)(Millivolts(f), 2 * c + line);
-      });
-  }
-  template <class Mode>
-  void AddTable(int modeIndex, int count, int lo, int hi, const char* what, bool (Mode::*setter)(int, int)) {
-    for (int i = 0; i < count; ++i)
-      Add([this, modeIndex, lo, hi, what, setter, i](std::string_view f) {
-        const int32_t v = FieldInt32(f);
-        Mode* m = p_.GetTrigger() ? p_.GetTrigger()->template ModeAs<Mode>(modeIndex) : nullptr;
-        if (m == nullptr) return;
-        if (v < lo || v > hi) {
-          Trace(std::string(what) + " " + std::to_string(v) + " out of range; kept");
-          return;
-        }
-        (m->*setter)(i, v);
-      });
-  }
-  void AddWord(std::initializer_list<ReplyWord> words, int other, void (CProduct::*setter)(int)) {
-    std::vector<ReplyWord> table(words);
-    Add([this, table, other, setter](std::string_view f) {
-      int code = other;
-      for (const ReplyWord& w : table)
-        if (f == w.word) {
-          code = w.code;
-          break;
-        }
-      (p_.*setter)(code);
-    });
-  }
-  void AddInt(void (CProduct::*setter)(int)) {
-    Add([this, setter](std::string_view f) { (p_.*setter)(FieldInt32(f)); });
-  }
-  void AddWide(void (CProduct::*setter)(int64_t)) {
-    Add([this, setter](std::string_view f) { (p_.*setter)(FieldInt64(f)); });
-  }
-  void AddTime(void (CProduct::*setter)(int64_t)) {
-    Add([this, setter](std::string_view f) { (p_.*setter)(FieldTime(f, 1e9)); });
-  }
-  void AddPolarity(void (CProduct::*setter)(int)) {
-    Add([this, setter](std::string_view f) { (p_.*setter)(Polarity(f)); });
-  }
-  void AddRelation(void (CProduct::*setter)(int)) {
-    Add([this, setter](std::string_view f) { (p_.*setter)(Relation(f)); });
-  }
-  // An integer code that must lie in lo..hi, else the old value stays.
-  void AddRangedInt(int offset, int divisor, int lo, int hi, const char* what, void (CProduct::*setter)(int)) {
-    Add([this, offset, divisor, lo, hi, what, setter](std::string_view f) {
-      const int64_t v = (static_cast<int64_t>(FieldInt32(f)) - offset) / divisor;
-      if (v < lo || v > hi) {
-        Trace(std::string(what) + " \"" + std::string(f) + "\" has no code; kept");
-        return;
-      }
-      (p_.*setter)(static_cast<int>(v));
-    });
-  }
-
   void BuildChannel(int i);
   void BuildGeneral();
   void BuildTrigger();
+  void AddTriggerRow(const TriggerParam& row);
   void Build() {
     for (int i = 0; i < 4; ++i) BuildChannel(i);
     BuildGeneral();
@@ -345,140 +273,98 @@ void SetupApplier::BuildGeneral() {
   });
 }
 
-void SetupApplier::BuildTrigger() {
-  // Edge
-  Add([this](std::string_view f) {
-    int s = 0;
-    if (Source(f, true, "Edge", &s)) p_.SetEdgeSource(s);
-    Notify(p_, ScopeMessageId::SetTrigEdgeSource, 0, 0);
-  });
-  AddLevels(&CProduct::SetEdgeLevel, 1, 0);
-  Skip();  // the external input's level: the model keeps none
-  AddWord({{"RISIng", 0}, {"FALLing", 1}}, 2, &CProduct::SetEdgeSlope);
-  // Pulse
-  AddSource("Pulse", false, &CProduct::SetPulseSource);
-  AddLevels(&CProduct::SetPulseLevel, 1, 0);
-  AddPolarity(&CProduct::SetPulsePolarity);
-  AddRelation(&CProduct::SetPulseCondition);
-  AddTime(&CProduct::SetPulseWidth);
-  // Overtime
-  AddSource("Overtime", false, &CProduct::SetOvertimeSource);
-  AddLevels(&CProduct::SetOvertimeLevel, 1, 0);
-  AddPolarity(&CProduct::SetOvertimePolarity);
-  AddTime(&CProduct::SetOvertimeTime);
-  // Slope
-  AddSource("Slope", false, &CProduct::SetSlopeSource);
-  AddLevels(&CProduct::SetSlopeLevel, 2, 0);
-  AddLevels(&CProduct::SetSlopeLevel, 2, 1);
-  AddPolarity(&CProduct::SetSlopePolarity);
-  AddRelation(&CProduct::SetSlopeCondition);
-  AddTime(&CProduct::SetSlopeTime);
-  // Video
-  AddSource("Video", false, &CProduct::SetVideoSource);
-  AddLevels(&CProduct::SetVideoLevel, 1, 0);
-  AddPolarity(&CProduct::SetVideoPolarity);
-  AddWord({{"NTSC", 0}}, 1, &CProduct::SetVideoStandard);
-  AddWord({{"SCAN_LINE", 0}, {"LINE_NUM", 1}, {"ODD_FIELD", 2}, {"EVEN_FIELD", 3}, {"ALL_FIELD", 4}}, 0,
-          &CProduct::SetVideoSync);
-  AddInt(&CProduct::SetVideoLineNumber);
-  // Window
-  AddSource("Window", false, &CProduct::SetWindowSource);
-  AddLevels(&CProduct::SetWindowLevel, 2, 0);
-  AddLevels(&CProduct::SetWindowLevel, 2, 1);
-  // Interval
-  AddSource("Interval", false, &CProduct::SetIntervalSource);
-  AddWord({{"RISIng", 0}, {"FALLing", 1}}, 2, &CProduct::SetIntervalSlope);
-  AddRelation(&CProduct::SetIntervalCondition);
-  AddTime(&CProduct::SetIntervalTime);
-  AddLevels(&CProduct::SetIntervalLevel, 1, 0);
-  // Under Amp
-  AddSource("Under Amp", false, &CProduct::SetUnderAmplitudeSource);
-  AddPolarity(&CProduct::SetUnderAmplitudePolarity);
-  AddRelation(&CProduct::SetUnderAmplitudeCondition);
-  AddTime(&CProduct::SetUnderAmplitudeTime);
-  AddLevels(&CProduct::SetUnderAmplitudeLevel, 2, 0);
-  AddLevels(&CProduct::SetUnderAmplitudeLevel, 2, 1);
-  // UART
-  AddSource("UART", false, &CProduct::SetUARTSource);
-  AddWord({{"START", 0}, {"STOP", 1}, {"READ_DATA", 2}, {"PARITY_ERR", 3}}, 4, &CProduct::SetUARTCondition);
-  AddWide(&CProduct::SetUARTBaudRate);
-  AddLevels(&CProduct::SetUARTLevel, 1, 0);
-  AddInt(&CProduct::SetUARTData);
-  AddRangedInt(5, 1, 0, 3, "UART data bits", &CProduct::SetUARTDataBits);
-  AddInt(&CProduct::SetUARTAuxValue);
-  AddWord({{"NONE", 0}, {"ODD", 1}}, 2, &CProduct::SetUARTParity);
-  AddRelation(&CProduct::SetUARTWhen);
-  AddWord({{"HIGH", 0}}, 1, &CProduct::SetUARTIdleLevel);
-  // CAN
-  AddSource("CAN", false, &CProduct::SetCANSource);
-  AddWord({{"HIGH", 1}}, 0, &CProduct::SetCANIdleLevel);
-  AddWide(&CProduct::SetCANBaudRate);
-  Add([this](std::string_view f) {
-    // The extended-identifier variants share the code of their base
-    // condition; a word with no code keeps the old condition.
-    int code = 0;
-    if (!FindWordCode(f,
-                      {{"FRAM_STARE", 0},
-                       {"FRAM_REMO_ID", 1},
-                       {"FRAM_DATA_ID", 2},
-                       {"REMO/DATA_ID", 3},
-                       {"DATA_ID/DATA", 4},
-                       {"FRAM_REE", 5},
-                       {"ERR_ALL", 6},
-                       {"ACK_ERR", 7},
-                       {"FRAM_OVERLOAD", 8},
-                       {"FRAM_REMO_ID_EXT", 1},
-                       {"FRAM_DATA_ID_EXT", 2},
-                       {"REMO/DATA_ID_EXT", 3},
-                       {"DATA_ID/DATA_EXT", 4}},
-                      &code)) {
-      Trace("CAN condition \"" + std::string(f) + "\" has no code; kept");
-      return;
+void SetupApplier::AddTriggerRow(const TriggerParam& row) {
+  const TriggerReply& r = row.reply;
+  const int mode = row.mode;
+  const TriggerField field = row.field;
+  auto set = [this, mode, field](int64_t v, int index = 0) { p_.SetTriggerValue(mode, field, v, index); };
+  switch (r.kind) {
+    case TriggerReadback::Source:
+    case TriggerReadback::EdgeSource: {
+      const bool edge = r.kind == TriggerReadback::EdgeSource;
+      Add([this, set, edge, what = r.what](std::string_view f) {
+        int s = 0;
+        if (Source(f, edge, what, &s)) set(s);
+        if (edge) Notify(p_, ScopeMessageId::SetTrigEdgeSource, 0, 0);
+      });
+      break;
     }
-    p_.SetCANCondition(code);
-  });
-  AddTable<CTriggerModeCAN>(CTrigger::kCAN, 4, 0, 255, "CAN data byte", &CTriggerModeCAN::SetData);
-  AddWide(&CProduct::SetCANID);
-  AddInt(&CProduct::SetCANAuxValue);
-  AddLevels(&CProduct::SetCANLevel, 1, 0);
-  AddTable<CTriggerModeCAN>(CTrigger::kCAN, 4, 0, 1, "CAN mask flag", &CTriggerModeCAN::SetDataMask);
-  // LIN
-  AddSource("LIN", false, &CProduct::SetLINSource);
-  AddWord({{"HIGH", 0}}, 1, &CProduct::SetLINIdleLevel);
-  AddWide(&CProduct::SetLINBaudRate);
-  AddWord({{"INTERVAL_FIELD", 0}, {"SYNC_FIELD", 1}, {"ID_FIELD", 2}, {"DATA", 3}, {"IDENTIFIER", 4}}, 5,
-          &CProduct::SetLINCondition);
-  AddInt(&CProduct::SetLINID);
-  AddTable<CTriggerModeLIN>(CTrigger::kLIN, 4, 0, 255, "LIN data byte", &CTriggerModeLIN::SetData);
-  AddLevels(&CProduct::SetLINLevel, 1, 0);
-  AddTable<CTriggerModeLIN>(CTrigger::kLIN, 4, 0, 1, "LIN mask flag", &CTriggerModeLIN::SetDataMask);
-  // IIC
-  AddSource("IIC SDA", false, &CProduct::SetIICSdaSource);
-  AddSource("IIC SCL", false, &CProduct::SetIICSclSource);
-  AddWord({{"START", 0}, {"STOP", 1}, {"ACK_LOST", 2}, {"ADDR_NO_ACK", 3}, {"READ_DATA", 4}}, 5,
-          &CProduct::SetIICCondition);
-  AddInt(&CProduct::SetIICAddress);
-  AddTable<CTriggerModeIIC>(CTrigger::kIIC, 8, 0, 255, "IIC data byte", &CTriggerModeIIC::SetData);
-  AddLineLevels(&CProduct::SetIICLevel, &CProduct::GetIICSclSource, 0);
-  AddLineLevels(&CProduct::SetIICLevel, &CProduct::GetIICSdaSource, 1);
-  AddTable<CTriggerModeIIC>(CTrigger::kIIC, 8, 0, 1, "IIC mask flag", &CTriggerModeIIC::SetDataMask);
-  AddWord({{"SCL", 0}}, 1, &CProduct::SetIICActiveLine);
-  // SPI
-  AddSource("SPI SDA", false, &CProduct::SetSPISdaSource);
-  AddSource("SPI SCL", false, &CProduct::SetSPISclSource);
-  AddWord({{"Rising", 0}}, 1, &CProduct::SetSPISlope);
-  AddRangedInt(0, 8, 0, 4, "SPI data width", &CProduct::SetSPIDataWidth);
-  AddWide(&CProduct::SetSPIData);
-  AddWide(&CProduct::SetSPIDataMask);
-  AddLineLevels(&CProduct::SetSPILevel, &CProduct::GetSPISclSource, 0);
-  AddLineLevels(&CProduct::SetSPILevel, &CProduct::GetSPISdaSource, 1);
-  AddTime(&CProduct::SetSPITimeout);
-  AddWord({{"SCL", 0}}, 1, &CProduct::SetSPIActiveLine);
-  // Pattern
-  AddTable<CTriggerModePattern>(CTrigger::kPattern, 4, 0, 5, "pattern code", &CTriggerModePattern::SetCode);
-  AddWord({{"OR", 1}}, 0, &CProduct::SetPatternLogic);
-  AddLevels(&CProduct::SetPatternLevel, 1, 0);
-  AddSource("Pattern level", false, &CProduct::SetPatternLevelSource);
+    case TriggerReadback::Word:
+      Add([set, r](std::string_view f) {
+        int code = r.other;
+        for (int i = 0; i < r.words.count; ++i)
+          if (f == r.words.list[i].word) {
+            code = r.words.list[i].code;
+            break;
+          }
+        set(code);
+      });
+      break;
+    case TriggerReadback::WordOrKeep:
+      Add([set, r](std::string_view f) {
+        for (int i = 0; i < r.words.count; ++i)
+          if (f == r.words.list[i].word) {
+            set(r.words.list[i].code);
+            return;
+          }
+        Trace(std::string(r.what) + " \"" + std::string(f) + "\" has no code; kept");
+      });
+      break;
+    case TriggerReadback::Int:
+      Add([set](std::string_view f) { set(FieldInt32(f)); });
+      break;
+    case TriggerReadback::Wide:
+      Add([set](std::string_view f) { set(FieldInt64(f)); });
+      break;
+    case TriggerReadback::TimeNs:
+      Add([set](std::string_view f) { set(FieldTime(f, 1e9)); });
+      break;
+    case TriggerReadback::Ranged:
+      Add([set, r](std::string_view f) {
+        const int64_t v = (static_cast<int64_t>(FieldInt32(f)) - r.other) / r.divisor;
+        if (v < r.lo || v > r.hi) {
+          Trace(std::string(r.what) + " \"" + std::string(f) + "\" has no code; kept");
+          return;
+        }
+        set(v);
+      });
+      break;
+    case TriggerReadback::Table:
+      for (int i = 0; i < row.count; ++i)
+        Add([this, set, r, mode, i](std::string_view f) {
+          const int32_t v = FieldInt32(f);
+          if (p_.GetTrigger() == nullptr || p_.GetTrigger()->GetMode(mode) == nullptr) return;
+          if (v < r.lo || v > r.hi) {
+            Trace(std::string(r.what) + " " + std::to_string(v) + " out of range; kept");
+            return;
+          }
+          set(v, i);
+        });
+      break;
+    case TriggerReadback::Levels:
+    case TriggerReadback::LevelsAndExternal:
+      for (int k = 0; k < row.count; ++k) {
+        const int element = LevelFieldElement(row.count, k);
+        Add([this, mode, element](std::string_view f) {
+          const CTriggerMode* m = p_.GetTrigger() ? p_.GetTrigger()->GetMode(mode) : nullptr;
+          if (m == nullptr) return;
+          // SPI and IIC keep one screen level per line for all channels; only
+          // the level of the line's own source channel is taken, so the other
+          // channels' fields cannot overwrite it.
+          if (const auto* lines = dynamic_cast<const CTriggerModeTwoLine*>(m);
+              lines != nullptr && lines->GetLineSource(element % 2) != element / 2)
+            return;
+          p_.SetTriggerLevelValue(mode, element, Millivolts(f));
+        });
+      }
+      if (r.kind == TriggerReadback::LevelsAndExternal) Skip();  // the external input's level: the model keeps none
+      break;
+  }
+}
+
+// The trigger fields of the reply, in the order of the table's readback slots.
+void SetupApplier::BuildTrigger() {
+  for (const TriggerParam* row : TriggerParamsInReplyOrder()) AddTriggerRow(*row);
 }
 
 }  // namespace

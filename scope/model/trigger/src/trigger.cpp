@@ -6,6 +6,13 @@ void CTrigger::CreateModes() {}
 
 void CTrigger::DeleteModes() { m_modes.clear(); }
 
+// The fourteen indexes are 0..13 in list order, each carried by its class.
+static_assert(CTrigger::kEdge == 0 && CTrigger::kPulse == 1 && CTrigger::kVideo == 2 && CTrigger::kSlope == 3 &&
+              CTrigger::kOvertime == 4 && CTrigger::kWindow == 5 && CTrigger::kPattern == 6 &&
+              CTrigger::kInterval == 7 && CTrigger::kUnderAmplitude == 8 && CTrigger::kUART == 9 &&
+              CTrigger::kLIN == 10 && CTrigger::kCAN == 11 && CTrigger::kSPI == 12 && CTrigger::kIIC == 13 &&
+              CTrigger::kModeCount == 14);
+
 void CTrigger::BuildModes() {
   DeleteModes();
   m_modes.reserve(kModeCount);

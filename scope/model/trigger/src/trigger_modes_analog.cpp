@@ -5,16 +5,16 @@
 int64_t ClampTriggerTime(int64_t nanoseconds) { return std::clamp(nanoseconds, kTriggerTimeMin, kTriggerTimeMax); }
 
 // Edge ----------------------------------------------------------------------
-CTriggerModeEdge::CTriggerModeEdge() : CTriggerModeSingleLevel(0) {}
-CTriggerModeEdge::CTriggerModeEdge(std::string name) : CTriggerModeSingleLevel(0, std::move(name)) {}
+CTriggerModeEdge::CTriggerModeEdge() : CTriggerModeSingleLevel(kModeIndex) {}
+CTriggerModeEdge::CTriggerModeEdge(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {}
 void CTriggerModeEdge::SetDefaults() {
   CTriggerModeSingleLevel::SetDefaults();
   m_nSlope.store(0);
 }
 
 // Pulse ---------------------------------------------------------------------
-CTriggerModePulse::CTriggerModePulse() : CTriggerModeSingleLevel(1) {}
-CTriggerModePulse::CTriggerModePulse(std::string name) : CTriggerModeSingleLevel(1, std::move(name)) {}
+CTriggerModePulse::CTriggerModePulse() : CTriggerModeSingleLevel(kModeIndex) {}
+CTriggerModePulse::CTriggerModePulse(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {}
 void CTriggerModePulse::SetDefaults() {
   CTriggerModeSingleLevel::SetDefaults();
   m_nPolarity.store(0);
@@ -23,8 +23,8 @@ void CTriggerModePulse::SetDefaults() {
 }
 
 // Video ---------------------------------------------------------------------
-CTriggerModeVideo::CTriggerModeVideo() : CTriggerModeSingleLevel(2) {}
-CTriggerModeVideo::CTriggerModeVideo(std::string name) : CTriggerModeSingleLevel(2, std::move(name)) {}
+CTriggerModeVideo::CTriggerModeVideo() : CTriggerModeSingleLevel(kModeIndex) {}
+CTriggerModeVideo::CTriggerModeVideo(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {}
 void CTriggerModeVideo::SetDefaults() {
   CTriggerModeSingleLevel::SetDefaults();
   m_nPolarity.store(0);
@@ -34,8 +34,8 @@ void CTriggerModeVideo::SetDefaults() {
 }
 
 // Slope ---------------------------------------------------------------------
-CTriggerModeSlope::CTriggerModeSlope() : CTriggerModeTwoLevel(3) {}
-CTriggerModeSlope::CTriggerModeSlope(std::string name) : CTriggerModeTwoLevel(3, std::move(name)) {}
+CTriggerModeSlope::CTriggerModeSlope() : CTriggerModeTwoLevel(kModeIndex) {}
+CTriggerModeSlope::CTriggerModeSlope(std::string name) : CTriggerModeTwoLevel(kModeIndex, std::move(name)) {}
 void CTriggerModeSlope::SetDefaults() {
   CTriggerModeTwoLevel::SetDefaults();
   m_nPolarity.store(0);
@@ -44,8 +44,8 @@ void CTriggerModeSlope::SetDefaults() {
 }
 
 // Overtime ------------------------------------------------------------------
-CTriggerModeOvertime::CTriggerModeOvertime() : CTriggerModeSingleLevel(4) {}
-CTriggerModeOvertime::CTriggerModeOvertime(std::string name) : CTriggerModeSingleLevel(4, std::move(name)) {}
+CTriggerModeOvertime::CTriggerModeOvertime() : CTriggerModeSingleLevel(kModeIndex) {}
+CTriggerModeOvertime::CTriggerModeOvertime(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {}
 void CTriggerModeOvertime::SetDefaults() {
   CTriggerModeSingleLevel::SetDefaults();
   m_nPolarity.store(0);
@@ -53,12 +53,14 @@ void CTriggerModeOvertime::SetDefaults() {
 }
 
 // Window --------------------------------------------------------------------
-CTriggerModeWindow::CTriggerModeWindow() : CTriggerModeTwoLevel(5) {}
-CTriggerModeWindow::CTriggerModeWindow(std::string name) : CTriggerModeTwoLevel(5, std::move(name)) {}
+CTriggerModeWindow::CTriggerModeWindow() : CTriggerModeTwoLevel(kModeIndex) {}
+CTriggerModeWindow::CTriggerModeWindow(std::string name) : CTriggerModeTwoLevel(kModeIndex, std::move(name)) {}
 
 // Pattern -------------------------------------------------------------------
-CTriggerModePattern::CTriggerModePattern() : CTriggerModeSingleLevel(6) { Defaults(); }
-CTriggerModePattern::CTriggerModePattern(std::string name) : CTriggerModeSingleLevel(6, std::move(name)) { Defaults(); }
+CTriggerModePattern::CTriggerModePattern() : CTriggerModeSingleLevel(kModeIndex) { Defaults(); }
+CTriggerModePattern::CTriggerModePattern(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {
+  Defaults();
+}
 
 void CTriggerModePattern::Defaults() {
   for (auto& c : m_codes) c.store(1);
@@ -80,8 +82,8 @@ bool CTriggerModePattern::SetCode(int channel, int code) {
 }
 
 // Interval ------------------------------------------------------------------
-CTriggerModeInterval::CTriggerModeInterval() : CTriggerModeSingleLevel(7) {}
-CTriggerModeInterval::CTriggerModeInterval(std::string name) : CTriggerModeSingleLevel(7, std::move(name)) {}
+CTriggerModeInterval::CTriggerModeInterval() : CTriggerModeSingleLevel(kModeIndex) {}
+CTriggerModeInterval::CTriggerModeInterval(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {}
 void CTriggerModeInterval::SetDefaults() {
   CTriggerModeSingleLevel::SetDefaults();
   m_nSlope.store(0);
@@ -90,8 +92,9 @@ void CTriggerModeInterval::SetDefaults() {
 }
 
 // Under amplitude -----------------------------------------------------------
-CTriggerModeUnderAmplitude::CTriggerModeUnderAmplitude() : CTriggerModeTwoLevel(8) {}
-CTriggerModeUnderAmplitude::CTriggerModeUnderAmplitude(std::string name) : CTriggerModeTwoLevel(8, std::move(name)) {}
+CTriggerModeUnderAmplitude::CTriggerModeUnderAmplitude() : CTriggerModeTwoLevel(kModeIndex) {}
+CTriggerModeUnderAmplitude::CTriggerModeUnderAmplitude(std::string name)
+    : CTriggerModeTwoLevel(kModeIndex, std::move(name)) {}
 void CTriggerModeUnderAmplitude::SetDefaults() {
   CTriggerModeTwoLevel::SetDefaults();
   m_nPolarity.store(0);

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 // UART ----------------------------------------------------------------------
-CTriggerModeUART::CTriggerModeUART() : CTriggerModeSingleLevel(9) { Defaults(); }
-CTriggerModeUART::CTriggerModeUART(std::string name) : CTriggerModeSingleLevel(9, std::move(name)) { Defaults(); }
+CTriggerModeUART::CTriggerModeUART() : CTriggerModeSingleLevel(kModeIndex) { Defaults(); }
+CTriggerModeUART::CTriggerModeUART(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {
+  Defaults();
+}
 void CTriggerModeUART::Defaults() {
   m_nIdle.store(0);
   m_nCondition.store(0);
@@ -21,8 +23,10 @@ void CTriggerModeUART::SetDefaults() {
 }
 
 // LIN -----------------------------------------------------------------------
-CTriggerModeLIN::CTriggerModeLIN() : CTriggerModeSingleLevel(10) { Defaults(); }
-CTriggerModeLIN::CTriggerModeLIN(std::string name) : CTriggerModeSingleLevel(10, std::move(name)) { Defaults(); }
+CTriggerModeLIN::CTriggerModeLIN() : CTriggerModeSingleLevel(kModeIndex) { Defaults(); }
+CTriggerModeLIN::CTriggerModeLIN(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {
+  Defaults();
+}
 void CTriggerModeLIN::Defaults() {
   m_nIdle.store(0);
   m_nCondition.store(0);
@@ -37,8 +41,10 @@ void CTriggerModeLIN::SetDefaults() {
 }
 
 // CAN -----------------------------------------------------------------------
-CTriggerModeCAN::CTriggerModeCAN() : CTriggerModeSingleLevel(11) { Defaults(); }
-CTriggerModeCAN::CTriggerModeCAN(std::string name) : CTriggerModeSingleLevel(11, std::move(name)) { Defaults(); }
+CTriggerModeCAN::CTriggerModeCAN() : CTriggerModeSingleLevel(kModeIndex) { Defaults(); }
+CTriggerModeCAN::CTriggerModeCAN(std::string name) : CTriggerModeSingleLevel(kModeIndex, std::move(name)) {
+  Defaults();
+}
 void CTriggerModeCAN::Defaults() {
   m_nIdle.store(0);
   m_nCondition.store(0);
@@ -54,8 +60,8 @@ void CTriggerModeCAN::SetDefaults() {
 }
 
 // SPI -----------------------------------------------------------------------
-CTriggerModeSPI::CTriggerModeSPI() : CTriggerModeTwoLine(12) { Defaults(); }
-CTriggerModeSPI::CTriggerModeSPI(std::string name) : CTriggerModeTwoLine(12, std::move(name)) { Defaults(); }
+CTriggerModeSPI::CTriggerModeSPI() : CTriggerModeTwoLine(kModeIndex) { Defaults(); }
+CTriggerModeSPI::CTriggerModeSPI(std::string name) : CTriggerModeTwoLine(kModeIndex, std::move(name)) { Defaults(); }
 void CTriggerModeSPI::Defaults() {
   m_nSlope.store(0);
   m_nDataWidth.store(1);
@@ -70,8 +76,8 @@ void CTriggerModeSPI::SetDefaults() {
 }
 
 // IIC -----------------------------------------------------------------------
-CTriggerModeIIC::CTriggerModeIIC() : CTriggerModeTwoLine(13) { Defaults(); }
-CTriggerModeIIC::CTriggerModeIIC(std::string name) : CTriggerModeTwoLine(13, std::move(name)) { Defaults(); }
+CTriggerModeIIC::CTriggerModeIIC() : CTriggerModeTwoLine(kModeIndex) { Defaults(); }
+CTriggerModeIIC::CTriggerModeIIC(std::string name) : CTriggerModeTwoLine(kModeIndex, std::move(name)) { Defaults(); }
 void CTriggerModeIIC::Defaults() {
   m_nAddress.store(255);
   m_data.Fill({255, 255, 255, 255, 255, 255, 255, 255});

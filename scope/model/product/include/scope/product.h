@@ -34,6 +34,7 @@
 
 #include "scope/trigger.h"
 #include "scope/trigger_mode.h"
+#include "scope/trigger_params.h"
 
 class CChannel;
 class CCursorMeas;
@@ -133,19 +134,8 @@ class CProduct {
   void DispatchUserMessage(plat::Message msg);
   void OnChannelMessage(plat::Message& msg);
   void OnProductMessage(plat::Message& msg);
-  void OnEdgeMessage(plat::Message& msg);
-  void OnPulseMessage(plat::Message& msg);
-  void OnVideoMessage(plat::Message& msg);
-  void OnSlopeMessage(plat::Message& msg);
-  void OnOvertimeMessage(plat::Message& msg);
-  void OnPatternMessage(plat::Message& msg);
-  void OnIntervalMessage(plat::Message& msg);
-  void OnUnderAmplitudeMessage(plat::Message& msg);
-  void OnUARTMessage(plat::Message& msg);
-  void OnLINMessage(plat::Message& msg);
-  void OnCANMessage(plat::Message& msg);
-  void OnSPIMessage(plat::Message& msg);
-  void OnIICMessage(plat::Message& msg);
+  // A request for one trigger parameter: checked by its row, applied, queued.
+  void OnTriggerParamMessage(const TriggerParam& row, plat::Message& msg);
 
   // --- Wiring --------------------------------------------------------------------
   // Name, brush and pen colour, the horizontal, appended to the list, then
@@ -244,168 +234,232 @@ class CProduct {
   std::string GetCursorReadout();
 
   // --- Trigger-parameter accessors ---------------------------------------------------
-  // Getters give -1 for an absent mode; setters then change nothing. Level
-  // setters: single-level modes take the channel, the others 2 x channel +
-  // level (or line), 0-7.
+  // Every trigger parameter through the one table (scope/trigger_params.h):
+  // the mode's value, -1 for an absent mode, field or element; setters then
+  // change nothing. Level elements: single-level modes take the channel, the
+  // others 2 x channel + level (or line), 0-7.
+  std::int64_t GetTriggerValue(int mode, TriggerField field, int index = 0) const {
+    return GetTriggerParam(m_pTrigger.get(), mode, field, index);
+  }
+  bool SetTriggerValue(int mode, TriggerField field, std::int64_t value, int index = 0) {
+    return SetTriggerParam(m_pTrigger.get(), mode, field, value, index);
+  }
+  void SetTriggerLevelValue(int mode, int element, double millivolts) {
+    SetTriggerLevel(m_pTrigger.get(), mode, element, millivolts);
+  }
+  template <class Mode>
+  std::int64_t TriggerValueOf(TriggerField field, int index = 0) const {
+    return GetTriggerValue(Mode::kModeIndex, field, index);
+  }
+  template <class Mode>
+  void SetTriggerValueOf(TriggerField field, std::int64_t value) {
+    SetTriggerValue(Mode::kModeIndex, field, value);
+  }
+  template <class Mode>
+  void SetTriggerLevelOf(int element, double millivolts) {
+    SetTriggerLevelValue(Mode::kModeIndex, element, millivolts);
+  }
+
+  // The named accessors of each mode.
   // 0 Edge
-  void SetEdgeSource(int value);
-  void SetEdgeSlope(int value);
-  void SetEdgeLevel(double millivolts, int channel);
+  void SetEdgeSource(int value) { SetTriggerValueOf<CTriggerModeEdge>(TriggerField::Source, value); }
+  void SetEdgeSlope(int value) { SetTriggerValueOf<CTriggerModeEdge>(TriggerField::Slope, value); }
+  void SetEdgeLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeEdge>(channel, millivolts); }
   // 1 Pulse
-  int GetPulseSource() const;
-  void SetPulseSource(int value);
-  int GetPulsePolarity() const;
-  void SetPulsePolarity(int value);
-  void SetPulseCondition(int value);
-  int64_t GetPulseWidth() const;
-  void SetPulseWidth(int64_t ns);
-  void SetPulseLevel(double millivolts, int channel);
+  int GetPulseSource() const { return static_cast<int>(TriggerValueOf<CTriggerModePulse>(TriggerField::Source)); }
+  void SetPulseSource(int value) { SetTriggerValueOf<CTriggerModePulse>(TriggerField::Source, value); }
+  int GetPulsePolarity() const { return static_cast<int>(TriggerValueOf<CTriggerModePulse>(TriggerField::Polarity)); }
+  void SetPulsePolarity(int value) { SetTriggerValueOf<CTriggerModePulse>(TriggerField::Polarity, value); }
+  void SetPulseCondition(int value) { SetTriggerValueOf<CTriggerModePulse>(TriggerField::Condition, value); }
+  int64_t GetPulseWidth() const { return TriggerValueOf<CTriggerModePulse>(TriggerField::Time); }
+  void SetPulseWidth(int64_t ns) { SetTriggerValueOf<CTriggerModePulse>(TriggerField::Time, ns); }
+  void SetPulseLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModePulse>(channel, millivolts); }
   // 2 Video
-  int GetVideoSource() const;
-  void SetVideoSource(int value);
-  int GetVideoPolarity() const;
-  void SetVideoPolarity(int value);
-  int GetVideoStandard() const;
-  void SetVideoStandard(int value);
-  void SetVideoSync(int value);
-  int GetVideoLineNumber() const;
-  void SetVideoLineNumber(int value);
-  void SetVideoLevel(double millivolts, int channel);
+  int GetVideoSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeVideo>(TriggerField::Source)); }
+  void SetVideoSource(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::Source, value); }
+  int GetVideoPolarity() const { return static_cast<int>(TriggerValueOf<CTriggerModeVideo>(TriggerField::Polarity)); }
+  void SetVideoPolarity(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::Polarity, value); }
+  int GetVideoStandard() const { return static_cast<int>(TriggerValueOf<CTriggerModeVideo>(TriggerField::Standard)); }
+  void SetVideoStandard(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::Standard, value); }
+  void SetVideoSync(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::Sync, value); }
+  int GetVideoLineNumber() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeVideo>(TriggerField::LineNumber));
+  }
+  void SetVideoLineNumber(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::LineNumber, value); }
+  void SetVideoLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeVideo>(channel, millivolts); }
   void SetVideoScreenLevel(int channel, int screenLevel);
   // 3 Slope
-  int GetSlopeSource() const;
-  void SetSlopeSource(int value);
-  int GetSlopePolarity() const;
-  void SetSlopePolarity(int value);
-  int GetSlopeCondition() const;
-  void SetSlopeCondition(int value);
-  int64_t GetSlopeTime() const;
-  void SetSlopeTime(int64_t ns);
-  void SetSlopeLevel(double millivolts, int index);
+  int GetSlopeSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeSlope>(TriggerField::Source)); }
+  void SetSlopeSource(int value) { SetTriggerValueOf<CTriggerModeSlope>(TriggerField::Source, value); }
+  int GetSlopePolarity() const { return static_cast<int>(TriggerValueOf<CTriggerModeSlope>(TriggerField::Polarity)); }
+  void SetSlopePolarity(int value) { SetTriggerValueOf<CTriggerModeSlope>(TriggerField::Polarity, value); }
+  int GetSlopeCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeSlope>(TriggerField::Condition)); }
+  void SetSlopeCondition(int value) { SetTriggerValueOf<CTriggerModeSlope>(TriggerField::Condition, value); }
+  int64_t GetSlopeTime() const { return TriggerValueOf<CTriggerModeSlope>(TriggerField::Time); }
+  void SetSlopeTime(int64_t ns) { SetTriggerValueOf<CTriggerModeSlope>(TriggerField::Time, ns); }
+  void SetSlopeLevel(double millivolts, int index) { SetTriggerLevelOf<CTriggerModeSlope>(index, millivolts); }
   // 4 Overtime
-  int GetOvertimeSource() const;
-  void SetOvertimeSource(int value);
-  int GetOvertimePolarity() const;
-  void SetOvertimePolarity(int value);
-  int64_t GetOvertimeTime() const;
-  void SetOvertimeTime(int64_t ns);
-  void SetOvertimeLevel(double millivolts, int channel);
+  int GetOvertimeSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeOvertime>(TriggerField::Source)); }
+  void SetOvertimeSource(int value) { SetTriggerValueOf<CTriggerModeOvertime>(TriggerField::Source, value); }
+  int GetOvertimePolarity() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeOvertime>(TriggerField::Polarity));
+  }
+  void SetOvertimePolarity(int value) { SetTriggerValueOf<CTriggerModeOvertime>(TriggerField::Polarity, value); }
+  int64_t GetOvertimeTime() const { return TriggerValueOf<CTriggerModeOvertime>(TriggerField::Time); }
+  void SetOvertimeTime(int64_t ns) { SetTriggerValueOf<CTriggerModeOvertime>(TriggerField::Time, ns); }
+  void SetOvertimeLevel(double millivolts, int channel) {
+    SetTriggerLevelOf<CTriggerModeOvertime>(channel, millivolts);
+  }
   // 5 Window
-  int GetWindowSource() const;
-  void SetWindowSource(int value);
-  void SetWindowLevel(double millivolts, int index);
+  int GetWindowSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeWindow>(TriggerField::Source)); }
+  void SetWindowSource(int value) { SetTriggerValueOf<CTriggerModeWindow>(TriggerField::Source, value); }
+  void SetWindowLevel(double millivolts, int index) { SetTriggerLevelOf<CTriggerModeWindow>(index, millivolts); }
   // 6 Pattern
-  int GetPatternLevelSource() const;
-  void SetPatternLevelSource(int value);
-  int GetPatternLogic() const;
-  void SetPatternLogic(int value);
-  int GetPatternCode(int index) const;
-  void SetPatternLevel(double millivolts, int channel);
+  int GetPatternLevelSource() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModePattern>(TriggerField::Source));
+  }
+  void SetPatternLevelSource(int value) { SetTriggerValueOf<CTriggerModePattern>(TriggerField::Source, value); }
+  int GetPatternLogic() const { return static_cast<int>(TriggerValueOf<CTriggerModePattern>(TriggerField::Logic)); }
+  void SetPatternLogic(int value) { SetTriggerValueOf<CTriggerModePattern>(TriggerField::Logic, value); }
+  int GetPatternCode(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModePattern>(TriggerField::Code, index));
+  }
+  void SetPatternLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModePattern>(channel, millivolts); }
   // 7 Interval
-  int GetIntervalSource() const;
-  void SetIntervalSource(int value);
-  int GetIntervalSlope() const;
-  void SetIntervalSlope(int value);
-  int GetIntervalCondition() const;
-  void SetIntervalCondition(int value);
-  int64_t GetIntervalTime() const;
-  void SetIntervalTime(int64_t ns);
-  void SetIntervalLevel(double millivolts, int channel);
+  int GetIntervalSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeInterval>(TriggerField::Source)); }
+  void SetIntervalSource(int value) { SetTriggerValueOf<CTriggerModeInterval>(TriggerField::Source, value); }
+  int GetIntervalSlope() const { return static_cast<int>(TriggerValueOf<CTriggerModeInterval>(TriggerField::Slope)); }
+  void SetIntervalSlope(int value) { SetTriggerValueOf<CTriggerModeInterval>(TriggerField::Slope, value); }
+  int GetIntervalCondition() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeInterval>(TriggerField::Condition));
+  }
+  void SetIntervalCondition(int value) { SetTriggerValueOf<CTriggerModeInterval>(TriggerField::Condition, value); }
+  int64_t GetIntervalTime() const { return TriggerValueOf<CTriggerModeInterval>(TriggerField::Time); }
+  void SetIntervalTime(int64_t ns) { SetTriggerValueOf<CTriggerModeInterval>(TriggerField::Time, ns); }
+  void SetIntervalLevel(double millivolts, int channel) {
+    SetTriggerLevelOf<CTriggerModeInterval>(channel, millivolts);
+  }
   // 8 UnderAmplitude
-  int GetUnderAmplitudeSource() const;
-  void SetUnderAmplitudeSource(int value);
-  int GetUnderAmplitudePolarity() const;
-  void SetUnderAmplitudePolarity(int value);
-  int GetUnderAmplitudeCondition() const;
-  void SetUnderAmplitudeCondition(int value);
-  int64_t GetUnderAmplitudeTime() const;
-  void SetUnderAmplitudeTime(int64_t ns);
-  void SetUnderAmplitudeLevel(double millivolts, int index);
+  int GetUnderAmplitudeSource() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Source));
+  }
+  void SetUnderAmplitudeSource(int value) {
+    SetTriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Source, value);
+  }
+  int GetUnderAmplitudePolarity() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Polarity));
+  }
+  void SetUnderAmplitudePolarity(int value) {
+    SetTriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Polarity, value);
+  }
+  int GetUnderAmplitudeCondition() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Condition));
+  }
+  void SetUnderAmplitudeCondition(int value) {
+    SetTriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Condition, value);
+  }
+  int64_t GetUnderAmplitudeTime() const { return TriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Time); }
+  void SetUnderAmplitudeTime(int64_t ns) { SetTriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Time, ns); }
+  void SetUnderAmplitudeLevel(double millivolts, int index) {
+    SetTriggerLevelOf<CTriggerModeUnderAmplitude>(index, millivolts);
+  }
   // 9 UART
-  int GetUARTSource() const;
-  void SetUARTSource(int value);
-  int GetUARTIdleLevel() const;
-  void SetUARTIdleLevel(int value);
-  int GetUARTCondition() const;
-  void SetUARTCondition(int value);
-  int64_t GetUARTBaudRate() const;
-  void SetUARTBaudRate(int64_t value);
-  int GetUARTParity() const;
-  void SetUARTParity(int value);
-  int GetUARTDataBits() const;
-  void SetUARTDataBits(int value);
-  int GetUARTData() const;
-  void SetUARTData(int value);
-  int GetUARTWhen() const;
-  void SetUARTWhen(int value);
-  void SetUARTAuxValue(int value);
-  void SetUARTLevel(double millivolts, int channel);
+  int GetUARTSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::Source)); }
+  void SetUARTSource(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::Source, value); }
+  int GetUARTIdleLevel() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::IdleLevel)); }
+  void SetUARTIdleLevel(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::IdleLevel, value); }
+  int GetUARTCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::Condition)); }
+  void SetUARTCondition(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::Condition, value); }
+  int64_t GetUARTBaudRate() const { return TriggerValueOf<CTriggerModeUART>(TriggerField::BaudRate); }
+  void SetUARTBaudRate(int64_t value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::BaudRate, value); }
+  int GetUARTParity() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::Parity)); }
+  void SetUARTParity(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::Parity, value); }
+  int GetUARTDataBits() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::DataBits)); }
+  void SetUARTDataBits(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::DataBits, value); }
+  int GetUARTData() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::Data)); }
+  void SetUARTData(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::Data, value); }
+  int GetUARTWhen() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::When)); }
+  void SetUARTWhen(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::When, value); }
+  void SetUARTAuxValue(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::AuxValue, value); }
+  void SetUARTLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeUART>(channel, millivolts); }
   // 10 LIN
-  int GetLINSource() const;
-  void SetLINSource(int value);
-  int GetLINIdleLevel() const;
-  void SetLINIdleLevel(int value);
-  int GetLINCondition() const;
-  void SetLINCondition(int value);
-  int64_t GetLINBaudRate() const;
-  void SetLINBaudRate(int64_t value);
-  int GetLINID() const;
-  void SetLINID(int value);
-  int GetLINData(int index) const;
-  int GetLINDataMask(int index) const;
-  void SetLINLevel(double millivolts, int channel);
+  int GetLINSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::Source)); }
+  void SetLINSource(int value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::Source, value); }
+  int GetLINIdleLevel() const { return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::IdleLevel)); }
+  void SetLINIdleLevel(int value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::IdleLevel, value); }
+  int GetLINCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::Condition)); }
+  void SetLINCondition(int value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::Condition, value); }
+  int64_t GetLINBaudRate() const { return TriggerValueOf<CTriggerModeLIN>(TriggerField::BaudRate); }
+  void SetLINBaudRate(int64_t value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::BaudRate, value); }
+  int GetLINID() const { return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::Identifier)); }
+  void SetLINID(int value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::Identifier, value); }
+  int GetLINData(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::Data, index));
+  }
+  int GetLINDataMask(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::DataMask, index));
+  }
+  void SetLINLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeLIN>(channel, millivolts); }
   // 11 CAN
-  int GetCANSource() const;
-  void SetCANSource(int value);
-  int GetCANIdleLevel() const;
-  void SetCANIdleLevel(int value);
-  int GetCANCondition() const;
-  void SetCANCondition(int value);
-  int64_t GetCANBaudRate() const;
-  void SetCANBaudRate(int64_t value);
-  int64_t GetCANID() const;
-  void SetCANID(int64_t value);
-  int GetCANData(int index) const;
-  int GetCANDataMask(int index) const;
-  void SetCANAuxValue(int value);
-  void SetCANLevel(double millivolts, int channel);
+  int GetCANSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::Source)); }
+  void SetCANSource(int value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::Source, value); }
+  int GetCANIdleLevel() const { return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::IdleLevel)); }
+  void SetCANIdleLevel(int value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::IdleLevel, value); }
+  int GetCANCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::Condition)); }
+  void SetCANCondition(int value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::Condition, value); }
+  int64_t GetCANBaudRate() const { return TriggerValueOf<CTriggerModeCAN>(TriggerField::BaudRate); }
+  void SetCANBaudRate(int64_t value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::BaudRate, value); }
+  int64_t GetCANID() const { return TriggerValueOf<CTriggerModeCAN>(TriggerField::Identifier); }
+  void SetCANID(int64_t value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::Identifier, value); }
+  int GetCANData(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::Data, index));
+  }
+  int GetCANDataMask(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::DataMask, index));
+  }
+  void SetCANAuxValue(int value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::AuxValue, value); }
+  void SetCANLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeCAN>(channel, millivolts); }
   // 12 SPI
-  int GetSPISclSource() const;
-  void SetSPISclSource(int value);
-  int GetSPISdaSource() const;
-  void SetSPISdaSource(int value);
-  int GetSPISlope() const;
-  void SetSPISlope(int value);
-  int GetSPIActiveLine() const;
-  void SetSPIActiveLine(int value);
-  int GetSPIDataWidth() const;
-  void SetSPIDataWidth(int value);
-  int64_t GetSPIDataMask() const;
-  void SetSPIDataMask(int64_t value);
-  int64_t GetSPIData() const;
-  void SetSPIData(int64_t value);
-  int64_t GetSPITimeout() const;
-  void SetSPITimeout(int64_t ns);
-  void SetSPILevel(double millivolts, int index);
+  int GetSPISclSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::Source)); }
+  void SetSPISclSource(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::Source, value); }
+  int GetSPISdaSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::SdaSource)); }
+  void SetSPISdaSource(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::SdaSource, value); }
+  int GetSPISlope() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::Slope)); }
+  void SetSPISlope(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::Slope, value); }
+  int GetSPIActiveLine() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::ActiveLine)); }
+  void SetSPIActiveLine(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::ActiveLine, value); }
+  int GetSPIDataWidth() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::DataWidth)); }
+  void SetSPIDataWidth(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::DataWidth, value); }
+  int64_t GetSPIDataMask() const { return TriggerValueOf<CTriggerModeSPI>(TriggerField::DataMask); }
+  void SetSPIDataMask(int64_t value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::DataMask, value); }
+  int64_t GetSPIData() const { return TriggerValueOf<CTriggerModeSPI>(TriggerField::Data); }
+  void SetSPIData(int64_t value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::Data, value); }
+  int64_t GetSPITimeout() const { return TriggerValueOf<CTriggerModeSPI>(TriggerField::Time); }
+  void SetSPITimeout(int64_t ns) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::Time, ns); }
+  void SetSPILevel(double millivolts, int index) { SetTriggerLevelOf<CTriggerModeSPI>(index, millivolts); }
   // 13 IIC
-  int GetIICSclSource() const;
-  void SetIICSclSource(int value);
-  int GetIICSdaSource() const;
-  void SetIICSdaSource(int value);
-  int GetIICAddress() const;
-  void SetIICAddress(int value);
-  int GetIICData(int index) const;
-  int GetIICDataMask(int index) const;
-  int GetIICCondition() const;
-  void SetIICCondition(int value);
-  int GetIICActiveLine() const;
-  void SetIICActiveLine(int value);
-  void SetIICLevel(double millivolts, int index);
+  int GetIICSclSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::Source)); }
+  void SetIICSclSource(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::Source, value); }
+  int GetIICSdaSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::SdaSource)); }
+  void SetIICSdaSource(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::SdaSource, value); }
+  int GetIICAddress() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::Address)); }
+  void SetIICAddress(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::Address, value); }
+  int GetIICData(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::Data, index));
+  }
+  int GetIICDataMask(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::DataMask, index));
+  }
+  int GetIICCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::Condition)); }
+  void SetIICCondition(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::Condition, value); }
+  int GetIICActiveLine() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::ActiveLine)); }
+  void SetIICActiveLine(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::ActiveLine, value); }
+  void SetIICLevel(double millivolts, int index) { SetTriggerLevelOf<CTriggerModeIIC>(index, millivolts); }
 
  protected:
   template <class T>
-  T* TriggerModeAs(int index) const {
-    return m_pTrigger ? m_pTrigger->ModeAs<T>(index) : nullptr;
+  T* TriggerModeAs() const {
+    return m_pTrigger ? m_pTrigger->ModeAs<T>() : nullptr;
   }
   CChannelList& MutableChannels() { return m_channels; }
   void SetTrigger(std::unique_ptr<CTrigger> trigger) { m_pTrigger = std::move(trigger); }

@@ -22,22 +22,22 @@
 
 class CTrigger {
  public:
-  // Mode indexes.
+  // Mode indexes: each mode class carries its own (kModeIndex).
   enum Mode {
-    kEdge = 0,
-    kPulse,
-    kVideo,
-    kSlope,
-    kOvertime,
-    kWindow,
-    kPattern,
-    kInterval,
-    kUnderAmplitude,
-    kUART,
-    kLIN,
-    kCAN,
-    kSPI,
-    kIIC,
+    kEdge = CTriggerModeEdge::kModeIndex,
+    kPulse = CTriggerModePulse::kModeIndex,
+    kVideo = CTriggerModeVideo::kModeIndex,
+    kSlope = CTriggerModeSlope::kModeIndex,
+    kOvertime = CTriggerModeOvertime::kModeIndex,
+    kWindow = CTriggerModeWindow::kModeIndex,
+    kPattern = CTriggerModePattern::kModeIndex,
+    kInterval = CTriggerModeInterval::kModeIndex,
+    kUnderAmplitude = CTriggerModeUnderAmplitude::kModeIndex,
+    kUART = CTriggerModeUART::kModeIndex,
+    kLIN = CTriggerModeLIN::kModeIndex,
+    kCAN = CTriggerModeCAN::kModeIndex,
+    kSPI = CTriggerModeSPI::kModeIndex,
+    kIIC = CTriggerModeIIC::kModeIndex,
     kModeCount
   };
 
@@ -78,6 +78,11 @@ class CTrigger {
   template <class T>
   T* ModeAs(int index) const {
     return dynamic_cast<T*>(GetMode(index));
+  }
+  // A mode class's own mode, at the index the class carries.
+  template <class T>
+  T* ModeAs() const {
+    return ModeAs<T>(T::kModeIndex);
   }
 
  protected:

@@ -21,6 +21,7 @@ int64_t ClampTriggerTime(int64_t nanoseconds);
 // slope 0 rising, 1 falling, 2 either.
 class CTriggerModeEdge : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 0;
   CTriggerModeEdge();
   explicit CTriggerModeEdge(std::string name);
   int GetSlope() const { return m_nSlope.load(); }
@@ -35,6 +36,7 @@ class CTriggerModeEdge : public CTriggerModeSingleLevel {
 // 2 greater, 3 less; width in ns (8), clamped.
 class CTriggerModePulse : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 1;
   CTriggerModePulse();
   explicit CTriggerModePulse(std::string name);
   int GetPolarity() const { return m_nPolarity.load(); }
@@ -55,6 +57,7 @@ class CTriggerModePulse : public CTriggerModeSingleLevel {
 // 2 odd field, 3 even field, 4 all fields; line number (1).
 class CTriggerModeVideo : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 2;
   CTriggerModeVideo();
   explicit CTriggerModeVideo(std::string name);
   int GetPolarity() const { return m_nPolarity.load(); }
@@ -77,6 +80,7 @@ class CTriggerModeVideo : public CTriggerModeSingleLevel {
 // 3: two levels; polarity; condition; time in ns (8), clamped.
 class CTriggerModeSlope : public CTriggerModeTwoLevel {
  public:
+  static constexpr int kModeIndex = 3;
   CTriggerModeSlope();
   explicit CTriggerModeSlope(std::string name);
   int GetPolarity() const { return m_nPolarity.load(); }
@@ -96,6 +100,7 @@ class CTriggerModeSlope : public CTriggerModeTwoLevel {
 // 4: polarity; time in ns (8), clamped.
 class CTriggerModeOvertime : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 4;
   CTriggerModeOvertime();
   explicit CTriggerModeOvertime(std::string name);
   int GetPolarity() const { return m_nPolarity.load(); }
@@ -112,6 +117,7 @@ class CTriggerModeOvertime : public CTriggerModeSingleLevel {
 // 5: two levels; only a source.
 class CTriggerModeWindow : public CTriggerModeTwoLevel {
  public:
+  static constexpr int kModeIndex = 5;
   CTriggerModeWindow();
   explicit CTriggerModeWindow(std::string name);
 };
@@ -121,6 +127,7 @@ class CTriggerModeWindow : public CTriggerModeTwoLevel {
 // and edited. SetDefaults keeps the levels.
 class CTriggerModePattern : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 6;
   static constexpr int kCodes = 4;
   CTriggerModePattern();
   explicit CTriggerModePattern(std::string name);
@@ -142,6 +149,7 @@ class CTriggerModePattern : public CTriggerModeSingleLevel {
 // 7: slope 0 rising, 1 falling; condition; time in ns (8), clamped.
 class CTriggerModeInterval : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 7;
   CTriggerModeInterval();
   explicit CTriggerModeInterval(std::string name);
   int GetSlope() const { return m_nSlope.load(); }
@@ -161,6 +169,7 @@ class CTriggerModeInterval : public CTriggerModeSingleLevel {
 // 8: two levels; polarity; condition; time in ns (8), clamped.
 class CTriggerModeUnderAmplitude : public CTriggerModeTwoLevel {
  public:
+  static constexpr int kModeIndex = 8;
   CTriggerModeUnderAmplitude();
   explicit CTriggerModeUnderAmplitude(std::string name);
   int GetPolarity() const { return m_nPolarity.load(); }

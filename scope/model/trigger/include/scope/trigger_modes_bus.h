@@ -41,6 +41,7 @@ class TriggerByteTable {
 // 1 not equal, 2 greater, 3 less; auxiliary value (stored only).
 class CTriggerModeUART : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 9;
   CTriggerModeUART();
   explicit CTriggerModeUART(std::string name);
   int GetIdleLevel() const { return m_nIdle.load(); }
@@ -78,6 +79,7 @@ class CTriggerModeUART : public CTriggerModeSingleLevel {
 // (115200); identifier (63); four data bytes (255) and valid flags (1,0,0,0).
 class CTriggerModeLIN : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 10;
   CTriggerModeLIN();
   explicit CTriggerModeLIN(std::string name);
   int GetIdleLevel() const { return m_nIdle.load(); }
@@ -109,6 +111,7 @@ class CTriggerModeLIN : public CTriggerModeSingleLevel {
 // (1,0,0,0); auxiliary value (stored only).
 class CTriggerModeCAN : public CTriggerModeSingleLevel {
  public:
+  static constexpr int kModeIndex = 11;
   CTriggerModeCAN();
   explicit CTriggerModeCAN(std::string name);
   int GetIdleLevel() const { return m_nIdle.load(); }
@@ -143,6 +146,7 @@ class CTriggerModeCAN : public CTriggerModeSingleLevel {
 // data (4 294 967 295); timeout in ns (200), clamped to 100 ns .. 1 s.
 class CTriggerModeSPI : public CTriggerModeTwoLine {
  public:
+  static constexpr int kModeIndex = 12;
   CTriggerModeSPI();
   explicit CTriggerModeSPI(std::string name);
   int GetSlope() const { return m_nSlope.load(); }
@@ -171,6 +175,7 @@ class CTriggerModeSPI : public CTriggerModeTwoLine {
 // 2 acknowledge lost, 3 address not acknowledged, 4 read data, 5 restart.
 class CTriggerModeIIC : public CTriggerModeTwoLine {
  public:
+  static constexpr int kModeIndex = 13;
   CTriggerModeIIC();
   explicit CTriggerModeIIC(std::string name);
   int GetAddress() const { return m_nAddress.load(); }

@@ -12,47 +12,15 @@
 #include <vector>
 
 #include <platform/gdi_bits.h>
+#include <scope/trigger_params.h>
 
 class CProduct;
 
 namespace scope::ui {
 
-// The settings of one trigger mode that the trigger pages show. Which mode
-// has which: Edge source, slope; Pulse source, polarity, condition, time
-// (the width); Video source, polarity, standard, sync, line number; Slope
-// source, polarity, condition, time; Overtime source, polarity, time;
-// Window source; Pattern level source (Source), logic, code (index 0-3);
-// Interval source, slope, condition, time; Under Amp source, polarity,
-// condition, time. Serial-bus modes: UART source, idle level, condition,
-// baud rate, parity, data bits (width code 0-3), data, when; LIN and CAN
-// source, idle level, condition, baud rate, identifier, data and data mask
-// (index 0-3); SPI SCL (Source) and SDA sources, slope, active line, data
-// width, data mask, data, time (the timeout); IIC SCL (Source) and SDA
-// sources, address, data and data mask (index 0-3), condition, active line.
-enum class TriggerField {
-  Source,
-  Slope,
-  Polarity,
-  Condition,
-  Standard,
-  Sync,
-  LineNumber,
-  Logic,
-  Code,
-  Time,
-  IdleLevel,
-  BaudRate,
-  Parity,
-  DataBits,
-  Data,
-  DataMask,
-  Identifier,
-  When,
-  SdaSource,
-  ActiveLine,
-  DataWidth,
-  Address
-};
+// The settings of one trigger mode that the trigger pages show: the trigger
+// table's field names (scope/trigger_params.h).
+using TriggerField = ::TriggerField;
 
 class IScopeModel {
  public:

@@ -7,11 +7,14 @@
 // to the communication thread. Activating a tab makes that mode the
 // instrument's trigger mode (SetTrigMode), unless it already is.
 //
-// Control ids of the grid (labels / controls):
+// Control ids of the grid (labels / controls), TriggerControl below:
 //   row 1: 1008 / 1009 list          1010 / 1011 list
 //   row 2: 1012 / 1013 list          1014 / 1016 time edit + 1017 up-down, or 1019
 //   row 3: 1018 / 1015 list          1021 / 1020 list, or 1026 hex edit
 //   row 4: 1023 / 1022 hex edit      1025 / 1024 list
+// What each page shows, labels and fills is one row per mode in
+// trigger_sheet.cpp; what a control shows and posts comes from the trigger
+// table (scope/trigger_params.h).
 //
 // The serial-bus pages (UART, LIN, CAN, SPI, IIC) add the baud drop-down
 // 1019 with its presets, hexadecimal entries ("0x" and two or eight digits)
@@ -41,6 +44,31 @@ class QTabWidget;
 class QToolButton;
 
 namespace scope::ui {
+
+// The controls of a trigger page's grid by place: left label and control,
+// right label and control, rows 1 to 4 from the top.
+enum TriggerControl : int {
+  kRow1Label = 1008,
+  kRow1List = 1009,
+  kRow1RightLabel = 1010,
+  kRow1RightList = 1011,
+  kRow2Label = 1012,
+  kRow2List = 1013,
+  kRow2RightLabel = 1014,
+  kTimeEdit = 1016,  // row 2 right, with its up-down
+  kTimeUpDown = 1017,
+  kBaudCombo = 1019,  // row 2 right: the editable baud (IIC: data index) list
+  kRow3Label = 1018,
+  kRow3List = 1015,
+  kRow3RightLabel = 1021,
+  kRow3RightList = 1020,
+  kRow3RightHex = 1026,
+  kRow4Label = 1023,
+  kRow4Hex = 1022,
+  kRow4List = 1027,  // never shown
+  kRow4RightLabel = 1025,
+  kRow4RightList = 1024,
+};
 
 class CMyEdit;
 class CTriggerPropSheet;
@@ -135,13 +163,12 @@ class CPageTriggerMode : public QWidget {
   QString Lang(int key, const char* builtin) const;
   void SetLabel(int id, int key, const char* builtin);
   void SetLabelText(int id, const QString& text);
-  void Show(std::initializer_list<int> ids);
+  void Show(const std::vector<int>& ids);
   void Fill(int id, const std::vector<QString>& texts, std::int64_t selected);
   void FillChannels(int id, std::int64_t selected);
   void Bind(int id, ScopeMessageId msg, TriggerField field);
   void OnSelChange(int id);
   void StartMode();
-  void StartBusMode();
   void SetHexShape(int id, bool wide, const char* start);
   void SetHexText(int id, std::int64_t value, bool wide);
   std::int64_t HexValue(int id) const;
@@ -149,7 +176,10 @@ class CPageTriggerMode : public QWidget {
   void OnBaudChosen();
   void OnUARTDataBits(int code);
   std::int64_t Value(TriggerField f, int index = 0) const;
-  void PostValue(ScopeMessageId id, std::int64_t value) const;
+  // The request of one of the mode's settings (from the trigger table): with
+  // the value as a heap 64-bit value, or in wParam / lParam.
+  void PostValueOf(TriggerField field, std::int64_t value) const;
+  void PostOf(TriggerField field, std::uint64_t w, std::int64_t l) const;
   bool IsTimeMode() const;
   std::int64_t VideoTopLine() const;
   void Post(ScopeMessageId id, std::uint64_t w, std::int64_t l) const;
