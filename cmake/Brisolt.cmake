@@ -1,11 +1,14 @@
 # Helpers shared by every area's CMakeLists.txt.
 
-# Adds each listed directory that has a CMakeLists.txt.
+# Adds each listed directory. A listed area without a CMakeLists.txt fails
+# the configure: a misspelt or lost folder must not drop a layer unseen.
 function(brisolt_add_areas)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "brisolt_add_areas: the area '${dir}' has no CMakeLists.txt "
+                          "(${CMAKE_CURRENT_SOURCE_DIR}/${dir})")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
