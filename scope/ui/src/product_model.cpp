@@ -17,10 +17,8 @@
 #include <scope/grid.h>
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
-#if defined(BRISOLT_HAVE_ENGINE)
 #include <scope/link/device_threads.h>
 #include <scope/link/link_clock.h>
-#endif
 #include <scope/math_calculate.h>
 #include <scope/measure.h>
 #include <scope/product_klx300.h>
@@ -472,7 +470,6 @@ bool SaveDocumentFile(IScopeModel* model, const QString& path, QString* error) {
   return true;
 }
 
-#if defined(BRISOLT_HAVE_ENGINE)
 namespace {
 
 class EngineWorkers final : public DeviceWorkers {
@@ -499,8 +496,5 @@ std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel* model, IFrameLink
   workers->Start();  // a thread that failed to start drops its requests
   return workers;
 }
-#else
-std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel*, IFrameLink&, std::function<void()>) { return nullptr; }
-#endif
 
 }  // namespace scope::ui
