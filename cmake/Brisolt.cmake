@@ -21,6 +21,29 @@ function(brisolt_shared_library name)
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# A program's built-in default language file, compiled in:
+#   brisolt_add_language(NAME target PROGRAM Scope|Editor FILE default.lug SYMBOL name)
+# The bytes install themselves as the program's built-in file at start-up,
+# so the library is linked whole into every program and test that links
+# the target (an interface over the archive of the bytes).
+function(brisolt_add_language)
+  cmake_parse_arguments(L "" "NAME;PROGRAM;FILE;SYMBOL" "" ${ARGN})
+  cmake_path(ABSOLUTE_PATH L_FILE BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE input)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${L_SYMBOL}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${out} -DSYMBOL=${L_SYMBOL} -DPROGRAM=${L_PROGRAM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding ${L_FILE}"
+    VERBATIM)
+  add_library(${L_NAME}_bytes STATIC ${out})
+  set_target_properties(${L_NAME}_bytes PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${L_NAME}_bytes PUBLIC scope_lang)
+  add_library(${L_NAME} INTERFACE)
+  target_link_libraries(${L_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${L_NAME}_bytes>")
+endfunction()
+
 # A GoogleTest executable registered with CTest.
 #   brisolt_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [NO_SANITIZE_TSAN])
 function(brisolt_test)
@@ -100,7 +123,7 @@ function(_brisolt_link_target item out_var)
     set(name "")
   endif()
   if(name MATCHES "^\\$<")
-    string(REGEX REPLACE "^.*:" "" name "${name}")
+    string(REGEX REPLACE "^.*[:,]" "" name "${name}")
     string(REPLACE ">" "" name "${name}")
   endif()
   if(name AND TARGET ${name})

@@ -23,6 +23,7 @@ set(LAYER_FOLDERS
   "editor/core=editor_core"
   "scope/ui=scope_windows"
   "editor/app=editor_windows"
+  "editor/res=editor_windows"
   "tests=test"
   "bench=test")
 
