@@ -39,8 +39,9 @@ class CProductKLX300 : public CProduct {
   void RefreshChannelData() override;
 
   // --- Protocol operations (communication thread) ---------------------------
-  // Defined by the link engine's protocol sources, which are built into this
-  // library (scope/link/protocol, scope/link/readback).
+  // Defined in the protocol and readback sources beside this class
+  // (settings_push.cpp, waveform_transfer.cpp, waveform_export.cpp,
+  // setup_readback.cpp).
   // Fetches the screen data (or the full memory when a single capture or an
   // export is pending) and posts the records to the data thread.
   void ReadWaveform() override;
