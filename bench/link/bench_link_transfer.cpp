@@ -67,7 +67,7 @@ struct Rig {
     waves.SetConfig(cfg);
     brisoltVisaSetTestResources("", VI_FALSE);
     fake.Start();
-    product = CProductKLX300::Create();
+    product = CProductKLX300::Create(clock);
     product->GetHorizontal()->SetMemoryDepthIndex(depthIndex);
     TransportVariant v = TransportVariant::Scope();
     v.openTimeoutMs = 2000;
@@ -79,10 +79,8 @@ struct Rig {
     device = dev.get();
     product->SetDevice(std::move(dev));
     scope::SetAppFrameLink(&link);
-    SetProtocolClock(&clock);
   }
   ~Rig() {
-    SetProtocolClock(nullptr);
     scope::SetAppFrameLink(nullptr);
     fake.Stop();
   }

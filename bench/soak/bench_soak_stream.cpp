@@ -104,7 +104,7 @@ struct Rig {
     waves.SetConfig(c);
     brisoltVisaSetTestResources("", VI_FALSE);
     fake.Start();
-    product = CProductKLX300::Create();
+    product = CProductKLX300::Create(clock);
     TransportVariant v = TransportVariant::Scope();
     v.openTimeoutMs = 2000;
     v.trace = [](const std::string&) {};
@@ -114,7 +114,6 @@ struct Rig {
     const bool open = dev->Find() >= 1 && dev->Open() == 1;
     product->SetDevice(std::move(dev));
     scope::SetAppFrameLink(&link);
-    SetProtocolClock(&clock);
     if (!open || !window.Attach(GdiCreateMemoryDC(1, 1))) return;
     product->Layout(RECT{0, 0, kWidth, kHeight});
     if (!product->CreateScreenDC(&window)) return;
@@ -127,7 +126,6 @@ struct Rig {
   ~Rig() {
     product.reset();
     if (window.GetSafeHdc() != nullptr) DeleteDC(window.Detach());
-    SetProtocolClock(nullptr);
     scope::SetAppFrameLink(nullptr);
     fake.Stop();
   }

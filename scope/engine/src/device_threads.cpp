@@ -1,6 +1,5 @@
 #include "scope/link/device_threads.h"
 #include "scope/link/protocol.h"
-#include "scope/link/setup_readback.h"
 
 #include <cerrno>
 #include <string>
@@ -13,17 +12,11 @@
 
 namespace brisolt::link {
 
-CDeviceThreads::CDeviceThreads(CProduct& product, scope::IFrameLink& frame, LinkClock& clock)
-    : product_(product), frame_(frame), clock_(clock) {
-  // The protocol's and the readback's pauses run on the same clock.
-  previousProtocolClock_ = SetProtocolClock(&clock_);
-  previousReadbackClock_ = SetReadbackClock(&clock_);
-}
+CDeviceThreads::CDeviceThreads(CProduct& product, scope::IFrameLink& frame)
+    : product_(product), frame_(frame), clock_(product.Clock()) {}
 
 CDeviceThreads::~CDeviceThreads() {
   if (started_ && !stopped_) Stop();
-  SetProtocolClock(previousProtocolClock_);
-  SetReadbackClock(previousReadbackClock_);
 }
 
 bool CDeviceThreads::SignalStarted(Worker) {

@@ -36,7 +36,8 @@ const char* const kTimebaseTexts[CProduct::kTimebaseCount] = {
 
 }  // namespace
 
-CProduct::CProduct() = default;
+CProduct::CProduct() : CProduct(brisolt::link::DefaultLinkClock()) {}
+CProduct::CProduct(brisolt::link::LinkClock& clock) : m_pClock(&clock) {}
 
 CProduct::~CProduct() {
   ReleaseAll();
@@ -44,7 +45,6 @@ CProduct::~CProduct() {
 }
 
 void CProduct::Init() {
-  SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>());
   SetScreen(std::make_unique<CScreen>());
   SetHorizontal(std::make_unique<CHorizontal>());
   CreateChannels();

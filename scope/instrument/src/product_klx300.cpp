@@ -5,6 +5,7 @@
 #include <scope/data_dso.h>
 #include <scope/format.h>
 #include <scope/horizontal.h>
+#include <scope/link/device.h>
 #include <scope/model_trace.h>
 
 #include "scope/document_file.h"
@@ -30,8 +31,9 @@ bool Holds(const std::map<int32_t, T>& m, int32_t k) {
 
 }  // namespace
 
-std::unique_ptr<CProductKLX300> CProductKLX300::Create() {
-  auto product = std::make_unique<CProductKLX300>();
+std::unique_ptr<CProductKLX300> CProductKLX300::Create(brisolt::link::LinkClock& clock) {
+  auto product = std::make_unique<CProductKLX300>(clock);
+  product->SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>(brisolt::link::TransportVariant::Scope(), &clock));
   product->Init();
   product->m_nSinglePending.store(0);
   return product;

@@ -488,7 +488,6 @@ std::optional<std::string> FormatCommandLine(const CProduct& product, const plat
 }  // namespace brisolt::link
 
 using brisolt::link::FormatCommandLine;
-using brisolt::link::ProtocolClock;
 using scope::ScopeMessageId;
 
 void CProductKLX300::SendQueuedSettings() {
@@ -520,7 +519,7 @@ void CProductKLX300::SendQueuedSettings() {
           scope::PostToCommThread(ScopeMessageId::ReadSetup, 0, int64_t{0});
           break;
         case ScopeMessageId::AutoScale:
-          ProtocolClock().SleepMs(5500);
+          Clock().SleepMs(5500);
           scope::PostToCommThread(ScopeMessageId::ReadSetup, 0, int64_t{0});
           break;
         case ScopeMessageId::SetTrigSweepSingle:

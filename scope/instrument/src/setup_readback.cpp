@@ -26,13 +26,6 @@ using scope::ScopeMessageId;
 
 namespace {
 
-std::atomic<LinkClock*> g_clock{nullptr};
-
-LinkClock& Clock() {
-  LinkClock* c = g_clock.load();
-  return c ? *c : DefaultLinkClock();
-}
-
 void Notify(CProduct& product, ScopeMessageId id, uint64_t wParam, int64_t lParam) {
   scope::IFrameLink* link = scope::AppFrameLink();
   if (link == nullptr) return;
@@ -568,11 +561,9 @@ int ParseSetupNormalReply(std::string_view reply) {
 int QuerySystemInfo(CProductKLX300& product) {
   CDevice* device = product.GetDevice();
   if (device == nullptr) return 0;
-  const std::string reply = Query(*device, ":PRIVate:GET:SYSTem:INFO?", &Clock(), 200);
+  const std::string reply = Query(*device, ":PRIVate:GET:SYSTem:INFO?", &product.Clock(), 200);
   return ApplySystemInfoReply(product, reply) ? 1 : 0;
 }
-
-LinkClock* SetReadbackClock(LinkClock* clock) { return g_clock.exchange(clock); }
 
 }  // namespace brisolt::link
 

@@ -26,7 +26,6 @@
 namespace brisolt::link {
 
 namespace {
-std::atomic<LinkClock*> g_clock{nullptr};
 
 // Decimal digits without sign; at least one digit, then only blanks or NULs.
 bool DigitField(const char* p, int width, int64_t* out) {
@@ -65,12 +64,6 @@ int16_t LittleInt16(const char* p) {
 const char kNotReady[] = "数据没有准备好！！！！！！！！！！！！！";
 
 }  // namespace
-
-LinkClock* SetProtocolClock(LinkClock* clock) { return g_clock.exchange(clock); }
-LinkClock& ProtocolClock() {
-  LinkClock* c = g_clock.load();
-  return c ? *c : DefaultLinkClock();
-}
 
 int PacketHeader::Channels() const {
   int n = 0;
@@ -136,13 +129,14 @@ Staging& ThreadStaging() {
 }
 
 struct Fetcher {
-  Fetcher(CDevice& d, int channelSlots, int64_t memoryDepth)
-      : device(d), slots(std::clamp(channelSlots, 0, 8)), depth(memoryDepth), staging(ThreadStaging()) {
+  Fetcher(CDevice& d, LinkClock& c, int channelSlots, int64_t memoryDepth)
+      : device(d), clock(c), slots(std::clamp(channelSlots, 0, 8)), depth(memoryDepth), staging(ThreadStaging()) {
     staging.room.fill(0);
   }
   ~Fetcher() { staging.Release(); }
   CDevice& device;
-  int slots;  // channels of the product's list (at most 8)
+  LinkClock& clock;  // the product's
+  int slots;         // channels of the product's list (at most 8)
   int64_t depth;
   Staging& staging;
   std::vector<char> reply = std::vector<char>(kReplyBufferSize + 1, 0);
@@ -173,7 +167,7 @@ struct Fetcher {
   }
   void NotReady() {
     ModelTrace(kNotReady);
-    ProtocolClock().SleepMs(100);
+    clock.SleepMs(100);
   }
 
   // Reads the line end the packet came without, into its own buffer so the
@@ -199,7 +193,7 @@ struct Fetcher {
   bool WithinBounds() {
     ++packets;
     if (packetLimit > 0 && packets > packetLimit) return Bounded("Waveform fetch: more packets than the target needs");
-    if (deadline > 0 && ProtocolClock().NowMs() > deadline) return Bounded("Waveform fetch: time bound passed");
+    if (deadline > 0 && clock.NowMs() > deadline) return Bounded("Waveform fetch: time bound passed");
     return true;
   }
   bool Bounded(const char* why) {
@@ -248,7 +242,7 @@ struct Fetcher {
     }
   }
   int Memory() {
-    started = ProtocolClock().NowMs();
+    started = clock.NowMs();
     int64_t total = 0;
     for (;;) {
       if (!WithinBounds()) return 1;
@@ -333,7 +327,7 @@ struct Fetcher {
   }
 
   int Screen() {
-    started = ProtocolClock().NowMs();
+    started = clock.NowMs();
     bool headerSeen = false;
     int64_t target = 0, already = 0, targetPer = 0;
     int channels = 0;
@@ -421,7 +415,6 @@ struct Fetcher {
 }  // namespace
 }  // namespace brisolt::link
 
-using brisolt::link::ProtocolClock;
 using scope::ScopeMessageId;
 
 namespace {
@@ -463,12 +456,13 @@ ReadEnd BuildChannelData(CProductKLX300& product) {
   brisolt::link::CDevice* device = product.GetDevice();
   CHorizontal* horizontal = product.GetHorizontal();
   if (!device || !horizontal) return ReadEnd::Nothing;
-  brisolt::link::Fetcher fetch(*device, product.GetChannelCount(), std::max(horizontal->GetMemoryDepth(), 0));
+  brisolt::link::Fetcher fetch(*device, product.Clock(), product.GetChannelCount(),
+                               std::max(horizontal->GetMemoryDepth(), 0));
   int n = 0;
   const bool memory = product.m_nExportState.load() == 1 || product.m_nSinglePending.load() == 1;
   const bool single = product.m_nSinglePending.load() == 1;
   if (memory) {
-    ProtocolClock().SleepMs(1500);
+    product.Clock().SleepMs(1500);
     n = fetch.Memory();
   } else {
     n = fetch.Screen();
@@ -540,7 +534,7 @@ void CProductKLX300::ReadWaveform() {
       break;
   }
   if (m_nExportState.load() == 2) {
-    ProtocolClock().SleepMs(2000);
+    Clock().SleepMs(2000);
     m_nExportState.store(0);
     SaveWaveformText();
   }

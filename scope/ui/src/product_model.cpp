@@ -18,7 +18,6 @@
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
 #include <scope/link/device_threads.h>
-#include <scope/link/link_clock.h>
 #include <scope/math_calculate.h>
 #include <scope/measure.h>
 #include <scope/product_klx300.h>
@@ -474,8 +473,7 @@ namespace {
 
 class EngineWorkers final : public DeviceWorkers {
  public:
-  EngineWorkers(CProduct& product, IFrameLink& frame, std::function<void()> invalidate)
-      : threads_(product, frame, brisolt::link::DefaultLinkClock()) {
+  EngineWorkers(CProduct& product, IFrameLink& frame, std::function<void()> invalidate) : threads_(product, frame) {
     threads_.SetInvalidateView(std::move(invalidate));
   }
   bool Start() { return threads_.Start(); }

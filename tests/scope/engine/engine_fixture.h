@@ -19,6 +19,7 @@
 
 #include <platform/message.h>
 #include <scope/frame_link.h>
+#include <scope/link/device.h>
 #include <scope/link/link_clock.h>
 #include <scope/model_trace.h>
 #include <scope/product_klx300.h>
@@ -80,9 +81,14 @@ struct Counted : plat::MessagePayload {
 // discovery finds `found` instruments, the open succeeds when `opens`.
 class ProbeProduct : public CProductKLX300 {
  public:
-  explicit ProbeProduct(EventLog& log) : log_(log) {}
-  static std::unique_ptr<ProbeProduct> Make(EventLog& log) {
-    auto p = std::make_unique<ProbeProduct>(log);
+  explicit ProbeProduct(EventLog& log, brisolt::link::LinkClock& clock = brisolt::link::DefaultLinkClock())
+      : CProductKLX300(clock), log_(log) {}
+  // Made as the product's creator makes it: the product on `clock`, the
+  // scope's transport (on the real clock, as these tests always had it).
+  static std::unique_ptr<ProbeProduct> Make(EventLog& log,
+                                            brisolt::link::LinkClock& clock = brisolt::link::DefaultLinkClock()) {
+    auto p = std::make_unique<ProbeProduct>(log, clock);
+    p->SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>());
     p->Init();
     p->m_nSinglePending.store(0);
     p->Layout(RECT{0, 0, 540, 440});

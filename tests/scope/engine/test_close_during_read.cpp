@@ -33,15 +33,15 @@ TEST(CloseDuringRead, AStalledWaveformReadEndsWithinASecond) {
   EventLog log;
   LoggingFrame frame(log);
   scope::SetAppFrameLink(&frame);
-  auto product = CProductKLX300::Create();
+  brisolt::link::RealLinkClock clock;
+  auto product = CProductKLX300::Create(clock);
   brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
   ASSERT_GE(v.openTimeoutMs, 9000u) << "the read's own time-out is long";
   v.trace = [](const std::string&) {};
   product->SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>(v));
   product->GetDevice()->m_connectionType = brisolt::link::kConnectLan;
   product->GetDevice()->SetIPAddress("127.0.44.70");
-  brisolt::link::RealLinkClock clock;
-  auto threads = std::make_unique<CDeviceThreads>(*product, frame, clock);
+  auto threads = std::make_unique<CDeviceThreads>(*product, frame);
   ASSERT_TRUE(threads->Start());
 
   // Wait until the thread has asked for a waveform and is reading.

@@ -80,7 +80,7 @@ class PumpedFrame : public scope::IFrameLink {
 class Threads : public ::testing::Test {
  protected:
   void SetUp() override {
-    product = ProbeProduct::Make(log);
+    product = ProbeProduct::Make(log, clock);
     scope::SetAppFrameLink(&frame);
     log.Take();
   }
@@ -90,7 +90,7 @@ class Threads : public ::testing::Test {
     scope::SetAppFrameLink(nullptr);
   }
   CDeviceThreads& Make() {
-    threads = std::make_unique<CDeviceThreads>(*product, frame, clock);
+    threads = std::make_unique<CDeviceThreads>(*product, frame);
     threads->SetInvalidateView([this] { ++redraws; });
     frame.workers = threads.get();
     return *threads;
@@ -222,7 +222,7 @@ class FailingDataStart : public CDeviceThreads {
 TEST_F(Threads, AWorkerWhoseStartSignalFailsIsReportedAndCountsAsNotStarted) {
   Connected(0);
   TraceCapture traces;
-  threads = std::make_unique<FailingDataStart>(*product, frame, clock);
+  threads = std::make_unique<FailingDataStart>(*product, frame);
   frame.workers = threads.get();
   EXPECT_FALSE(threads->Start());
   EXPECT_TRUE(threads->Running(CDeviceThreads::Worker::Comm));
@@ -252,7 +252,7 @@ class BreakableDevice : public brisolt::link::CDevice {
 TEST_F(Threads, ALostLinkIsClosedAndToldOnceThenOnlyRequestsAreServed) {
   for (int type : {brisolt::link::kConnectLan, brisolt::link::kConnectCom, brisolt::link::kConnectUsb}) {
     SCOPED_TRACE(type);
-    product = ProbeProduct::Make(log);
+    product = ProbeProduct::Make(log, clock);
     auto owned = std::make_unique<BreakableDevice>();
     BreakableDevice* device = owned.get();
     device->m_connectionType = type;
@@ -308,7 +308,7 @@ class RepeatingProduct : public ProbeProduct {
 // broken one is: closed, stopped, the user told once; a reconnect counts
 // afresh.
 TEST_F(Threads, AnInstrumentThatRepeatsItselfIsDroppedAsALostLink) {
-  auto repeating = std::make_unique<RepeatingProduct>(log);
+  auto repeating = std::make_unique<RepeatingProduct>(log, clock);
   repeating->Init();
   repeating->m_nSinglePending.store(0);
   RepeatingProduct* p = repeating.get();
@@ -344,8 +344,10 @@ TEST_F(Threads, AnInstrumentThatRepeatsItselfIsDroppedAsALostLink) {
 // request would wait half the bound on average: 20 requests about 500 ms
 // on the communication thread, 40 about 200 ms on the data thread.)
 TEST_F(Threads, APostWakesAnIdleWorkerOnTheRealClock) {
+  product = ProbeProduct::Make(log, brisolt::link::DefaultLinkClock());
+  log.Take();
   Connected(0);
-  threads = std::make_unique<CDeviceThreads>(*product, frame, brisolt::link::DefaultLinkClock());
+  threads = std::make_unique<CDeviceThreads>(*product, frame);
   threads->SetInvalidateView([this] { ++redraws; });
   frame.workers = threads.get();
   ASSERT_TRUE(threads->Start());

@@ -74,7 +74,7 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
     brisoltVisaSetTestResources("", VI_FALSE);
     fake.Start();
 
-    product = CProductKLX300::Create();
+    product = CProductKLX300::Create(clock);
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
     v.openTimeoutMs = 300;
     v.discoveryTimeoutMs = 1000;
@@ -87,7 +87,7 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
     scope::SetAppFrameLink(&frame);
     if (std::getenv("STUCK_TRACE"))
       SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "T %s\n", l.c_str()); });
-    threads = std::make_unique<CDeviceThreads>(*product, frame, clock);
+    threads = std::make_unique<CDeviceThreads>(*product, frame);
     ASSERT_TRUE(threads->Start());
   }
   void TearDown() override {

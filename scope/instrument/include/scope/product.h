@@ -41,7 +41,8 @@ class CDataDSO;
 class CDDS;
 namespace brisolt::link {
 class CDevice;
-}
+class LinkClock;
+}  // namespace brisolt::link
 class CHorizontal;
 class CMathCalculate;
 class CMeasure;
@@ -67,12 +68,17 @@ class CProduct {
   static constexpr COLORREF kMathColor = 0xCCA0FF;
   static constexpr int kAnalogChannels = 4;
 
+  // The product's clock is the one clock of its link work: the protocol's and
+  // the readback's pauses and the worker threads' turns run on it. The
+  // creator hands it over (tests a FakeLinkClock); the default is the real one.
   CProduct();
+  explicit CProduct(brisolt::link::LinkClock& clock);
   virtual ~CProduct();
   CProduct(const CProduct&) = delete;
   CProduct& operator=(const CProduct&) = delete;
 
   // Builds and attaches the parts in their fixed order, then ResetDefaults.
+  // The transport is not one of them: the creator hands it over (SetDevice).
   void Init();
 
   // --- Virtual operations ------------------------------------------------------
@@ -180,6 +186,7 @@ class CProduct {
 
   // --- Parts ---------------------------------------------------------------------
   brisolt::link::CDevice* GetDevice() const { return m_pDevice.get(); }
+  brisolt::link::LinkClock& Clock() const { return *m_pClock; }
   CScreen* GetScreen() const { return m_pScreen.get(); }
   CHorizontal* GetHorizontal() const { return m_pHorizontal.get(); }
   CTrigger* GetTrigger() const { return m_pTrigger.get(); }
@@ -424,6 +431,7 @@ class CProduct {
   std::deque<plat::Message> m_commandQueue;
   std::mutex m_mutex;
   std::unique_ptr<brisolt::link::CDevice> m_pDevice;
+  brisolt::link::LinkClock* m_pClock;
   std::unique_ptr<CScreen> m_pScreen;
   CChannelList m_channels;
   std::unique_ptr<CHorizontal> m_pHorizontal;

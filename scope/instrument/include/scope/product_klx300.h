@@ -1,13 +1,15 @@
 // CProductKLX300: the product class the scope application builds: eight
 // channels (CH1-CH4, L1-L4), the fourteen trigger modes, the instrument's
 // option tables and default setup, and the document file (".spj") that holds
-// the channel list. The protocol operations are added by the link engine.
+// the channel list. The protocol operations are defined beside it, in this
+// folder's protocol and readback sources.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "scope/link/link_clock.h"
 #include "scope/product.h"
 
 class CProductKLX300 : public CProduct {
@@ -16,10 +18,12 @@ class CProductKLX300 : public CProduct {
   static constexpr uint16_t kChannelSchema = 0;
   static constexpr COLORREF kLogicColor = 0x0080FF;
 
-  // Construction, Init and single pending 0.
-  static std::unique_ptr<CProductKLX300> Create();
+  // The creator: the product on `clock`, the scope's transport on the same
+  // clock, Init and single pending 0.
+  static std::unique_ptr<CProductKLX300> Create(brisolt::link::LinkClock& clock = brisolt::link::DefaultLinkClock());
 
   CProductKLX300() = default;
+  explicit CProductKLX300(brisolt::link::LinkClock& clock) : CProduct(clock) {}
   ~CProductKLX300() override = default;
 
   // The document file: the channel list as the class library's object list.

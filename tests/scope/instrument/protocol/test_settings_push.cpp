@@ -56,19 +56,17 @@ class SettingsPush : public ::testing::Test {
   // Every golden record's command line, in the locale the test set.
   void ExpectGoldenLines();
   void SetUp() override {
-    product = CProductKLX300::Create();
+    product = CProductKLX300::Create(clock);
     auto d = std::make_unique<RecordingDevice>();
     device = d.get();
     product->SetDevice(std::move(d));
     scope::SetAppFrameLink(&link);
-    brisolt::link::SetProtocolClock(&clock);
     g_trace = &trace;
     SetModelTraceSink(TraceSink);
   }
   void TearDown() override {
     SetModelTraceSink(nullptr);
     g_trace = nullptr;
-    brisolt::link::SetProtocolClock(nullptr);
     scope::SetAppFrameLink(nullptr);
   }
   void Queue(uint32_t id, uint64_t w, int64_t l, V kind = V::None, double d = 0, int64_t i = 0) {

@@ -32,7 +32,6 @@ using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeWaveforms;
 using brisolt::link::CDeviceVisaDSO;
 using brisolt::link::FakeLinkClock;
-using brisolt::link::SetProtocolClock;
 using brisolt::link::TransportVariant;
 
 // Hands record sets straight to the product, as the data thread would, and
@@ -76,11 +75,10 @@ class TransferRig : public ::testing::Test {
     ASSERT_TRUE(fake.ListenTcp(address));
     brisoltVisaSetTestResources("", VI_FALSE);
     fake.Start();
-    product = CProductKLX300::Create();
+    product = CProductKLX300::Create(clock);
     protocol_test::UseEnglishTexts();
     link = std::make_unique<InstallingFrameLink>(*product);
     scope::SetAppFrameLink(link.get());
-    SetProtocolClock(&clock);
     if (std::getenv("PROTOCOL_TRACE"))
       SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
     TransportVariant v = TransportVariant::Scope();
@@ -95,7 +93,6 @@ class TransferRig : public ::testing::Test {
     product->SetDevice(std::move(dev));
   }
   void TearDown() override {
-    SetProtocolClock(nullptr);
     scope::SetAppFrameLink(nullptr);
     fake.Stop();
   }

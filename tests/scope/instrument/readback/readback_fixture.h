@@ -20,8 +20,9 @@ namespace readback_test {
 
 inline constexpr RECT kScreen{0, 0, 540, 440};
 
-inline std::unique_ptr<CProductKLX300> MakeProduct() {
-  auto p = CProductKLX300::Create();
+inline std::unique_ptr<CProductKLX300> MakeProduct(
+    brisolt::link::LinkClock& clock = brisolt::link::DefaultLinkClock()) {
+  auto p = CProductKLX300::Create(clock);
   p->Layout(kScreen);
   return p;
 }
@@ -63,13 +64,11 @@ struct Bench {
     dev->m_lanAddress = address;
     EXPECT_GE(dev->Find(), 1);
     EXPECT_EQ(dev->Open(), 1);
-    product = MakeProduct();
+    product = MakeProduct(readbackClock);
     product->SetDevice(std::move(dev));
     product->m_bConnected.store(1);
-    brisolt::link::SetReadbackClock(&readbackClock);
   }
   ~Bench() {
-    brisolt::link::SetReadbackClock(nullptr);
     product.reset();
     fake.Stop();
   }

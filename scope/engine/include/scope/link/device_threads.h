@@ -1,7 +1,8 @@
 // The scope's two worker threads and the frame's bookkeeping of them,
 // toolkit-free, for the main frame to own.
 //
-//   CDeviceThreads threads(product, frame, clock);   // frame: the IFrameLink
+//   CDeviceThreads threads(product, frame);          // frame: the IFrameLink;
+//                                                     // turns on product.Clock()
 //   threads.SetInvalidateView([] { /* queue a repaint of the active view */ });
 //   frame.SetWorkerLink(&threads);                    // before Start: the first
 //                                                     // waveform is posted during it
@@ -51,7 +52,7 @@ class CDeviceThreads : public scope::IFrameLink {
   // How long Start waits for each thread's start signal.
   static constexpr std::chrono::milliseconds kStartTimeout{5000};
 
-  CDeviceThreads(CProduct& product, scope::IFrameLink& frame, LinkClock& clock);
+  CDeviceThreads(CProduct& product, scope::IFrameLink& frame);
   ~CDeviceThreads() override;  // stops the threads (without a pump) if still running
   CDeviceThreads(const CDeviceThreads&) = delete;
   CDeviceThreads& operator=(const CDeviceThreads&) = delete;
@@ -111,9 +112,7 @@ class CDeviceThreads : public scope::IFrameLink {
 
   CProduct& product_;
   scope::IFrameLink& frame_;
-  LinkClock& clock_;
-  LinkClock* previousProtocolClock_ = nullptr;
-  LinkClock* previousReadbackClock_ = nullptr;
+  LinkClock& clock_;  // the product's
   std::function<void()> invalidate_;
   plat::Event startEvent_{plat::Event::Reset::Auto};
   plat::Event commEnd_{plat::Event::Reset::Auto};

@@ -17,13 +17,9 @@ class CProduct;
 
 namespace brisolt::link {
 
-class LinkClock;
-
-// The clock of the protocol's pauses (1500 ms before a full-memory read,
-// 2000 ms before an export, 100 ms after a short packet, 5500 ms after an
-// auto-scale). Null restores the real clock. Returns the previous one.
-LinkClock* SetProtocolClock(LinkClock* clock);
-LinkClock& ProtocolClock();
+// The protocol's pauses (1500 ms before a full-memory read, 2000 ms before
+// an export, 100 ms after a short packet, 5500 ms after an auto-scale) and
+// its time bounds run on the product's clock (CProduct::Clock).
 
 // --- Settings push ----------------------------------------------------------
 

@@ -50,8 +50,4 @@ int ParseSetupNormalReply(std::string_view reply);
 // least 4 bytes was read and parsed, else 0.
 int QuerySystemInfo(CProductKLX300& product);
 
-// The clock the readback pauses on (null: the real clock). Returns the
-// previous one. Tests install a FakeLinkClock.
-LinkClock* SetReadbackClock(LinkClock* clock);
-
 }  // namespace brisolt::link
