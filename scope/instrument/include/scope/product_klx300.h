@@ -3,6 +3,17 @@
 // option tables and default setup, and the document file (".spj") that holds
 // the channel list. The protocol operations are defined beside it, in this
 // folder's protocol and readback sources.
+//
+// Rules: `CProduct`, `CProductKLX300` (its protocol operations are
+// defined in this folder's protocol and readback sources), `CMathCalculate`
+// (quotient scale texts are ratios: 1 reads "1.00"), `CMeasure` (an empty view
+// gives every item "*****"; the block moves up to end above the cursor readout
+// line, `CCursorMeas::ReadoutTop`; the readout re-formats when its source's
+// volts/div changes), `WaveformSet` (payload of message 1276: mask + eight
+// owned records), `document_file`; records change only under
+// `CProduct::GetMutex()` on the data thread; math and measurement results are
+// locked in their objects; the `.spj` reader parses into a temporary, checks,
+// then copies settings into the product's own channels by index
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,12 @@
 // How the model, the view, dialogs and the worker threads reach the main
 // frame: the two posts to the worker threads and the notifications back to
 // windows. The frame implements this; tests use RecordingFrameLink.
+//
+// Rules: `ScopeMessageId` (1307 with wParam
+// `kMessageTextToStatusBar` puts its text in the status bar's fourth pane
+// instead of a box), `IFrameLink` (posts to the workers, notifications to the
+// frame and panels; `SendToFrame` is the one synchronous call),
+// `SetAppFrameLink`, `RecordingFrameLink` for tests
 #pragma once
 
 #include <atomic>

@@ -25,6 +25,23 @@
 // CDeviceThreads is also an IFrameLink: its posts to the workers go to its
 // threads (dropped, payload freed, while a thread is not running) and its
 // notifications go on to the frame.
+//
+// Rules: connect, dispatcher and command queue are `CProduct`
+// members (`scope/instrument`); `CDeviceThreads` (the two worker threads, start
+// with a bounded wait, close sequence that first interrupts the product's
+// device, so a read waiting on a silent instrument does not hold the close, and
+// whose wait pumps the frame's sent calls) and `HandleDataMessage` are
+// `scope_engine`; requests with a bad index or a missing heap value are never
+// queued; after each connected turn the communication thread closes a lost link
+// as the disconnect request does (`CloseDevice`, run state 0, 1278 (0, 0)) and
+// on LAN and serial sends 1275 once (the failed-connect message), a USB link
+// only changes the status bar; a link whose last
+// `kBoundedFetchesBeforeLinkLost` (3) reads each ended on a fetch bound with no
+// records in between (`CProduct::m_nBoundedFetches`, cleared by records and by
+// `CloseDevice`) is dropped the same way; an idle worker waits on its queue
+// with the turn's bound (50 ms, 10 ms) on the real clock, so a post wakes it; a
+// test clock records the bound as a pause; the model reaches the frame and the
+// workers only through `scope::AppFrameLink()`
 #pragma once
 
 #include <chrono>

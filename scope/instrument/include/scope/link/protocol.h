@@ -2,6 +2,29 @@
 // settings push, the "#9" waveform packets of the block transfer and the
 // waveform text file. The product's protocol operations are built on these;
 // they are public so that tests, fuzzers and benchmarks can reach each step.
+//
+// Rules: `<scope/link/protocol.h>`: one command table per family
+// (`FormatCommandLine`), generator records carry their channel in lParam
+// (`kGeneratorChannelTag | channel`), packet header parsing, the waveform
+// transfer (logic records: capture scale 1000 mV/div), the text export; pauses
+// and time bounds on the product's clock (`CProduct::Clock`). Screen packets
+// are told apart by their already-sent field (a data packet's carries the bias
+// of 99, a header's does not), never by length. Every fetch is bounded: each
+// packet must move the transfer on, at most 4 screen headers and 16 data
+// packets before a header, at most twice the packets the announced target needs
+// at the first packet's size plus 8, and 2 s plus 1 ms per 10 announced bytes;
+// a fetch ending on a bound builds no records and counts towards the lost link.
+// A full-memory packet that skips samples ends the fetch. Samples go into
+// per-thread buffers kept between fetches (each record gets a copy of its
+// samples; buffers over 1M samples are freed after the read); a screen fetch
+// makes room for at most 2500 samples per channel whatever the memory depth. A
+// full-memory read for an export that brings no record ends the export with
+// text 10099 and no file. The export writes a new file beside a regular (or
+// absent) target and renames it over the target only when complete (anything
+// else, e.g. a link or a device, is written in place); each step of
+// `ExportFile` is checked. A single capture reports its outcome in the status
+// bar (1307 with wParam `kMessageTextToStatusBar`: "Single capture failed: no
+// waveform received", an empty text after a capture with records)
 #pragma once
 
 #include <array>

@@ -8,6 +8,13 @@
 // tested and fuzzed on their own. Every value is checked before it reaches
 // the model: a value the model cannot hold keeps the old one and writes a
 // trace line (ModelTrace).
+//
+// Rules: `<scope/link/reply_fields.h>` (the one field reader and its
+// conversions; other reply parsers reuse it), `<scope/link/setup_readback.h>`;
+// values the model cannot hold keep the old value with a "Readback: ..." trace
+// line (a memory depth outside 4000/16000/32000/64000 is kept as read with
+// index 0 when it lies in 1..`kMaxMemoryDepth` = 64M); pauses on the product's
+// clock (`CProduct::Clock`)
 #pragma once
 
 #include <cstdint>

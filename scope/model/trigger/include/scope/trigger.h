@@ -9,6 +9,12 @@
 // Threads: the mode list is built (and rebuilt) before the worker threads
 // run; afterwards only the modes' fields change. The current mode and the
 // sweep are atomics.
+//
+// Rules: `CTrigger`/`CTriggerKLX300`, `CTriggerMode` with three
+// layout classes (single-level, two-level, two-line) and the fourteen modes,
+// `CCursorMeas`; a level message's wParam is the element (channel, or 2 x
+// channel + level/line); every mode field atomic; the mode list is built before
+// the workers start
 #pragma once
 
 #include <atomic>
