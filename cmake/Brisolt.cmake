@@ -1,11 +1,14 @@
 # Helpers shared by every area's CMakeLists.txt.
 
-# Adds each listed directory that has a CMakeLists.txt.
+# Adds each listed directory. A listed area without a CMakeLists.txt fails
+# the configure: a misspelt or lost folder must not drop a layer unseen.
 function(brisolt_add_areas)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "brisolt_add_areas: the area '${dir}' has no CMakeLists.txt "
+                          "(${CMAKE_CURRENT_SOURCE_DIR}/${dir})")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
@@ -16,6 +19,29 @@ function(brisolt_shared_library name)
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# A program's built-in default language file, compiled in:
+#   brisolt_add_language(NAME target PROGRAM Scope|Editor FILE default.lug SYMBOL name)
+# The bytes install themselves as the program's built-in file at start-up,
+# so the library is linked whole into every program and test that links
+# the target (an interface over the archive of the bytes).
+function(brisolt_add_language)
+  cmake_parse_arguments(L "" "NAME;PROGRAM;FILE;SYMBOL" "" ${ARGN})
+  cmake_path(ABSOLUTE_PATH L_FILE BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE input)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${L_SYMBOL}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${out} -DSYMBOL=${L_SYMBOL} -DPROGRAM=${L_PROGRAM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding ${L_FILE}"
+    VERBATIM)
+  add_library(${L_NAME}_bytes STATIC ${out})
+  set_target_properties(${L_NAME}_bytes PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${L_NAME}_bytes PUBLIC scope_lang)
+  add_library(${L_NAME} INTERFACE)
+  target_link_libraries(${L_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${L_NAME}_bytes>")
 endfunction()
 
 # A GoogleTest executable registered with CTest.
@@ -73,4 +99,88 @@ function(brisolt_exports_test)
   add_test(NAME ${E_NAME}
     COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${E_LIB}> -DEXPECTED=${E_EXPECTED}
             -DNM=${BRISOLT_NM} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
+endfunction()
+
+# Writes every target of the build (not imported ones) with its folder, its
+# sources and the project targets it links to FILE, for the layering check
+# (tests/layers/check_layers.cmake). Called once, after every area is added.
+function(_brisolt_collect_targets dir out_var)
+  get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _brisolt_collect_targets(${sub} below)
+    list(APPEND here ${below})
+  endforeach()
+  set(${out_var} ${here} PARENT_SCOPE)
+endfunction()
+
+# The project target an item of a link list names, or empty (a plain library,
+# an imported target, a flag). Generator expressions are read for the name
+# they wrap, so a conditional edge still counts.
+function(_brisolt_link_target item out_var)
+  set(name "${item}")
+  if(name MATCHES "^::@")
+    set(name "")
+  endif()
+  if(name MATCHES "^\\$<")
+    string(REGEX REPLACE "^.*[:,]" "" name "${name}")
+    string(REPLACE ">" "" name "${name}")
+  endif()
+  if(name AND TARGET ${name})
+    get_target_property(aliased ${name} ALIASED_TARGET)
+    if(aliased)
+      set(name ${aliased})
+    endif()
+    get_target_property(imported ${name} IMPORTED)
+    if(imported)
+      set(name "")
+    endif()
+  else()
+    set(name "")
+  endif()
+  set(${out_var} "${name}" PARENT_SCOPE)
+endfunction()
+
+function(brisolt_write_target_graph file)
+  _brisolt_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(text "# Written at configure time by brisolt_write_target_graph.\n")
+  string(APPEND text "set(GRAPH_SOURCE_ROOT [==[${CMAKE_SOURCE_DIR}]==])\n")
+  string(APPEND text "set(GRAPH_BINARY_ROOT [==[${CMAKE_BINARY_DIR}]==])\n")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "UTILITY" OR type STREQUAL "GLOBAL_TARGET")
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    set(links)
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(items ${t} ${prop})
+      if(NOT items)
+        continue()
+      endif()
+      foreach(item IN LISTS items)
+        _brisolt_link_target("${item}" name)
+        if(name AND NOT name STREQUAL t)
+          list(APPEND links ${name})
+        endif()
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES links)
+    set(sources)
+    get_target_property(items ${t} SOURCES)
+    if(items)
+      foreach(src IN LISTS items)
+        if(src MATCHES "^\\$<")
+          continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
+        list(APPEND sources ${abs})
+      endforeach()
+    endif()
+    string(APPEND text "list(APPEND GRAPH_TARGETS ${t})\n")
+    string(APPEND text "set(GRAPH_${t}_DIR [==[${dir}]==])\n")
+    string(APPEND text "set(GRAPH_${t}_LINKS [==[${links}]==])\n")
+    string(APPEND text "set(GRAPH_${t}_SOURCES [==[${sources}]==])\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
 endfunction()

@@ -488,7 +488,7 @@ struct Rig {
     waves.SetConfig(Screen4());
     brisoltVisaSetTestResources("", VI_FALSE);
     fake.Start();
-    product = CProductKLX300::Create();
+    product = CProductKLX300::Create(clock);
     for (int ch = 0; ch < 4; ++ch)
       if (CChannel* c = product->GetChannel(ch)) c->SetEnabled(1);
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
@@ -502,10 +502,8 @@ struct Rig {
     device = dev.get();
     product->SetDevice(std::move(dev));
     scope::SetAppFrameLink(&link);
-    brisolt::link::SetProtocolClock(&clock);
   }
   ~Rig() {
-    brisolt::link::SetProtocolClock(nullptr);
     scope::SetAppFrameLink(nullptr);
     fake.Stop();
   }

@@ -6,6 +6,28 @@
 // handler and to its enable and check rules; Refresh() applies the rules to
 // the identifier's action and bound widgets (menus call it when they open,
 // the frame after every state change).
+//
+// Rules: the Qt layer both programs share, its own library with
+// its own moc output (links Qt, `scope_lang`, `scope_format`, `scope_transport`
+// for the one dotted-IPv4 check, `platform_profile`; no part of either program,
+// no worker, none of the three libraries), namespace `appui`: `CommandRegistry`
+// (`appui/commands.h`), the translation adapters (`qt_lang.h`), the toolbar
+// base `CMyToolBar` with `CToolbarLabel` and `CMyToolBarComboBoxButton`
+// (`toolbars.h`; a program's `ToolbarRule` gives button faces, texts or
+// pictures, and label swatches, keyed on its own command ids; `AddControl` for
+// a program's own controls), the looks 205-219 (`looks.h`), `AppSettings`
+// (organisation, application, group; reads validated against a range)
+// (`settings.h`), `CLanguageMenu` with the program's default-language command
+// and `SetUpLanguageTable` (`language_menu.h`), `CAboutDlg` with the program's
+// text and `OpenHelpFile` (`about_box.h`), `ShowMessage`/`ShowWarning` with a
+// `MessageHook` for tests (`message_box.h`), `CStatusPanes` (five panes named
+// after the program's indicator ids; the clock pane grows to hold any time in
+// its font) and `FormatClockText` (`status_bar.h`), the text-fit rules for
+// combos and labels (`control_fit.h`), `CAddressEdit` over the transport's
+// dotted-IPv4 check (`address_field.h`), `CPrinterController` (one kept
+// `QPrinter`, landscape A4 before every print, quick print and preview)
+// (`printer.h`); `appui_test_main` is the UI tests' `main()` (offscreen
+// platform, temporary settings and caches)
 #pragma once
 
 #include <functional>

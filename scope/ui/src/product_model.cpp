@@ -17,10 +17,7 @@
 #include <scope/grid.h>
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
-#if defined(BRISOLT_HAVE_ENGINE)
 #include <scope/link/device_threads.h>
-#include <scope/link/link_clock.h>
-#endif
 #include <scope/math_calculate.h>
 #include <scope/measure.h>
 #include <scope/product_klx300.h>
@@ -362,13 +359,11 @@ bool SaveDocumentFile(IScopeModel* model, const QString& path, QString* error) {
   return true;
 }
 
-#if defined(BRISOLT_HAVE_ENGINE)
 namespace {
 
 class EngineWorkers final : public DeviceWorkers {
  public:
-  EngineWorkers(CProduct& product, IFrameLink& frame, std::function<void()> invalidate)
-      : threads_(product, frame, brisolt::link::DefaultLinkClock()) {
+  EngineWorkers(CProduct& product, IFrameLink& frame, std::function<void()> invalidate) : threads_(product, frame) {
     threads_.SetInvalidateView(std::move(invalidate));
   }
   bool Start() { return threads_.Start(); }
@@ -389,8 +384,5 @@ std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel* model, IFrameLink
   workers->Start();  // a thread that failed to start drops its requests
   return workers;
 }
-#else
-std::unique_ptr<DeviceWorkers> StartDeviceWorkers(IScopeModel*, IFrameLink&, std::function<void()>) { return nullptr; }
-#endif
 
 }  // namespace scope::ui

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static brisolt::link::FakeLinkClock clock;
   static scope::DroppingFrameLink link;
   static std::unique_ptr<CProductKLX300> product = [] {
-    auto p = CProductKLX300::Create();
-    brisolt::link::SetProtocolClock(&clock);
+    auto p = CProductKLX300::Create(clock);
     scope::SetAppFrameLink(&link);
     return p;
   }();

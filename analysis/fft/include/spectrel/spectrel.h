@@ -12,6 +12,16 @@
 // keeps its plain name:
 //
 //   dsoVXFFT   ->   dsoVXFFT
+//
+// Rules: exports only `dsoVXFFT`; returns 0 for n < 2, null arrays
+// or allocation failure; the transform length is the largest power of two <= n;
+// results bit-identical to the step-by-step algorithm (built `-O3
+// -fno-math-errno`, contraction still off); keeps a bounded cache of immutable
+// tables between calls (windows by size and window, transform plans by length;
+// at most 8 tables and 16 MB per cache, tables over 8 MB built per call),
+// looked up under a mutex and shared with a hand-made reference count
+// (`std::shared_ptr` would export type information); `spectrel_exports_only`
+// checks the export list
 #pragma once
 
 #include <stdint.h>

@@ -1,9 +1,8 @@
 // The instrument end of the link benchmarks: the fake instrument on a
 // loopback address serving one waveform configuration, and the scope's
 // product with its device opened over LAN to it on a clock that does not
-// sleep. While the rig lives, `link` is the application's frame link and
-// the clock is the protocol's; the destructor takes both back and stops the
-// fake.
+// sleep (the product's clock). While the rig lives, `link` is the
+// application's frame link; the destructor takes it back and stops the fake.
 //
 //   struct Rig : benchsupport::FakeLanRig<MyLink> { ... };
 //   if (!rig.Open("127.0.x.y", cfg)) state.SkipWithError(...);
@@ -36,20 +35,19 @@ struct FakeLanRig {
   FakeLanRig(const FakeLanRig&) = delete;
   FakeLanRig& operator=(const FakeLanRig&) = delete;
   ~FakeLanRig() {
-    brisolt::link::SetProtocolClock(nullptr);
     scope::SetAppFrameLink(nullptr);
     fake.Stop();
   }
 
   // Serves `cfg` on `address` and makes the product with its device.
   // False when the fake cannot listen (no product then) or the device does
-  // not open (the product is made and the link and clock are installed).
+  // not open (the product is made and the link is installed).
   bool Open(const std::string& address, const brisolt::fake::FakeWaveConfig& cfg) {
     if (!fake.ListenTcp(address)) return false;
     waves.SetConfig(cfg);
     brisoltVisaSetTestResources("", VI_FALSE);
     fake.Start();
-    product = CProductKLX300::Create();
+    product = CProductKLX300::Create(clock);
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
     v.openTimeoutMs = 2000;
     v.trace = [](const std::string&) {};
@@ -60,7 +58,6 @@ struct FakeLanRig {
     device = dev.get();
     product->SetDevice(std::move(dev));
     scope::SetAppFrameLink(&link);
-    brisolt::link::SetProtocolClock(&clock);
     return open;
   }
 };

@@ -26,6 +26,12 @@
 //  - A negative width or height draws nothing (Ok).
 // A Graphics object is used by one thread at a time; it keeps no global
 // state.
+//
+// Rules: the GDI+ stand-in (`platform/aa_graphics.h`,
+// `plat::aa::Graphics::FromHDC`), one layer above `platform_gdi`, which it
+// links (the device-context layer never links it): area-coverage anti-aliasing, source-over
+// blending, pixel centres at integer coordinates (GDI+ default), angles in
+// degrees clockwise from +x, gradients tile
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,13 @@
 // The writer builds a byte buffer; the reader works on untrusted bytes: every
 // read is bounded, and any failure leaves it failed with a message, so that a
 // caller can check once at the end.
+//
+// Rules: `ArchiveWriter`/`ArchiveReader`: the class library's
+// archive bytes (little-endian; count = WORD or 0xFFFF+DWORD; strings written
+// as Unicode: 0xFF 0xFFFE then the length code and UTF-16LE, ANSI strings read
+// as Latin-1; class record 0xFFFF, schema, name length, name; class references
+// 0x8000 or index; map indexes start at 1, the class and each object take one).
+// The reader bounds every count and string and fails sticky with a message.
 #pragma once
 
 #include <cstddef>

@@ -22,6 +22,10 @@
 //   - a NUL character ends the key or value it appears in;
 //   - lengths and buffer sizes count UTF-16 code units, as the platform's
 //     wide-character functions do.
+//
+// Rules: profile (INI) reading for language files; encoding: a
+// byte-order mark decides, else valid UTF-8 is UTF-8, else Latin-1; lengths
+// count UTF-16 units; embedded resources by name; `WriteUserTempFile`
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,12 @@
 // thread signalled its start is never refused. While the thread is not
 // running (not yet started, or ended) posts are dropped and their payloads
 // freed.
+//
+// Rules: `plat::Message` (id, 64-bit wParam/lParam, owning
+// payload), `MessageQueue`, `Event` (auto/manual reset), `WorkerThread` (queue
+// open from `Start`, closed when the procedure returns: later posts are refused
+// and free their payload); the link code sleeps through
+// `brisolt::link::LinkClock` (scope/transport)
 #pragma once
 
 #include <atomic>

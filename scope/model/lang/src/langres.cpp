@@ -1,16 +1,18 @@
-// The built-in default language files of the two programs.
+// The built-in default language files, as each program installs its own.
 #include "scope/langres.h"
-
-#include <cstddef>
 
 #include "platform/profile.h"
 
-namespace scope::embedded {
-extern const unsigned char brisolt_default_lug[];
-extern const std::size_t brisolt_default_lug_size;
-extern const unsigned char quennet_default_lug[];
-extern const std::size_t quennet_default_lug_size;
-}  // namespace scope::embedded
+namespace {
+
+// Written only while the program starts (static initialisation of the
+// program's own language library), read afterwards.
+std::span<const unsigned char>& InstalledFile(LanguageProgram program) {
+  static std::span<const unsigned char> files[2];
+  return files[program == LanguageProgram::Editor ? 1 : 0];
+}
+
+}  // namespace
 
 const LanguageProgramInfo& GetLanguageProgramInfo(LanguageProgram program) {
   static constexpr LanguageProgramInfo kScope{"brisolt", 352, "brisolt-default.lug"};
@@ -18,13 +20,14 @@ const LanguageProgramInfo& GetLanguageProgramInfo(LanguageProgram program) {
   return program == LanguageProgram::Editor ? kEditor : kScope;
 }
 
-std::span<const unsigned char> BuiltInLanguageFile(LanguageProgram program) {
-  using namespace scope::embedded;
-  if (program == LanguageProgram::Editor) return {quennet_default_lug, quennet_default_lug_size};
-  return {brisolt_default_lug, brisolt_default_lug_size};
+void InstallBuiltInLanguageFile(LanguageProgram program, std::span<const unsigned char> bytes) {
+  InstalledFile(program) = bytes;
 }
 
+std::span<const unsigned char> BuiltInLanguageFile(LanguageProgram program) { return InstalledFile(program); }
+
 void RegisterBuiltInLanguage(LanguageProgram program) {
-  platform::RegisterResource(kLanguageResourceType, GetLanguageProgramInfo(program).resource_id,
-                             BuiltInLanguageFile(program));
+  const std::span<const unsigned char> bytes = BuiltInLanguageFile(program);
+  if (bytes.empty()) return;  // the program's language library is not linked in
+  platform::RegisterResource(kLanguageResourceType, GetLanguageProgramInfo(program).resource_id, bytes);
 }

@@ -1,6 +1,23 @@
 // The editor's main window: menus, the toolbar with the shape parameters,
 // the view, the five-pane status bar, the file commands, printing, the
 // download and the settings kept across starts.
+//
+// Rules: Qt 6 Widgets over `appui` and `quennet_core` only (ctest
+// `QuennetNeedsNoFunctionLibrary`). `CMainFrame` (menus File and About by
+// position for the language keys, Print Ctrl+P; the toolbar: seven shapes,
+// freehand, lines, zoom full/in/out, Download, Default Setup, the four labels
+// and `CMyToolBarSpinCtrl` spin edits, the Samples list), `CQuennetView`
+// (`QAbstractScrollArea`: the model's scroll hooks drive its horizontal bar),
+// `CQuennetDoc` (paints the screen bitmap without a copy; prints a white
+// landscape page at min(dpi, 300) mapped MM_ANISOTROPIC one logical unit per
+// 96-dpi pixel), `CDlgDownload` (Download enabled once a LAN address is
+// complete). Settings: QSettings("Varoxa Quennet New KLX300R", "Quennet"),
+// group "Workspace". The download's modal progress box runs a local event loop
+// until the job's thread ends; a close meanwhile interrupts the device's link
+// (`CDevice::Interrupt`) and closes as soon as the thread ends, without the
+// result box. A key the language table lacks shows its built-in
+// English text. Tests hook message boxes, file choosers and the download dialog
+// through `FrameOptions`.
 #pragma once
 
 #include <functional>

@@ -9,6 +9,19 @@
 // whose header values would place reads outside its samples or overflow its
 // time arithmetic. After installation in a channel a record is used only
 // under the product's sample-record mutex.
+//
+// Rules: `scope_screen` (links only `platform_gdi`): `CScreen`
+// (scope and editor variants) and the `CGrid` family; `scope_model` (+
+// `scope_screen`, Dravelin): `CDDS`, `CHorizontal`, `CDataDSO` (made only
+// through `CDataDSO::Create`, which refuses a header that breaks the record
+// rules; a screen record's data are the samples after its start skip; display
+// series at most 64000 points; interpolation steps at least a thousandth of a
+// sample, its points kept on the data), channel positions and trigger levels
+// saturated at +-`CChannel::kMaxScreenUnits` (1000000, in 1/25 division) where
+// they enter, `CChannel`/`CChannelDSO`/`CChannelKLX300` (option tables as
+// immutable snapshots published under a lock), the display type (one
+// `std::atomic<int>`, starting at 1, vectors), `ModelTrace` for debug trace
+// lines
 #pragma once
 
 #include <array>

@@ -11,6 +11,14 @@
 //   numtext::ParseInt32("12x", &i)            -> false, i untouched
 //   numtext::SaturateToInt32(1e12)            -> INT32_MAX
 //   numtext::RoundToNearestInt64(14999.9999)  -> 15000
+//
+// Rules: the formatters (`scope/format.h`, global namespace; NaN
+// and infinities print as "*****", never locale-dependent) and `numtext`
+// (`scope/numtext.h`): the one module for numbers crossing a boundary. Doubles
+// from outside become integers only through `numtext::Saturate*`,
+// `ToInt*Checked`, `RoundToNearest*` or `TruncateNearWholeToInt64` (truncation
+// that takes a value within rounding error of a whole number as that number,
+// for decimal entries; NaN gives 0 or false).
 #pragma once
 
 #include <cstdarg>

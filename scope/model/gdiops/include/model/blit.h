@@ -1,5 +1,11 @@
 // The model's bitmap operations on the device-context layer alone (no
 // drawing library): the keyed copy and the translucent box.
+//
+// Rules: `scope_blit` (links only `platform_gdi`, header
+// `model/blit.h`): `TransparentStretchBlt` (equal sizes between 32-bit bitmaps
+// with plain mapping: one vectorised pass with the same pixels; otherwise the
+// four-bitmap composition), `DrawTranslucentRect`; `scope_gdiops` (+ Dravelin,
+// `model/gdiops.h`, which includes `model/blit.h`): `DrawPentagonMarker`
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
-// The built-in default language files of the two programs.
+// The built-in default language files of the two programs. Each program
+// embeds its own file (brisolt_language, quennet_language), which installs
+// itself here while the program starts; neither program holds the other's.
 #pragma once
 
 #include <span>
@@ -18,7 +20,12 @@ inline constexpr const char* kLanguageResourceType = "Language";
 
 const LanguageProgramInfo& GetLanguageProgramInfo(LanguageProgram program);
 
-// The bytes of the program's built-in file (8-bit text, CR LF).
+// Called by a program's embedded language file during static
+// initialisation; the bytes must live as long as the program.
+void InstallBuiltInLanguageFile(LanguageProgram program, std::span<const unsigned char> bytes);
+
+// The bytes of the program's built-in file (8-bit text, CR LF); empty in a
+// program that does not link that program's language library.
 std::span<const unsigned char> BuiltInLanguageFile(LanguageProgram program);
 
 // Registers the program's built-in file as its "Language" resource, the way

@@ -15,6 +15,14 @@
 //
 // A load replaces the whole table at once: a lookup from another thread sees
 // either the old or the new language, never a half-filled table.
+//
+// Rules: `CIniReader`, `CLanguageTable` (immutable snapshot
+// swapped under a lock), `GetLanguageString` (after the frame calls
+// `SetMainLanguageTable`), `CFileFindExt` (never follows folder links),
+// menu/dialog translation through `ITranslatableMenu` / `ITranslatableDialog` /
+// `ITextWindow` (`scope/langui.h`) that the Qt side implements; menu keys are
+// "8" plus two digits per level, up to five levels, positions above 99 get no
+// key
 #pragma once
 
 #include <atomic>

@@ -1,0 +1,496 @@
+// CProduct: the root of the scope's in-memory model of the instrument. It
+// owns every part of the mirrored setup (device link, screen, channels,
+// horizontal, trigger with its modes, cursors, math channel, measurements,
+// generator settings), holds the mutex that guards the channels' sample
+// records, renders the oscilloscope screen, and offers the index-based
+// accessors that dialogs, toolbars, view and link engine use.
+//
+// Threads: the communication thread writes settings (atomics in the parts)
+// while the user-interface thread reads them and draws. The sample records,
+// and what is computed from them, change only under the sample-record mutex,
+// on the device-data thread (SetWaveforms, ClearWaveforms,
+// RefreshChannelData); Draw holds it while the channel traces and the XY plot
+// are drawn. The math channel and the measurements guard their own results.
+// The parts themselves (and the channel list) are built before the worker
+// threads start and stay until the product is destroyed.
+//
+// Indexes from outside (channels 0-7, trigger modes 0-13, generator channels)
+// are checked: an index the lists do not hold gives an empty text, 0 or -1,
+// and changes nothing.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <platform/archive.h>
+#include <platform/cdc.h>
+#include <platform/message.h>
+
+#include "scope/trigger.h"
+#include "scope/trigger_mode.h"
+#include "scope/trigger_params.h"
+
+class CChannel;
+class CCursorMeas;
+class CDataDSO;
+class CDDS;
+namespace brisolt::link {
+class CDevice;
+class LinkClock;
+}  // namespace brisolt::link
+class CHorizontal;
+class CMathCalculate;
+class CMeasure;
+class CScreen;
+
+// One acquisition as the waveform transfer hands it to the device-data thread
+// (message NewWaveformData): a record per channel (CH1-CH4, L1-L4; null where
+// none) and the mask of the channels carried (bit i = channel i). The product
+// takes the records it installs; every other one is freed with the set,
+// whether the message is handled or dropped.
+class WaveformSet final : public plat::MessagePayload {
+ public:
+  static constexpr int kChannels = 8;
+  uint32_t mask = 0;
+  std::array<std::unique_ptr<CDataDSO>, kChannels> records;
+  WaveformSet();
+  ~WaveformSet() override;
+};
+
+class CProduct {
+ public:
+  static constexpr int kTimebaseCount = 33;
+  static constexpr COLORREF kMathColor = 0xCCA0FF;
+  static constexpr int kAnalogChannels = 4;
+
+  // The product's clock is the one clock of its link work: the protocol's and
+  // the readback's pauses and the worker threads' turns run on it. The
+  // creator hands it over (tests a FakeLinkClock); the default is the real one.
+  CProduct();
+  explicit CProduct(brisolt::link::LinkClock& clock);
+  virtual ~CProduct();
+  CProduct(const CProduct&) = delete;
+  CProduct& operator=(const CProduct&) = delete;
+
+  // Builds and attaches the parts in their fixed order, then ResetDefaults.
+  // The transport is not one of them: the creator hands it over (SetDevice).
+  void Init();
+
+  // --- Virtual operations ------------------------------------------------------
+  // The document file: the channel list (nothing in the base). Loading
+  // returns false with a message in *error and leaves the model unchanged.
+  virtual void Serialize(plat::ArchiveWriter& ar);
+  virtual bool Serialize(plat::ArchiveReader& ar, std::string* error);
+  virtual void ResetDefaults() {}
+  // Deletes every owned part (missing ones are skipped).
+  virtual void ReleaseAll();
+  virtual void SetDevice(std::unique_ptr<brisolt::link::CDevice> device);
+  // Stores the screen and makes its grids.
+  virtual void SetScreen(std::unique_ptr<CScreen> screen);
+  // Stores the horizontal, gives it the screen and fills the 33 timebases.
+  virtual void SetHorizontal(std::unique_ptr<CHorizontal> horizontal);
+  virtual void CreateChannels();
+  virtual void CreateTrigger();
+  virtual void SetCursorMeas(std::unique_ptr<CCursorMeas> cursors);
+  virtual void AddChannel(int index, int position, const std::string& name, COLORREF color);
+  virtual void FillScaleList(CChannel* channel);
+  virtual void FillCouplingList(CChannel* channel);
+  virtual void FillProbeList(CChannel* channel);
+  virtual void FillBandwidthList(CChannel* channel);
+  virtual void FillFineCoarseList(CChannel* channel);
+  // The protocol operations; the instrument class's link engine provides them.
+  virtual void ReadWaveform() {}
+  virtual void Draw(CDC* dc);
+  // A new memory DC and bitmap of the screen's size, compatible with the
+  // window's DC. False when none could be made.
+  virtual bool CreateScreenDC(CDC* windowDC);
+  virtual void Layout(const RECT& rect);
+  virtual int ReadSetupNormal() { return 0; }
+  virtual void OnCommLoop() {}
+  virtual void ReadSetupAll() {}
+  virtual void ReadDDSSetup() {}
+  virtual void SendQueuedSettings() {}
+  // Appends the message at the back of the command queue (communication
+  // thread only).
+  virtual void QueueCommand(plat::Message message);
+  virtual void SaveWaveformText() {}
+  virtual void RefreshChannelData() {}
+  // The device operations of the link: discovery (instruments found for the
+  // current connection type), open (1 when the link is open), close (then
+  // not connected). 0 and nothing without a device.
+  virtual int DiscoverDevices();
+  virtual int OpenDevice();
+  virtual void CloseDevice();
+
+  // --- Link engine (communication thread) ----------------------------------------
+  // Closes what is open (also sessions a failed open left behind), discovers,
+  // opens the first instrument, reads its setup and one waveform. Without a
+  // link afterwards the frame is told synchronously (DeviceNotConnected).
+  // Returns the connected flag.
+  int Connect();
+  // Routes one communication-thread request to its group handler, which
+  // applies it to the model and queues the record for the settings push.
+  // Requests carrying an index the model does not hold are ignored.
+  void DispatchUserMessage(plat::Message msg);
+  void OnChannelMessage(plat::Message& msg);
+  void OnProductMessage(plat::Message& msg);
+  // A request for one trigger parameter: checked by its row, applied, queued.
+  void OnTriggerParamMessage(const TriggerParam& row, plat::Message& msg);
+
+  // --- Wiring --------------------------------------------------------------------
+  // Name, brush and pen colour, the horizontal, appended to the list, then
+  // the five option tables.
+  void RegisterChannel(std::unique_ptr<CChannel> channel, const std::string& name, COLORREF color);
+  void AttachTriggerModes();
+  void CreateMath();
+
+  // --- Drawing and layout (user-interface thread) -------------------------------
+  // 0 main, 1 XY, 2 roll: the screen shows the XY grid for 1.
+  void SetScreenMode(int mode);
+  // What Draw renders on top of the screen, without the screen's black
+  // background and its graticules: the page of a printout, where the print
+  // graticule lies under the traces. The caller lays the product out for the
+  // page first (Layout) and back for the view afterwards.
+  void DrawForPrint(CDC* dc);
+  void DrawChannels(CDC* dc);
+  void DrawXYPlot(CDC* dc);
+  void DrawXYLabels(CDC* dc);
+  // The XY points that DrawXYPlot would set, relative to the square grid's
+  // top left; empty when either channel is off, has no record or is absent.
+  std::vector<POINT> XYPoints() const;
+
+  // --- Sample records (device-data thread) ---------------------------------------
+  // Installs the records whose mask bit is set into their channels (under the
+  // mutex), frees the rest, then recomputes the math channel (when on) and the
+  // measurements. Returns 1 when a record was installed, else 0.
+  int SetWaveforms(std::unique_ptr<WaveformSet> set);
+  int SetWaveforms(uint32_t mask, std::array<std::unique_ptr<CDataDSO>, WaveformSet::kChannels> records);
+  // Deletes the records of CH1-CH4, then recomputes math and measurements.
+  void ClearWaveforms();
+
+  // --- Parts ---------------------------------------------------------------------
+  brisolt::link::CDevice* GetDevice() const { return m_pDevice.get(); }
+  brisolt::link::LinkClock& Clock() const { return *m_pClock; }
+  CScreen* GetScreen() const { return m_pScreen.get(); }
+  CHorizontal* GetHorizontal() const { return m_pHorizontal.get(); }
+  CTrigger* GetTrigger() const { return m_pTrigger.get(); }
+  CCursorMeas* GetCursorMeas() const { return m_pCursors.get(); }
+  CMathCalculate* GetMath() const { return m_pMath.get(); }
+  CMeasure* GetMeasure() const { return m_pMeasure.get(); }
+  CDDS* GetDDS() const { return m_pDDS.get(); }
+  const CChannelList& GetChannelList() const { return m_channels; }
+  int GetChannelCount() const { return static_cast<int>(m_channels.size()); }
+  // The channel at the index, or null.
+  CChannel* GetChannel(int index) const;
+  std::mutex& GetMutex() { return m_mutex; }
+  std::deque<plat::Message>& GetCommandQueue() { return m_commandQueue; }
+
+  // --- State fields ----------------------------------------------------------------
+  std::atomic<int16_t> m_nChannelsPresent{0};
+  std::atomic<uint8_t> m_nExportState{0};
+  std::array<std::atomic<int16_t>, 8> m_channelPresent{};
+  std::atomic<int16_t> m_nSinglePending{0};
+  std::atomic<int32_t> m_bConnected{0};
+  std::atomic<int16_t> m_nRunState{1};
+  // Waveform reads in a row that ended on one of the fetch's bounds (the
+  // instrument repeating itself); cleared by records and by a close.
+  std::atomic<int32_t> m_nBoundedFetches{0};
+  std::atomic<plat::WindowId> m_notifyWindow{0};
+  std::string GetExportPath() const;
+  void SetExportPath(const std::string& path);
+
+  // --- Accessors ---------------------------------------------------------------------
+  std::string GetDeviceIPAddress() const;
+  std::string GetChannelName(int index) const;
+  std::string GetChannelScaleText(int index, int voltIndex) const;
+  int GetChannelScaleIndex(int index) const;  // -1 for an absent channel
+  std::string GetChannelProbeText(int index, int probeIndex) const;
+  std::string GetChannelCouplingText(int index, int coupling) const;
+  std::string GetChannelBandwidthText(int index, int limit) const;
+  void SetChannelBandwidthOffText(int index, const std::string& text);
+  std::string GetChannelFineCoarseText(int index, int k) const;
+  void SetChannelFineCoarseText(int index, int k, const std::string& text);
+  std::string GetTimebaseText(int index) const;
+  // The channel's position and marker; with the Edge mode current, that
+  // channel's Edge level follows.
+  void SetChannelPosition(int index, int position);
+  // Channel position for a mouse point: 100 above the grid, -100 below.
+  int ScreenYToPosition(int index, POINT point) const;
+  void SetHorizontalPosition(int64_t position);
+  void SetHorizontalAuxText(const std::string& text);
+  // which 0/1: math source 1/2, 2: the FFT source. When the math channel is
+  // on it is recomputed, and the FFT picks the span nearest the Nyquist
+  // frequency. Channels the list does not hold are refused.
+  void SetMathSource(int which, int channel);
+  // Math offset for a mouse point: 127 above the grid, -128 below.
+  int ScreenYToLevel(POINT point) const;
+  std::string GetMathScaleText(int index) const;
+  std::string GetFFTSpanText(int index) const;
+  // Generator channel `index` (0x8000 set: the current one). Returns the
+  // channel written, or -1 when nothing was written.
+  int16_t SetDDSFrequency(double hertz, int index);
+  int16_t SetDDSAmplitude(double volts, int index);
+  int16_t SetDDSOffset(double volts, int index);
+  // Formats, stores and returns the cursors' readout.
+  std::string GetCursorReadout();
+
+  // --- Trigger-parameter accessors ---------------------------------------------------
+  // Every trigger parameter through the one table (scope/trigger_params.h):
+  // the mode's value, -1 for an absent mode, field or element; setters then
+  // change nothing. Level elements: single-level modes take the channel, the
+  // others 2 x channel + level (or line), 0-7.
+  std::int64_t GetTriggerValue(int mode, TriggerField field, int index = 0) const {
+    return GetTriggerParam(m_pTrigger.get(), mode, field, index);
+  }
+  bool SetTriggerValue(int mode, TriggerField field, std::int64_t value, int index = 0) {
+    return SetTriggerParam(m_pTrigger.get(), mode, field, value, index);
+  }
+  void SetTriggerLevelValue(int mode, int element, double millivolts) {
+    SetTriggerLevel(m_pTrigger.get(), mode, element, millivolts);
+  }
+  template <class Mode>
+  std::int64_t TriggerValueOf(TriggerField field, int index = 0) const {
+    return GetTriggerValue(Mode::kModeIndex, field, index);
+  }
+  template <class Mode>
+  void SetTriggerValueOf(TriggerField field, std::int64_t value) {
+    SetTriggerValue(Mode::kModeIndex, field, value);
+  }
+  template <class Mode>
+  void SetTriggerLevelOf(int element, double millivolts) {
+    SetTriggerLevelValue(Mode::kModeIndex, element, millivolts);
+  }
+
+  // The named accessors of each mode.
+  // 0 Edge
+  void SetEdgeSource(int value) { SetTriggerValueOf<CTriggerModeEdge>(TriggerField::Source, value); }
+  void SetEdgeSlope(int value) { SetTriggerValueOf<CTriggerModeEdge>(TriggerField::Slope, value); }
+  void SetEdgeLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeEdge>(channel, millivolts); }
+  // 1 Pulse
+  int GetPulseSource() const { return static_cast<int>(TriggerValueOf<CTriggerModePulse>(TriggerField::Source)); }
+  void SetPulseSource(int value) { SetTriggerValueOf<CTriggerModePulse>(TriggerField::Source, value); }
+  int GetPulsePolarity() const { return static_cast<int>(TriggerValueOf<CTriggerModePulse>(TriggerField::Polarity)); }
+  void SetPulsePolarity(int value) { SetTriggerValueOf<CTriggerModePulse>(TriggerField::Polarity, value); }
+  void SetPulseCondition(int value) { SetTriggerValueOf<CTriggerModePulse>(TriggerField::Condition, value); }
+  int64_t GetPulseWidth() const { return TriggerValueOf<CTriggerModePulse>(TriggerField::Time); }
+  void SetPulseWidth(int64_t ns) { SetTriggerValueOf<CTriggerModePulse>(TriggerField::Time, ns); }
+  void SetPulseLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModePulse>(channel, millivolts); }
+  // 2 Video
+  int GetVideoSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeVideo>(TriggerField::Source)); }
+  void SetVideoSource(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::Source, value); }
+  int GetVideoPolarity() const { return static_cast<int>(TriggerValueOf<CTriggerModeVideo>(TriggerField::Polarity)); }
+  void SetVideoPolarity(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::Polarity, value); }
+  int GetVideoStandard() const { return static_cast<int>(TriggerValueOf<CTriggerModeVideo>(TriggerField::Standard)); }
+  void SetVideoStandard(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::Standard, value); }
+  void SetVideoSync(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::Sync, value); }
+  int GetVideoLineNumber() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeVideo>(TriggerField::LineNumber));
+  }
+  void SetVideoLineNumber(int value) { SetTriggerValueOf<CTriggerModeVideo>(TriggerField::LineNumber, value); }
+  void SetVideoLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeVideo>(channel, millivolts); }
+  void SetVideoScreenLevel(int channel, int screenLevel);
+  // 3 Slope
+  int GetSlopeSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeSlope>(TriggerField::Source)); }
+  void SetSlopeSource(int value) { SetTriggerValueOf<CTriggerModeSlope>(TriggerField::Source, value); }
+  int GetSlopePolarity() const { return static_cast<int>(TriggerValueOf<CTriggerModeSlope>(TriggerField::Polarity)); }
+  void SetSlopePolarity(int value) { SetTriggerValueOf<CTriggerModeSlope>(TriggerField::Polarity, value); }
+  int GetSlopeCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeSlope>(TriggerField::Condition)); }
+  void SetSlopeCondition(int value) { SetTriggerValueOf<CTriggerModeSlope>(TriggerField::Condition, value); }
+  int64_t GetSlopeTime() const { return TriggerValueOf<CTriggerModeSlope>(TriggerField::Time); }
+  void SetSlopeTime(int64_t ns) { SetTriggerValueOf<CTriggerModeSlope>(TriggerField::Time, ns); }
+  void SetSlopeLevel(double millivolts, int index) { SetTriggerLevelOf<CTriggerModeSlope>(index, millivolts); }
+  // 4 Overtime
+  int GetOvertimeSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeOvertime>(TriggerField::Source)); }
+  void SetOvertimeSource(int value) { SetTriggerValueOf<CTriggerModeOvertime>(TriggerField::Source, value); }
+  int GetOvertimePolarity() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeOvertime>(TriggerField::Polarity));
+  }
+  void SetOvertimePolarity(int value) { SetTriggerValueOf<CTriggerModeOvertime>(TriggerField::Polarity, value); }
+  int64_t GetOvertimeTime() const { return TriggerValueOf<CTriggerModeOvertime>(TriggerField::Time); }
+  void SetOvertimeTime(int64_t ns) { SetTriggerValueOf<CTriggerModeOvertime>(TriggerField::Time, ns); }
+  void SetOvertimeLevel(double millivolts, int channel) {
+    SetTriggerLevelOf<CTriggerModeOvertime>(channel, millivolts);
+  }
+  // 5 Window
+  int GetWindowSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeWindow>(TriggerField::Source)); }
+  void SetWindowSource(int value) { SetTriggerValueOf<CTriggerModeWindow>(TriggerField::Source, value); }
+  void SetWindowLevel(double millivolts, int index) { SetTriggerLevelOf<CTriggerModeWindow>(index, millivolts); }
+  // 6 Pattern
+  int GetPatternLevelSource() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModePattern>(TriggerField::Source));
+  }
+  void SetPatternLevelSource(int value) { SetTriggerValueOf<CTriggerModePattern>(TriggerField::Source, value); }
+  int GetPatternLogic() const { return static_cast<int>(TriggerValueOf<CTriggerModePattern>(TriggerField::Logic)); }
+  void SetPatternLogic(int value) { SetTriggerValueOf<CTriggerModePattern>(TriggerField::Logic, value); }
+  int GetPatternCode(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModePattern>(TriggerField::Code, index));
+  }
+  void SetPatternLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModePattern>(channel, millivolts); }
+  // 7 Interval
+  int GetIntervalSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeInterval>(TriggerField::Source)); }
+  void SetIntervalSource(int value) { SetTriggerValueOf<CTriggerModeInterval>(TriggerField::Source, value); }
+  int GetIntervalSlope() const { return static_cast<int>(TriggerValueOf<CTriggerModeInterval>(TriggerField::Slope)); }
+  void SetIntervalSlope(int value) { SetTriggerValueOf<CTriggerModeInterval>(TriggerField::Slope, value); }
+  int GetIntervalCondition() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeInterval>(TriggerField::Condition));
+  }
+  void SetIntervalCondition(int value) { SetTriggerValueOf<CTriggerModeInterval>(TriggerField::Condition, value); }
+  int64_t GetIntervalTime() const { return TriggerValueOf<CTriggerModeInterval>(TriggerField::Time); }
+  void SetIntervalTime(int64_t ns) { SetTriggerValueOf<CTriggerModeInterval>(TriggerField::Time, ns); }
+  void SetIntervalLevel(double millivolts, int channel) {
+    SetTriggerLevelOf<CTriggerModeInterval>(channel, millivolts);
+  }
+  // 8 UnderAmplitude
+  int GetUnderAmplitudeSource() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Source));
+  }
+  void SetUnderAmplitudeSource(int value) {
+    SetTriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Source, value);
+  }
+  int GetUnderAmplitudePolarity() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Polarity));
+  }
+  void SetUnderAmplitudePolarity(int value) {
+    SetTriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Polarity, value);
+  }
+  int GetUnderAmplitudeCondition() const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Condition));
+  }
+  void SetUnderAmplitudeCondition(int value) {
+    SetTriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Condition, value);
+  }
+  int64_t GetUnderAmplitudeTime() const { return TriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Time); }
+  void SetUnderAmplitudeTime(int64_t ns) { SetTriggerValueOf<CTriggerModeUnderAmplitude>(TriggerField::Time, ns); }
+  void SetUnderAmplitudeLevel(double millivolts, int index) {
+    SetTriggerLevelOf<CTriggerModeUnderAmplitude>(index, millivolts);
+  }
+  // 9 UART
+  int GetUARTSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::Source)); }
+  void SetUARTSource(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::Source, value); }
+  int GetUARTIdleLevel() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::IdleLevel)); }
+  void SetUARTIdleLevel(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::IdleLevel, value); }
+  int GetUARTCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::Condition)); }
+  void SetUARTCondition(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::Condition, value); }
+  int64_t GetUARTBaudRate() const { return TriggerValueOf<CTriggerModeUART>(TriggerField::BaudRate); }
+  void SetUARTBaudRate(int64_t value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::BaudRate, value); }
+  int GetUARTParity() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::Parity)); }
+  void SetUARTParity(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::Parity, value); }
+  int GetUARTDataBits() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::DataBits)); }
+  void SetUARTDataBits(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::DataBits, value); }
+  int GetUARTData() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::Data)); }
+  void SetUARTData(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::Data, value); }
+  int GetUARTWhen() const { return static_cast<int>(TriggerValueOf<CTriggerModeUART>(TriggerField::When)); }
+  void SetUARTWhen(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::When, value); }
+  void SetUARTAuxValue(int value) { SetTriggerValueOf<CTriggerModeUART>(TriggerField::AuxValue, value); }
+  void SetUARTLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeUART>(channel, millivolts); }
+  // 10 LIN
+  int GetLINSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::Source)); }
+  void SetLINSource(int value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::Source, value); }
+  int GetLINIdleLevel() const { return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::IdleLevel)); }
+  void SetLINIdleLevel(int value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::IdleLevel, value); }
+  int GetLINCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::Condition)); }
+  void SetLINCondition(int value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::Condition, value); }
+  int64_t GetLINBaudRate() const { return TriggerValueOf<CTriggerModeLIN>(TriggerField::BaudRate); }
+  void SetLINBaudRate(int64_t value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::BaudRate, value); }
+  int GetLINID() const { return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::Identifier)); }
+  void SetLINID(int value) { SetTriggerValueOf<CTriggerModeLIN>(TriggerField::Identifier, value); }
+  int GetLINData(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::Data, index));
+  }
+  int GetLINDataMask(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeLIN>(TriggerField::DataMask, index));
+  }
+  void SetLINLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeLIN>(channel, millivolts); }
+  // 11 CAN
+  int GetCANSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::Source)); }
+  void SetCANSource(int value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::Source, value); }
+  int GetCANIdleLevel() const { return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::IdleLevel)); }
+  void SetCANIdleLevel(int value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::IdleLevel, value); }
+  int GetCANCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::Condition)); }
+  void SetCANCondition(int value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::Condition, value); }
+  int64_t GetCANBaudRate() const { return TriggerValueOf<CTriggerModeCAN>(TriggerField::BaudRate); }
+  void SetCANBaudRate(int64_t value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::BaudRate, value); }
+  int64_t GetCANID() const { return TriggerValueOf<CTriggerModeCAN>(TriggerField::Identifier); }
+  void SetCANID(int64_t value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::Identifier, value); }
+  int GetCANData(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::Data, index));
+  }
+  int GetCANDataMask(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeCAN>(TriggerField::DataMask, index));
+  }
+  void SetCANAuxValue(int value) { SetTriggerValueOf<CTriggerModeCAN>(TriggerField::AuxValue, value); }
+  void SetCANLevel(double millivolts, int channel) { SetTriggerLevelOf<CTriggerModeCAN>(channel, millivolts); }
+  // 12 SPI
+  int GetSPISclSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::Source)); }
+  void SetSPISclSource(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::Source, value); }
+  int GetSPISdaSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::SdaSource)); }
+  void SetSPISdaSource(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::SdaSource, value); }
+  int GetSPISlope() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::Slope)); }
+  void SetSPISlope(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::Slope, value); }
+  int GetSPIActiveLine() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::ActiveLine)); }
+  void SetSPIActiveLine(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::ActiveLine, value); }
+  int GetSPIDataWidth() const { return static_cast<int>(TriggerValueOf<CTriggerModeSPI>(TriggerField::DataWidth)); }
+  void SetSPIDataWidth(int value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::DataWidth, value); }
+  int64_t GetSPIDataMask() const { return TriggerValueOf<CTriggerModeSPI>(TriggerField::DataMask); }
+  void SetSPIDataMask(int64_t value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::DataMask, value); }
+  int64_t GetSPIData() const { return TriggerValueOf<CTriggerModeSPI>(TriggerField::Data); }
+  void SetSPIData(int64_t value) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::Data, value); }
+  int64_t GetSPITimeout() const { return TriggerValueOf<CTriggerModeSPI>(TriggerField::Time); }
+  void SetSPITimeout(int64_t ns) { SetTriggerValueOf<CTriggerModeSPI>(TriggerField::Time, ns); }
+  void SetSPILevel(double millivolts, int index) { SetTriggerLevelOf<CTriggerModeSPI>(index, millivolts); }
+  // 13 IIC
+  int GetIICSclSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::Source)); }
+  void SetIICSclSource(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::Source, value); }
+  int GetIICSdaSource() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::SdaSource)); }
+  void SetIICSdaSource(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::SdaSource, value); }
+  int GetIICAddress() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::Address)); }
+  void SetIICAddress(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::Address, value); }
+  int GetIICData(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::Data, index));
+  }
+  int GetIICDataMask(int index) const {
+    return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::DataMask, index));
+  }
+  int GetIICCondition() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::Condition)); }
+  void SetIICCondition(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::Condition, value); }
+  int GetIICActiveLine() const { return static_cast<int>(TriggerValueOf<CTriggerModeIIC>(TriggerField::ActiveLine)); }
+  void SetIICActiveLine(int value) { SetTriggerValueOf<CTriggerModeIIC>(TriggerField::ActiveLine, value); }
+  void SetIICLevel(double millivolts, int index) { SetTriggerLevelOf<CTriggerModeIIC>(index, millivolts); }
+
+ protected:
+  template <class T>
+  T* TriggerModeAs() const {
+    return m_pTrigger ? m_pTrigger->ModeAs<T>() : nullptr;
+  }
+  CChannelList& MutableChannels() { return m_channels; }
+  void SetTrigger(std::unique_ptr<CTrigger> trigger) { m_pTrigger = std::move(trigger); }
+
+ private:
+  // Draw's steps after the screen: horizontal, trigger markers, channels (and
+  // the XY plot) under the record lock, math, cursors, measurements.
+  void DrawOverScreen(CDC* dc);
+
+  // The grid rectangle of the screen (empty without one).
+  RECT MainGridRect() const;
+
+  mutable std::mutex m_pathLock;
+  std::string m_exportPath;
+  std::unique_ptr<CDDS> m_pDDS;
+  std::deque<plat::Message> m_commandQueue;
+  std::mutex m_mutex;
+  std::unique_ptr<brisolt::link::CDevice> m_pDevice;
+  brisolt::link::LinkClock* m_pClock;
+  std::unique_ptr<CScreen> m_pScreen;
+  CChannelList m_channels;
+  std::unique_ptr<CHorizontal> m_pHorizontal;
+  std::unique_ptr<CTrigger> m_pTrigger;
+  std::unique_ptr<CCursorMeas> m_pCursors;
+  std::unique_ptr<CMathCalculate> m_pMath;
+  std::unique_ptr<CMeasure> m_pMeasure;
+};

@@ -1,0 +1,541 @@
+// The waveform block transfer: "#9" packets of the screen data or of the
+// full memory into one sample buffer per channel, then one record per
+// channel carried, handed to the data thread.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scope/channel.h"
+#include "scope/data_dso.h"
+#include "scope/frame_link.h"
+#include "scope/horizontal.h"
+#include "scope/link/device.h"
+#include "scope/link/link_clock.h"
+#include "scope/link/protocol.h"
+#include "scope/message_ids.h"
+#include "scope/model_trace.h"
+#include "scope/numtext.h"
+#include "scope/product_klx300.h"
+
+namespace brisolt::link {
+
+namespace {
+
+// Decimal digits without sign; at least one digit, then only blanks or NULs.
+bool DigitField(const char* p, int width, int64_t* out) {
+  int64_t v = 0;
+  int i = 0;
+  for (; i < width && p[i] >= '0' && p[i] <= '9'; ++i) v = v * 10 + (p[i] - '0');
+  if (i == 0) return false;
+  for (int k = i; k < width; ++k)
+    if (p[k] != ' ' && p[k] != '\0') return false;
+  *out = v;
+  return true;
+}
+
+// A decimal number in a fixed-width text field; 0 when it holds none.
+double NumberField(const char* p, int width) {
+  std::string text(p, static_cast<size_t>(width));
+  text = text.substr(0, text.find('\0'));
+  size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return 0.0;
+  double v = 0.0;
+  if (numtext::ParseDoublePrefix(std::string_view(text).substr(start), &v) == 0 || !std::isfinite(v)) return 0.0;
+  return v;
+}
+
+int64_t LittleInt64(const char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return static_cast<int64_t>(v);
+}
+
+int16_t LittleInt16(const char* p) {
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8)));
+}
+
+const char kNotReady[] = "数据没有准备好！！！！！！！！！！！！！";
+
+}  // namespace
+
+int PacketHeader::Channels() const {
+  int n = 0;
+  for (int16_t p : present) n += p ? 1 : 0;
+  return n;
+}
+
+bool ParseDataPacketHeader(const char* data, size_t length, int64_t* packetSize, int64_t* target,
+                           int64_t* alreadySent) {
+  if (!data || length < static_cast<size_t>(kDataPacketHeaderSize) || data[0] != '#' || data[1] != '9') return false;
+  return DigitField(data + 2, 9, packetSize) && DigitField(data + 11, 9, target) &&
+         DigitField(data + 20, 9, alreadySent);
+}
+
+bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
+  if (length < static_cast<size_t>(kPacketHeaderSize)) return false;
+  PacketHeader h;
+  if (!ParseDataPacketHeader(data, length, &h.packetSize, &h.target, &h.alreadySent)) return false;
+  h.runState = (data[29] >= '0' && data[29] <= '9') ? data[29] - '0' : 0;
+  h.timePerDivision = LittleInt64(data + 31);
+  for (int k = 0; k < 4; ++k) {
+    h.zeroOffset[k] = LittleInt16(data + 39 + 2 * k);
+    h.voltsPerDivision[k] = NumberField(data + 47 + 7 * k, 7);
+    unsigned char flags = static_cast<unsigned char>(data[75 + k]);
+    h.present[2 * k] = (flags & 2) ? 1 : 0;
+    h.present[2 * k + 1] = (flags & 1) ? 1 : 0;
+  }
+  h.sampleRate = NumberField(data + 79, 9);
+  h.decimation = NumberField(data + 88, 6);
+  h.centreTime = LittleInt64(data + 94);
+  for (int k = 0; k < 9; ++k) h.triggerSnapshot[k] = static_cast<int8_t>(data[118 + k]);
+  h.format = static_cast<unsigned char>(data[127]);
+  *out = h;
+  return true;
+}
+
+namespace {
+
+// The communication thread's sample buffers, one per channel, kept from
+// fetch to fetch: a fetch writes only what arrives (no zero fill of the
+// memory depth) and each record gets a copy of exactly its samples. Buffers
+// above kKeptSamples are given back after the read.
+struct Staging {
+  static constexpr size_t kKeptSamples = size_t{1} << 20;
+  std::array<std::vector<int16_t>, 8> samples;
+  std::array<int64_t, 8> room{};  // samples usable in this fetch
+  void Prepare(int channel, int64_t need) {
+    auto& v = samples[static_cast<size_t>(channel)];
+    need = std::max<int64_t>(need, 0);
+    if (static_cast<int64_t>(v.size()) < need) v.resize(static_cast<size_t>(need));
+    room[static_cast<size_t>(channel)] = need;
+  }
+  void Release() {
+    for (auto& v : samples)
+      if (v.size() > kKeptSamples) std::vector<int16_t>().swap(v);
+    room.fill(0);
+  }
+};
+
+Staging& ThreadStaging() {
+  thread_local Staging staging;
+  return staging;
+}
+
+struct Fetcher {
+  Fetcher(CDevice& d, LinkClock& c, int channelSlots, int64_t memoryDepth)
+      : device(d), clock(c), slots(std::clamp(channelSlots, 0, 8)), depth(memoryDepth), staging(ThreadStaging()) {
+    staging.room.fill(0);
+  }
+  ~Fetcher() { staging.Release(); }
+  CDevice& device;
+  LinkClock& clock;  // the product's
+  int slots;         // channels of the product's list (at most 8)
+  int64_t depth;
+  Staging& staging;
+  std::vector<char> reply = std::vector<char>(kReplyBufferSize + 1, 0);
+  std::vector<char> scratch = std::vector<char>(kReplyBufferSize + 1, 0);
+  PacketHeader header;
+  int length = 0;
+  // Set when the fetch ended on one of its bounds: the instrument repeated
+  // itself, went back or ran past the packets or the time its announced
+  // target allows.
+  bool bounded = false;
+  uint64_t started = 0;
+  uint64_t deadline = 0;
+  int64_t packets = 0;
+  int64_t packetLimit = 0;
+
+  bool LineEndedByTransport() const {
+    return device.m_connectionType == kConnectLan || device.m_connectionType == kConnectCom;
+  }
+
+  // Query and read; false when no "#9" reply arrived.
+  bool Query(const char* command) {
+    device.Write(command);
+    length = 0;
+    reply[0] = 0;
+    device.Read(reply.data(), &length);  // a failed read leaves the length at 0
+    length = std::clamp(length, 0, kReplyBufferSize);
+    return length >= 2 && reply[0] == '#' && reply[1] == '9';
+  }
+  void NotReady() {
+    ModelTrace(kNotReady);
+    clock.SleepMs(100);
+  }
+
+  // Reads the line end the packet came without, into its own buffer so the
+  // packet being parsed stays intact.
+  void ConsumeLineEnd() {
+    if (!LineEndedByTransport() || length <= 0 || reply[length - 1] == '\n') return;
+    int extra = 0;
+    device.Read(scratch.data(), &extra);
+  }
+
+  // The bounds of a fetch, set once the announced target is known: at most
+  // twice the packets that target needs at the first packet's size, plus a
+  // few, and a time of 2 s plus 1 ms per 10 bytes announced (a serial line
+  // at 115200 baud moves about 11 bytes per millisecond).
+  void SetBounds(int64_t targetBytes, int64_t firstPacketBytes) {
+    targetBytes = std::max<int64_t>(targetBytes, 0);
+    const int64_t per = std::max<int64_t>(firstPacketBytes, 1);
+    packetLimit = 2 * ((targetBytes + per - 1) / per) + kFetchPacketSlack;
+    const int64_t ms = kFetchBaseMs + targetBytes / 10 + packetLimit * 2;
+    deadline = started + static_cast<uint64_t>(std::min<int64_t>(ms, int64_t{1} << 40));
+  }
+  // False (with a trace line) when the next packet would pass a bound.
+  bool WithinBounds() {
+    ++packets;
+    if (packetLimit > 0 && packets > packetLimit) return Bounded("Waveform fetch: more packets than the target needs");
+    if (deadline > 0 && clock.NowMs() > deadline) return Bounded("Waveform fetch: time bound passed");
+    return true;
+  }
+  bool Bounded(const char* why) {
+    ModelTrace(why);
+    bounded = true;
+    return false;
+  }
+
+  bool Present(int k) const { return k < slots && header.present[static_cast<size_t>(k)] != 0; }
+  int64_t Room(int k) const { return staging.room[static_cast<size_t>(k)]; }
+  int16_t* Samples(int k) { return staging.samples[static_cast<size_t>(k)].data(); }
+
+  // Every present channel gets room for `need` samples (capped by the
+  // memory depth).
+  void Prepare(int64_t need) {
+    need = std::min(need, depth);
+    for (int k = 0; k < 8; ++k) staging.Prepare(k, Present(k) ? need : 0);
+  }
+
+  // The channel at position `slot` among the present ones; -1 for none.
+  int PresentAt(int64_t slot) const {
+    int position = 0;
+    for (int k = 0; k < 8; ++k)
+      if (header.present[static_cast<size_t>(k)] && position++ == slot) return k < slots ? k : -1;
+    return -1;
+  }
+
+  int64_t SmallestRoom() const {
+    int64_t c = -1;
+    for (int k = 0; k < 8; ++k)
+      if (header.present[static_cast<size_t>(k)] && (c < 0 || Room(k) < c)) c = Room(k);
+    return std::max<int64_t>(c, 0);
+  }
+
+  // Stores `count` samples of a full-memory block from index `at` on;
+  // samples beyond the channel's room are dropped.
+  void StoreBlock(int k, int64_t at, const unsigned char* src, int64_t count) {
+    if (at < 0) return;
+    const int64_t end = std::min(at + count, Room(k));
+    int16_t* dst = Samples(k);
+    if (k < 4) {
+      const int offset = header.zeroOffset[static_cast<size_t>(k)];
+      for (int64_t i = at; i < end; ++i) dst[i] = static_cast<int16_t>(static_cast<int8_t>(*src++) - offset);
+    } else {
+      for (int64_t i = at; i < end; ++i) dst[i] = *src++;
+    }
+  }
+  int Memory() {
+    started = clock.NowMs();
+    int64_t total = 0;
+    for (;;) {
+      if (!WithinBounds()) return 1;
+      if (!Query("PRIVate:WAVeform:DATA:ALL?")) return 1;
+      if (length < kPacketHeaderSize) {
+        NotReady();
+        return 1;
+      }
+      PacketHeader h;
+      if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return 1;
+      if (h.packetSize < kPacketHeaderSize) return 0;
+      header = h;
+      const int channels = h.Channels();
+      if (channels == 0) return 0;
+      ConsumeLineEnd();
+      const int64_t targetPer = h.target / channels;
+      const int64_t alreadyPer = h.alreadySent / channels;
+      const int64_t block = (h.packetSize - kPacketHeaderSize) / channels;
+      if (alreadyPer >= targetPer || block == 0) return 0;
+      // A packet shorter than it claims, or one that goes back over samples
+      // already taken (a repeated packet), ends the fetch.
+      if (h.packetSize > length) {
+        ModelTrace("Waveform packet shorter than its size");
+        return 1;
+      }
+      if (alreadyPer < total) {
+        Bounded("Waveform packet repeated");
+        return 1;
+      }
+      // Samples before this packet's were never sent: the transfer is out
+      // of step and what it would give is not the capture.
+      if (alreadyPer > total) {
+        Bounded("Waveform packet skips samples");
+        return 1;
+      }
+      if (packets == 1) {
+        SetBounds(h.target, h.packetSize - kPacketHeaderSize);
+        Prepare(targetPer);
+      }
+      int position = 0;
+      for (int k = 0; k < 8; ++k) {
+        if (!h.present[static_cast<size_t>(k)]) continue;
+        const unsigned char* src =
+            reinterpret_cast<const unsigned char*>(reply.data()) + kPacketHeaderSize + position * block;
+        ++position;
+        if (k >= slots) continue;
+        StoreBlock(k, alreadyPer, src, k < 4 ? std::min(block, targetPer) : block);
+      }
+      total = alreadyPer + block;
+      if (total >= targetPer || total >= SmallestRoom()) break;
+    }
+    return static_cast<int>(std::min(total, SmallestRoom()));
+  }
+
+  // Spreads screen bytes (or zeros for a null `src`) laid out channel after
+  // channel from transfer position `from` on.
+  void Spread(int64_t from, const unsigned char* src, int64_t count, int64_t targetPer, int channels) {
+    if (targetPer <= 0 || from < 0) return;
+    for (int64_t j = 0; j < count;) {
+      const int64_t g = from + j;
+      const int64_t slot = g / targetPer;
+      if (slot >= channels) break;
+      const int64_t run = std::min(count - j, targetPer - g % targetPer);
+      const int k = PresentAt(slot);
+      if (k >= 0) {
+        int64_t index = g % targetPer;
+        const int64_t end = std::min(index + run, Room(k));
+        int16_t* dst = Samples(k);
+        if (src == nullptr) {
+          if (index < end) std::fill(dst + index, dst + end, int16_t{0});
+        } else if (k < 4) {
+          const unsigned char* p = src + j;
+          const int bias = 128 + header.zeroOffset[static_cast<size_t>(k)];
+          for (; index < end; ++index) dst[index] = static_cast<int16_t>(*p++ - bias);
+        } else {
+          const unsigned char* p = src + j;
+          for (; index < end; ++index) dst[index] = *p++;
+        }
+      }
+      j += run;
+    }
+  }
+
+  int Screen() {
+    started = clock.NowMs();
+    bool headerSeen = false;
+    int64_t target = 0, already = 0, targetPer = 0;
+    int channels = 0;
+    int stale = 0;
+    int headers = 0;
+    reply[0] = 0;
+    do {
+      if (!WithinBounds()) return 1;
+      if (!Query("PRIVate:WAVeform:DATA:DISP?")) return 1;
+      // Header or data by the packet's own fields: a data packet's
+      // already-sent field carries the 99 the target carries, a header's
+      // does not. Its length alone cannot tell: a data packet of 98 or 99
+      // bytes is as long as a header.
+      int64_t size = 0, t = 0, a = 0;
+      if (!ParseDataPacketHeader(reply.data(), static_cast<size_t>(length), &size, &t, &a)) {
+        if (length < kPacketHeaderSize) NotReady();
+        return 1;
+      }
+      if (a < kScreenTargetBias) {
+        if (length < kPacketHeaderSize) {
+          NotReady();
+          return 1;
+        }
+        ModelTrace("数据头！！！！！！！！！！！！！");
+        PacketHeader h;
+        if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return 1;
+        if (++headers > kMaxScreenHeaders) {
+          Bounded("Waveform fetch: the header packet keeps coming");
+          return 1;
+        }
+        headerSeen = true;
+        header = h;
+        target = std::max<int64_t>(h.target - kScreenTargetBias, 0);
+        already = h.alreadySent;
+        ModelTrace(numtext::Printf("pSampleRate=%g  choujian %g  实际 %g\n", h.sampleRate, h.decimation, h.sampleRate));
+        channels = h.Channels();
+        if (channels == 0) return 0;
+        targetPer = target / channels;
+        Prepare(std::min<int64_t>(targetPer, kMaxScreenSamples));
+        SetBounds(target, kPacketHeaderSize);
+        continue;
+      }
+      if (!headerSeen) {
+        ModelTrace("历史数据！！！！！！！！！！！！！");
+        if (++stale > kMaxStalePackets) {
+          Bounded("Waveform fetch: no header packet");
+          return 1;
+        }
+        continue;
+      }
+      target = std::max<int64_t>(t - kScreenTargetBias, 0);
+      const int64_t at = a - kScreenTargetBias;
+      ModelTrace(numtext::Printf(
+          ">>>>>>>>>>>>>>>>>>>>>>>>>>>nCurPackSize %lld nAreadyTotalCHLen%lld nTarTotalCHLen %lld "
+          "nRunState %d\n",
+          static_cast<long long>(size), static_cast<long long>(at), static_cast<long long>(target), header.runState));
+      if (size <= kDataPacketHeaderSize || size > length) {
+        ModelTrace("Waveform packet shorter than its size");
+        return 1;
+      }
+      ConsumeLineEnd();
+      if (at >= target) return 0;
+      if (at < already) {
+        Bounded("Waveform packet repeated");
+        return 1;
+      }
+      if (packets == headers + stale + 1) SetBounds(target, size - kDataPacketHeaderSize);
+      Spread(already, nullptr, at - already, targetPer, channels);  // skipped bytes stay 0
+      const int64_t dataLength = size - kDataPacketHeaderSize;
+      Spread(at, reinterpret_cast<const unsigned char*>(reply.data()) + kDataPacketHeaderSize, dataLength, targetPer,
+             channels);
+      already = at + dataLength;
+    } while (already < target || !headerSeen);
+    return static_cast<int>(std::min(targetPer, SmallestRoom()));
+  }
+
+  // The record's own copy of a channel's first n samples.
+  std::vector<int16_t> TakeSamples(int k, int64_t n) const {
+    const auto& v = staging.samples[static_cast<size_t>(k)];
+    n = std::clamp<int64_t>(n, 0, Room(k));
+    return std::vector<int16_t>(v.begin(), v.begin() + n);
+  }
+};
+
+}  // namespace
+}  // namespace brisolt::link
+
+using scope::ScopeMessageId;
+
+namespace {
+
+void SetLogicPods(CProductKLX300& product) {
+  int row = 0;
+  for (int k = 0; k < 4; ++k) {
+    CChannel* pod = product.GetChannel(4 + k);
+    if (!pod) continue;
+    uint16_t mask = product.m_channelPresent[4 + k].load() ? 15 : 0;
+    pod->SetLineMask(mask);
+    if (k == 0) pod->SetFirstRow(0);
+    if (mask) {
+      pod->SetFirstRow(row);
+      row += std::popcount(mask);
+    }
+  }
+}
+
+// The capture scale of a logic record: the header carries none; the records
+// take 1 V/div so their values stay defined.
+constexpr double kLogicCaptureScale = 1000.0;
+
+// What one read ended with.
+enum class ReadEnd { Records, Nothing, Bounded };
+
+// Tells the frame in the status bar how a single capture ended: an empty
+// grid after a failed capture is not a flat signal. A capture that brought
+// records clears the text.
+void ShowSingleCaptureStatus(const CProductKLX300& product, bool failed) {
+  plat::Message note(scope::ToUint(ScopeMessageId::ShowMessageText), scope::kMessageTextToStatusBar,
+                     plat::MakePayload<std::string>(failed ? brisolt::link::kSingleCaptureFailedText : ""));
+  note.window = product.m_notifyWindow.load();
+  if (auto* frame = scope::AppFrameLink()) frame->PostToFrame(std::move(note));
+}
+
+ReadEnd BuildChannelData(CProductKLX300& product) {
+  for (auto& p : product.m_channelPresent) p.store(0);
+  brisolt::link::CDevice* device = product.GetDevice();
+  CHorizontal* horizontal = product.GetHorizontal();
+  if (!device || !horizontal) return ReadEnd::Nothing;
+  brisolt::link::Fetcher fetch(*device, product.Clock(), product.GetChannelCount(),
+                               std::max(horizontal->GetMemoryDepth(), 0));
+  int n = 0;
+  const bool memory = product.m_nExportState.load() == 1 || product.m_nSinglePending.load() == 1;
+  const bool single = product.m_nSinglePending.load() == 1;
+  if (memory) {
+    product.Clock().SleepMs(1500);
+    n = fetch.Memory();
+  } else {
+    n = fetch.Screen();
+  }
+  const auto& h = fetch.header;
+  for (int k = 0; k < 8; ++k) product.m_channelPresent[k].store(h.present[k]);
+  SetLogicPods(product);
+
+  bool posted = false;
+  if (n >= 2) {
+    const double factor = h.timePerDivision > 0 && h.sampleRate > 0.0
+                              ? 250e12 / static_cast<double>(h.timePerDivision) / h.sampleRate
+                              : 0.0;
+    if (!(factor > 0.0) || !std::isfinite(factor)) {
+      ModelTrace("Waveform header refused: time per division or sample rate unusable");
+    } else {
+      CDataDSO::Snapshot snapshot = h.triggerSnapshot;
+      const int subStep = horizontal->FindTriggerOffset(factor, snapshot.data());
+      product.m_nChannelsPresent.store(static_cast<int16_t>(h.Channels()));
+      auto set = std::make_unique<WaveformSet>();
+      for (int i = 0; i < 8; ++i) {
+        if (!h.present[i] || !fetch.Present(i)) continue;
+        const double scale = i < 4 ? h.voltsPerDivision[i] * 1000.0 : kLogicCaptureScale;
+        auto record = CDataDSO::Create(horizontal, h.format, fetch.TakeSamples(i, n), n, h.sampleRate, scale,
+                                       h.centreTime, snapshot, factor, subStep);
+        if (!record) continue;
+        set->mask |= 1u << i;
+        set->records[i] = std::move(record);
+      }
+      const uint32_t mask = set->mask;
+      posted = scope::PostToDataThread(ScopeMessageId::NewWaveformData, mask, std::move(set)) && mask != 0;
+    }
+  }
+
+  if (memory) {
+    if (!single) {
+      // An export waits for this read: only records it brought may be
+      // written; without them the export ends here, reported as failed,
+      // and no file is touched.
+      if (posted) {
+        product.m_nExportState.store(2);
+      } else {
+        product.m_nExportState.store(0);
+        ModelTrace("Export: the full-memory read brought no record\n");
+        brisolt::link::ReportExport(product, false);
+      }
+    } else {
+      ShowSingleCaptureStatus(product, !posted);
+    }
+    product.m_nSinglePending.store(0);
+  }
+  if (posted) return ReadEnd::Records;
+  return fetch.bounded ? ReadEnd::Bounded : ReadEnd::Nothing;
+}
+
+}  // namespace
+
+void CProductKLX300::ReadWaveform() {
+  // A run of reads that each hit a bound means an instrument that repeats
+  // itself; the communication thread then drops the link.
+  switch (BuildChannelData(*this)) {
+    case ReadEnd::Records:
+      m_nBoundedFetches.store(0);
+      break;
+    case ReadEnd::Bounded:
+      m_nBoundedFetches.fetch_add(1);
+      break;
+    case ReadEnd::Nothing:
+      break;
+  }
+  if (m_nExportState.load() == 2) {
+    Clock().SleepMs(2000);
+    m_nExportState.store(0);
+    SaveWaveformText();
+  }
+}

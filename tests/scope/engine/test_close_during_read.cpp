@@ -1,0 +1,70 @@
+// A close while the communication thread waits on a silent instrument: the
+// device is interrupted, so the threads end within a second instead of after
+// the read's 10 s time-out. Loopback address 127.0.44.70.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <fake/fake_instrument.h>
+#include <fake/fake_setup.h>
+#include <scope/link/device.h>
+#include <scope/link/device_threads.h>
+#include <scope/product_klx300.h>
+
+#include "engine_fixture.h"
+
+namespace {
+
+using brisolt::link::CDeviceThreads;
+using namespace engine_test;
+
+TEST(CloseDuringRead, AStalledWaveformReadEndsWithinASecond) {
+  brisolt::fake::FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.44.70"));
+  auto setup = brisolt::fake::InstallSetupReplies(fake);
+  setup->SetField(brisolt::fake::FakeSetup::kRun, "ON");
+  // The waveform queries get no answer: every read waits its whole time-out.
+  fake.OnPrefix("PRIVate:WAVeform", [](const std::string&) { return std::optional<brisolt::fake::FakeReply>(); });
+  fake.Start();
+
+  EventLog log;
+  LoggingFrame frame(log);
+  scope::SetAppFrameLink(&frame);
+  brisolt::link::RealLinkClock clock;
+  auto product = CProductKLX300::Create(clock);
+  brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
+  ASSERT_GE(v.openTimeoutMs, 9000u) << "the read's own time-out is long";
+  v.trace = [](const std::string&) {};
+  product->SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>(v));
+  product->GetDevice()->m_connectionType = brisolt::link::kConnectLan;
+  product->GetDevice()->SetIPAddress("127.0.44.70");
+  auto threads = std::make_unique<CDeviceThreads>(*product, frame);
+  ASSERT_TRUE(threads->Start());
+
+  // Wait until the thread has asked for a waveform and is reading.
+  bool asked = false;
+  for (int i = 0; i < 500 && !asked; ++i) {
+    for (const auto& c : fake.Commands())
+      if (c.rfind("PRIVate:WAVeform", 0) == 0) asked = true;
+    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(asked) << "the connect did not reach the waveform fetch";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(threads->Running(CDeviceThreads::Worker::Comm));
+
+  const auto t0 = std::chrono::steady_clock::now();
+  threads->Stop();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(ms, 1500) << "the close waited out the read";
+  EXPECT_FALSE(threads->Running(CDeviceThreads::Worker::Comm));
+  EXPECT_FALSE(threads->Running(CDeviceThreads::Worker::Data));
+  EXPECT_EQ(threads->ExitCode(CDeviceThreads::Worker::Comm), 0u);
+  threads.reset();
+  product.reset();
+  scope::SetAppFrameLink(nullptr);
+}
+
+}  // namespace

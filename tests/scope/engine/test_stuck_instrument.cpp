@@ -1,0 +1,167 @@
+// The worker threads against a fake instrument that answers every waveform
+// query by repeating itself (loopback 127.0.43.n): the fetches end, requests
+// still reach the instrument, the link is reported lost after a few such
+// fetches, and the close is prompt.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <fake/fake_instrument.h>
+#include <fake/fake_setup.h>
+#include <fake/fake_waveforms.h>
+#include <platform/visa_test.h>
+#include <scope/link/device.h>
+#include <scope/link/device_threads.h>
+#include <scope/link/link_clock.h>
+#include <scope/link/protocol.h>
+#include <scope/message_ids.h>
+
+#include "engine_fixture.h"
+
+using namespace engine_test;
+using brisolt::fake::FakeInstrument;
+using brisolt::fake::FakeReply;
+using brisolt::fake::FakeWaveConfig;
+using brisolt::fake::FakeWaveforms;
+using brisolt::link::CDeviceThreads;
+using scope::ScopeMessageId;
+using scope::ToUint;
+
+namespace {
+
+enum class Fault { RepeatHeader, RepeatData };
+
+struct StuckCase {
+  const char* name;
+  Fault fault;
+  bool single;  // a full-memory read (single capture) first
+  int host;     // 127.0.43.host, + 10 for the second test
+};
+
+class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
+ protected:
+  void SetUp() override {
+    const StuckCase& c = GetParam();
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    address = "127.0.43." + std::to_string(c.host + (test.rfind("Close", 0) == 0 ? 10 : 0));
+    ASSERT_TRUE(fake.ListenTcp(address));
+    setup = brisolt::fake::InstallSetupReplies(fake);
+    setup->SetField(brisolt::fake::FakeSetup::kRun, "ON");
+    FakeWaveConfig cfg;
+    cfg.present = {1, 1, 0, 0, 0, 0, 0, 0};
+    cfg.screenSamples = 500;
+    cfg.memorySamples = 4000;
+    cfg.memoryBlock = 500;
+    waves.SetConfig(cfg);
+    const std::string header = FakeWaveforms::HeaderPacket(cfg, 128, 2 * 500 + 99, 0) + "\n";
+    const std::string memory = waves.MemoryPackets().front();
+    const std::string data = waves.ScreenPackets().at(1);
+    const std::string screen = c.fault == Fault::RepeatHeader ? header : data;
+    // Each repeat takes the instrument 10 ms, so the test's request is
+    // posted well before the link can be given up.
+    fake.On("PRIVate:WAVeform:DATA:DISP?", [screen](const std::string&) {
+      return std::optional<FakeReply>(FakeReply{screen, 10});
+    });
+    fake.On("PRIVate:WAVeform:DATA:ALL?", [memory](const std::string&) {
+      return std::optional<FakeReply>(FakeReply{memory, 10});
+    });
+    brisoltVisaSetTestResources("", VI_FALSE);
+    fake.Start();
+
+    product = CProductKLX300::Create(clock);
+    brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
+    v.openTimeoutMs = 300;
+    v.discoveryTimeoutMs = 1000;
+    v.trace = [](const std::string&) {};
+    auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &deviceClock);
+    dev->m_connectionType = brisolt::link::kConnectLan;
+    dev->m_lanAddress = address;
+    product->SetDevice(std::move(dev));
+    if (c.single) product->m_nSinglePending.store(1);
+    scope::SetAppFrameLink(&frame);
+    if (std::getenv("STUCK_TRACE"))
+      SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "T %s\n", l.c_str()); });
+    threads = std::make_unique<CDeviceThreads>(*product, frame);
+    ASSERT_TRUE(threads->Start());
+  }
+  void TearDown() override {
+    if (threads) threads->Stop();
+    threads.reset();
+    scope::SetAppFrameLink(nullptr);
+    fake.Stop();
+  }
+  bool Received(const std::string& line) {
+    for (const auto& c : fake.Commands())
+      if (c == line) return true;
+    return false;
+  }
+
+  std::string address;
+  FakeInstrument fake;
+  std::shared_ptr<brisolt::fake::FakeSetup> setup;
+  FakeWaveforms waves{fake};
+  EventLog log;
+  // Posts to the workers go to the threads; notifications are logged.
+  class Frame : public LoggingFrame {
+   public:
+    using LoggingFrame::LoggingFrame;
+    std::atomic<CDeviceThreads*> workers{nullptr};
+    bool PostToCommThread(plat::Message m) override {
+      CDeviceThreads* w = workers.load();
+      return w && w->PostToCommThread(std::move(m));
+    }
+    bool PostToDataThread(plat::Message m) override {
+      CDeviceThreads* w = workers.load();
+      return w && w->PostToDataThread(std::move(m));
+    }
+  } frame{log};
+  TestClock clock;
+  brisolt::link::FakeLinkClock deviceClock;
+  std::unique_ptr<CProductKLX300> product;
+  std::unique_ptr<CDeviceThreads> threads;
+};
+
+TEST_P(StuckInstrument, FetchesEndRequestsGoOutTheLinkIsLostAndTheCloseIsPrompt) {
+  frame.workers = threads.get();
+  // A request posted while the fetches repeat reaches the instrument.
+  ASSERT_TRUE(threads->PostToCommThread(plat::Message(ToUint(ScopeMessageId::SetChannelEnable), 2, 1)));
+  ASSERT_TRUE(log.WaitFor("sent-frame:1275(0,0)", 10000)) << "the link was never reported lost";
+  EXPECT_TRUE(fake.WaitForCommands(1, 100));
+  bool sent = false;
+  for (const auto& c : fake.Commands()) sent = sent || c.rfind("CHANnel3:DISPlay", 0) == 0;
+  EXPECT_TRUE(sent) << "the request never reached the instrument";
+  EXPECT_EQ(log.Count("sent-frame:1275(0,0)"), 1);
+  EXPECT_EQ(log.Count("frame:1278(0,0)"), 1);
+  EXPECT_EQ(product->m_bConnected.load(), 0);
+  EXPECT_EQ(product->m_nRunState.load(), 0);
+  EXPECT_EQ(product->m_nBoundedFetches.load(), 0);  // the close cleared it
+
+  const auto start = std::chrono::steady_clock::now();
+  threads->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(threads->Running(CDeviceThreads::Worker::Comm));
+}
+
+// The close while the instrument keeps repeating itself, before the link
+// is given up.
+TEST_P(StuckInstrument, CloseDuringTheRepeatsEndsWithinASecond) {
+  frame.workers = threads.get();
+  ASSERT_TRUE(fake.WaitForCommands(3, 5000));
+  const auto start = std::chrono::steady_clock::now();
+  threads->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StuckInstrument,
+                         ::testing::Values(StuckCase{"ScreenHeader", Fault::RepeatHeader, false, 20},
+                                           StuckCase{"ScreenData", Fault::RepeatData, false, 21},
+                                           StuckCase{"MemoryPacket", Fault::RepeatHeader, true, 22}),
+                         [](const ::testing::TestParamInfo<StuckCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The waveform-transfer tests' rig: a product linked to the fake instrument
+// over loopback TCP, its record sets installed as the data thread would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fake/fake_instrument.h"
+#include "fake/fake_waveforms.h"
+#include "platform/visa_test.h"
+#include "scope/channel.h"
+#include "scope/data_dso.h"
+#include "scope/frame_link.h"
+#include "scope/link/device.h"
+#include "scope/link/link_clock.h"
+#include "scope/link/protocol.h"
+#include "scope/message_ids.h"
+#include "scope/model_trace.h"
+#include "scope/product_klx300.h"
+
+#include "language_fixture.h"
+
+namespace protocol_test {
+
+using brisolt::fake::FakeInstrument;
+using brisolt::fake::FakeWaveforms;
+using brisolt::link::CDeviceVisaDSO;
+using brisolt::link::FakeLinkClock;
+using brisolt::link::TransportVariant;
+
+// Hands record sets straight to the product, as the data thread would, and
+// keeps every other message.
+class InstallingFrameLink final : public scope::IFrameLink {
+ public:
+  explicit InstallingFrameLink(CProduct& p) : product(p) {}
+  bool PostToCommThread(plat::Message m) override { return Keep(std::move(m)); }
+  bool PostToDataThread(plat::Message m) override {
+    if (m.id == static_cast<uint32_t>(scope::ScopeMessageId::NewWaveformData)) {
+      ++sets;
+      lastMask = static_cast<uint32_t>(m.wParam);
+      std::unique_ptr<WaveformSet> set(dynamic_cast<WaveformSet*>(m.payload.release()));
+      if (set) product.SetWaveforms(std::move(set));
+      return true;
+    }
+    return Keep(std::move(m));
+  }
+  bool PostToFrame(plat::Message m) override { return Keep(std::move(m)); }
+  void SendToFrame(plat::Message m) override { Keep(std::move(m)); }
+  bool PostToWindow(plat::WindowId, plat::Message m) override { return Keep(std::move(m)); }
+  bool Keep(plat::Message m) {
+    std::lock_guard<std::mutex> lock(mu);
+    kept.push_back(std::move(m));
+    return true;
+  }
+  CProduct& product;
+  int sets = 0;
+  uint32_t lastMask = 0;
+  std::mutex mu;
+  std::vector<plat::Message> kept;
+};
+
+// A product linked over loopback TCP to the fake instrument, whose sets are
+// installed at once. Address() names the loopback address of the test.
+class TransferRig : public ::testing::Test {
+ protected:
+  virtual std::string Address() = 0;
+  void SetUp() override {
+    address = Address();
+    ASSERT_TRUE(fake.ListenTcp(address));
+    brisoltVisaSetTestResources("", VI_FALSE);
+    fake.Start();
+    product = CProductKLX300::Create(clock);
+    protocol_test::UseEnglishTexts();
+    link = std::make_unique<InstallingFrameLink>(*product);
+    scope::SetAppFrameLink(link.get());
+    if (std::getenv("PROTOCOL_TRACE"))
+      SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
+    TransportVariant v = TransportVariant::Scope();
+    v.openTimeoutMs = 300;
+    v.discoveryTimeoutMs = 1000;
+    v.trace = [](const std::string&) {};
+    auto dev = std::make_unique<CDeviceVisaDSO>(v, &deviceClock);
+    dev->m_connectionType = brisolt::link::kConnectLan;
+    dev->m_lanAddress = address;
+    ASSERT_GE(dev->Find(), 1);
+    ASSERT_EQ(dev->Open(), 1);
+    product->SetDevice(std::move(dev));
+  }
+  void TearDown() override {
+    scope::SetAppFrameLink(nullptr);
+    fake.Stop();
+  }
+  const CDataDSO* Record(int i) { return product->GetChannel(i)->GetSampleRecord(); }
+  std::vector<int16_t> Samples(int i) {
+    const CDataDSO* r = Record(i);
+    return r ? std::vector<int16_t>(r->GetSamples(), r->GetSamples() + r->GetSampleCount()) : std::vector<int16_t>{};
+  }
+
+  std::string address;
+  FakeInstrument fake;
+  FakeWaveforms waves{fake};
+  FakeLinkClock clock;
+  FakeLinkClock deviceClock;
+  std::unique_ptr<CProductKLX300> product;
+  std::unique_ptr<InstallingFrameLink> link;
+};
+
+}  // namespace protocol_test
