@@ -48,6 +48,16 @@ class CDataDSO {
 
   CDataDSO(const CDataDSO&) = delete;
   CDataDSO& operator=(const CDataDSO&) = delete;
+  // Gives the record's memory to the kept buffers (RecycledSamples).
+  ~CDataDSO();
+
+  // Sample memory of records that are gone, for the next record's samples:
+  // a kept buffer of at least `samples` samples when there is one, else the
+  // largest kept one, else an empty one. It holds an earlier record's
+  // samples: the caller writes every sample it hands on. A few buffers of at
+  // most kRecycledSamples samples are kept, from any thread.
+  static std::vector<int16_t> RecycledSamples(int64_t samples);
+  static constexpr size_t kRecycledSamples = size_t{1} << 20;
 
   // First data sample (after framing and start skip) and their number.
   const int16_t* GetRecordData() const { return m_samples.data() + m_nDataOffset; }
