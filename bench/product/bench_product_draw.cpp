@@ -37,6 +37,20 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The reference: the median time of one copy of the frame's pixels.
+double MedianCopy(const GdiPixels& px) {
+  std::vector<uint32_t> copy(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
+  std::vector<double> copies;
+  for (int r = 0; r < 200; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), px.bits, copy.size() * sizeof(uint32_t));
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    copies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return Median(copies);
+}
+
 // 16000 samples per channel at 8 MS/s on 200 us/div: the 2 ms screen holds
 // all of them, decimated to the display size.
 std::unique_ptr<CDataDSO> Wave(CHorizontal* h, int channel, bool logic) {
@@ -96,20 +110,10 @@ void BM_ProductDraw(benchmark::State& state) {
     scene.product->Draw(dc);
     draws.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  // The reference: one copy of the frame's pixels.
   GdiPixels px{};
   GdiGetDCPixels(dc->GetSafeHdc(), &px);
-  std::vector<uint32_t> copy(static_cast<size_t>(kWidth) * kHeight);
-  std::vector<double> copies;
-  for (int r = 0; r < 200; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    std::memcpy(copy.data(), px.bits, copy.size() * sizeof(uint32_t));
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-    copies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
   const double draw = Median(draws);
-  const double copyTime = Median(copies);
+  const double copyTime = MedianCopy(px);
   state.counters["median_ms"] = draw * 1e3;
   state.counters["x_memcpy"] = copyTime > 0 ? draw / copyTime : 0.0;
   if (!tracesOff) {
@@ -159,16 +163,7 @@ void BM_FrameScene(benchmark::State& state) {
     product->Draw(dc);
     draws.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::vector<uint32_t> copy(static_cast<size_t>(kW) * kH);
-  std::vector<double> copies;
-  for (int r = 0; r < 200; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    std::memcpy(copy.data(), px.bits, copy.size() * sizeof(uint32_t));
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-    copies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  const double draw = Median(draws), copyTime = Median(copies);
+  const double draw = Median(draws), copyTime = MedianCopy(px);
   state.counters["median_ms"] = draw * 1e3;
   state.counters["x_memcpy"] = copyTime > 0 ? draw / copyTime : 0.0;
   product.reset();
