@@ -5,12 +5,14 @@
 // on both sides and are taken on a clock that does not sleep; add them to
 // both times to get the ratio as the user sees it.
 //
-// Reported: the "ratio" counter of each Transfer benchmark is its time per
-// turn divided by the floor's, measured in the same run (targets: the
-// full-memory transfer at most 1.1, the screen transfer the same at a
-// memory depth of 16M as at 4000).
+// Reported: each benchmark alternates a floor turn and a transfer turn on
+// one link; "ratio" is the median transfer turn divided by the median floor
+// turn (targets: the full-memory transfer at most 1.1, the screen transfer
+// the same at a memory depth of 16M as at 4000). Its time per iteration is
+// the two turns together.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -89,10 +91,20 @@ FakeWaveConfig Memory4x64000() {
   return c;
 }
 
-double g_screenFloor = 0, g_memoryFloor = 0;
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
-void RunFloor(benchmark::State& state, const char* address, FakeWaveConfig cfg, int depth, bool memory, double* floor) {
+// Each iteration times one turn of the floor and one of the product's
+// transfer on the same link, one after the other, so both see the same load
+// of a shared machine; the counters are the medians of each side and their
+// ratio.
+void RunPaired(benchmark::State& state, const char* address, FakeWaveConfig cfg, int depth, bool memory,
+               int depthValue = 0) {
   Rig rig(address, cfg, depth);
+  if (depthValue > 0) rig.product->GetHorizontal()->SetMemoryDepth(depthValue);
   if (!rig.ok) {
     state.SkipWithError("no fake instrument");
     return;
@@ -100,49 +112,32 @@ void RunFloor(benchmark::State& state, const char* address, FakeWaveConfig cfg, 
   std::vector<char> buffer(kReplyBufferSize + 1);
   const size_t packets = memory ? rig.waves.MemoryPackets().size() : rig.waves.ScreenPackets().size();
   const char* query = memory ? "PRIVate:WAVeform:DATA:ALL?" : "PRIVate:WAVeform:DATA:DISP?";
-  auto start = std::chrono::steady_clock::now();
-  int64_t turns = 0;
+  std::vector<double> floors, transfers;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     rig.RawTurn(query, packets, buffer);
-    ++turns;
-  }
-  *floor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(turns);
-  state.counters["packets"] = static_cast<double>(packets);
-}
-
-void RunTransfer(benchmark::State& state, const char* address, FakeWaveConfig cfg, int depth, bool memory,
-                 const double* floor, int depthValue = 0) {
-  Rig rig(address, cfg, depth);
-  if (depthValue > 0) rig.product->GetHorizontal()->SetMemoryDepth(depthValue);
-  if (!rig.ok) {
-    state.SkipWithError("no fake instrument");
-    return;
-  }
-  auto start = std::chrono::steady_clock::now();
-  int64_t turns = 0;
-  for (auto _ : state) {
+    const auto t1 = std::chrono::steady_clock::now();
     if (memory) rig.product->m_nSinglePending = 1;
     rig.product->ReadWaveform();
-    ++turns;
+    const auto t2 = std::chrono::steady_clock::now();
+    floors.push_back(std::chrono::duration<double>(t1 - t0).count());
+    transfers.push_back(std::chrono::duration<double>(t2 - t1).count());
   }
-  const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(turns);
-  if (*floor > 0) state.counters["ratio"] = t / *floor;
+  const double floor = Median(floors), transfer = Median(transfers);
+  state.counters["packets"] = static_cast<double>(packets);
+  state.counters["floor_us"] = floor * 1e6;
+  state.counters["transfer_us"] = transfer * 1e6;
+  if (floor > 0) state.counters["ratio"] = transfer / floor;
 }
 
-void BM_ScreenFloor(benchmark::State& s) { RunFloor(s, "127.0.9.200", Screen4(), 0, false, &g_screenFloor); }
-void BM_ScreenTransfer(benchmark::State& s) { RunTransfer(s, "127.0.9.201", Screen4(), 0, false, &g_screenFloor); }
+void BM_ScreenTransfer(benchmark::State& s) { RunPaired(s, "127.0.9.201", Screen4(), 0, false); }
 // The same screen transfer with a memory depth of 16M samples: a screen
 // record holds at most 2500 samples, so the depth must not cost anything.
-void BM_ScreenTransferDeep(benchmark::State& s) {
-  RunTransfer(s, "127.0.9.204", Screen4(), 0, false, &g_screenFloor, 16000000);
-}
-void BM_MemoryFloor(benchmark::State& s) { RunFloor(s, "127.0.9.202", Memory4x64000(), 3, true, &g_memoryFloor); }
-void BM_MemoryTransfer(benchmark::State& s) { RunTransfer(s, "127.0.9.203", Memory4x64000(), 3, true, &g_memoryFloor); }
+void BM_ScreenTransferDeep(benchmark::State& s) { RunPaired(s, "127.0.9.204", Screen4(), 0, false, 16000000); }
+void BM_MemoryTransfer(benchmark::State& s) { RunPaired(s, "127.0.9.203", Memory4x64000(), 3, true); }
 
-BENCHMARK(BM_ScreenFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenTransfer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenTransferDeep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MemoryFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryTransfer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <platform/gdi_bits.h>
 #include <scope/channel.h>
 #include <scope/data_dso.h>
+#include <scope/horizontal.h>
 #include <scope/math_calculate.h>
 #include <scope/measure.h>
 #include <scope/product_klx300.h>
@@ -34,6 +35,20 @@ double Median(std::vector<double> v) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The reference: the median time of one copy of the frame's pixels.
+double MedianCopy(const GdiPixels& px) {
+  std::vector<uint32_t> copy(static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
+  std::vector<double> copies;
+  for (int r = 0; r < 200; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), px.bits, copy.size() * sizeof(uint32_t));
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    copies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return Median(copies);
 }
 
 // 16000 samples per channel at 8 MS/s on 200 us/div: the 2 ms screen holds
@@ -95,20 +110,10 @@ void BM_ProductDraw(benchmark::State& state) {
     scene.product->Draw(dc);
     draws.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  // The reference: one copy of the frame's pixels.
   GdiPixels px{};
   GdiGetDCPixels(dc->GetSafeHdc(), &px);
-  std::vector<uint32_t> copy(static_cast<size_t>(kWidth) * kHeight);
-  std::vector<double> copies;
-  for (int r = 0; r < 200; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    std::memcpy(copy.data(), px.bits, copy.size() * sizeof(uint32_t));
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-    copies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
   const double draw = Median(draws);
-  const double copyTime = Median(copies);
+  const double copyTime = MedianCopy(px);
   state.counters["median_ms"] = draw * 1e3;
   state.counters["x_memcpy"] = copyTime > 0 ? draw / copyTime : 0.0;
   if (!tracesOff) {
@@ -119,6 +124,53 @@ void BM_ProductDraw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProductDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The streaming frame of the scope: a 1400 x 800 screen with CH1-CH4 on,
+// each carrying a 2500-sample screen record that spans the grid, nothing
+// else shown. Reported as "median_ms" and against one memcpy of the frame.
+void BM_FrameScene(benchmark::State& state) {
+  constexpr int kW = 1400, kH = 800;
+  auto product = CProductKLX300::Create();
+  HDC window = GdiCreateMemoryDC(1, 1);
+  CDC windowDC;
+  windowDC.Attach(window);
+  product->Layout(RECT{0, 0, kW, kH});
+  product->CreateScreenDC(&windowDC);
+  CHorizontal* h = product->GetHorizontal();
+  // 2500 samples across the 10 divisions of the timebase (ns per division).
+  const double rate = 2500.0 / (10.0 * static_cast<double>(h->GetTimebase()) * 1e-9);
+  auto set = std::make_unique<WaveformSet>();
+  set->mask = 0x0F;
+  for (int c = 0; c < 4; ++c) {
+    product->GetChannel(c)->SetEnabled(1);
+    std::vector<int16_t> v(2500);
+    for (size_t i = 0; i < v.size(); ++i)
+      v[i] = static_cast<int16_t>(std::lround(60.0 * std::sin(2 * M_PI * (static_cast<double>(i) + 90.0 * c) / 500.0)));
+    set->records[c] = CDataDSO::Create(h, 2, std::move(v), 2500, rate, 1000.0, 0, CDataDSO::Snapshot{}, 1.0, 0);
+  }
+  product->SetWaveforms(std::move(set));
+  CDC* dc = product->GetScreen()->GetMemoryDC();
+  GdiPixels px{};
+  if (dc == nullptr || !GdiGetDCPixels(dc->GetSafeHdc(), &px)) {
+    state.SkipWithError("scene not built");
+    windowDC.Detach();
+    DeleteDC(window);
+    return;
+  }
+  std::vector<double> draws;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    product->Draw(dc);
+    draws.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const double draw = Median(draws), copyTime = MedianCopy(px);
+  state.counters["median_ms"] = draw * 1e3;
+  state.counters["x_memcpy"] = copyTime > 0 ? draw / copyTime : 0.0;
+  product.reset();
+  windowDC.Detach();
+  DeleteDC(window);
+}
+BENCHMARK(BM_FrameScene)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // I/O library (and the transport's block read), next to the same exchange
 // over a plain socket, against the fake instrument on 127.0.9.220:5025.
 // Prints the ratios at the end (goal: round trip <= 1.2x raw, block
-// throughput >= 90 % of raw). The transport's fixed pauses are left out
+// throughput >= 95 % of raw). BM_BlockAlternating times both sides of the
+// block in one benchmark, alternating, and is the figure to quote. The transport's fixed pauses are left out
 // through a fake clock.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -11,8 +12,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,23 +127,29 @@ void BM_RawBlock(benchmark::State& state) {
   close(fd);
 }
 
-void BM_TransportBlock(benchmark::State& state) {
+std::unique_ptr<brisolt::link::CDeviceVisaDSO> OpenTransport(brisolt::link::FakeLinkClock* clock) {
   Fake();
-  brisolt::link::FakeLinkClock clock;  // no fixed pauses in the measure
   brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
   v.trace = [](const std::string&) {};
-  brisolt::link::CDeviceVisaDSO dev(v, &clock);
-  dev.m_connectionType = brisolt::link::kConnectLan;
-  dev.m_lanAddress = kAddress;
-  if (dev.Find() != 1 || dev.Open() != 1) {
+  auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, clock);
+  dev->m_connectionType = brisolt::link::kConnectLan;
+  dev->m_lanAddress = kAddress;
+  if (dev->Find() != 1 || dev->Open() != 1) return nullptr;
+  return dev;
+}
+
+void BM_TransportBlock(benchmark::State& state) {
+  brisolt::link::FakeLinkClock clock;  // no fixed pauses in the measure
+  auto dev = OpenTransport(&clock);
+  if (!dev) {
     state.SkipWithError("open failed");
     return;
   }
   std::vector<char> buf(brisolt::link::kReplyBufferSize + 1);
   for (auto _ : state) {
     int length = 0;
-    dev.Write("BLOCK?");
-    dev.Read(buf.data(), &length);
+    dev->Write("BLOCK?");
+    dev->Read(buf.data(), &length);
     if (length != static_cast<int>(kBlockSize + 1)) {
       state.SkipWithError("short block");
       break;
@@ -148,10 +158,65 @@ void BM_TransportBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (kBlockSize + 1));
 }
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The two sides in one benchmark: each iteration reads one block over the
+// raw socket and one through the transport, in alternating order, so both
+// see the same moments of a loaded machine. "of_raw" is the transport's
+// throughput in per cent of the raw socket's: the median raw block time over
+// the median transport block time.
+void BM_BlockAlternating(benchmark::State& state) {
+  brisolt::link::FakeLinkClock clock;
+  auto dev = OpenTransport(&clock);
+  if (!dev) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  const int fd = RawConnect();
+  std::vector<char> raw(20000), buf(brisolt::link::kReplyBufferSize + 1);
+  std::vector<double> rawTimes, transportTimes;
+  bool transportFirst = false;
+  using Clock = std::chrono::steady_clock;
+  auto rawBlock = [&] {
+    const auto t = Clock::now();
+    send(fd, "BLOCK?\n", 7, MSG_NOSIGNAL);
+    const size_t got = RawReceive(fd, raw.data(), raw.size(), kBlockSize + 1);
+    rawTimes.push_back(std::chrono::duration<double>(Clock::now() - t).count());
+    return got == kBlockSize + 1;
+  };
+  auto transportBlock = [&] {
+    const auto t = Clock::now();
+    int length = 0;
+    dev->Write("BLOCK?");
+    dev->Read(buf.data(), &length);
+    transportTimes.push_back(std::chrono::duration<double>(Clock::now() - t).count());
+    return length == static_cast<int>(kBlockSize + 1);
+  };
+  for (auto _ : state) {
+    const bool ok = transportFirst ? transportBlock() && rawBlock() : rawBlock() && transportBlock();
+    if (!ok) {
+      state.SkipWithError("short block");
+      break;
+    }
+    transportFirst = !transportFirst;
+  }
+  close(fd);
+  const double r = Median(rawTimes), t = Median(transportTimes);
+  state.counters["raw_us"] = r * 1e6;
+  state.counters["transport_us"] = t * 1e6;
+  if (t > 0) state.counters["of_raw"] = 100.0 * r / t;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * (kBlockSize + 1));
+}
+
 BENCHMARK(BM_RawRoundTrip)->UseRealTime();
 BENCHMARK(BM_VisaRoundTrip)->UseRealTime();
 BENCHMARK(BM_RawBlock)->UseRealTime();
 BENCHMARK(BM_TransportBlock)->UseRealTime();
+BENCHMARK(BM_BlockAlternating)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -162,10 +227,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred) continue;
       const std::string& name = r.run_name.function_name;
       if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") medians[name] = r.GetAdjustedRealTime();
+        if (r.aggregate_name == "median") {
+          medians[name] = r.GetAdjustedRealTime();
+          auto c = r.counters.find("of_raw");
+          if (c != r.counters.end()) blockOfRaw = c->second.value;
+        }
       } else {
         sums[name] += r.GetAdjustedRealTime();
         counts[name] += 1;
+        auto c = r.counters.find("of_raw");
+        if (c != r.counters.end()) lastOfRaw = c->second.value;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -178,6 +249,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> medians, sums;
   std::map<std::string, int> counts;
+  double blockOfRaw = -1.0, lastOfRaw = -1.0;  // BM_BlockAlternating
 };
 
 }  // namespace
@@ -203,6 +275,9 @@ int main(int argc, char** argv) {
   double bl = ratio("BM_TransportBlock", "BM_RawBlock");
   if (rt > 0) std::printf("round trip: I/O library / raw socket = %.2fx (goal <= 1.20x)\n", rt);
   if (bl > 0) std::printf("10 KB block: throughput = %.0f %% of raw socket (goal >= 95 %%)\n", 100.0 / bl);
+  const double alternating = reporter.blockOfRaw > 0 ? reporter.blockOfRaw : reporter.lastOfRaw;
+  if (alternating > 0)
+    std::printf("10 KB block, sides alternating: throughput = %.1f %% of raw socket (goal >= 95 %%)\n", alternating);
   benchmark::Shutdown();
   return 0;
 }

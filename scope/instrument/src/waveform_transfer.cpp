@@ -61,6 +61,18 @@ int16_t LittleInt16(const char* p) {
       static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8)));
 }
 
+// Samples from packet bytes: dst[i] = (src[i] ^ flip) - bias. A flip of
+// 0x80 reads the bytes as signed (a signed byte b is (b ^ 0x80) - 128).
+// Blocks of 16 with no overlap between the two arrays let the compiler
+// write vector code at the build's optimisation level.
+void BytesToSamples(int16_t* __restrict dst, const unsigned char* __restrict src, int64_t n, unsigned flip, int bias) {
+  constexpr int kBlock = 16;
+  int64_t i = 0;
+  for (; i + kBlock <= n; i += kBlock)
+    for (int k = 0; k < kBlock; ++k) dst[i + k] = static_cast<int16_t>(static_cast<int>(src[i + k] ^ flip) - bias);
+  for (; i < n; ++i) dst[i] = static_cast<int16_t>(static_cast<int>(src[i] ^ flip) - bias);
+}
+
 const char kNotReady[] = "数据没有准备好！！！！！！！！！！！！！";
 
 }  // namespace
@@ -102,19 +114,36 @@ bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
 
 namespace {
 
-// The communication thread's sample buffers, one per channel, kept from
-// fetch to fetch: a fetch writes only what arrives (no zero fill of the
-// memory depth) and each record gets a copy of exactly its samples. Buffers
-// above kKeptSamples are given back after the read.
+// The communication thread's sample buffers, one per channel: a fetch
+// writes only what arrives (no zero fill of the memory depth), and each
+// record then takes its channel's buffer, cut to exactly its samples. A
+// buffer is taken from the memory of records that are gone, so a stream of
+// records of one size writes over the same few buffers. Buffers above
+// kKeptSamples are given back after the read.
 struct Staging {
-  static constexpr size_t kKeptSamples = size_t{1} << 20;
+  static constexpr size_t kKeptSamples = CDataDSO::kRecycledSamples;
   std::array<std::vector<int16_t>, 8> samples;
   std::array<int64_t, 8> room{};  // samples usable in this fetch
   void Prepare(int channel, int64_t need) {
     auto& v = samples[static_cast<size_t>(channel)];
     need = std::max<int64_t>(need, 0);
-    if (static_cast<int64_t>(v.size()) < need) v.resize(static_cast<size_t>(need));
+    if (static_cast<int64_t>(v.size()) < need) {
+      std::vector<int16_t> kept = CDataDSO::RecycledSamples(need);
+      if (kept.size() > v.size()) v.swap(kept);
+      // Only the growth is cleared.
+      if (static_cast<int64_t>(v.size()) < need) v.resize(static_cast<size_t>(need));
+    }
     room[static_cast<size_t>(channel)] = need;
+  }
+  // The buffer of a channel with its first n samples, for a record.
+  std::vector<int16_t> Take(int channel, int64_t n) {
+    auto& v = samples[static_cast<size_t>(channel)];
+    n = std::clamp<int64_t>(n, 0, room[static_cast<size_t>(channel)]);
+    std::vector<int16_t> out;
+    out.swap(v);
+    out.resize(static_cast<size_t>(n));  // never longer than what the fetch wrote
+    room[static_cast<size_t>(channel)] = 0;
+    return out;
   }
   void Release() {
     for (auto& v : samples)
@@ -233,13 +262,12 @@ struct Fetcher {
   void StoreBlock(int k, int64_t at, const unsigned char* src, int64_t count) {
     if (at < 0) return;
     const int64_t end = std::min(at + count, Room(k));
-    int16_t* dst = Samples(k);
-    if (k < 4) {
-      const int offset = header.zeroOffset[static_cast<size_t>(k)];
-      for (int64_t i = at; i < end; ++i) dst[i] = static_cast<int16_t>(static_cast<int8_t>(*src++) - offset);
-    } else {
-      for (int64_t i = at; i < end; ++i) dst[i] = *src++;
-    }
+    if (end <= at) return;
+    // Analog bytes are signed, less the zero offset; logic bytes are lines.
+    if (k < 4)
+      BytesToSamples(Samples(k) + at, src, end - at, 0x80u, 128 + header.zeroOffset[static_cast<size_t>(k)]);
+    else
+      BytesToSamples(Samples(k) + at, src, end - at, 0u, 0);
   }
   int Memory() {
     started = clock.NowMs();
@@ -313,13 +341,9 @@ struct Fetcher {
         int16_t* dst = Samples(k);
         if (src == nullptr) {
           if (index < end) std::fill(dst + index, dst + end, int16_t{0});
-        } else if (k < 4) {
-          const unsigned char* p = src + j;
-          const int bias = 128 + header.zeroOffset[static_cast<size_t>(k)];
-          for (; index < end; ++index) dst[index] = static_cast<int16_t>(*p++ - bias);
-        } else {
-          const unsigned char* p = src + j;
-          for (; index < end; ++index) dst[index] = *p++;
+        } else if (index < end) {
+          const int bias = k < 4 ? 128 + header.zeroOffset[static_cast<size_t>(k)] : 0;
+          BytesToSamples(dst + index, src + j, end - index, 0u, bias);
         }
       }
       j += run;
@@ -367,6 +391,9 @@ struct Fetcher {
         if (channels == 0) return 0;
         targetPer = target / channels;
         Prepare(std::min<int64_t>(targetPer, kMaxScreenSamples));
+        // The buffers hold earlier samples: what the packets will not bring
+        // before their first byte stays 0.
+        Spread(0, nullptr, already, targetPer, channels);
         SetBounds(target, kPacketHeaderSize);
         continue;
       }
@@ -401,15 +428,13 @@ struct Fetcher {
              channels);
       already = at + dataLength;
     } while (already < target || !headerSeen);
+    // Data packets that announced less than the header: the rest stays 0.
+    Spread(already, nullptr, targetPer * channels - already, targetPer, channels);
     return static_cast<int>(std::min(targetPer, SmallestRoom()));
   }
 
-  // The record's own copy of a channel's first n samples.
-  std::vector<int16_t> TakeSamples(int k, int64_t n) const {
-    const auto& v = staging.samples[static_cast<size_t>(k)];
-    n = std::clamp<int64_t>(n, 0, Room(k));
-    return std::vector<int16_t>(v.begin(), v.begin() + n);
-  }
+  // A channel's first n samples, for its record.
+  std::vector<int16_t> TakeSamples(int k, int64_t n) { return staging.Take(k, n); }
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <span>
 
 #include "model_math.h"
@@ -77,7 +78,76 @@ void BucketExtremes(const int16_t* src, int64_t begin, int64_t end, int16_t* loO
   *hiAtOut = hiAt;
 }
 
+// The memory of records that are gone, handed to the next records: a
+// stream of records then reuses the same few buffers instead of allocating
+// and clearing new ones for every record. Records die on the data thread
+// and are made on the communication thread, hence the lock.
+class RecordMemory {
+ public:
+  static constexpr size_t kKept = 8;  // one waveform set
+
+  static RecordMemory& Instance() {
+    static RecordMemory* memory = new RecordMemory;  // outlives every record
+    return *memory;
+  }
+
+  std::vector<int16_t> TakeSamples(int64_t want) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (samples_.empty()) return {};
+    size_t pick = 0;
+    for (size_t i = 0; i < samples_.size(); ++i) {
+      const int64_t size = static_cast<int64_t>(samples_[i].size());
+      const int64_t best = static_cast<int64_t>(samples_[pick].size());
+      // The smallest that is large enough, else the largest.
+      if (best < want ? size > best : (size >= want && size < best)) pick = i;
+    }
+    std::vector<int16_t> v = std::move(samples_[pick]);
+    samples_[pick] = std::move(samples_.back());
+    samples_.pop_back();
+    return v;
+  }
+  void GiveSamples(std::vector<int16_t>&& v) {
+    if (v.capacity() == 0 || v.capacity() > CDataDSO::kRecycledSamples) return;
+    // Kept at its size: a next record of no more samples is written over it
+    // without a clear.
+    std::lock_guard<std::mutex> lock(mu_);
+    if (samples_.size() < kKept) samples_.push_back(std::move(v));
+  }
+  std::unique_ptr<int16_t[]> TakeDisplay() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!display_.empty()) {
+        std::unique_ptr<int16_t[]> d = std::move(display_.back());
+        display_.pop_back();
+        return d;
+      }
+    }
+    // Only what a view writes is read (GetDisplayCount): no clear needed.
+    return std::make_unique_for_overwrite<int16_t[]>(static_cast<size_t>(CDataDSO::kDisplaySize));
+  }
+  void GiveDisplay(std::unique_ptr<int16_t[]>&& d) {
+    if (!d) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (display_.size() < kKept) display_.push_back(std::move(d));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::vector<int16_t>> samples_;
+  std::vector<std::unique_ptr<int16_t[]>> display_;
+};
+
 }  // namespace
+
+CDataDSO::~CDataDSO() {
+  RecordMemory& memory = RecordMemory::Instance();
+  memory.GiveSamples(std::move(m_samples));
+  memory.GiveDisplay(std::move(m_display));
+}
+
+std::vector<int16_t> CDataDSO::RecycledSamples(int64_t samples) {
+  return RecordMemory::Instance().TakeSamples(samples);
+}
 
 std::unique_ptr<CDataDSO> CDataDSO::Create(CHorizontal* horizontal, int16_t format, std::vector<int16_t> samples,
                                            int64_t sampleCount, double sampleRate, double captureScale,
@@ -129,7 +199,7 @@ std::unique_ptr<CDataDSO> CDataDSO::Create(CHorizontal* horizontal, int16_t form
   r->m_nDataOffset = dataOffset;
   r->m_nDataCount = dataCount;
   r->m_nDisplayInterval = period;
-  r->m_display = std::make_unique<int16_t[]>(kDisplaySize);
+  r->m_display = RecordMemory::Instance().TakeDisplay();
   r->ComputeRecordTimes();
   r->m_bInterpolated = 0;
   return r;

@@ -1,5 +1,7 @@
 #include "scope/screen.h"
 
+#include <platform/gdi_bits.h>
+
 #include <typeinfo>
 
 CScreen::~CScreen() { ReleaseMemoryDC(); }
@@ -11,6 +13,42 @@ void CScreen::CreateGrids() {
 
 void CScreen::Draw(CDC* dc) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  bool usable = false;
+  std::vector<int64_t> key = KeptGraticuleKey(dc, &usable);
+  if (!usable) {
+    m_kept = KeptGraticule();
+    DrawBackground(dc);
+    return;
+  }
+  GdiPixels px{};
+  if (!GdiGetDCPixels(dc->GetSafeHdc(), &px) || px.bits == nullptr) {
+    DrawBackground(dc);
+    return;
+  }
+  if (m_kept.valid && m_kept.key == key) {
+    // The same black fill, then the grid's pixels as they came out on it.
+    RECT r = GetRect();
+    CBrush black(RGB(0, 0, 0));
+    dc->FillRect(&r, &black);
+    for (const auto& [index, pixel] : m_kept.pixels) px.bits[index] = pixel;
+    // Drawing a grid leaves the current position at its top-left corner.
+    const CGrid* last = m_nXY.load() == 1 && m_pSecondGrid ? static_cast<const CGrid*>(m_pSecondGrid.get())
+                                                           : static_cast<const CGrid*>(m_pMainGrid.get());
+    const RECT g = last->GetRect();
+    dc->MoveTo(g.left, g.top);
+    return;
+  }
+  DrawBackground(dc);
+  // The background is black but for the grids: keep what they drew.
+  m_kept = KeptGraticule();
+  const size_t n = static_cast<size_t>(px.width) * static_cast<size_t>(px.height);
+  for (size_t i = 0; i < n; ++i)
+    if (px.bits[i] != ColorrefToPixel(RGB(0, 0, 0))) m_kept.pixels.emplace_back(static_cast<uint32_t>(i), px.bits[i]);
+  m_kept.key = std::move(key);
+  m_kept.valid = true;
+}
+
+void CScreen::DrawBackground(CDC* dc) {
   RECT r = GetRect();
   CBrush black(RGB(0, 0, 0));
   dc->FillRect(&r, &black);
@@ -28,6 +66,56 @@ void CScreen::Draw(CDC* dc) {
       grid->Draw(dc);
   }
   if (m_nXY.load() == 1 && m_pSecondGrid) m_pSecondGrid->Draw(dc);
+}
+
+// The kept graticule serves only the screen's own bitmap drawn whole, in
+// device pixels, unclipped, with the grids of the screen's own kinds: then
+// the background is a function of the values below alone.
+std::vector<int64_t> CScreen::KeptGraticuleKey(CDC* dc, bool* usable) {
+  *usable = false;
+  std::vector<int64_t> key;
+  const HDC hdc = dc->GetSafeHdc();
+  if (dc != &m_memDC || GdiGetRecorder(hdc) != nullptr || !m_pMainGrid) return key;
+  GdiPixels px{};
+  if (!GdiGetDCPixels(hdc, &px) || px.width < 1 || px.height < 1) return key;
+  if (static_cast<uint64_t>(px.width) * static_cast<uint64_t>(px.height) > UINT32_MAX) return key;
+  const RECT r = GetRect();
+  const RECT all{0, 0, px.width, px.height};
+  RECT clip{};
+  POINT viewport{}, window{};
+  GetClipBox(hdc, &clip);
+  GetViewportOrgEx(hdc, &viewport);
+  GetWindowOrgEx(hdc, &window);
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  if (!same(r, all) || !same(clip, all) || GetMapMode(hdc) != MM_TEXT || viewport.x != 0 || viewport.y != 0 ||
+      window.x != 0 || window.y != 0 || GetROP2(hdc) != R2_COPYPEN)
+    return key;
+  const CGrid& main = *m_pMainGrid;
+  const RECT g = m_pMainGrid->GetRect();
+  if (typeid(main) != typeid(CGridDSO) || g.left < r.left || g.top < r.top || g.right > r.right || g.bottom > r.bottom)
+    return key;
+  const int xy = m_nXY.load() == 1 && m_pSecondGrid ? 1 : 0;
+  key = {px.width,
+         px.height,
+         g.left,
+         g.top,
+         g.right,
+         g.bottom,
+         m_pMainGrid->GetColor(),
+         m_pMainGrid->GetXDivisions(),
+         m_pMainGrid->GetYDivisions(),
+         xy};
+  if (xy == 1) {
+    const CGrid& second = *m_pSecondGrid;
+    if (typeid(second) != typeid(CGridKLX200R)) return key;
+    const RECT s = m_pSecondGrid->GetRect();
+    key.insert(key.end(), {s.left, s.top, s.right, s.bottom, m_pSecondGrid->GetColor(), m_pSecondGrid->GetXDivisions(),
+                           m_pSecondGrid->GetYDivisions()});
+  }
+  *usable = true;
+  return key;
 }
 
 void CScreen::SetRect(const RECT& rect) {

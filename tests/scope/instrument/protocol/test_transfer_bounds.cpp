@@ -46,7 +46,9 @@ class Bounds : public protocol_test::TransferRig {
         {"FailedFullReadEndsTheExportWithoutAFile", 9}, {"SingleCaptureReportsItsOutcomeInTheStatusBar", 10},
         {"OnlyRecordsClearTheBoundedCount", 11},
     };
+    static const std::map<std::string, int> kHost61 = {{"SamplesNotSentStayZero", 1}};
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (auto own = kHost61.find(name); own != kHost61.end()) return "127.0.61." + std::to_string(own->second);
     auto it = kHost.find(name);
     return "127.0.43." + std::to_string(it == kHost.end() ? 254 : it->second);
   }
@@ -333,6 +335,54 @@ TEST_F(Bounds, SingleCaptureReportsItsOutcomeInTheStatusBar) {
 
 // A read without records but without a bound (the instrument not ready)
 // leaves the count; records clear it.
+// The sample buffers are reused from fetch to fetch: samples a screen
+// transfer never brought (before the first data byte, or after data packets
+// that announce less than the header) are 0 in the record, never samples of
+// an earlier one.
+TEST_F(Bounds, SamplesNotSentStayZero) {
+  FakeWaveConfig c;
+  c.present = {1, 1, 0, 0, 0, 0, 0, 0};
+  c.screenSamples = 500;
+  c.screenPacketBytes = 200;
+  c.memorySamples = 4000;
+  c.memoryBlock = 500;
+  waves.SetConfig(c);
+  // Earlier records fill the buffers with samples that are not 0.
+  product->m_nSinglePending = 1;
+  product->ReadWaveform();
+  product->ReadWaveform();
+  ASSERT_EQ(link->sets, 2);
+  ASSERT_NE(Samples(1).at(100), 0);
+  link->sets = 0;
+
+  struct Case {
+    int64_t headerAlready;  // the header's already-sent field
+    int64_t dataFrom;       // first transfer position the data packet brings
+    int64_t dataTarget;     // the target the data packet announces
+  };
+  for (const Case& k : {Case{10, 10, 500}, Case{0, 0, 300}, Case{40, 60, 1000}}) {
+    SCOPED_TRACE(k.headerAlready);
+    const std::string header = FakeWaveforms::HeaderPacket(c, 128, 1000 + 99, k.headerAlready) + "\n";
+    const int64_t end = std::min<int64_t>(k.dataTarget, 500);
+    // Byte 0x85 is sample 5 at a zero offset of 0.
+    const std::string data = DataPacket(k.dataTarget, k.dataFrom, std::string(end - k.dataFrom, '\x85'));
+    const std::string rest = DataPacket(k.dataTarget, end, std::string(k.dataTarget - end, '\x86'));
+    auto served = std::make_shared<int>(0);
+    fake.On(kScreenQuery, [=](const std::string&) {
+      const int n = (*served)++;
+      return std::optional<FakeReply>(FakeReply{n == 0 ? header : n == 1 ? data : rest});
+    });
+    product->ReadWaveform();
+    ASSERT_EQ(link->sets, 1);
+    link->sets = 0;
+    const auto first = Samples(0), second = Samples(1);
+    ASSERT_EQ(first.size(), 500u);
+    ASSERT_EQ(second.size(), 500u);
+    for (int64_t i = 0; i < 500; ++i) ASSERT_EQ(first[i], i >= k.dataFrom && i < end ? 5 : 0) << i;
+    for (int64_t i = 0; i < 500; ++i) ASSERT_EQ(second[i], i < k.dataTarget - 500 ? 6 : 0) << i;
+  }
+}
+
 TEST_F(Bounds, OnlyRecordsClearTheBoundedCount) {
   GoodScreenFirst();
   FakeWaveConfig c = waves.Config();

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "model_fixture.h"
 #include "scope/grid.h"
@@ -225,4 +226,75 @@ TEST(ModelScreen, MemoryDCFollowsTheScreenSize) {
     EXPECT_TRUE(screen.HasBitmap());
   }
   EXPECT_EQ(GdiLiveObjectCount(), before);
+}
+
+namespace {
+
+std::vector<uint32_t> PixelsOf(HDC hdc) {
+  GdiPixels px{};
+  if (!GdiGetDCPixels(hdc, &px)) return {};
+  return std::vector<uint32_t>(px.bits, px.bits + static_cast<size_t>(px.width) * static_cast<size_t>(px.height));
+}
+
+// What one change asks of the screen, applied alike to the screen under test
+// and to a fresh one drawn into a plain bitmap.
+struct ScreenChange {
+  const char* what;
+  void (*apply)(CScreen& screen, HDC dc);
+};
+
+}  // namespace
+
+// The screen keeps its grids' pixels between frames of its own bitmap: every
+// frame must still equal a screen drawn from scratch, whatever changed, and
+// whatever was drawn over the last frame.
+TEST(ModelScreen, KeptGraticuleFollowsEveryChange) {
+  const ScreenChange changes[] = {
+      {"first frame", [](CScreen&, HDC) {}},
+      {"same again", [](CScreen&, HDC) {}},
+      {"grid colour", [](CScreen& s, HDC) { s.GetMainGrid()->SetColor(RGB(200, 10, 30)); }},
+      {"XY grid on", [](CScreen& s, HDC) { s.SetXYFlag(1), s.LayoutGrids(); }},
+      {"XY grid colour", [](CScreen& s, HDC) { s.GetSecondGrid()->SetColor(RGB(1, 2, 3)); }},
+      {"divisions", [](CScreen& s, HDC) { s.GetMainGrid()->SetDivisions(8, 6), s.LayoutGrids(); }},
+      {"XY grid off", [](CScreen& s, HDC) { s.SetXYFlag(0), s.LayoutGrids(); }},
+      {"clip", [](CScreen&, HDC dc) { IntersectClipRect(dc, 100, 50, 300, 200); }},
+      {"clip gone", [](CScreen&, HDC dc) { SelectClipRgn(dc, nullptr); }},
+      {"XOR lines", [](CScreen&, HDC dc) { SetROP2(dc, R2_XORPEN); }},
+      {"copy lines", [](CScreen&, HDC dc) { SetROP2(dc, R2_COPYPEN); }},
+      {"viewport", [](CScreen&, HDC dc) { SetViewportOrgEx(dc, 7, 3, nullptr); }},
+      {"viewport back", [](CScreen&, HDC dc) { SetViewportOrgEx(dc, 0, 0, nullptr); }},
+  };
+  model_test::Bitmap window(1, 1);
+  CScreen screen;
+  screen.CreateGrids();
+  screen.SetRect(RECT{0, 0, 640, 480});
+  ASSERT_TRUE(screen.CreateMemoryDC(window.dc()));
+  CDC* dc = screen.GetMemoryDC();
+  CScreen fresh;
+  fresh.CreateGrids();
+  fresh.SetRect(RECT{0, 0, 640, 480});
+  model_test::Bitmap reference(640, 480);
+  const HDC mine = dc->GetSafeHdc(), theirs = reference.hdc();
+  auto scribble = [](HDC h, int step) {
+    // Traces of the last frame, which the next background must clear.
+    for (int x = 0; x < 640; x += 3) SetPixelV(h, x, (x * 7 + step) % 480, RGB(255, 255, 0));
+  };
+  int step = 0;
+  for (const ScreenChange& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply(screen, mine);
+    c.apply(fresh, theirs);
+    for (int frame = 0; frame < 2; ++frame, ++step) {
+      scribble(mine, step);
+      scribble(theirs, step);
+      screen.Draw(dc);
+      fresh.Draw(reference.dc());
+      ASSERT_EQ(PixelsOf(mine), PixelsOf(theirs)) << frame;
+      POINT a{}, b{};
+      GetCurrentPositionEx(mine, &a);
+      GetCurrentPositionEx(theirs, &b);
+      EXPECT_EQ(a.x, b.x);
+      EXPECT_EQ(a.y, b.y);
+    }
+  }
 }

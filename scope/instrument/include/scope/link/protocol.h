@@ -15,8 +15,11 @@
 // at the first packet's size plus 8, and 2 s plus 1 ms per 10 announced bytes;
 // a fetch ending on a bound builds no records and counts towards the lost link.
 // A full-memory packet that skips samples ends the fetch. Samples go into
-// per-thread buffers kept between fetches (each record gets a copy of its
-// samples; buffers over 1M samples are freed after the read); a screen fetch
+// per-thread fetch buffers taken from the memory of records that are gone;
+// each record then takes its channel's buffer cut to the samples received
+// (buffers over 1M samples are freed after the read), and positions a screen
+// transfer never brought are 0, never an earlier fetch's samples; packet bytes
+// become samples in blocks of 16 the compiler vectorises; a screen fetch
 // makes room for at most 2500 samples per channel whatever the memory depth. A
 // full-memory read for an export that brings no record ends the export with
 // text 10099 and no file. The export writes a new file beside a regular (or

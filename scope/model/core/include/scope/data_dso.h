@@ -16,7 +16,10 @@
 // through `CDataDSO::Create`, which refuses a header that breaks the record
 // rules; a screen record's data are the samples after its start skip; display
 // series at most 64000 points; interpolation steps at least a thousandth of a
-// sample, its points kept on the data), channel positions and trigger levels
+// sample, its points kept on the data; a record gone gives its sample and
+// display memory to the next records: `CDataDSO::RecycledSamples`, at most 8
+// buffers of at most 1M samples kept, display buffers not cleared since only
+// the points a view writes are read), channel positions and trigger levels
 // saturated at +-`CChannel::kMaxScreenUnits` (1000000, in 1/25 division) where
 // they enter, `CChannel`/`CChannelDSO`/`CChannelKLX300` (option tables as
 // immutable snapshots published under a lock), the display type (one
@@ -61,6 +64,16 @@ class CDataDSO {
 
   CDataDSO(const CDataDSO&) = delete;
   CDataDSO& operator=(const CDataDSO&) = delete;
+  // Gives the record's memory to the kept buffers (RecycledSamples).
+  ~CDataDSO();
+
+  // Sample memory of records that are gone, for the next record's samples:
+  // a kept buffer of at least `samples` samples when there is one, else the
+  // largest kept one, else an empty one. It holds an earlier record's
+  // samples: the caller writes every sample it hands on. A few buffers of at
+  // most kRecycledSamples samples are kept, from any thread.
+  static std::vector<int16_t> RecycledSamples(int64_t samples);
+  static constexpr size_t kRecycledSamples = size_t{1} << 20;
 
   // First data sample (after framing and start skip) and their number.
   const int16_t* GetRecordData() const { return m_samples.data() + m_nDataOffset; }

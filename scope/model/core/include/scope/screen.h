@@ -9,8 +9,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <platform/cdc.h>
 
@@ -71,6 +74,18 @@ class CScreen {
 
  private:
   void ReleaseMemoryDC();
+  void DrawBackground(CDC* dc);
+
+  // The graticule pixels of the memory bitmap's last background, kept while
+  // nothing it depends on changes: a frame then fills the screen black and
+  // sets those pixels instead of drawing every grid line and dot again.
+  struct KeptGraticule {
+    bool valid = false;
+    std::vector<int64_t> key;                           // what the picture depends on
+    std::vector<std::pair<uint32_t, uint32_t>> pixels;  // index in the bitmap, pixel
+  };
+  std::vector<int64_t> KeptGraticuleKey(CDC* dc, bool* usable);
+  KeptGraticule m_kept;
 
   const Variant m_variant;
   mutable std::mutex m_rectLock;
