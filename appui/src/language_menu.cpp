@@ -15,7 +15,7 @@
 namespace appui {
 
 std::string ProgramLanguageFolder(LanguageProgram program) {
-  const std::string dir = platform::ProgramDirectory();
+  const std::string dir = plat::ProgramDirectory();
   if (dir.empty()) return std::string();
   return dir + "/language/" + GetLanguageProgramInfo(program).app + "/";
 }

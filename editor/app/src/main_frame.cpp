@@ -51,7 +51,7 @@ int IndexOfSpin(int command) {
   return -1;
 }
 
-void Trace(const char* text) { platform::DebugTrace(text); }
+void Trace(const char* text) { plat::DebugTrace(text); }
 
 }  // namespace
 

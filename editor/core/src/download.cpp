@@ -13,7 +13,7 @@ namespace {
 constexpr int kHalfSamples = kMaxSamples / 2;
 constexpr int kBlockDataBytes = kHalfSamples * 2;
 
-void Trace(const char* text) { platform::DebugTrace(text); }
+void Trace(const char* text) { plat::DebugTrace(text); }
 
 }  // namespace
 

@@ -59,7 +59,7 @@ void ArchiveWriter::Count(std::uint64_t n) {
 }
 
 void ArchiveWriter::String(std::string_view utf8) {
-  std::u16string s = platform::Utf8ToUtf16(utf8);
+  std::u16string s = plat::Utf8ToUtf16(utf8);
   std::uint64_t len = s.size();
   Byte(0xFF);  // Unicode tag
   Word(0xFFFE);
@@ -206,7 +206,7 @@ bool ArchiveReader::String(std::string* utf8, std::size_t maxChars) {
   for (std::size_t i = 0; i < units.size(); ++i)
     units[i] = unicode ? static_cast<char16_t>(p_[2 * i] | (p_[2 * i + 1] << 8))
                        : static_cast<char16_t>(p_[i]);  // ANSI read as Latin-1
-  *utf8 = platform::Utf16ToUtf8(units);
+  *utf8 = plat::Utf16ToUtf8(units);
   p_ += bytes;
   return true;
 }

@@ -457,7 +457,7 @@ COLORREF GdiPaperShade(COLORREF c) {
 
 void GdiTrace(const char* line) {
   if (line == nullptr) return;
-  platform::DebugTrace(line);
+  plat::DebugTrace(line);
 }
 
 UINT WINAPI GetObjectType(HGDIOBJ h) {

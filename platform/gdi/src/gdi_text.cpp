@@ -459,7 +459,7 @@ int WINAPI DrawTextW(HDC, LPCWSTR, int, LPRECT, UINT) { return 0; }
 
 // ---------------------------------------------------------------------------
 // UTF-8 conveniences
-std::wstring GdiWidenUtf8(std::string_view utf8) { return platform::Utf8ToWide(utf8); }
+std::wstring GdiWidenUtf8(std::string_view utf8) { return plat::Utf8ToWide(utf8); }
 
 namespace {
 std::wstring FromUtf8(const char* text, int bytes) {

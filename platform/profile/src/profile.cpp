@@ -4,7 +4,7 @@
 
 #include "platform/profile.h"
 
-namespace platform {
+namespace plat {
 namespace {
 
 bool IsSpace(char16_t c) {
@@ -164,4 +164,4 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
   return ProfileString(*data, section, key, default_value, buffer_chars);
 }
 
-}  // namespace platform
+}  // namespace plat

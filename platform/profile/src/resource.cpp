@@ -5,7 +5,7 @@
 
 #include "platform/profile.h"
 
-namespace platform {
+namespace plat {
 namespace {
 
 struct Registry {
@@ -40,4 +40,4 @@ std::optional<std::span<const unsigned char>> FindResource(std::string_view type
   return it->second;
 }
 
-}  // namespace platform
+}  // namespace plat

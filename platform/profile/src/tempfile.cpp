@@ -10,7 +10,7 @@
 
 #include "platform/profile.h"
 
-namespace platform {
+namespace plat {
 namespace {
 
 class Fd {
@@ -138,4 +138,4 @@ std::string ProgramDirectory() {
   return path.substr(0, slash);
 }
 
-}  // namespace platform
+}  // namespace plat

@@ -2,7 +2,7 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 
-namespace platform {
+namespace plat {
 namespace {
 
 std::u16string DecodeUtf16(std::string_view bytes, bool big_endian) {
@@ -47,4 +47,4 @@ std::u16string DecodeText(std::string_view bytes, TextEncoding* detected) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace plat

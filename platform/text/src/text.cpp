@@ -1,7 +1,7 @@
 // The one UTF-8 decoder and the encoders around it.
 #include "platform/text.h"
 
-namespace platform {
+namespace plat {
 namespace {
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
@@ -171,4 +171,4 @@ std::string Utf8PrefixUtf16Units(std::string_view utf8, std::size_t max_units) {
   return std::string(utf8.substr(0, i));
 }
 
-}  // namespace platform
+}  // namespace plat

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace platform {
+namespace plat {
 namespace {
 std::atomic<DebugTraceSink> g_sink{nullptr};
 }  // namespace
@@ -42,4 +42,4 @@ void DebugTrace(std::string_view line) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-}  // namespace platform
+}  // namespace plat

@@ -51,7 +51,7 @@ TransportVariant TransportVariant::Editor() {
   return v;
 }
 
-void TransportTrace(const std::string& line) { platform::DebugTrace(line); }
+void TransportTrace(const std::string& line) { plat::DebugTrace(line); }
 
 bool IsDottedIPv4(const std::string& text) {
   int parts = 0;

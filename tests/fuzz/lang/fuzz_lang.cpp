@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t v = 0;
     if (std::from_chars(k.data(), k.data() + k.size(), v).ec == std::errc()) MenuKeyPositions(v);
   }
-  const auto profile = platform::ProfileData::Parse(bytes);
-  platform::ProfileString(profile, "App", "8888", "", CIniReader::kNameBufferChars);
-  platform::ProfileSectionEntries(profile, "App", 64);
+  const auto profile = plat::ProfileData::Parse(bytes);
+  plat::ProfileString(profile, "App", "8888", "", CIniReader::kNameBufferChars);
+  plat::ProfileSectionEntries(profile, "App", 64);
 
   // Through a file, as the table reads it.
   static const std::string path = TempPath();

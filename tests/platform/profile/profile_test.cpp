@@ -6,14 +6,14 @@
 
 #include "platform/profile.h"
 
-using platform::TextEncoding;
+using plat::TextEncoding;
 
 namespace {
 
 using Entries = std::vector<std::string>;
 
 Entries Section(std::string_view bytes, std::size_t buffer = 18000, std::string_view name = "App") {
-  return platform::ProfileSectionEntries(platform::ProfileData::Parse(bytes), name, buffer);
+  return plat::ProfileSectionEntries(plat::ProfileData::Parse(bytes), name, buffer);
 }
 
 struct DecodeCase {
@@ -57,7 +57,7 @@ TEST(DecodeText, DetectsEncodingFromTheBytes) {
   };
   for (const auto& c : cases) {
     TextEncoding got{};
-    const std::string text = platform::Utf16ToUtf8(platform::DecodeText(c.bytes, &got));
+    const std::string text = plat::Utf16ToUtf8(plat::DecodeText(c.bytes, &got));
     EXPECT_EQ(got, c.encoding) << c.what;
     EXPECT_EQ(text, c.utf8) << c.what;
   }
@@ -122,48 +122,48 @@ TEST(ProfileSection, BufferCountsUtf16Units) {
 
 TEST(ProfileString, LooksUpOneKey) {
   const auto data =
-      platform::ProfileData::Parse("[App]\n8888=\"English\"\nQuote='x\nBare\n8888=second\nlong=abcdef\n[Other]\nk=v\n");
-  EXPECT_EQ(platform::ProfileString(data, "App", "8888", "", 260), "English");
-  EXPECT_EQ(platform::ProfileString(data, "app", "QUOTE", "", 260), "'x");
-  EXPECT_EQ(platform::ProfileString(data, "App", "Bare", "dflt", 260), "dflt");
-  EXPECT_EQ(platform::ProfileString(data, "App", "missing", "dflt", 260), "dflt");
-  EXPECT_EQ(platform::ProfileString(data, "None", "k", "dflt", 260), "dflt");
-  EXPECT_EQ(platform::ProfileString(data, "App", "long", "", 4), "abc");
-  EXPECT_EQ(platform::ProfileString(data, "App", "long", "", 0), "");
-  EXPECT_EQ(platform::ProfileString(data, "Other", "k", "", 260), "v");
+      plat::ProfileData::Parse("[App]\n8888=\"English\"\nQuote='x\nBare\n8888=second\nlong=abcdef\n[Other]\nk=v\n");
+  EXPECT_EQ(plat::ProfileString(data, "App", "8888", "", 260), "English");
+  EXPECT_EQ(plat::ProfileString(data, "app", "QUOTE", "", 260), "'x");
+  EXPECT_EQ(plat::ProfileString(data, "App", "Bare", "dflt", 260), "dflt");
+  EXPECT_EQ(plat::ProfileString(data, "App", "missing", "dflt", 260), "dflt");
+  EXPECT_EQ(plat::ProfileString(data, "None", "k", "dflt", 260), "dflt");
+  EXPECT_EQ(plat::ProfileString(data, "App", "long", "", 4), "abc");
+  EXPECT_EQ(plat::ProfileString(data, "App", "long", "", 0), "");
+  EXPECT_EQ(plat::ProfileString(data, "Other", "k", "", 260), "v");
 }
 
 TEST(ProfileFile, MissingOrUnreadableFileGivesNothing) {
-  EXPECT_TRUE(platform::GetPrivateProfileSection("App", "/nonexistent/x.lug", 18000).empty());
-  EXPECT_TRUE(platform::GetPrivateProfileSection("App", "/", 18000).empty());
-  EXPECT_EQ(platform::GetPrivateProfileString("App", "8888", "d", "/nonexistent/x.lug", 260), "d");
-  EXPECT_FALSE(platform::ProfileData::Load("/").has_value());
+  EXPECT_TRUE(plat::GetPrivateProfileSection("App", "/nonexistent/x.lug", 18000).empty());
+  EXPECT_TRUE(plat::GetPrivateProfileSection("App", "/", 18000).empty());
+  EXPECT_EQ(plat::GetPrivateProfileString("App", "8888", "d", "/nonexistent/x.lug", 260), "d");
+  EXPECT_FALSE(plat::ProfileData::Load("/").has_value());
 }
 
 TEST(Utf16Units, PrefixNeverSplitsACharacter) {
   const std::string s =
       "a\xF0\x9F\x98\x80"
       "b";  // 1 + 2 + 1 units
-  EXPECT_EQ(platform::Utf16Length(s), 4u);
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(s, 1), "a");
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(s, 2), "a");
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(s, 3), "a\xF0\x9F\x98\x80");
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(s, 99), s);
-  EXPECT_EQ(platform::Utf8ToUtf16("\xFF"), std::u16string(1, u'\xFFFD'));
+  EXPECT_EQ(plat::Utf16Length(s), 4u);
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(s, 1), "a");
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(s, 2), "a");
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(s, 3), "a\xF0\x9F\x98\x80");
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(s, 99), s);
+  EXPECT_EQ(plat::Utf8ToUtf16("\xFF"), std::u16string(1, u'\xFFFD'));
 }
 
 TEST(Resources, RegisteredBytesAreFoundByTypeAndId) {
   static const unsigned char bytes[] = {1, 2, 3};
-  EXPECT_FALSE(platform::FindResource("Test", 7).has_value());
-  platform::RegisterResource("Test", 7, bytes);
-  const auto found = platform::FindResource("Test", 7);
+  EXPECT_FALSE(plat::FindResource("Test", 7).has_value());
+  plat::RegisterResource("Test", 7, bytes);
+  const auto found = plat::FindResource("Test", 7);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->data(), bytes);
   EXPECT_EQ(found->size(), 3u);
-  EXPECT_FALSE(platform::FindResource("Test", 8).has_value());
-  EXPECT_FALSE(platform::FindResource("Other", 7).has_value());
-  platform::UnregisterResource("Test", 7);
-  EXPECT_FALSE(platform::FindResource("Test", 7).has_value());
+  EXPECT_FALSE(plat::FindResource("Test", 8).has_value());
+  EXPECT_FALSE(plat::FindResource("Other", 7).has_value());
+  plat::UnregisterResource("Test", 7);
+  EXPECT_FALSE(plat::FindResource("Test", 7).has_value());
 }
 
 }  // namespace

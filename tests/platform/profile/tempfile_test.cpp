@@ -67,7 +67,7 @@ class TempFileTest : public ::testing::Test {
 TEST_F(TempFileTest, WritesIntoThePrivateRuntimeFolder) {
   ScopedEnv run("XDG_RUNTIME_DIR", (root_ / "run").string());
   const std::string bytes("[App]\r\n8888=English\r\n\0\xFF", 23);
-  const std::string path = platform::WriteUserTempFile("brisolt", "brisolt-default.lug", Bytes(bytes));
+  const std::string path = plat::WriteUserTempFile("brisolt", "brisolt-default.lug", Bytes(bytes));
   EXPECT_EQ(path, (root_ / "run" / "brisolt-default.lug").string());
   EXPECT_EQ(Read(path), bytes);
   struct stat st {};
@@ -76,7 +76,7 @@ TEST_F(TempFileTest, WritesIntoThePrivateRuntimeFolder) {
 
   // Written again: the old file is replaced, not appended to.
   const std::string shorter = "[App]\r\n";
-  EXPECT_EQ(platform::WriteUserTempFile("brisolt", "brisolt-default.lug", Bytes(shorter)), path);
+  EXPECT_EQ(plat::WriteUserTempFile("brisolt", "brisolt-default.lug", Bytes(shorter)), path);
   EXPECT_EQ(Read(path), shorter);
 }
 
@@ -85,7 +85,7 @@ TEST_F(TempFileTest, ReplacesALinkInsteadOfWritingThroughIt) {
   const fs::path victim = root_ / "victim.txt";
   std::ofstream(victim) << "keep";
   fs::create_symlink(victim, root_ / "run" / "x.lug");
-  const std::string path = platform::WriteUserTempFile("brisolt", "x.lug", Bytes("new"));
+  const std::string path = plat::WriteUserTempFile("brisolt", "x.lug", Bytes("new"));
   ASSERT_FALSE(path.empty());
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(path)));
   EXPECT_EQ(Read(path), "new");
@@ -103,7 +103,7 @@ TEST_F(TempFileTest, FallsBackToAPrivateCacheFolder) {
     ScopedEnv run("XDG_RUNTIME_DIR", runtime);
     ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
     ScopedEnv home("HOME", (root_ / "home").string());
-    const std::string path = platform::WriteUserTempFile("quennet", "quennet-default.lug", Bytes("q"));
+    const std::string path = plat::WriteUserTempFile("quennet", "quennet-default.lug", Bytes("q"));
     EXPECT_EQ(path, (root_ / "home" / ".cache" / "quennet" / "quennet-default.lug").string())
         << runtime.value_or("(unset)");
     EXPECT_EQ(fs::status(root_ / "home" / ".cache" / "quennet").permissions(), fs::perms::owner_all);
@@ -111,7 +111,7 @@ TEST_F(TempFileTest, FallsBackToAPrivateCacheFolder) {
   }
   ScopedEnv run("XDG_RUNTIME_DIR", std::nullopt);
   ScopedEnv cache("XDG_CACHE_HOME", (root_ / "xdgcache").string());
-  EXPECT_EQ(platform::WriteUserTempFile("quennet", "q.lug", Bytes("q")),
+  EXPECT_EQ(plat::WriteUserTempFile("quennet", "q.lug", Bytes("q")),
             (root_ / "xdgcache" / "quennet" / "q.lug").string());
 }
 
@@ -123,24 +123,24 @@ TEST_F(TempFileTest, RefusesAnUnsafeAppFolder) {
   fs::create_directory_symlink(root_ / "elsewhere", root_ / "cache" / "linked");
   fs::create_directory(root_ / "cache" / "shared");
   fs::permissions(root_ / "cache" / "shared", fs::perms::all, fs::perm_options::replace);
-  EXPECT_EQ(platform::WriteUserTempFile("linked", "a.lug", Bytes("x")), "");
+  EXPECT_EQ(plat::WriteUserTempFile("linked", "a.lug", Bytes("x")), "");
   EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
-  EXPECT_EQ(platform::WriteUserTempFile("shared", "a.lug", Bytes("x")), "");
+  EXPECT_EQ(plat::WriteUserTempFile("shared", "a.lug", Bytes("x")), "");
   EXPECT_FALSE(fs::exists(root_ / "cache" / "shared" / "a.lug"));
 }
 
 TEST_F(TempFileTest, RejectsNamesThatAreNotOnePathComponent) {
   ScopedEnv run("XDG_RUNTIME_DIR", (root_ / "run").string());
   for (const char* name : {"", ".", "..", "a/b", "../x.lug"})
-    EXPECT_EQ(platform::WriteUserTempFile("brisolt", name, Bytes("x")), "") << name;
-  EXPECT_EQ(platform::WriteUserTempFile("../evil", "x.lug", Bytes("x")), "");
+    EXPECT_EQ(plat::WriteUserTempFile("brisolt", name, Bytes("x")), "") << name;
+  EXPECT_EQ(plat::WriteUserTempFile("../evil", "x.lug", Bytes("x")), "");
   // A folder where the file should go cannot be replaced.
   fs::create_directory(root_ / "run" / "dir.lug");
-  EXPECT_EQ(platform::WriteUserTempFile("brisolt", "dir.lug", Bytes("x")), "");
+  EXPECT_EQ(plat::WriteUserTempFile("brisolt", "dir.lug", Bytes("x")), "");
 }
 
 TEST(ProgramDirectory, IsTheFolderOfThisTest) {
-  const std::string dir = platform::ProgramDirectory();
+  const std::string dir = plat::ProgramDirectory();
   ASSERT_FALSE(dir.empty());
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_NE(dir.back(), '/');

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char32_t R = platform::kReplacementChar;
+constexpr char32_t R = plat::kReplacementChar;
 
 struct Utf8Case {
   const char* what;
@@ -52,7 +52,7 @@ const Utf8Case kUtf8Cases[] = {
 TEST(Utf8, EachBrokenByteIsOneReplacementAndNothingElseIsLost) {
   for (const Utf8Case& c : kUtf8Cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(platform::Utf8ToUtf32(c.bytes), c.chars);
+    EXPECT_EQ(plat::Utf8ToUtf32(c.bytes), c.chars);
     // The same rule through every UTF-8 entry point.
     std::u16string utf16;
     for (char32_t cp : c.chars) {
@@ -63,18 +63,18 @@ TEST(Utf8, EachBrokenByteIsOneReplacementAndNothingElseIsLost) {
         utf16.push_back(static_cast<char16_t>(cp));
       }
     }
-    EXPECT_EQ(platform::Utf8ToUtf16(c.bytes), utf16);
-    EXPECT_EQ(platform::Utf16Length(c.bytes), utf16.size());
-    EXPECT_EQ(platform::Utf8ToWide(c.bytes), std::wstring(c.chars.begin(), c.chars.end()));
+    EXPECT_EQ(plat::Utf8ToUtf16(c.bytes), utf16);
+    EXPECT_EQ(plat::Utf16Length(c.bytes), utf16.size());
+    EXPECT_EQ(plat::Utf8ToWide(c.bytes), std::wstring(c.chars.begin(), c.chars.end()));
     const bool valid = c.chars.find(R) == std::u32string::npos;
-    EXPECT_EQ(platform::IsValidUtf8(c.bytes), valid);
+    EXPECT_EQ(plat::IsValidUtf8(c.bytes), valid);
     // Well-formed text goes back byte for byte; broken text becomes
     // well-formed text that decodes to the same characters.
-    const std::string back = platform::Utf32ToUtf8(c.chars);
+    const std::string back = plat::Utf32ToUtf8(c.chars);
     if (valid) {
       EXPECT_EQ(back, c.bytes);
     }
-    EXPECT_EQ(platform::Utf8ToUtf32(back), c.chars);
+    EXPECT_EQ(plat::Utf8ToUtf32(back), c.chars);
   }
 }
 
@@ -82,9 +82,9 @@ TEST(Utf8, NeverReadsPastTheEndOfTheView) {
   // The lead byte's sequence would run on into the bytes after the view.
   const std::string storage = "x\xE2\x82\xAC";
   const std::string_view cut(storage.data(), 2);
-  EXPECT_EQ(platform::Utf8ToUtf32(cut), (std::u32string{U'x', R}));
+  EXPECT_EQ(plat::Utf8ToUtf32(cut), (std::u32string{U'x', R}));
   std::size_t i = 1;
-  EXPECT_FALSE(platform::NextUtf8(cut, i).has_value());
+  EXPECT_FALSE(plat::NextUtf8(cut, i).has_value());
   EXPECT_EQ(i, 2u);
 }
 
@@ -100,31 +100,31 @@ TEST(Utf16, LoneSurrogatesBecomeOneReplacementEach) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(platform::Utf16ToUtf32(c.units), c.chars);
-    EXPECT_EQ(platform::Utf16ToUtf8(c.units), platform::Utf32ToUtf8(c.chars));
+    EXPECT_EQ(plat::Utf16ToUtf32(c.units), c.chars);
+    EXPECT_EQ(plat::Utf16ToUtf8(c.units), plat::Utf32ToUtf8(c.chars));
   }
 }
 
 TEST(Utf32, ValuesThatAreNoCharactersBecomeReplacements) {
   const std::u32string in{U'a', static_cast<char32_t>(0xD800), static_cast<char32_t>(0x110000),
                           static_cast<char32_t>(0xFFFFFFFF), U'z'};
-  EXPECT_EQ(platform::Utf32ToUtf8(in), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz");
+  EXPECT_EQ(plat::Utf32ToUtf8(in), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz");
   const std::wstring wide{L'a', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00),
                           static_cast<wchar_t>(0xDC00)};
-  EXPECT_EQ(platform::WideToUtf32(wide), (std::u32string{U'a', U'\U0001F600', R}));
+  EXPECT_EQ(plat::WideToUtf32(wide), (std::u32string{U'a', U'\U0001F600', R}));
 }
 
 TEST(Utf16Units, APrefixNeverSplitsACharacterAndCountsReplacements) {
   const std::string text =
       "a\xF0\x9F\x98\x80\xFF"
       "b";  // a, U+1F600 (2 units), FFFD, b
-  EXPECT_EQ(platform::Utf16Length(text), 5u);
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(text, 0), "");
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(text, 1), "a");
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(text, 2), "a");
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(text, 3), "a\xF0\x9F\x98\x80");
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(text, 4), "a\xF0\x9F\x98\x80\xFF");
-  EXPECT_EQ(platform::Utf8PrefixUtf16Units(text, 99), text);
+  EXPECT_EQ(plat::Utf16Length(text), 5u);
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(text, 0), "");
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(text, 1), "a");
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(text, 2), "a");
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(text, 3), "a\xF0\x9F\x98\x80");
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(text, 4), "a\xF0\x9F\x98\x80\xFF");
+  EXPECT_EQ(plat::Utf8PrefixUtf16Units(text, 99), text);
 }
 
 }  // namespace

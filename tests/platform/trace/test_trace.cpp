@@ -72,7 +72,7 @@ class Trace : public ::testing::Test {
     Lines().clear();
   }
   void TearDown() override {
-    platform::SetDebugTraceSink(nullptr);
+    plat::SetDebugTraceSink(nullptr);
     if (had_)
       setenv("BRISOLT_DEBUG_TRACE", old_.c_str(), 1);
     else
@@ -86,38 +86,38 @@ class Trace : public ::testing::Test {
 
 TEST_F(Trace, AnInstalledSinkGetsEachLineAsGivenWhateverTheSwitch) {
   unsetenv("BRISOLT_DEBUG_TRACE");
-  EXPECT_EQ(platform::SetDebugTraceSink(&Collect), nullptr);
+  EXPECT_EQ(plat::SetDebugTraceSink(&Collect), nullptr);
   StderrCapture err;
   ASSERT_TRUE(err.ok()) << "no temporary file for standard error";
-  platform::DebugTrace("USB: clear halt failed\n");
-  platform::DebugTrace("refused to delete");
-  platform::DebugTrace(std::string_view("a\0b", 3));
+  plat::DebugTrace("USB: clear halt failed\n");
+  plat::DebugTrace("refused to delete");
+  plat::DebugTrace(std::string_view("a\0b", 3));
   EXPECT_EQ(Lines(),
             (std::vector<std::string>{"USB: clear halt failed\n", "refused to delete", std::string("a\0b", 3)}));
   EXPECT_EQ(err.Text(), "");
   // Null puts the default back and returns the sink it replaces.
-  EXPECT_EQ(platform::SetDebugTraceSink(nullptr), &Collect);
-  platform::DebugTrace("not collected");
+  EXPECT_EQ(plat::SetDebugTraceSink(nullptr), &Collect);
+  plat::DebugTrace("not collected");
   EXPECT_EQ(Lines().size(), 3u);
 }
 
 TEST_F(Trace, WithoutASinkNothingIsWrittenUnlessTheSwitchIsSet) {
   unsetenv("BRISOLT_DEBUG_TRACE");
-  EXPECT_FALSE(platform::DebugTraceSwitchOn());
+  EXPECT_FALSE(plat::DebugTraceSwitchOn());
   StderrCapture err;
   ASSERT_TRUE(err.ok()) << "no temporary file for standard error";
-  platform::DebugTrace("Write\t*IDN?\n");
+  plat::DebugTrace("Write\t*IDN?\n");
   EXPECT_EQ(err.Text(), "");
 }
 
 TEST_F(Trace, WithTheSwitchEachLineGoesToStandardErrorWithOneLineEnd) {
   setenv("BRISOLT_DEBUG_TRACE", "1", 1);
-  EXPECT_TRUE(platform::DebugTraceSwitchOn());
+  EXPECT_TRUE(plat::DebugTraceSwitchOn());
   StderrCapture err;
   ASSERT_TRUE(err.ok()) << "no temporary file for standard error";
-  platform::DebugTrace("Write\t*IDN?\n");
-  platform::DebugTrace("CGdiObject::DeleteObject: the layer refused");
-  platform::DebugTrace("");
+  plat::DebugTrace("Write\t*IDN?\n");
+  plat::DebugTrace("CGdiObject::DeleteObject: the layer refused");
+  plat::DebugTrace("");
   EXPECT_EQ(err.Text(), "Write\t*IDN?\nCGdiObject::DeleteObject: the layer refused\n\n");
 }
 
@@ -133,11 +133,11 @@ TEST_F(Trace, ControlCharactersFromOutsideCannotReachTheTerminal) {
       {"tab\tand\nline ends stay\n", "tab\tand\nline ends stay\n"},
       {"\xC3\xA9 UTF-8 stays", "\xC3\xA9 UTF-8 stays\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::DebugTraceStderrText(c.line), c.written);
+  for (const auto& c : cases) EXPECT_EQ(plat::DebugTraceStderrText(c.line), c.written);
   setenv("BRISOLT_DEBUG_TRACE", "1", 1);
   StderrCapture err;
   ASSERT_TRUE(err.ok()) << "no temporary file for standard error";
-  platform::DebugTrace("serial \x1B[2Jx\n");
+  plat::DebugTrace("serial \x1B[2Jx\n");
   EXPECT_EQ(err.Text(), "serial \\x1B[2Jx\n");
 }
 

@@ -28,7 +28,7 @@
 // HILIGHT 0xFFFFFF, LIGHT 0xE3E3E3, SHADOW 0xA0A0A0, DKSHADOW 0x696969, FACE
 // 0xF0F0F0; handles validated against a table, never reused; DeleteObject of a
 // selected object fails, and the wrappers then keep their handle and send a
-// line to the one debug trace (`GdiTrace` -> `platform::DebugTrace`);
+// line to the one debug trace (`GdiTrace` -> `plat::DebugTrace`);
 // `CSelectedFont` (`platform/cdc.h`) is the one way to select a font made for
 // one call: it restores font, text colour and background mode, then deletes the
 // font; a `CDC` marked `IsPrinting` (set by `CProduct::DrawForPrint`) draws

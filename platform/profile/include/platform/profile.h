@@ -40,7 +40,7 @@
 // Utf8PrefixUtf16Units) the readers use, one broken-sequence rule for all.
 #include "platform/text.h"
 
-namespace platform {
+namespace plat {
 
 enum class TextEncoding { Utf8, Utf8Bom, Latin1, Utf16Le, Utf16Be };
 
@@ -124,4 +124,4 @@ void UnregisterResource(std::string_view type, int id);
 // nullopt when no resource of that type and identifier is registered.
 std::optional<std::span<const unsigned char>> FindResource(std::string_view type, int id);
 
-}  // namespace platform
+}  // namespace plat

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace plat {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 
@@ -54,4 +54,4 @@ std::size_t Utf16Length(std::string_view utf8);
 // a character is never split (a pair of surrogates stays whole or goes).
 std::string Utf8PrefixUtf16Units(std::string_view utf8, std::size_t max_units);
 
-}  // namespace platform
+}  // namespace plat

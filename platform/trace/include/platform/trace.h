@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace plat {
 
 using DebugTraceSink = void (*)(std::string_view line);
 
@@ -32,4 +32,4 @@ bool DebugTraceSwitchOn();
 // The bytes the default writes to standard error for one line.
 std::string DebugTraceStderrText(std::string_view line);
 
-}  // namespace platform
+}  // namespace plat

@@ -8,13 +8,13 @@ constexpr const char* kSection = "App";
 }
 
 std::string CIniReader::ReadLanguageName() const {
-  return platform::GetPrivateProfileString(kSection, "8888", "", path_, kNameBufferChars);
+  return plat::GetPrivateProfileString(kSection, "8888", "", path_, kNameBufferChars);
 }
 
 int CIniReader::SplitEntries(const std::vector<std::string>& entries, std::vector<std::string>& keys,
                              std::vector<std::string>& values) {
   for (const auto& raw : entries) {
-    const std::string entry = platform::Utf8PrefixUtf16Units(raw, kEntryBufferChars - 1);
+    const std::string entry = plat::Utf8PrefixUtf16Units(raw, kEntryBufferChars - 1);
     const auto eq = entry.find('=');
     if (eq == std::string::npos) {
       keys.emplace_back();
@@ -28,11 +28,11 @@ int CIniReader::SplitEntries(const std::vector<std::string>& entries, std::vecto
 }
 
 int CIniReader::ReadSection(std::vector<std::string>& keys, std::vector<std::string>& values) const {
-  return SplitEntries(platform::GetPrivateProfileSection(kSection, path_, kSectionBufferChars), keys, values);
+  return SplitEntries(plat::GetPrivateProfileSection(kSection, path_, kSectionBufferChars), keys, values);
 }
 
 int CIniReader::ReadSectionFromBytes(std::string_view file_bytes, std::vector<std::string>& keys,
                                      std::vector<std::string>& values) {
-  const auto data = platform::ProfileData::Parse(file_bytes);
-  return SplitEntries(platform::ProfileSectionEntries(data, kSection, kSectionBufferChars), keys, values);
+  const auto data = plat::ProfileData::Parse(file_bytes);
+  return SplitEntries(plat::ProfileSectionEntries(data, kSection, kSectionBufferChars), keys, values);
 }

@@ -29,5 +29,5 @@ std::span<const unsigned char> BuiltInLanguageFile(LanguageProgram program) { re
 void RegisterBuiltInLanguage(LanguageProgram program) {
   const std::span<const unsigned char> bytes = BuiltInLanguageFile(program);
   if (bytes.empty()) return;  // the program's language library is not linked in
-  platform::RegisterResource(kLanguageResourceType, GetLanguageProgramInfo(program).resource_id, bytes);
+  plat::RegisterResource(kLanguageResourceType, GetLanguageProgramInfo(program).resource_id, bytes);
 }

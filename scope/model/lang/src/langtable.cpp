@@ -54,14 +54,14 @@ CLanguageTable::~CLanguageTable() {
 
 void CLanguageTable::ExtractDefaultLanguage() {
   const auto& info = GetLanguageProgramInfo(program_);
-  const auto resource = platform::FindResource(kLanguageResourceType, info.resource_id);
+  const auto resource = plat::FindResource(kLanguageResourceType, info.resource_id);
   if (!resource || resource->empty()) return;
-  std::string path = platform::WriteUserTempFile(info.app, info.default_file, *resource);
+  std::string path = plat::WriteUserTempFile(info.app, info.default_file, *resource);
   if (!path.empty()) default_path_ = std::move(path);
 }
 
 void CLanguageTable::FindLanguageFiles() {
-  const std::string dir = platform::ProgramDirectory();
+  const std::string dir = plat::ProgramDirectory();
   FindLanguageFiles(dir.empty() ? std::string() : dir + "/language/");
 }
 

@@ -29,7 +29,7 @@ class LiveObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     TraceLines().clear();
-    previous_ = platform::SetDebugTraceSink(&CollectTrace);
+    previous_ = plat::SetDebugTraceSink(&CollectTrace);
     p = MakeProduct();
     // Everything the screen can show at once: four traces, the math
     // channel, all measurements of a source and the cursors.
@@ -48,12 +48,12 @@ class LiveObjects : public ::testing::Test {
     c.SetMode(1);
     c.FormatReadout();
   }
-  void TearDown() override { platform::SetDebugTraceSink(previous_); }
+  void TearDown() override { plat::SetDebugTraceSink(previous_); }
 
   std::unique_ptr<CProductKLX300> p;
 
  private:
-  platform::DebugTraceSink previous_ = nullptr;
+  plat::DebugTraceSink previous_ = nullptr;
 };
 
 TEST_F(LiveObjects, RepaintingTheWholeScreenLeavesTheCountWhereItStarted) {

@@ -259,20 +259,20 @@ TEST(BuiltInLanguage, EachProgramWritesItsOwnFileUnchanged) {
   EXPECT_EQ(scope.GetText(10005), "No instrument was connected");
   editor.Load();
   EXPECT_EQ(editor.GetText(10005), "Successfully import waveform data!");
-  platform::UnregisterResource(kLanguageResourceType, 352);
-  platform::UnregisterResource(kLanguageResourceType, 322);
+  plat::UnregisterResource(kLanguageResourceType, 352);
+  plat::UnregisterResource(kLanguageResourceType, 322);
 }
 
 TEST(BuiltInLanguage, WithoutTheResourceOrAFolderThePathStaysEmpty) {
   RuntimeDir runtime;
-  platform::UnregisterResource(kLanguageResourceType, 352);
+  plat::UnregisterResource(kLanguageResourceType, 352);
   CLanguageTable table;
   table.ExtractDefaultLanguage();
   EXPECT_EQ(table.GetDefaultFilePath(), "");
   EXPECT_FALSE(std::filesystem::exists(runtime / "brisolt-default.lug"));
 
   static const unsigned char nothing[1] = {0};
-  platform::RegisterResource(kLanguageResourceType, 352, std::span<const unsigned char>(nothing, 0));
+  plat::RegisterResource(kLanguageResourceType, 352, std::span<const unsigned char>(nothing, 0));
   table.ExtractDefaultLanguage();
   EXPECT_EQ(table.GetDefaultFilePath(), "");
 
@@ -281,7 +281,7 @@ TEST(BuiltInLanguage, WithoutTheResourceOrAFolderThePathStaysEmpty) {
   std::filesystem::create_directory(runtime / "brisolt-default.lug");
   table.ExtractDefaultLanguage();
   EXPECT_EQ(table.GetDefaultFilePath(), "");
-  platform::UnregisterResource(kLanguageResourceType, 352);
+  plat::UnregisterResource(kLanguageResourceType, 352);
 }
 
 // ---- the process-wide lookup -------------------------------------------------

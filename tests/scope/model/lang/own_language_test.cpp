@@ -31,9 +31,9 @@ TEST(OwnLanguageFile, AMissingFileRegistersNoResource) {
   const int scope_id = GetLanguageProgramInfo(LanguageProgram::Scope).resource_id;
   RegisterBuiltInLanguage(LanguageProgram::Editor);
   RegisterBuiltInLanguage(LanguageProgram::Scope);
-  EXPECT_FALSE(platform::FindResource(kLanguageResourceType, editor_id).has_value());
-  ASSERT_TRUE(platform::FindResource(kLanguageResourceType, scope_id).has_value());
-  EXPECT_EQ(platform::FindResource(kLanguageResourceType, scope_id)->size(),
+  EXPECT_FALSE(plat::FindResource(kLanguageResourceType, editor_id).has_value());
+  ASSERT_TRUE(plat::FindResource(kLanguageResourceType, scope_id).has_value());
+  EXPECT_EQ(plat::FindResource(kLanguageResourceType, scope_id)->size(),
             BuiltInLanguageFile(LanguageProgram::Scope).size());
 }
 

@@ -13,8 +13,8 @@ namespace testsupport {
 
 class TraceCapture {
  public:
-  TraceCapture() : previous_(platform::SetDebugTraceSink(&Collect)) { Lines().clear(); }
-  ~TraceCapture() { platform::SetDebugTraceSink(previous_); }
+  TraceCapture() : previous_(plat::SetDebugTraceSink(&Collect)) { Lines().clear(); }
+  ~TraceCapture() { plat::SetDebugTraceSink(previous_); }
   TraceCapture(const TraceCapture&) = delete;
   TraceCapture& operator=(const TraceCapture&) = delete;
 
@@ -32,7 +32,7 @@ class TraceCapture {
  private:
   static void Collect(std::string_view line) { Lines().emplace_back(line); }
 
-  platform::DebugTraceSink previous_;
+  plat::DebugTraceSink previous_;
 };
 
 }  // namespace testsupport

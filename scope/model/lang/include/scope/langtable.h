@@ -51,7 +51,7 @@ class CLanguageTable {
   CLanguageTable& operator=(const CLanguageTable&) = delete;
 
   // Writes the program's registered "Language" resource unchanged to the
-  // per-user temporary folder (platform::WriteUserTempFile) under the
+  // per-user temporary folder (plat::WriteUserTempFile) under the
   // program's own file name and remembers the path. Without the resource,
   // with an empty one or when the write fails, the path stays empty.
   void ExtractDefaultLanguage();
