@@ -15,9 +15,11 @@ constexpr int kMaxPageDpi = 300;
 
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
+// Reads the pixels only: the screen's repaint stays free to restore just
+// what it drew over last time.
 QImage ImageOf(HDC dc) {
-  GdiPixels px{};
-  if (dc == nullptr || !GdiGetDCPixels(dc, &px)) return {};
+  GdiConstPixels px{};
+  if (dc == nullptr || !GdiReadDCPixels(dc, &px)) return {};
   return QImage(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32);
 }
 

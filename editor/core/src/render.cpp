@@ -1,6 +1,7 @@
 // Drawing of the editor screen: background and graticule, the anti-aliased
 // curve of the view window, and the level and index labels.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -53,7 +54,8 @@ constexpr std::int64_t kTileColumns = 16;
 // The kept picture laid onto the target at (left, top) with black
 // transparent, as TransparentStretchBlt lays it at its own size, visiting
 // only the marked rows (the rest of the picture is black).
-void LayOnMarked(const CurvePicture& pic, const GdiPixels& px, const RECT& clip, int left, int top) {
+void LayOnMarked(const CurvePicture& pic, const GdiPixels& px, const RECT& clip, int left, int top,
+                 std::vector<RECT>* drawn) {
   const std::int64_t x0 = std::max<std::int64_t>({left, clip.left, 0});
   const std::int64_t x1 = std::min<std::int64_t>({static_cast<std::int64_t>(left) + pic.width, clip.right, px.width});
   const std::int64_t y0 = std::max<std::int64_t>({top, clip.top, 0});
@@ -73,6 +75,8 @@ void LayOnMarked(const CurvePicture& pic, const GdiPixels& px, const RECT& clip,
     if (r0 >= r1) continue;  // no ink in these columns
     r0 = std::max<std::int64_t>(y0, top + r0);
     r1 = std::min<std::int64_t>(y1, top + r1);
+    if (r0 >= r1) continue;
+    drawn->push_back(RECT{static_cast<LONG>(tx), static_cast<LONG>(r0), static_cast<LONG>(tx1), static_cast<LONG>(r1)});
     for (std::int64_t y = r0; y < r1; ++y) {
       const std::uint32_t* in = pic.pixels.data() + (y - top) * pic.width;
       std::uint32_t* out = px.bits + y * stride;
@@ -145,34 +149,55 @@ void DrawOnKeptPicture(CurvePicture& kept, const std::vector<plat::aa::PointF>& 
 // made in device pixels, the points and the pen scaled with the mapping, and
 // laid on one to one, so the curve spans the grid at the page's resolution.
 // The screen keeps its picture (`kept`) between repaints: only the rows the
-// last curve touched are cleared and only those of the new one laid on.
-void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int viewStart, int viewEnd,
-               CurvePicture* kept) {
+// last curve touched are cleared and only those of the new one laid on, and
+// the boxes laid on go to `drawn`. False when the curve went onto the
+// target some other way (a fresh picture and the keyed blit).
+bool DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int viewStart, int viewEnd,
+               CurvePicture* kept, std::vector<RECT>* drawn) {
   const int n = viewEnd - viewStart;
-  if (n < 1) return;
+  if (n < 1) return true;
   const std::int64_t gw = static_cast<std::int64_t>(g.right) - g.left;
   const std::int64_t gh = static_cast<std::int64_t>(g.bottom) - g.top;
-  if (gw < 1 || gh < 1 || gw >= kMaxCurveSide || gh >= kMaxCurveSide) return;
+  if (gw < 1 || gh < 1 || gw >= kMaxCurveSide || gh >= kMaxCurveSide) return true;
 
   // The grid in device pixels.
   POINT corners[2] = {{g.left, g.top}, {g.right, g.bottom}};
-  if (!::LPtoDP(dc->GetSafeHdc(), corners, 2)) return;
+  if (!::LPtoDP(dc->GetSafeHdc(), corners, 2)) return true;
   const std::int64_t dw = static_cast<std::int64_t>(corners[1].x) - corners[0].x;
   const std::int64_t dh = static_cast<std::int64_t>(corners[1].y) - corners[0].y;
-  if (dw < 1 || dh < 1 || dw >= kMaxCurveSide || dh >= kMaxCurveSide) return;
+  if (dw < 1 || dh < 1 || dw >= kMaxCurveSide || dh >= kMaxCurveSide) return true;
   const bool scaled = dw != gw || dh != gh;
   const double sx = static_cast<double>(dw) / static_cast<double>(gw);
   const double sy = static_cast<double>(dh) / static_cast<double>(gh);
   const int w = static_cast<int>(dw) + 1;
   const int h = static_cast<int>(dh) + 1;
 
-  std::vector<plat::aa::PointF> points(static_cast<std::size_t>(n) + 1);
-  for (int i = 0; i <= n; ++i) {
-    const auto x = static_cast<int>(gw * i / n);
-    const int y = CurveRow(static_cast<int>(gh), samples[static_cast<std::size_t>(viewStart + i)]);
-    points[static_cast<std::size_t>(i)] = scaled
-                                              ? plat::aa::PointF(static_cast<float>(x * sx), static_cast<float>(y * sy))
-                                              : plat::aa::PointF(static_cast<float>(x), static_cast<float>(y));
+  const auto count = static_cast<std::size_t>(n) + 1;
+  const double* from = samples.data() + viewStart;
+  auto point = [&](std::size_t i) {
+    const auto x = static_cast<int>(gw * static_cast<std::int64_t>(i) / n);
+    const int y = CurveRow(static_cast<int>(gh), from[i]);
+    return scaled ? plat::aa::PointF(static_cast<float>(x * sx), static_cast<float>(y * sy))
+                  : plat::aa::PointF(static_cast<float>(x), static_cast<float>(y));
+  };
+  std::vector<plat::aa::PointF> fresh;
+  std::vector<plat::aa::PointF>& points = kept != nullptr ? kept->curvePoints : fresh;
+  const std::int64_t grid[4] = {gw, gh, dw, dh};
+  if (kept != nullptr && std::equal(grid, grid + 4, kept->curveGrid) && kept->curvePoints.size() == count &&
+      kept->curveSamples.size() == count) {
+    // Only the points whose sample changed (bit for bit: a NaN too).
+    for (std::size_t i = 0; i < count; ++i) {
+      if (std::bit_cast<std::uint64_t>(from[i]) == std::bit_cast<std::uint64_t>(kept->curveSamples[i])) continue;
+      kept->curveSamples[i] = from[i];
+      points[i] = point(i);
+    }
+  } else {
+    points.resize(count);
+    for (std::size_t i = 0; i < count; ++i) points[i] = point(i);
+    if (kept != nullptr) {
+      kept->curveSamples.assign(from, from + count);
+      std::copy(grid, grid + 4, kept->curveGrid);
+    }
   }
   const float width = scaled ? static_cast<float>(std::max(1.0, std::min(sx, sy))) : 1.0f;
   const plat::aa::Pen pen(plat::aa::Color(kCurveArgb), width);
@@ -181,16 +206,16 @@ void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int v
   RECT clip{};
   if (kept != nullptr && !scaled && PlainColourTarget(dc->GetSafeHdc(), &target, &clip)) {
     DrawOnKeptPicture(*kept, points, pen, w, h);
-    LayOnMarked(*kept, target, clip, corners[0].x, corners[0].y);
-    return;
+    LayOnMarked(*kept, target, clip, corners[0].x, corners[0].y, drawn);
+    return true;
   }
 
   CDC mem;
-  if (!mem.CreateCompatibleDC(dc)) return;
+  if (!mem.CreateCompatibleDC(dc)) return false;
   CBitmap bitmap;
-  if (!bitmap.CreateCompatibleBitmap(dc, w, h)) return;
+  if (!bitmap.CreateCompatibleBitmap(dc, w, h)) return false;
   HGDIOBJ old = mem.SelectObject(bitmap.GetSafeHandle());
-  if (old == nullptr) return;
+  if (old == nullptr) return false;
   mem.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
   if (auto graphics = plat::aa::Graphics::FromHDC(mem.GetSafeHdc())) {
     graphics->SetSmoothingMode(plat::aa::SmoothingModeAntiAlias);
@@ -208,18 +233,30 @@ void DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int v
     TransparentStretchBlt(dc->GetSafeHdc(), g.left, g.top, w, h, mem.GetSafeHdc(), w, h);
   }
   mem.SelectObject(old);
+  return false;
 }
 
-void DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd) {
+// The level and index labels. Each text's box goes to `drawn`, widened by
+// the text's height on every side for the glyphs' overhang and fringes (on
+// a plain target, where logical units are device pixels); false when the
+// text's alignment puts it elsewhere than its box.
+bool DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd, std::vector<RECT>* drawn) {
   const CSelectedFont font(dc, CFont::MakeLogFont(15, L"Arial", ANSI_CHARSET));
-  if (!font.ok()) return;
+  if (!font.ok()) return true;
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(kLabelColor);
+  const bool boxed = ::GetTextAlign(dc->GetSafeHdc()) == (TA_LEFT | TA_TOP | TA_NOUPDATECP);
 
   const std::int64_t left = g.left, top = g.top, right = g.right, bottom = g.bottom;
-  auto put = [dc](std::int64_t x, std::int64_t y, const std::wstring& text) {
-    dc->TextOut(static_cast<int>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)),
-                static_cast<int>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX)), text);
+  auto put = [dc, drawn](std::int64_t x, std::int64_t y, const std::wstring& text) {
+    const int tx = static_cast<int>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
+    const int ty = static_cast<int>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
+    dc->TextOut(tx, ty, text);
+    const SIZE size = dc->GetTextExtent(text);
+    const std::int64_t m = std::max<std::int64_t>(size.cy, 1);
+    auto sat = [](std::int64_t v) { return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    drawn->push_back(
+        RECT{sat(tx - m), sat(ty - m), sat(std::int64_t{tx} + size.cx + m), sat(std::int64_t{ty} + size.cy + m)});
   };
 
   const std::wstring top100 = L"100%";
@@ -236,17 +273,35 @@ void DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd) {
   const std::int64_t row = (top + bottom) / 2 + 1;
   put(left + 1, row, first);
   put(right - 1 - dc->GetTextExtent(last).cx, row, last);
+  return boxed;
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Copies the kept pixels of rows y0..y1, columns x0..x1 back onto the target.
+void CopyBack(const KeptBackground& kept, const GdiPixels& px, std::int64_t x0, std::int64_t x1, std::int64_t y0,
+              std::int64_t y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  if (x0 == 0 && x1 == px.width) {
+    std::copy(kept.pixels.begin() + y0 * px.width, kept.pixels.begin() + y1 * px.width, px.bits + y0 * px.width);
+    return;
+  }
+  for (std::int64_t y = y0; y < y1; ++y)
+    std::copy(kept.pixels.begin() + y * px.width + x0, kept.pixels.begin() + y * px.width + x1,
+              px.bits + y * px.width + x0);
+}
+
 // The screen's background and graticule onto the context: copied from the
 // kept pixels when they were drawn for this layout and target size, drawn
 // (and kept) otherwise. Only a plain 32-bit colour target without a clip
-// takes the copy; others are drawn as always.
-void DrawBackground(CScreen& screen, CDC* dc, KeptBackground& kept) {
+// takes the copy; others are drawn as always. When the target is the
+// bitmap the last repaint drew and its write stamp (`stamp`, taken before
+// this repaint touched it) is the one taken after that repaint, only the
+// boxes that repaint drew over are copied back. True when the target now
+// shows exactly the kept pixels within the screen.
+bool DrawBackground(CScreen& screen, CDC* dc, KeptBackground& kept, std::uint64_t stamp) {
   GdiPixels px{};
   RECT clip{};
   const bool plain = PlainColourTarget(dc->GetSafeHdc(), &px, &clip) && clip.left == 0 && clip.top == 0 &&
@@ -261,23 +316,29 @@ void DrawBackground(CScreen& screen, CDC* dc, KeptBackground& kept) {
     const std::int64_t x1 = std::clamp<std::int64_t>(rect.right, x0, px.width);
     const std::int64_t y0 = std::clamp<std::int64_t>(rect.top, 0, px.height);
     const std::int64_t y1 = std::clamp<std::int64_t>(rect.bottom, y0, px.height);
-    if (x0 == 0 && x1 == px.width) {
-      std::copy(kept.pixels.begin() + y0 * px.width, kept.pixels.begin() + y1 * px.width, px.bits + y0 * px.width);
+    const KeptBackground::DrawnOver& last = kept.last;
+    const auto bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
+    if (last.stamp != 0 && last.stamp == stamp && last.bitmap == bitmap && last.bits == px.bits &&
+        last.width == px.width && last.height == px.height && last.generation == kept.generation) {
+      // Everywhere else the target still shows the kept pixels.
+      for (const RECT& b : last.boxes)
+        CopyBack(kept, px, std::max<std::int64_t>(x0, b.left), std::min<std::int64_t>(x1, b.right),
+                 std::max<std::int64_t>(y0, b.top), std::min<std::int64_t>(y1, b.bottom));
     } else {
-      for (std::int64_t y = y0; y < y1; ++y)
-        std::copy(kept.pixels.begin() + y * px.width + x0, kept.pixels.begin() + y * px.width + x1,
-                  px.bits + y * px.width + x0);
+      CopyBack(kept, px, x0, x1, y0, y1);
     }
-    return;
+    return true;
   }
   screen.Draw(dc);
-  if (!plain) return;
+  if (!plain) return false;
   kept.screen = rect;
   kept.grid = grid;
   kept.width = px.width;
   kept.height = px.height;
   kept.rop2 = ::GetROP2(dc->GetSafeHdc());
   kept.pixels.assign(px.bits, px.bits + count);
+  ++kept.generation;
+  return true;
 }
 
 }  // namespace
@@ -368,14 +429,32 @@ void MergeVerticalRuns(std::vector<plat::aa::PointF>& points) {
 void CProduct::Draw(CDC* dc) {
   if (!drawingEnabled || !screen_ || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   if (!background_) background_ = std::make_unique<KeptBackground>();
-  DrawBackground(*screen_, dc, *background_);
+  KeptBackground& background = *background_;
+  // Before anything below takes the pixels (which counts as a write).
+  const std::uint64_t stamp = GdiGetDCWriteStamp(dc->GetSafeHdc());
+  const bool plain = DrawBackground(*screen_, dc, background, stamp);
+  background.last.stamp = 0;
+  std::vector<RECT> drawn;
+  drawn.swap(background.last.boxes);  // reuses the storage
+  drawn.clear();
   const RECT g = screen_->GetGridRect();
   // The window shown, as indexes into the valid samples.
   const int start = std::clamp(viewStart, 0, count_ - 1);
   const int end = std::clamp(viewEnd, start, count_ - 1);
   if (!curve_) curve_ = std::make_unique<CurvePicture>();
-  DrawCurve(dc, g, samples_, start, end, curve_.get());
-  DrawLabels(dc, g, start, end);
+  const bool curveBoxed = DrawCurve(dc, g, samples_, start, end, curve_.get(), &drawn);
+  const bool labelsBoxed = DrawLabels(dc, g, start, end, &drawn);
+  GdiConstPixels px{};
+  if (plain && curveBoxed && labelsBoxed && GdiReadDCPixels(dc->GetSafeHdc(), &px)) {
+    KeptBackground::DrawnOver& last = background.last;
+    last.bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
+    last.bits = px.bits;
+    last.width = px.width;
+    last.height = px.height;
+    last.generation = background.generation;
+    last.stamp = GdiGetDCWriteStamp(dc->GetSafeHdc());
+  }
+  background.last.boxes.swap(drawn);
 }
 
 void CProduct::DrawForPrint(CDC* dc) {
@@ -385,8 +464,9 @@ void CProduct::DrawForPrint(CDC* dc) {
   const RECT g = screen_->GetGridRect();
   const int start = std::clamp(viewStart, 0, count_ - 1);
   const int end = std::clamp(viewEnd, start, count_ - 1);
-  DrawCurve(dc, g, samples_, start, end, nullptr);
-  DrawLabels(dc, g, start, end);
+  std::vector<RECT> drawn;
+  DrawCurve(dc, g, samples_, start, end, nullptr, &drawn);
+  DrawLabels(dc, g, start, end, &drawn);
 }
 
 bool CProduct::CreateScreenDC(CDC* windowDC) { return screen_ ? screen_->CreateMemoryDC(windowDC) : false; }

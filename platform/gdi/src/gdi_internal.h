@@ -68,7 +68,14 @@ struct BitmapObj : Object {
   int bpp = 1;  // 1 or 32
   std::vector<uint32_t> pixels;
   DCObj* owner = nullptr;  // DC it is selected into (guarded by the table lock)
+  // Changed to a number never used before whenever the pixels may be
+  // written (GdiGetDCWriteStamp); a DIB section's pixels are the caller's
+  // to write at any time, so it has none.
+  std::atomic<uint64_t> stamp{0};
+  bool dibSection = false;
 };
+// Gives the bitmap a new write stamp.
+void MarkWritten(BitmapObj& b);
 
 // A region: an immutable tree of shapes and combinations; its pixels are
 // computed one row at a time, so huge coordinates cost nothing up front.

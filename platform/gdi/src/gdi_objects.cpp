@@ -233,10 +233,16 @@ static LONG Sat(int64_t v) {
 
 // ---------------------------------------------------------------------------
 // Surface
+void MarkWritten(BitmapObj& b) {
+  static std::atomic<uint64_t> last{0};
+  b.stamp.store(last.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 Surface MakeSurface(const DCObj& dc) {
   Surface s;
-  const BitmapObj* b = dc.st.bitmap.get();
+  BitmapObj* b = dc.st.bitmap.get();
   if (b == nullptr || b->stock) return s;  // the shared 1x1 stock bitmap is never drawn on
+  MarkWritten(*b);                         // every drawing call makes its surface here
   s.px = const_cast<uint32_t*>(b->pixels.data());
   s.width = b->width;
   s.height = b->height;
@@ -361,6 +367,7 @@ std::shared_ptr<BitmapObj> NewBitmap(int w, int h, int bpp) {
     b->height = h;
     b->bpp = bpp;
     b->pixels = TakePixelStore(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
+    MarkWritten(*b);
     return b;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -594,6 +601,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void
     return nullptr;
   auto b = NewBitmap(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, 32);
   if (!b) return nullptr;
+  b->dibSection = true;
   if (bits) *bits = b->pixels.data();
   return reinterpret_cast<HBITMAP>(Register(b));
 }
@@ -732,6 +740,7 @@ int WINAPI GetObjectW(HGDIOBJ h, int c, LPVOID pv) {
 bool GdiGetBitmapPixels(HBITMAP h, GdiPixels* out) {
   auto b = Lookup<BitmapObj>(h, Kind::Bitmap);
   if (!b || out == nullptr) return false;
+  MarkWritten(*b);
   out->bits = b->pixels.data();
   out->width = b->width;
   out->height = b->height;
@@ -748,11 +757,37 @@ bool GdiGetDCPixels(HDC hdc, GdiPixels* out) {
     b = dc->st.bitmap;
   }
   if (!b || b->stock) return false;
+  MarkWritten(*b);
   out->bits = b->pixels.data();
   out->width = b->width;
   out->height = b->height;
   out->stride = b->width * 4;
   return true;
+}
+
+namespace {
+std::shared_ptr<BitmapObj> SelectedBitmap(HDC hdc) {
+  auto dc = LookupDC(hdc);
+  if (!dc) return nullptr;
+  std::lock_guard<std::mutex> g(TableLock());
+  return dc->st.bitmap;
+}
+}  // namespace
+
+bool GdiReadDCPixels(HDC hdc, GdiConstPixels* out) {
+  const std::shared_ptr<BitmapObj> b = SelectedBitmap(hdc);
+  if (!b || b->stock || out == nullptr) return false;
+  out->bits = b->pixels.data();
+  out->width = b->width;
+  out->height = b->height;
+  out->stride = b->width * 4;
+  return true;
+}
+
+uint64_t GdiGetDCWriteStamp(HDC hdc) {
+  const std::shared_ptr<BitmapObj> b = SelectedBitmap(hdc);
+  if (!b || b->stock || b->dibSection) return 0;
+  return b->stamp.load(std::memory_order_relaxed);
 }
 
 int GdiGetBitmapBitsPerPixel(HBITMAP h) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -267,6 +270,8 @@ class EditorRenderKeptPicture : public ::testing::Test {
     fresh.Layout(RECT{0, 0, kW, kH});
     fresh.drawingEnabled = true;
     fresh.MutableSamples() = kept_.Samples();
+    fresh.viewStart = kept_.viewStart;
+    fresh.viewEnd = kept_.viewEnd;
     HDC b = GdiCreateMemoryDC(kW, kH);
     EXPECT_NE(b, nullptr);
     ::SetMapMode(b, MM_ANISOTROPIC);
@@ -373,6 +378,126 @@ TEST_F(EditorRenderKeptPicture, ANewLayoutOrMixModeDrawsTheBackgroundAgain) {
   EXPECT_EQ(differ2, 0);
   db.Detach();
   DeleteDC(b);
+}
+
+// A repaint onto the bitmap it drew last, untouched since, copies back only
+// what it drew over (the curve's rows, the labels' boxes): a pixel of the
+// target nothing wrote through the drawing layer stays as it is.
+TEST_F(EditorRenderKeptPicture, AnUntouchedTargetGetsBackOnlyWhatTheLastRepaintDrewOver) {
+  int curve = 0;
+  ASSERT_EQ(DrawBoth(&curve).second, 0);
+  GdiConstPixels px{};
+  ASSERT_TRUE(GdiReadDCPixels(a_, &px));
+  // Bypasses the layer on purpose: no drawing call would leave the stamp.
+  auto* bits = const_cast<std::uint32_t*>(px.bits);
+  const std::size_t corner = static_cast<std::size_t>(3) * kW + (kW - 3);  // far from the curve and labels
+  bits[corner] = 0xFF123456u;
+  kept_.Draw(&da_);
+  EXPECT_EQ(bits[corner], 0xFF123456u) << "the whole background was copied back";
+  // Drawn through the layer, the same pixel is restored with everything.
+  ::SetPixel(a_, kW - 3, 3, RGB(0x12, 0x34, 0x56));
+  EXPECT_EQ(DrawBoth(&curve).second, 0);
+}
+
+// Every repaint after the first restores only what the last one drew over;
+// each kind of change between them must leave no trace of the last frame.
+TEST_F(EditorRenderKeptPicture, EveryChangeBetweenRepaintsLeavesNoTraceOfTheLastFrame) {
+  auto& s = kept_.MutableSamples();
+  const int n = kept_.SampleCount();
+  for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = Kind(3, i, n);
+  int curve = 0;
+  ASSERT_EQ(DrawBoth(&curve).second, 0);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  HBITMAP other = ::CreateCompatibleBitmap(a_, kW, kH);
+  ASSERT_NE(other, nullptr);
+  HGDIOBJ original = nullptr;
+  const Step steps[] = {
+      {"a new curve",
+       [&] {
+         for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = Kind(0, i, n);
+       }},
+      {"nothing", [] {}},
+      {"a zoom", [&] { kept_.viewStart = 1000, kept_.viewEnd = 1400; }},
+      {"a scroll", [&] { kept_.viewStart = 5555, kept_.viewEnd = 5955; }},
+      {"a flat curve",
+       [&] {
+         for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = Kind(1, i, n);
+       }},
+      {"back to the full view", [&] { kept_.viewStart = 0, kept_.viewEnd = n - 1; }},
+      {"the window drew a box", [&] { da_.FillSolidRect(40, 40, 400, 300, RGB(0x20, 0x40, 0x60)); }},
+      {"a text drawn in the grid", [&] { ::TextOutW(a_, 100, 100, L"XYZ", 3); }},
+      {"the pixels handed out and written",
+       [&] {
+         GdiPixels px{};
+         ASSERT_TRUE(GdiGetDCPixels(a_, &px));
+         std::fill(px.bits + 50 * kW, px.bits + 60 * kW, 0xFFFFFFFFu);
+       }},
+      {"another bitmap selected",
+       [&] {
+         original = ::SelectObject(a_, other);
+         ASSERT_NE(original, nullptr);
+       }},
+      {"the first bitmap back, drawn on while away",
+       [&] {
+         HDC side = ::CreateCompatibleDC(nullptr);
+         ASSERT_NE(side, nullptr);
+         HGDIOBJ stock = ::SelectObject(side, original);
+         ASSERT_NE(stock, nullptr);
+         ::BitBlt(side, 0, 0, kW, kH, nullptr, 0, 0, WHITENESS);
+         ::SelectObject(side, stock);
+         ::DeleteDC(side);
+         ASSERT_EQ(::SelectObject(a_, original), other);
+       }},
+      {"a steep curve",
+       [&] {
+         for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = Kind(0, i, n);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const auto [worst, differ] = DrawBoth(&curve);
+    EXPECT_EQ(differ, 0) << "after " << step.what;
+    EXPECT_GT(curve, 100) << "after " << step.what;
+  }
+  ::DeleteObject(other);
+}
+
+// A resize: a new screen bitmap of another size and a new layout, then
+// freehand steps on it, each compared with a fresh repaint.
+TEST_F(EditorRenderKeptPicture, AResizeAndTheStepsAfterItLookTheSameAsAFreshPicture) {
+  int curve = 0;
+  ASSERT_EQ(DrawBoth(&curve).second, 0);
+  constexpr int kW2 = 420, kH2 = 330;
+  HDC a2 = GdiCreateMemoryDC(kW2, kH2);
+  ASSERT_NE(a2, nullptr);
+  CDC d2;
+  d2.Attach(a2);
+  kept_.Layout(RECT{0, 0, kW2, kH2});
+  HDC b2 = GdiCreateMemoryDC(kW2, kH2);
+  ASSERT_NE(b2, nullptr);
+  CDC db2;
+  db2.Attach(b2);
+  auto& s = kept_.MutableSamples();
+  for (int step = 0; step < 4; ++step) {
+    for (int i = 2000 + step * 700; i < 2100 + step * 700; ++i) s[static_cast<std::size_t>(i)] = step % 2 ? 0.8 : -0.8;
+    kept_.Draw(&d2);
+    CProduct fresh;
+    fresh.Layout(RECT{0, 0, kW2, kH2});
+    fresh.drawingEnabled = true;
+    fresh.MutableSamples() = kept_.Samples();
+    fresh.Draw(&db2);
+    int differ = 0;
+    for (int y = 0; y < kH2; ++y)
+      for (int x = 0; x < kW2; ++x) differ += GetPixel(a2, x, y) != GetPixel(b2, x, y);
+    EXPECT_LT(differ, 20) << "step " << step;  // a local edit strokes anew only what it reaches
+  }
+  db2.Detach();
+  DeleteDC(b2);
+  d2.Detach();
+  DeleteDC(a2);
 }
 
 TEST(EditorCurvePoints, MergingVerticalRunsKeepsTurnsAndEnds) {

@@ -366,3 +366,73 @@ TEST(PaperShade, LightColoursDarkenInTheirOwnHueAndDarkOnesStay) {
     EXPECT_EQ(GdiPaperShade(c.colour | 0x02000000u) & 0xFF000000u, 0x02000000u);
   }
 }
+
+namespace {
+
+// The write stamp: new on every way the pixels may be written, kept by
+// reading them, never the same for two bitmaps.
+TEST_F(Objects, WriteStampChangesOnEveryWriteAndNotOnReads) {
+  HDC dc = GdiCreateMemoryDC(20, 10);
+  ASSERT_NE(dc, nullptr);
+  const uint64_t first = GdiGetDCWriteStamp(dc);
+  EXPECT_NE(first, 0u);
+  GdiConstPixels read{};
+  ASSERT_TRUE(GdiReadDCPixels(dc, &read));
+  EXPECT_EQ(read.width, 20);
+  EXPECT_EQ(read.height, 10);
+  (void)GetPixel(dc, 3, 3);
+  EXPECT_EQ(GdiGetDCWriteStamp(dc), first) << "reads leave the stamp";
+  const std::pair<const char*, std::function<void()>> writes[] = {
+      {"SetPixel", [&] { SetPixel(dc, 1, 1, RGB(1, 2, 3)); }},
+      {"a fill",
+       [&] {
+         RECT r{0, 0, 5, 5};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+       }},
+      {"a text", [&] { TextOutW(dc, 0, 0, L"a", 1); }},
+      {"a blit", [&] { BitBlt(dc, 0, 0, 4, 4, nullptr, 0, 0, WHITENESS); }},
+      {"the pixels handed out",
+       [&] {
+         GdiPixels px{};
+         ASSERT_TRUE(GdiGetDCPixels(dc, &px));
+       }},
+  };
+  uint64_t before = first;
+  for (const auto& [what, write] : writes) {
+    write();
+    const uint64_t now = GdiGetDCWriteStamp(dc);
+    EXPECT_NE(now, before) << what;
+    before = now;
+  }
+  HDC other = GdiCreateMemoryDC(20, 10);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(GdiGetDCWriteStamp(other), before) << "two bitmaps";
+  DeleteDC(other);
+  DeleteDC(dc);
+}
+
+TEST_F(Objects, WriteStampIsZeroWhereNoStampCanBeTrusted) {
+  EXPECT_EQ(GdiGetDCWriteStamp(nullptr), 0u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GdiGetDCWriteStamp(dc), 0u) << "the stock bitmap";
+  GdiConstPixels read{};
+  EXPECT_FALSE(GdiReadDCPixels(dc, &read));
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+  bmi.bmiHeader.biWidth = 8;
+  bmi.bmiHeader.biHeight = -8;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  HGDIOBJ old = SelectObject(dc, dib);
+  EXPECT_EQ(GdiGetDCWriteStamp(dc), 0u) << "a DIB section is written at will";
+  SelectObject(dc, old);
+  DeleteObject(dib);
+  DeleteDC(dc);
+}
+
+}  // namespace

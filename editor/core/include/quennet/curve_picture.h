@@ -22,6 +22,12 @@ struct CurvePicture {
   std::vector<plat::aa::PointF> drawn;  // the points the picture shows
   float drawnWidth = 0;                 // and the pen's width
 
+  // The curve's points as last computed, from these samples for this grid:
+  // a repaint computes again only the points whose sample changed.
+  std::vector<double> curveSamples;
+  std::vector<plat::aa::PointF> curvePoints;
+  std::int64_t curveGrid[4] = {0, 0, 0, 0};  // grid width, height, device width, height
+
   // A black picture of the size, its marks empty. False for a size that is
   // not positive.
   bool Reset(int w, int h);
@@ -44,6 +50,21 @@ struct KeptBackground {
   int width = 0, height = 0;          // the target's bitmap
   int rop2 = 0;                       // the target's mix mode for the lines
   std::vector<std::uint32_t> pixels;  // width x height
+  std::uint64_t generation = 0;       // counts the times the pixels were kept
+
+  // What the last repaint laid over these pixels on its target: the boxes
+  // the curve and the labels may have drawn in. While the target's bitmap
+  // is the same one and its write stamp is still the one taken after that
+  // repaint, nothing else has drawn on it, and the next repaint restores
+  // only these boxes. A stamp of 0: no such repaint, restore all.
+  struct DrawnOver {
+    HBITMAP bitmap = nullptr;
+    const std::uint32_t* bits = nullptr;
+    int width = 0, height = 0;
+    std::uint64_t stamp = 0;
+    std::uint64_t generation = 0;
+    std::vector<RECT> boxes;
+  } last;
 };
 
 // Drops the points a stroke does not need: a point equal to the one before,

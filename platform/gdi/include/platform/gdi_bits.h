@@ -22,9 +22,29 @@ struct GdiPixels {
 };
 
 // Fills *out for a live bitmap; false (and *out untouched) otherwise.
+// Handing the pixels out counts as a write (GdiGetDCWriteStamp).
 bool GdiGetBitmapPixels(HBITMAP h, GdiPixels* out);
 // The pixels of the bitmap selected into a live DC.
 bool GdiGetDCPixels(HDC hdc, GdiPixels* out);
+
+// The pixels of the bitmap selected into a live DC, to read only: not a
+// write, the write stamp stays.
+struct GdiConstPixels {
+  const uint32_t* bits;
+  int width;
+  int height;
+  int stride;
+};
+bool GdiReadDCPixels(HDC hdc, GdiConstPixels* out);
+
+// A number that the bitmap selected into a live DC gets anew, never used
+// before by any bitmap, whenever its pixels may be written: its creation,
+// every drawing call on a DC it is selected into, every hand-out of its
+// pixels by GdiGetDCPixels / GdiGetBitmapPixels (a write through pixels
+// kept past later calls is not seen). Equal numbers mean the same,
+// unchanged pixels. 0 for no bitmap, the stock bitmap or a DIB section
+// (whose pixels the caller writes at will).
+uint64_t GdiGetDCWriteStamp(HDC hdc);
 // 1 for a monochrome bitmap, 32 for a colour one, 0 for a bad handle.
 int GdiGetBitmapBitsPerPixel(HBITMAP h);
 
