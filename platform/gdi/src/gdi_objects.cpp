@@ -737,34 +737,6 @@ int WINAPI GetObjectW(HGDIOBJ h, int c, LPVOID pv) {
   }
 }
 
-bool GdiGetBitmapPixels(HBITMAP h, GdiPixels* out) {
-  auto b = Lookup<BitmapObj>(h, Kind::Bitmap);
-  if (!b || out == nullptr) return false;
-  MarkWritten(*b);
-  out->bits = b->pixels.data();
-  out->width = b->width;
-  out->height = b->height;
-  out->stride = b->width * 4;
-  return true;
-}
-
-bool GdiGetDCPixels(HDC hdc, GdiPixels* out) {
-  auto dc = LookupDC(hdc);
-  if (!dc || out == nullptr) return false;
-  std::shared_ptr<BitmapObj> b;
-  {
-    std::lock_guard<std::mutex> g(TableLock());
-    b = dc->st.bitmap;
-  }
-  if (!b || b->stock) return false;
-  MarkWritten(*b);
-  out->bits = b->pixels.data();
-  out->width = b->width;
-  out->height = b->height;
-  out->stride = b->width * 4;
-  return true;
-}
-
 namespace {
 std::shared_ptr<BitmapObj> SelectedBitmap(HDC hdc) {
   auto dc = LookupDC(hdc);
@@ -772,15 +744,36 @@ std::shared_ptr<BitmapObj> SelectedBitmap(HDC hdc) {
   std::lock_guard<std::mutex> g(TableLock());
   return dc->st.bitmap;
 }
+
+template <class Pixels>
+void FillPixels(BitmapObj& b, Pixels* out) {
+  out->bits = b.pixels.data();
+  out->width = b.width;
+  out->height = b.height;
+  out->stride = b.width * 4;
+}
 }  // namespace
+
+bool GdiGetBitmapPixels(HBITMAP h, GdiPixels* out) {
+  auto b = Lookup<BitmapObj>(h, Kind::Bitmap);
+  if (!b || out == nullptr) return false;
+  MarkWritten(*b);
+  FillPixels(*b, out);
+  return true;
+}
+
+bool GdiGetDCPixels(HDC hdc, GdiPixels* out) {
+  const std::shared_ptr<BitmapObj> b = SelectedBitmap(hdc);
+  if (!b || b->stock || out == nullptr) return false;
+  MarkWritten(*b);
+  FillPixels(*b, out);
+  return true;
+}
 
 bool GdiReadDCPixels(HDC hdc, GdiConstPixels* out) {
   const std::shared_ptr<BitmapObj> b = SelectedBitmap(hdc);
   if (!b || b->stock || out == nullptr) return false;
-  out->bits = b->pixels.data();
-  out->width = b->width;
-  out->height = b->height;
-  out->stride = b->width * 4;
+  FillPixels(*b, out);
   return true;
 }
 

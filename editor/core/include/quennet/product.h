@@ -24,7 +24,10 @@
 // product keeps that picture between repaints (`quennet/curve_picture.h`: only
 // the rows the curve may touch are cleared and laid on, a local change
 // re-strokes only the columns it reaches) and keeps the screen's background
-// and graticule as a copy per layout, target size and mix mode; other targets
+// and graticule as a copy per layout, target size and mix mode, copied back
+// only where the last repaint drew (curve rows, label boxes) while the
+// bitmap's write stamp shows nothing else wrote to it, and the curve's
+// points, computed again only where a sample changed; other targets
 // (recorder, mapping, clip, printed page) take a fresh picture and the shared
 // `TransparentStretchBlt`; under a scaled
 // mapping (a printed page) that picture is made in device pixels and laid on
