@@ -66,7 +66,8 @@ class FdChannel : public Channel {
 
   ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs, size_t* written) override {
     *written = 0;
-    const int64_t deadline = DeadlineAfter(timeoutMs);
+    // As for a read, the clock is read only once the write has to wait.
+    int64_t deadline = -1;
     size_t done = 0;
     while (done < length) {
       ssize_t n = socket_ ? ::send(fd_, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -79,6 +80,7 @@ class FdChannel : public Channel {
       if (n < 0 && errno == EINTR) continue;
       if (interrupted_.load()) return VI_ERROR_ABORT;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return LostOrIo(errno);
+      if (deadline < 0) deadline = DeadlineAfter(timeoutMs);
       ViStatus st = Wait(POLLOUT, deadline);
       if (st != VI_SUCCESS) return st;
     }
