@@ -276,9 +276,11 @@ ViStatus viClose(ViObject vi) {
 }
 
 ViStatus viSetAttribute(ViObject vi, ViAttr attrName, ViAttrState attrValue) {
-  auto o = Objects().GetAny(vi);
-  if (!o) return VI_ERROR_INV_OBJECT;
-  if (o->type != ObjectType::Instrument) return VI_ERROR_NSUP_ATTR;
+  // An instrument session is found as for a read (a block's read switches
+  // the termination character off and on between its reads); no other
+  // object has a settable attribute.
+  Object* o = Objects().Instrument(vi);
+  if (!o) return Objects().GetAny(vi) ? VI_ERROR_NSUP_ATTR : VI_ERROR_INV_OBJECT;
   std::lock_guard<std::mutex> lock(o->io);
   if (o->closed) return VI_ERROR_INV_OBJECT;
   switch (attrName) {

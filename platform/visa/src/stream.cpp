@@ -66,7 +66,8 @@ class FdChannel : public Channel {
 
   ViStatus Write(const uint8_t* data, size_t length, uint32_t timeoutMs, size_t* written) override {
     *written = 0;
-    const int64_t deadline = DeadlineAfter(timeoutMs);
+    // As for a read, the clock is read only once the write has to wait.
+    int64_t deadline = -1;
     size_t done = 0;
     while (done < length) {
       ssize_t n = socket_ ? ::send(fd_, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -79,6 +80,7 @@ class FdChannel : public Channel {
       if (n < 0 && errno == EINTR) continue;
       if (interrupted_.load()) return VI_ERROR_ABORT;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return LostOrIo(errno);
+      if (deadline < 0) deadline = DeadlineAfter(timeoutMs);
       ViStatus st = Wait(POLLOUT, deadline);
       if (st != VI_SUCCESS) return st;
     }
@@ -113,16 +115,39 @@ class FdChannel : public Channel {
       }
       begin_ = end_ = 0;
       if (interrupted_.load()) return VI_ERROR_ABORT;
-      if (deadline < 0) deadline = DeadlineAfter(timeoutMs);
+      const bool fresh = deadline < 0;
+      if (fresh) deadline = DeadlineAfter(timeoutMs);
       if (socket_) {
+        // A deadline just set leaves the whole time-out: no second look at
+        // the clock.
+        const int left = !fresh                         ? PollTimeout(deadline)
+                         : timeoutMs == VI_TMO_INFINITE ? -1
+                                                        : static_cast<int>(std::min<uint32_t>(timeoutMs, INT_MAX));
+        // With the read-ahead buffer empty, a read that wants at least as
+        // much as a receive brings takes it straight into the caller's
+        // buffer: the kernel copies it once, not via the read-ahead buffer.
+        // Without a termination character nothing past the count is
+        // received; with one, only a read that wants a whole read-ahead's
+        // worth goes direct (what follows the character then moves to the
+        // read-ahead buffer).
+        const size_t want = count - got;
+        const bool direct = termCharEnabled ? want >= buffer_.size() : want >= kDirectReadMin;
+        uint8_t* into = direct ? out + got : buffer_.data();
+        const size_t room = direct ? std::min(want, buffer_.size()) : buffer_.size();
         // A blocking receive bounded by the socket's time-out: one system
         // call per chunk on the common path.
-        int left = PollTimeout(deadline);
         if (left != 0 && !SetReceiveTimeout(left)) return VI_ERROR_IO;
         // With no time left, only what has already arrived is taken.
-        ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), left == 0 ? MSG_DONTWAIT : 0);
+        ssize_t n = ::recv(fd_, into, room, left == 0 ? MSG_DONTWAIT : 0);
         if (n > 0) {
-          end_ = static_cast<size_t>(n);
+          if (!direct) {
+            end_ = static_cast<size_t>(n);
+            continue;
+          }
+          ViStatus st = TakeDirect(into, static_cast<size_t>(n), termCharEnabled, termChar, &got);
+          *received = got;
+          if (st != VI_SUCCESS) return st;
+          if (got == count) return VI_SUCCESS_MAX_CNT;
           continue;
         }
         if (interrupted_.load()) return VI_ERROR_ABORT;
@@ -200,6 +225,29 @@ class FdChannel : public Channel {
   }
 
  private:
+  // Below this a read without termination character still fills the
+  // read-ahead buffer, so that many small reads share one system call.
+  static constexpr size_t kDirectReadMin = 2048;
+
+  // `n` bytes received straight into the caller's buffer at `at`: they end
+  // at the termination character when it is among them, and what follows it
+  // is kept in the (empty) read-ahead buffer for the next read.
+  ViStatus TakeDirect(const uint8_t* at, size_t n, bool termCharEnabled, uint8_t termChar, size_t* got) {
+    size_t take = n;
+    if (termCharEnabled) {
+      if (const void* hit = std::memchr(at, termChar, n)) {
+        take = static_cast<size_t>(static_cast<const uint8_t*>(hit) - at) + 1;
+        std::memcpy(buffer_.data(), at + take, n - take);
+        begin_ = 0;
+        end_ = n - take;
+        *got += take;
+        return VI_SUCCESS_TERM_CHAR;
+      }
+    }
+    *got += take;
+    return VI_SUCCESS;
+  }
+
   // Sets SO_RCVTIMEO when it differs from what is set (-1: no bound).
   bool SetReceiveTimeout(int ms) {
     // Rounded to 10 ms steps so that a read loop does not set it every time;

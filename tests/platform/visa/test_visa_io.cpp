@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,103 @@ TEST(VisaTcp, WithoutTermCharAReadFillsItsCount) {
   std::string r;
   EXPECT_EQ(s.Receive(&r, 11), VI_SUCCESS_MAX_CNT);
   EXPECT_EQ(r, "0123456789\n");
+}
+
+// Binary bytes with line feeds among them.
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + 3) % 251);
+  return s;
+}
+
+std::optional<FakeReply> Exactly(std::string bytes, size_t chunkSize = 0, int chunkPauseMs = 0) {
+  FakeReply r;
+  r.bytes = std::move(bytes);
+  r.chunkSize = chunkSize;
+  r.chunkPauseMs = chunkPauseMs;
+  return r;
+}
+
+// A read for more than the read-ahead buffer holds takes the bytes straight
+// into the caller's buffer; what follows the termination character there is
+// the next read's, however far it reaches.
+TEST(VisaTcpDirect, WhatFollowsTheTermCharInTheCallersBufferIsKept) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.67.1"));
+  const std::string tail(5000, 'z');
+  fake.On("A?", [](const std::string&) { return Exactly("first\nsec"); });
+  fake.On("B?", [tail](const std::string&) { return Exactly("ond\n" + tail + "\n"); });
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.67.1")), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  const uint32_t big = 70000;
+  std::string r;
+  ASSERT_EQ(s.Send("A?\n"), VI_SUCCESS);
+  EXPECT_EQ(s.Receive(&r, big), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, "first\n");
+  ASSERT_EQ(s.Send("B?\n"), VI_SUCCESS);
+  EXPECT_EQ(s.Receive(&r, big), VI_SUCCESS_TERM_CHAR);  // "sec" kept, "ond\n" received
+  EXPECT_EQ(r, "second\n");
+  EXPECT_EQ(s.Receive(&r, 3000), VI_SUCCESS_MAX_CNT);
+  EXPECT_EQ(r, tail.substr(0, 3000));
+  EXPECT_EQ(s.Receive(&r, big), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, tail.substr(3000) + "\n");
+}
+
+// Without the termination character a large read fills its count from the
+// read-ahead buffer, then from short receives, and takes nothing beyond it.
+TEST(VisaTcpDirect, ALargeCountIsFilledAcrossShortReceivesAndStopsAtIt) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.67.2"));
+  const std::string data = Pattern(6000);
+  fake.On("D?", [data](const std::string&) { return Exactly("HDR\n" + data + "\nNEXT\n", 1500, 3); });
+  fake.On("E?", [data](const std::string&) { return Exactly(data + "\nNEXT\n"); });
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.67.2")), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  ASSERT_EQ(s.Send("D?\n"), VI_SUCCESS);
+  std::string r;
+  EXPECT_EQ(s.Receive(&r), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, "HDR\n");
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, VI_FALSE), VI_SUCCESS);
+  EXPECT_EQ(s.Receive(&r, 6000), VI_SUCCESS_MAX_CNT);
+  EXPECT_TRUE(r == data) << "got " << r.size() << " bytes";
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+  EXPECT_EQ(s.Receive(&r), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, "\n");
+  EXPECT_EQ(s.Receive(&r), VI_SUCCESS_TERM_CHAR);
+  EXPECT_EQ(r, "NEXT\n");
+
+  // All of it in one piece, with the read-ahead buffer empty.
+  ASSERT_EQ(s.Send("E?\n"), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TERMCHAR_EN, VI_FALSE), VI_SUCCESS);
+  EXPECT_EQ(s.Receive(&r, 6000), VI_SUCCESS_MAX_CNT);
+  EXPECT_TRUE(r == data) << "got " << r.size() << " bytes";
+  EXPECT_EQ(s.Receive(&r, 6), VI_SUCCESS_MAX_CNT);
+  EXPECT_EQ(r, "\nNEXT\n");
+}
+
+// A large read that times out hands over what came, and the next reply is
+// read whole.
+TEST(VisaTcpDirect, AShortLargeReadReportsWhatCameAtTheTimeOut) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.67.3"));
+  const std::string part = Pattern(3000), next = std::string(2000, 'q') + "\n";
+  fake.On("P?", [part](const std::string&) { return Exactly(part); });
+  fake.On("Q?", [next](const std::string&) { return Exactly(next); });
+  fake.Start();
+  Session s;
+  ASSERT_EQ(s.Open(Tcp("127.0.67.3")), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+  ASSERT_EQ(s.Send("P?\n"), VI_SUCCESS);
+  std::string r;
+  EXPECT_EQ(s.Receive(&r, 5000), VI_ERROR_TMO);
+  EXPECT_TRUE(r == part) << "got " << r.size() << " bytes";
+  ASSERT_EQ(s.Send("Q?\n"), VI_SUCCESS);
+  EXPECT_EQ(s.Receive(&r, 2001), VI_SUCCESS_MAX_CNT);
+  EXPECT_EQ(r, next);
 }
 
 TEST(VisaTcp, ReadAndOpenAreBoundedByTheirTimeOuts) {

@@ -183,6 +183,32 @@ TEST(Transport, BlockReadsFollowTheAnnouncedLengthAcrossLineFeeds) {
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
 }
 
+// A block that comes in pieces: its count split between two receives, its
+// line end alone in the last one, or its rest read straight into the reply
+// buffer over several short receives. The next reply stays in step.
+TEST(TransportBlock, ABlockInPiecesIsReadWhole) {
+  struct Case {
+    const char* address;
+    size_t n;
+    size_t chunk;
+  } cases[] = {{"127.0.67.10", 100, 5}, {"127.0.67.11", 6000, 2500}, {"127.0.67.12", 10001, 3000}};
+  for (const auto& c : cases) {
+    Bench b(kConnectLan, c.address);
+    ASSERT_TRUE(b.Connect()) << c.address;
+    const std::string block = Block(c.n, 'x', 13) + "\n";
+    FakeReply split{block, 0, c.chunk, 2, false, false};
+    b.fake.On("DATA?", [split](const std::string&) { return std::optional<FakeReply>(split); });
+    std::vector<char> buf;
+    const int length = b.Query("DATA?", buf);
+    ASSERT_EQ(length, static_cast<int>(c.n + 1)) << c.address;
+    EXPECT_TRUE(std::string(buf.data(), c.n + 1) == block) << c.address;
+    b.fake.Reply("SETUp:ALL?", "1;2;3;");
+    EXPECT_EQ(b.Query("SETUp:ALL?", buf), 7) << c.address;
+    EXPECT_STREQ(buf.data(), "1;2;3;\n") << c.address;
+  }
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
 TEST(Transport, UsbReadTakesOneMessageWithoutFollowingTheBlock) {
   Bench b(kConnectUsb, "127.0.2.6");
   ASSERT_TRUE(b.Connect());
