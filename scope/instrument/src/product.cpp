@@ -20,13 +20,7 @@ WaveformSet::~WaveformSet() = default;
 
 namespace {
 
-struct ChannelRow {
-  int index;
-  const char* name;
-  int position;
-  COLORREF color;
-};
-constexpr ChannelRow kAnalogRows[] = {
+constexpr CProduct::ChannelRow kAnalogRows[] = {
     {0, "CH1", 75, 0x00FFFF}, {1, "CH2", 25, 0xFFFF00}, {2, "CH3", -25, 0x0000FF}, {3, "CH4", -75, 0x00FF00}};
 
 const char* const kTimebaseTexts[CProduct::kTimebaseCount] = {
@@ -90,9 +84,7 @@ void CProduct::SetHorizontal(std::unique_ptr<CHorizontal> horizontal) {
   }
 }
 
-void CProduct::CreateChannels() {
-  for (const ChannelRow& r : kAnalogRows) AddChannel(r.index, r.position, r.name, r.color);
-}
+void CProduct::CreateChannels() { AddChannelRows(kAnalogRows); }
 
 void CProduct::CreateTrigger() {
   m_pTrigger = std::make_unique<CTrigger>();

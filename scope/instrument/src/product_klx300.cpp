@@ -13,17 +13,10 @@
 
 namespace {
 
-struct ChannelRow {
-  int index;
-  const char* name;
-  int position;
-  COLORREF color;
-};
 // The logic channels, after the base's CH1-CH4 rows.
-constexpr ChannelRow kLogicRows[] = {
+constexpr CProduct::ChannelRow kLogicRows[] = {
     {4, "L1", 75, 0x0080FF}, {5, "L2", 25, 0x0080FF}, {6, "L3", -25, 0x0080FF}, {7, "L4", -75, 0x0080FF}};
 
-bool Holds(const std::map<int32_t, double>& m, int32_t k) { return m.count(k) != 0; }
 template <class T>
 bool Holds(const std::map<int32_t, T>& m, int32_t k) {
   return m.count(k) != 0;
@@ -42,7 +35,7 @@ std::unique_ptr<CProductKLX300> CProductKLX300::Create(brisolt::link::LinkClock&
 void CProductKLX300::CreateChannels() {
   // CH1-CH4 are the base's rows, made through this class's AddChannel.
   CProduct::CreateChannels();
-  for (const ChannelRow& r : kLogicRows) AddChannel(r.index, r.position, r.name, r.color);
+  AddChannelRows(kLogicRows);
 }
 
 void CProductKLX300::CreateTrigger() {

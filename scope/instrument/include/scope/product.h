@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -99,6 +100,18 @@ class CProduct {
   virtual void CreateTrigger();
   virtual void SetCursorMeas(std::unique_ptr<CCursorMeas> cursors);
   virtual void AddChannel(int index, int position, const std::string& name, COLORREF color);
+  // One default channel: its index, name, position (1/25 division) and colour.
+  struct ChannelRow {
+    int index;
+    const char* name;
+    int position;
+    COLORREF color;
+  };
+  // Adds each row, in order, through AddChannel.
+  template <std::size_t N>
+  void AddChannelRows(const ChannelRow (&rows)[N]) {
+    for (const ChannelRow& r : rows) AddChannel(r.index, r.position, r.name, r.color);
+  }
   virtual void FillScaleList(CChannel* channel);
   virtual void FillCouplingList(CChannel* channel);
   virtual void FillProbeList(CChannel* channel);
