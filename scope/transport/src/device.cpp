@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "platform/text.h"
 #include "platform/trace.h"
 
 #ifndef BRISOLT_USB_VENDOR_ID
@@ -91,24 +93,11 @@ int64_t BlockExpectedTotal(const char* data, size_t count, bool lan) {
 std::string ToInstrumentText(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
+  // Code points up to 0xFF are the instrument's Latin-1; any other, and each
+  // byte of a broken sequence (an overlong NUL included), becomes '?'.
   for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    // Decode one sequence; keep code points 0x80-0xFF, replace the rest.
-    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    bool ok = len > 1 && i + len <= utf8.size();
-    for (int k = 1; ok && k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = cp << 6 | (cc & 0x3F);
-    }
-    out.push_back(ok && cp <= 0xFF ? static_cast<char>(cp) : '?');
-    i += ok ? static_cast<size_t>(len) : 1;
+    const std::optional<char32_t> cp = plat::NextUtf8(utf8, i);
+    out.push_back(cp && *cp <= 0xFF ? static_cast<char>(*cp) : '?');
   }
   return out;
 }

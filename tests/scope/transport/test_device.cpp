@@ -681,6 +681,7 @@ TEST(TransportText, InstrumentTextIsLatin1AtTheBoundary) {
             "B");
   EXPECT_EQ(ToInstrumentText("\xE2\x82\xAC"), "?");  // euro sign: not in Latin-1
   EXPECT_EQ(ToInstrumentText("\xC3"), "?");          // cut sequence
+  EXPECT_EQ(ToInstrumentText("A\xC0\x80"), "A??");   // an overlong NUL never reaches a command
   EXPECT_EQ(FromInstrumentText("\xB5\xE9", 2), "\xC2\xB5\xC3\xA9");
   EXPECT_EQ(UpperInstrumentText("klp\xC3\xA9\xC3\xB7x"), "KLP\xC3\x89\xC3\xB7X");
 }
