@@ -76,8 +76,8 @@ std::vector<int64_t> CScreen::KeptGraticuleKey(CDC* dc, bool* usable) {
   std::vector<int64_t> key;
   const HDC hdc = dc->GetSafeHdc();
   if (dc != &m_memDC || GdiGetRecorder(hdc) != nullptr || !m_pMainGrid) return key;
-  GdiPixels px{};
-  if (!GdiGetDCPixels(hdc, &px) || px.width < 1 || px.height < 1) return key;
+  GdiConstPixels px{};  // only the size: reading it writes nothing
+  if (!GdiReadDCPixels(hdc, &px) || px.width < 1 || px.height < 1) return key;
   if (static_cast<uint64_t>(px.width) * static_cast<uint64_t>(px.height) > UINT32_MAX) return key;
   const RECT r = GetRect();
   const RECT all{0, 0, px.width, px.height};
