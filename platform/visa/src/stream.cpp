@@ -133,7 +133,9 @@ class FdChannel : public Channel {
         const size_t want = count - got;
         const bool direct = termCharEnabled ? want >= buffer_.size() : want >= kDirectReadMin;
         uint8_t* into = direct ? out + got : buffer_.data();
-        const size_t room = direct ? std::min(want, buffer_.size()) : buffer_.size();
+        // What follows a termination character must fit the read-ahead
+        // buffer; a read without one may take its whole count at once.
+        const size_t room = !direct ? buffer_.size() : termCharEnabled ? std::min(want, buffer_.size()) : want;
         // A blocking receive bounded by the socket's time-out: one system
         // call per chunk on the common path.
         if (left != 0 && !SetReceiveTimeout(left)) return VI_ERROR_IO;
