@@ -12,8 +12,9 @@
 
 namespace brisolt::link {
 
-CDeviceThreads::CDeviceThreads(CProduct& product, scope::IFrameLink& frame)
-    : product_(product), frame_(frame), clock_(product.Clock()) {}
+CDeviceThreads::CDeviceThreads(CProduct& product, scope::IFrameLink& frame) : product_(product), frame_(frame) {}
+
+LinkClock& CDeviceThreads::Clock() { return product_.Clock(); }
 
 CDeviceThreads::~CDeviceThreads() {
   if (started_ && !stopped_) Stop();
@@ -72,10 +73,10 @@ void CDeviceThreads::WaitThreadExit(Worker w, plat::Event& endEvent, const std::
 }
 
 void CDeviceThreads::PumpingPause(int ms, const std::function<void()>& pump) {
-  const uint64_t end = clock_.NowMs() + static_cast<uint64_t>(ms);
-  for (uint64_t now = clock_.NowMs(); now < end; now = clock_.NowMs()) {
+  const uint64_t end = Clock().NowMs() + static_cast<uint64_t>(ms);
+  for (uint64_t now = Clock().NowMs(); now < end; now = Clock().NowMs()) {
     if (pump) pump();
-    clock_.SleepMs(static_cast<int>(std::min<uint64_t>(10, end - now)));
+    Clock().SleepMs(static_cast<int>(std::min<uint64_t>(10, end - now)));
   }
 }
 
@@ -149,7 +150,7 @@ unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
   product.Connect();
   for (;;) {
     plat::Message msg;
-    if (TakeRequest(t.comm_.Queue(), t.clock_, 50, &msg)) product.DispatchUserMessage(std::move(msg));
+    if (TakeRequest(t.comm_.Queue(), t.Clock(), 50, &msg)) product.DispatchUserMessage(std::move(msg));
     if (t.commEnd_.Test()) break;
     if (product.m_bConnected.load() == 1) {
       product.SendQueuedSettings();
@@ -168,7 +169,7 @@ unsigned ThreadProcDeviceData(CDeviceThreads& t) {
   bool redraw = false;
   for (;;) {
     plat::Message msg;
-    if (TakeRequest(t.data_.Queue(), t.clock_, 10, &msg) && HandleDataMessage(t.product_, t, std::move(msg)))
+    if (TakeRequest(t.data_.Queue(), t.Clock(), 10, &msg) && HandleDataMessage(t.product_, t, std::move(msg)))
       redraw = true;
     if (t.dataEnd_.Test()) {
       t.dataEnd_.Set();

@@ -108,7 +108,7 @@ class CDeviceThreads : public scope::IFrameLink {
   unsigned ExitCode(Worker w) const { return Thread(w).ExitCode(); }
 
   CProduct& Product() { return product_; }
-  LinkClock& Clock() { return clock_; }
+  LinkClock& Clock();  // the product's
 
   friend unsigned ThreadProcDeviceComm(CDeviceThreads& threads);
   friend unsigned ThreadProcDeviceData(CDeviceThreads& threads);
@@ -129,7 +129,6 @@ class CDeviceThreads : public scope::IFrameLink {
 
   CProduct& product_;
   scope::IFrameLink& frame_;
-  LinkClock& clock_;  // the product's
   std::function<void()> invalidate_;
   plat::Event startEvent_{plat::Event::Reset::Auto};
   plat::Event commEnd_{plat::Event::Reset::Auto};
