@@ -129,7 +129,7 @@ struct Staging {
     need = std::max<int64_t>(need, 0);
     if (static_cast<int64_t>(v.size()) < need) {
       std::vector<int16_t> kept = CDataDSO::RecycledSamples(need);
-      if (kept.size() > v.size()) v.swap(kept);
+      if (kept.capacity() >= static_cast<size_t>(need)) v.swap(kept);
       // Only the growth is cleared.
       if (static_cast<int64_t>(v.size()) < need) v.resize(static_cast<size_t>(need));
     }

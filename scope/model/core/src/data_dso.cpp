@@ -93,14 +93,15 @@ class RecordMemory {
 
   std::vector<int16_t> TakeSamples(int64_t want) {
     std::lock_guard<std::mutex> lock(mu_);
-    if (samples_.empty()) return {};
-    size_t pick = 0;
+    // The one with the least room that still holds `want` samples without
+    // growing; none when no kept buffer can (a larger read would only
+    // reallocate and throw the kept one away).
+    size_t pick = samples_.size();
     for (size_t i = 0; i < samples_.size(); ++i) {
-      const int64_t size = static_cast<int64_t>(samples_[i].size());
-      const int64_t best = static_cast<int64_t>(samples_[pick].size());
-      // The smallest that is large enough, else the largest.
-      if (best < want ? size > best : (size >= want && size < best)) pick = i;
+      const size_t room = samples_[i].capacity();
+      if (static_cast<int64_t>(room) >= want && (pick == samples_.size() || room < samples_[pick].capacity())) pick = i;
     }
+    if (pick == samples_.size()) return {};
     std::vector<int16_t> v = std::move(samples_[pick]);
     samples_[pick] = std::move(samples_.back());
     samples_.pop_back();

@@ -68,8 +68,9 @@ class CDataDSO {
   ~CDataDSO();
 
   // Sample memory of records that are gone, for the next record's samples:
-  // a kept buffer of at least `samples` samples when there is one, else the
-  // largest kept one, else an empty one. It holds an earlier record's
+  // the kept buffer with the least room for at least `samples` samples
+  // (its size may be smaller: growing it stays within its memory), else an
+  // empty one. It holds an earlier record's
   // samples: the caller writes every sample it hands on. A few buffers of at
   // most kRecycledSamples samples are kept, from any thread.
   static std::vector<int16_t> RecycledSamples(int64_t samples);
