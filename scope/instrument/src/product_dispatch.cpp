@@ -98,19 +98,17 @@ void Apply(CProduct& p, const TriggerParam& row, const plat::Message& m) {
   }
 }
 
-bool In(uint32_t id, uint32_t first, uint32_t last) { return id >= first && id <= last; }
-
 }  // namespace
 
 // --- Routing ---------------------------------------------------------------------
 
 void CProduct::DispatchUserMessage(plat::Message msg) {
   const uint32_t id = msg.id;
-  if (In(id, 1126, 1136)) {
+  if (scope::kChannelRequests.Holds(id)) {
     OnChannelMessage(msg);
     return;
   }
-  if (In(id, 1139, 1266)) {
+  if (scope::kTriggerRequests.Holds(id)) {
     switch (static_cast<ScopeMessageId>(id)) {
       case ScopeMessageId::SetTrigMode:
         ModelTrace("Set Trig Mode!\n");
@@ -138,7 +136,7 @@ void CProduct::DispatchUserMessage(plat::Message msg) {
     if (const TriggerParam* row = FindTriggerParam(id)) OnTriggerParamMessage(*row, msg);
     return;
   }
-  if (In(id, 1269, 1294)) {
+  if (scope::kProductRequests.Holds(id)) {
     OnProductMessage(msg);
     return;
   }

@@ -23,6 +23,8 @@ namespace brisolt::link {
 namespace {
 
 using Arg = std::variant<int64_t, double, std::string>;
+using scope::ScopeMessageId;
+using Id = scope::ScopeMessageId;
 
 // Expands the C directives of a command format (%d %ld %I64d %s %e %.3e
 // %.12e %f) with the arguments in order, every number in the C locale.
@@ -108,7 +110,7 @@ constexpr Words W(const char* const (&list)[N]) {
 }
 
 struct Row {
-  uint32_t id;
+  ScopeMessageId id;
   const char* format;
   Kind kind;
   Words words;
@@ -133,34 +135,34 @@ constexpr Words kNoWords{nullptr, 0};
 // control, generator and logic pods. The trigger parameters' rows come from
 // the trigger table (scope/trigger_params.h).
 constexpr Row kSettingsRows[] = {
-    {1126, "CHANnel%d:DISPlay %s", Kind::ChannelOnOff, kNoWords},
-    {1127, "CHANnel%d:SCALe %.3eV", Kind::ChannelVolt, kNoWords},
-    {1130, "CHANnel%d:OFFSet %emV", Kind::ChannelOffset, kNoWords},
-    {1131, "CHANnel%d:COUPling %s", Kind::ChannelCoupling, W(kCoupling)},
-    {1132, "CHANnel%d:PROBe %.3e", Kind::ChannelProbe, kNoWords},
-    {1134, "CHANnel%d:BWLimit %s", Kind::ChannelBandwidth, W(kOffOn)},
-    {1135, "CHANnel%d:VERNier %s", Kind::ChannelVernier, W(kOffOn)},
-    {1136, "CHANnel%d:INVert %s", Kind::ChannelInvert, kNoWords},
-    {1139, "TRIGger:MODE %s", Kind::Word, W(kTrigModes)},
-    {1140, "TRIGger:SWEep %s", Kind::Word, W(kSweep)},
-    {1141, "TRIGger:SWEep SINGle", Kind::None, kNoWords},
-    {1269, "TIMebase:SCALe %.12e", Kind::Timebase, kNoWords},
-    {1270, "TIMebase:POSition %e", Kind::DelayTime, kNoWords},
-    {1279, "DISPlay:TYPE %s", Kind::Word, W(kDisplayType)},
-    {1280, "TIMebase:MODE %s", Kind::Word, W(kTimeMode)},
-    {1281, "ACQuire:TYPE %s", Kind::Word, W(kAcquire)},
-    {1282, "TIMebase:XY:%sSOUrce CHANnel%ld", Kind::XYSource, W(kXY)},
-    {1283, "ACQuire:AVERages %s", Kind::Word, W(kAverages)},
-    {1285, ":ACQuire:MDEPth %s", Kind::Word, W(kDepths)},
-    {1286, ":ACQuire:MDEPth %d", Kind::PlainInt, kNoWords},
-    {1278, "%s", Kind::RunState, kNoWords},
-    {1284, "AUToscale", Kind::None, kNoWords},
-    {1287, ":SOURce%d:OUTPut %d", Kind::DdsOutput, kNoWords},
-    {1288, ":SOURce%d:FUNCtion %s", Kind::DdsWord, W(kDdsFunctions)},
-    {1289, ":SOURce%d:FREQuency %e", Kind::DdsDouble, kNoWords},
-    {1290, ":SOURce%d:VOLTage %e", Kind::DdsDouble, kNoWords},
-    {1293, ":LA:POD%d:DISPlay %d", Kind::PodEnable, kNoWords},
-    {1294, ":LA:POD%d:THReshold %f", Kind::PodThreshold, kNoWords},
+    {Id::SetChannelEnable, "CHANnel%d:DISPlay %s", Kind::ChannelOnOff, kNoWords},
+    {Id::SetVoltDiv, "CHANnel%d:SCALe %.3eV", Kind::ChannelVolt, kNoWords},
+    {Id::SetChannelOffset, "CHANnel%d:OFFSet %emV", Kind::ChannelOffset, kNoWords},
+    {Id::SetCoupling, "CHANnel%d:COUPling %s", Kind::ChannelCoupling, W(kCoupling)},
+    {Id::SetProbe, "CHANnel%d:PROBe %.3e", Kind::ChannelProbe, kNoWords},
+    {Id::SetBandwidthLimit, "CHANnel%d:BWLimit %s", Kind::ChannelBandwidth, W(kOffOn)},
+    {Id::SetVoltDivAdjustType, "CHANnel%d:VERNier %s", Kind::ChannelVernier, W(kOffOn)},
+    {Id::SetInvert, "CHANnel%d:INVert %s", Kind::ChannelInvert, kNoWords},
+    {Id::SetTrigMode, "TRIGger:MODE %s", Kind::Word, W(kTrigModes)},
+    {Id::SetTrigSweep, "TRIGger:SWEep %s", Kind::Word, W(kSweep)},
+    {Id::SetTrigSweepSingle, "TRIGger:SWEep SINGle", Kind::None, kNoWords},
+    {Id::SetTimebase, "TIMebase:SCALe %.12e", Kind::Timebase, kNoWords},
+    {Id::SetDelayTime, "TIMebase:POSition %e", Kind::DelayTime, kNoWords},
+    {Id::SetDisplayType, "DISPlay:TYPE %s", Kind::Word, W(kDisplayType)},
+    {Id::SetTimeMode, "TIMebase:MODE %s", Kind::Word, W(kTimeMode)},
+    {Id::SetAcquireType, "ACQuire:TYPE %s", Kind::Word, W(kAcquire)},
+    {Id::SetXYSource, "TIMebase:XY:%sSOUrce CHANnel%ld", Kind::XYSource, W(kXY)},
+    {Id::SetAverages, "ACQuire:AVERages %s", Kind::Word, W(kAverages)},
+    {Id::SetMemoryDepth, ":ACQuire:MDEPth %s", Kind::Word, W(kDepths)},
+    {Id::SetMemoryDepthValue, ":ACQuire:MDEPth %d", Kind::PlainInt, kNoWords},
+    {Id::SetRunState, "%s", Kind::RunState, kNoWords},
+    {Id::AutoScale, "AUToscale", Kind::None, kNoWords},
+    {Id::SetDDSOutput, ":SOURce%d:OUTPut %d", Kind::DdsOutput, kNoWords},
+    {Id::SetDDSFunction, ":SOURce%d:FUNCtion %s", Kind::DdsWord, W(kDdsFunctions)},
+    {Id::SetDDSFrequency, ":SOURce%d:FREQuency %e", Kind::DdsDouble, kNoWords},
+    {Id::SetDDSAmplitude, ":SOURce%d:VOLTage %e", Kind::DdsDouble, kNoWords},
+    {Id::SetLAPodEnable, ":LA:POD%d:DISPlay %d", Kind::PodEnable, kNoWords},
+    {Id::SetLAThreshold, ":LA:POD%d:THReshold %f", Kind::PodThreshold, kNoWords},
 };
 
 Kind KindOf(TriggerCommand command) {
@@ -197,18 +199,18 @@ std::vector<Row> BuildTriggerRows() {
   std::vector<Row> rows;
   for (const TriggerParam& p : TriggerParams()) {
     if (!p.HasRequest()) continue;
-    rows.push_back(Row{scope::ToUint(p.request.id), p.push.format, KindOf(p.push.command),
-                       Words{p.push.words.list, p.push.words.count}});
+    rows.push_back(
+        Row{p.request.id, p.push.format, KindOf(p.push.command), Words{p.push.words.list, p.push.words.count}});
   }
   return rows;
 }
 
 const Row* FindRow(uint32_t id) {
   for (const Row& r : kSettingsRows)
-    if (r.id == id) return &r;
+    if (scope::ToUint(r.id) == id) return &r;
   static const std::vector<Row> trigger = BuildTriggerRows();
   for (const Row& r : trigger)
-    if (r.id == id) return &r;
+    if (scope::ToUint(r.id) == id) return &r;
   return nullptr;
 }
 

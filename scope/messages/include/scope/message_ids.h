@@ -193,6 +193,26 @@ inline constexpr std::uint32_t kLastScopeMessage = 1323;   // WM_USER + 299
 
 constexpr std::uint32_t ToUint(ScopeMessageId id) { return static_cast<std::uint32_t>(id); }
 
+// A block of identifiers that one handler of the dispatcher takes, first and
+// last included. A block may hold spare numbers that are no identifier; the
+// handler ignores them without a warning.
+struct MessageRange {
+  std::uint32_t first;
+  std::uint32_t last;
+  constexpr bool Holds(std::uint32_t id) const { return id >= first && id <= last; }
+};
+// The channel requests.
+inline constexpr MessageRange kChannelRequests{ToUint(ScopeMessageId::SetChannelEnable),
+                                               ToUint(ScopeMessageId::SetInvert)};
+// The trigger's requests: the container's and every mode's parameters and
+// levels, with the block's two spare numbers after the IIC level.
+inline constexpr MessageRange kTriggerRequests{ToUint(ScopeMessageId::SetTrigMode),
+                                               ToUint(ScopeMessageId::SetBusIICLevel) + 2};
+// The product's requests: horizontal, link actions, run control, acquisition,
+// display, generator and logic pods.
+inline constexpr MessageRange kProductRequests{ToUint(ScopeMessageId::SetTimebase),
+                                               ToUint(ScopeMessageId::SetLAThreshold)};
+
 // wParam of ShowMessageText: 0 shows the text in a message box; this value
 // puts it in the status bar instead (an empty text clears it).
 inline constexpr std::uint64_t kMessageTextToStatusBar = 1;
