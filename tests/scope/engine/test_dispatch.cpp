@@ -14,7 +14,7 @@
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
 #include <scope/link/protocol.h>
-#include <scope/message_table.h>
+#include <testsupport/message_table.h>
 #include <scope/trigger.h>
 
 #include "engine_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "scope/message_table.h"
+#include "testsupport/message_table.h"
 
 namespace {
 

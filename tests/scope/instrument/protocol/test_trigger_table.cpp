@@ -12,7 +12,7 @@
 #include "scope/link/protocol.h"
 #include "scope/link/setup_readback.h"
 #include "scope/message_ids.h"
-#include "scope/message_table.h"
+#include "testsupport/message_table.h"
 #include "scope/product_klx300.h"
 #include "scope/trigger_params.h"
 

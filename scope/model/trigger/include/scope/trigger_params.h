@@ -5,7 +5,8 @@
 // The dispatcher's checks and model updates, the settings push's command rows,
 // the setup readback's field steps and the windows' TriggerValue lookup are all
 // made from this table. A new parameter is one row here (plus its identifier
-// in message_ids.h and its use in message_table.cpp).
+// in message_ids.h and its use in the tests' message table,
+// tests/support/src/message_table.cpp).
 //
 // Rows are checked when the table is compiled: request identifiers are unique,
 // every request has a command, every row has a readback slot and the slots are

@@ -2,8 +2,9 @@
 //
 // One row per use: an identifier that serves several receivers (1127 is a
 // volts/div request to the communication thread and a notification to the
-// main frame) has a row for each. Receivers use the table to check a
-// message's payload before reading it.
+// main frame) has a row for each. The program does not read it: it is the
+// oracle the tests hold the dispatcher, the trigger table and the senders'
+// payloads against.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "scope/message_table.h"
+#include "testsupport/message_table.h"
 
 #include <string>
 
