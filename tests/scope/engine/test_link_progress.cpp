@@ -54,7 +54,7 @@ class LinkProgress : public ::testing::Test {
     fake.Start();
     product = CProductKLX300::Create(clock);
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
-    v.openTimeoutMs = 100;  // 10 s against the instrument: stalls below are scaled alike
+    v.openTimeoutMs = 200;  // 10 s against the instrument: stalls below are scaled alike
     v.trace = [](const std::string&) {};
     auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &deviceClock);
     dev->m_connectionType = brisolt::link::kConnectLan;
@@ -105,19 +105,7 @@ class LinkProgress : public ::testing::Test {
   FakeWaveforms waves{fake};
   FakeWaveConfig cfg;
   EventLog log;
-  class Frame : public LoggingFrame {
-   public:
-    using LoggingFrame::LoggingFrame;
-    std::atomic<CDeviceThreads*> workers{nullptr};
-    bool PostToCommThread(plat::Message m) override {
-      CDeviceThreads* w = workers.load();
-      return w && w->PostToCommThread(std::move(m));
-    }
-    bool PostToDataThread(plat::Message m) override {
-      CDeviceThreads* w = workers.load();
-      return w && w->PostToDataThread(std::move(m));
-    }
-  } frame{log};
+  WorkerFrame frame{log};
   TestClock clock;
   brisolt::link::FakeLinkClock deviceClock;
   std::unique_ptr<CProductKLX300> product;
@@ -139,16 +127,16 @@ TEST_F(LinkProgress, AnInstrumentThatRepeatsEverySecondReplyKeepsItsLink) {
 
 // A waveform reply stalls for 2.5 and 6 read time-outs (25 s and 60 s
 // against the instrument's 10 s). Meanwhile the instrument's channel 2 is
-// set to 0.2 V/div. The late reply is never taken for another query's: the
+// set to 0.2 (then 0.5) V/div. The late reply is never taken for another query's: the
 // link is dropped, and after the user's new connect the model equals the
 // instrument, records come again and a single capture completes.
 TEST_F(LinkProgress, AReplyStalledPastTheResyncEndsWithTheModelEqualToTheInstrument) {
   Start("127.0.40.21");
   ASSERT_TRUE(WaitForScreenQueries(12));
   int drops = 0;
-  for (const int stallMs : {250, 600}) {
+  for (const int stallMs : {500, 1200}) {
     SCOPED_TRACE(stallMs);
-    const double voltsPerDiv = stallMs == 250 ? 0.2 : 0.5;
+    const double voltsPerDiv = stallMs == 500 ? 0.2 : 0.5;
     waves.SetFault(WaveFault::Stall, 2, stallMs);
     setup->Apply("CHANnel2:SCALe " + std::to_string(voltsPerDiv));
     ++drops;

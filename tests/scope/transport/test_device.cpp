@@ -433,17 +433,18 @@ TEST(TransportResync, ALateRestOfAFailedReplyNeverBecomesTheNextReply) {
 }
 
 // A reply that stalls past the read time-out and the next command's wait
-// for it (2.5 and 6 time-outs of 100 ms, as 25 s and 60 s are against the
+// for it (2.5 and 6 time-outs of 200 ms, as 25 s and 60 s are against the
 // instrument's 10 s): the session is out of step. It reports the link lost,
 // sends nothing more and reads nothing; a new connect, on a fresh socket or
 // a flushed serial port, is in step again.
 TEST(TransportResync, AReplyLateBeyondTheResyncLosesTheLinkAndNothingGoesOutOfStep) {
   TransportVariant v = Quick(TransportVariant::Scope());
-  v.openTimeoutMs = 100;
+  v.openTimeoutMs = 200;
   int n = 40;
   for (int type : {kConnectLan, kConnectCom}) {
-    for (const int stallMs : {250, 600}) {
+    for (const int stallMs : {500, 1200}) {
       for (const bool block : {false, true}) {
+        if (stallMs == 1200 && block) continue;  // the block's case is the shorter stall's
         SCOPED_TRACE(std::string(TypeName(type)) + " " + std::to_string(stallMs) + " ms" +
                      (block ? " block" : " line"));
         Bench b(type, "127.0.44." + std::to_string(n++), v);

@@ -52,11 +52,6 @@ class Bounds : public protocol_test::TransferRig {
     auto it = kHost.find(name);
     return "127.0.43." + std::to_string(it == kHost.end() ? 254 : it->second);
   }
-  size_t Queries(const char* query) {
-    size_t n = 0;
-    for (const auto& c : fake.Commands()) n += c == query;
-    return n;
-  }
   // A good screen transfer first, so there are records to keep.
   const CDataDSO* GoodScreenFirst() {
     FakeWaveConfig c;

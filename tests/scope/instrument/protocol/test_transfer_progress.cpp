@@ -46,11 +46,6 @@ class Progress : public protocol_test::TransferRig {
     auto it = kHost.find(name);
     return "127.0.43." + std::to_string(it == kHost.end() ? 59 : it->second);
   }
-  size_t Queries(const char* query) {
-    size_t n = 0;
-    for (const auto& c : fake.Commands()) n += c == query;
-    return n;
-  }
   std::vector<std::string> StatusTexts() {
     std::vector<std::string> out;
     std::lock_guard<std::mutex> lock(link->mu);
