@@ -154,13 +154,16 @@ TEST_F(LinkProgress, AReplyStalledPastTheResyncEndsWithTheModelEqualToTheInstrum
     for (int i = 0; i < 500 && product->m_bConnected.load() != 1; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(product->m_bConnected.load(), 1);
-    EXPECT_EQ(product->GetChannelScaleIndex(1), product->GetChannel(1)->FindVoltIndex(voltsPerDiv * 1000.0));
+    // The connect fetches only after its readback.
     ASSERT_TRUE(WaitForScreenQueries(12)) << "no fetches after the new connect";
+    EXPECT_EQ(product->GetChannelScaleIndex(1), product->GetChannel(1)->FindVoltIndex(voltsPerDiv * 1000.0));
     EXPECT_TRUE(RecordIsTheInstruments(500));
+    const size_t fullReads = Queries("PRIVate:WAVeform:DATA:ALL?");
     product->m_nSinglePending.store(1);
     for (int i = 0; i < 500 && product->m_nSinglePending.load() != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(WaitForScreenQueries(6));
+    EXPECT_EQ(Queries("PRIVate:WAVeform:DATA:ALL?"), fullReads + 4);  // its four packets, each once
     EXPECT_EQ(product->m_bConnected.load(), 1);
   }
   EXPECT_EQ(log.Count("sent-frame:1275(0,0)"), 2);
