@@ -188,6 +188,9 @@ struct Fetcher {
   // Query and read; false when no "#9" reply arrived.
   bool Query(const char* command) {
     device.Write(command);
+    // The fetch's time counts from its first query on the wire: what the
+    // transport still had to drop of an earlier reply is not the fetch's.
+    if (packets == 1) started = clock.NowMs();
     length = 0;
     reply[0] = 0;
     device.Read(reply.data(), &length);  // a failed read leaves the length at 0
@@ -270,8 +273,9 @@ struct Fetcher {
       BytesToSamples(Samples(k) + at, src, end - at, 0u, 0);
   }
   int Memory() {
-    started = clock.NowMs();
     int64_t total = 0;
+    int stale = 0;
+    bool bounds = false;
     for (;;) {
       if (!WithinBounds()) return 1;
       if (!Query("PRIVate:WAVeform:DATA:ALL?")) return 1;
@@ -282,6 +286,7 @@ struct Fetcher {
       PacketHeader h;
       if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return 1;
       if (h.packetSize < kPacketHeaderSize) return 0;
+      const PacketHeader taken = header;  // of the packets taken so far
       header = h;
       const int channels = h.Channels();
       if (channels == 0) return 0;
@@ -290,26 +295,40 @@ struct Fetcher {
       const int64_t alreadyPer = h.alreadySent / channels;
       const int64_t block = (h.packetSize - kPacketHeaderSize) / channels;
       if (alreadyPer >= targetPer || block == 0) return 0;
-      // A packet shorter than it claims, or one that goes back over samples
-      // already taken (a repeated packet), ends the fetch.
+      // A packet shorter than it claims ends the fetch.
       if (h.packetSize > length) {
         ModelTrace("Waveform packet shorter than its size");
         return 1;
       }
-      if (alreadyPer < total) {
-        Bounded("Waveform packet repeated");
-        return 1;
+      if (!bounds) {
+        SetBounds(h.target, h.packetSize - kPacketHeaderSize);
+        bounds = true;
       }
-      // Samples before this packet's were never sent: the transfer is out
-      // of step and what it would give is not the capture.
+      // A packet that goes back over samples already taken (the instrument
+      // repeated itself) is no progress, but the instrument may move on:
+      // it is asked again, within the bounds of the fetch.
+      if (alreadyPer < total) {
+        ModelTrace("Waveform packet repeated");
+        header = taken;
+        continue;
+      }
       if (alreadyPer > total) {
+        // Before the transfer's first packet: one of an earlier transfer.
+        if (total == 0) {
+          ModelTrace("Waveform packet of an earlier transfer");
+          header = taken;
+          if (++stale > kMaxStalePackets) {
+            Bounded("Waveform fetch: the transfer does not start");
+            return 1;
+          }
+          continue;
+        }
+        // Samples before this packet's were never sent: the transfer is out
+        // of step and what it would give is not the capture.
         Bounded("Waveform packet skips samples");
         return 1;
       }
-      if (packets == 1) {
-        SetBounds(h.target, h.packetSize - kPacketHeaderSize);
-        Prepare(targetPer);
-      }
+      if (total == 0) Prepare(targetPer);
       int position = 0;
       for (int k = 0; k < 8; ++k) {
         if (!h.present[static_cast<size_t>(k)]) continue;
@@ -351,7 +370,6 @@ struct Fetcher {
   }
 
   int Screen() {
-    started = clock.NowMs();
     bool headerSeen = false;
     int64_t target = 0, already = 0, targetPer = 0;
     int channels = 0;
@@ -417,9 +435,11 @@ struct Fetcher {
       }
       ConsumeLineEnd();
       if (at >= target) return 0;
+      // A packet that goes back over bytes already taken (the instrument
+      // repeated itself) is asked for again, within the bounds.
       if (at < already) {
-        Bounded("Waveform packet repeated");
-        return 1;
+        ModelTrace("Waveform packet repeated");
+        continue;
       }
       if (packets == headers + stale + 1) SetBounds(target, size - kDataPacketHeaderSize);
       Spread(already, nullptr, at - already, targetPer, channels);  // skipped bytes stay 0

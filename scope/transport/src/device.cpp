@@ -191,6 +191,7 @@ void CVisaSession::Interrupt() {
 
 void CVisaSession::CloseAll() {
   m_linkLost = false;
+  outOfStep_ = false;
   stale_ = Stale();
   if (m_instrument != VI_NULL) {
     SetInterruptible(VI_NULL);
@@ -321,8 +322,9 @@ uint16_t CVisaSession::OpenResource(const std::string& resource, int type) {
 }
 
 int CVisaSession::WriteLine(const std::string& text8, int type) {
-  if (m_instrument == VI_NULL) return 0;
-  if (stale_.any) Resync();
+  if (m_instrument == VI_NULL || outOfStep_) return 0;
+  if (stale_.any) Resync(type);
+  if (outOfStep_) return 0;
   // The text up to its first zero, then a newline in the zero's place.
   line_.assign(text8.c_str());
   line_.push_back('\n');
@@ -337,8 +339,9 @@ int CVisaSession::WriteLine(const std::string& text8, int type) {
 int CVisaSession::Write(const std::string& text, int type) { return WriteLine(ToInstrumentText(text), type); }
 
 int CVisaSession::WriteRaw(const char* data, int length, int type) {
-  if (m_instrument == VI_NULL || !data || length < 0) return 0;
-  if (stale_.any) Resync();
+  if (m_instrument == VI_NULL || outOfStep_ || !data || length < 0) return 0;
+  if (stale_.any) Resync(type);
+  if (outOfStep_) return 0;
   ViUInt32 written = 0;
   if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length), &written)) !=
       VI_SUCCESS)
@@ -347,27 +350,44 @@ int CVisaSession::WriteRaw(const char* data, int length, int type) {
   return 1;
 }
 
-void CVisaSession::NoteStale(const char* buffer, int64_t count, int type, bool blockDone) {
-  stale_ = Stale();
-  stale_.any = true;
+CVisaSession::Stale CVisaSession::Owed(const char* buffer, int64_t count, int type, bool blockDone) {
+  Stale owed;
+  owed.any = true;
   bool digits = false;
   const int64_t mark = count > 0 ? BlockMark(buffer, static_cast<size_t>(count), &digits) : -1;
   if (mark >= 0 && digits) {
     // A block: its rest by the announced count (its line end included on
     // LAN), then on COM the line end after it.
     const int64_t expected = BlockExpectedTotal(buffer, static_cast<size_t>(count), type == kConnectLan);
-    stale_.count = blockDone ? 0 : std::max<int64_t>(expected - count, 0);
-    stale_.lineEnd = type == kConnectCom || stale_.count == 0;
-    if (stale_.count > kMaxResyncBytes) stale_ = Stale{true, 0, false};  // not a packet: wait for quiet
-  } else if (count > 0 && mark < 0 && buffer[count - 1] != '\n') {
-    stale_.lineEnd = true;  // the rest of a line
+    owed.count = blockDone ? 0 : std::max<int64_t>(expected - count, 0);
+    if (owed.count > kMaxResyncBytes) {
+      owed.count = 0;  // not a packet: only what comes until quiet
+      owed.quiet = true;
+    } else if (type == kConnectCom) {
+      owed.lineEnd = true;
+    } else if (owed.count == 0) {
+      owed.quiet = true;
+    }
+  } else if (mark >= 0) {
+    // The block's length has not all come: its start is kept, so that the
+    // rest can be counted once the digits arrive.
+    owed.head.assign(buffer + mark, static_cast<size_t>(count - mark));
+  } else if (count > 0) {
+    if (buffer[count - 1] != '\n')
+      owed.lineEnd = true;  // the rest of a line
+    else
+      owed.quiet = true;
   }
-  // Otherwise (nothing came, or a block whose length has not come) the whole
-  // reply may still come: the resynchronisation waits for it and for quiet.
+  // Otherwise nothing of the reply came: the whole reply may still come.
+  return owed;
 }
 
-void CVisaSession::Resync() {
-  const Stale owed = stale_;
+void CVisaSession::NoteStale(const char* buffer, int64_t count, int type, bool blockDone) {
+  stale_ = Owed(buffer, count, type, blockDone);
+}
+
+void CVisaSession::Resync(int type) {
+  Stale owed = stale_;
   stale_ = Stale();
   if (m_instrument == VI_NULL || interrupted_.load()) return;
   ViUInt32 timeout = variant_.openTimeoutMs;
@@ -377,10 +397,25 @@ void CVisaSession::Resync() {
   auto readSome = [&](ViUInt32 ask, ViUInt32* got) {
     *got = 0;
     ViStatus st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(scratch.data()), ask, got));
+    *got = std::min(*got, ask);
     dropped += *got;
     return st;
   };
   bool ok = true;
+  if (!owed.quiet && owed.count == 0 && !owed.lineEnd) {
+    // Nothing of the reply came, or not all of its block's length: its
+    // first bytes are waited for one time-out, then what they announce.
+    ViUInt32 got = 0;
+    const ViStatus st = readSome(kReplyBufferSize, &got);
+    if (got == 0) {
+      ok = st >= 0;
+    } else {
+      std::string seen = owed.head;
+      seen.append(scratch.data(), got);
+      owed = Owed(seen.data(), static_cast<int64_t>(seen.size()), type, false);
+      if (!owed.head.empty()) ok = false;  // a length that still did not come
+    }
+  }
   // What is known to be owed, within one time-out for each read.
   for (int64_t left = owed.count; ok && left > 0;) {
     ViUInt32 got = 0;
@@ -395,24 +430,33 @@ void CVisaSession::Resync() {
       if (!ok || (got > 0 && scratch[got - 1] == '\n') || dropped > kMaxResyncBytes) break;
     }
   }
-  // Then anything else that comes, until the stream is quiet. When nothing
-  // of the failed reply had come, it is waited for one time-out first.
-  const bool unknown = owed.count == 0 && !owed.lineEnd;
-  viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, unknown ? timeout : kResyncQuietMs);
-  for (int reads = 0; reads < 64 && dropped <= kMaxResyncBytes && !m_linkLost && !interrupted_.load(); ++reads) {
+  // Then anything else that comes, until the stream is quiet.
+  viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, kResyncQuietMs);
+  for (int reads = 0;
+       (ok || dropped > 0) && reads < 64 && dropped <= kMaxResyncBytes && !m_linkLost && !interrupted_.load();
+       ++reads) {
     ViUInt32 got = 0;
     if (readSome(kReplyBufferSize, &got) < 0 && got == 0) break;  // quiet (or the link failed)
-    if (reads == 0) viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, kResyncQuietMs);
   }
   viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, timeout);
+  if (!ok && dropped == 0 && !interrupted_.load()) {
+    // Nothing of what is owed came within a time-out: it may still come,
+    // after the next command went out, and would be read as its reply. The
+    // session is out of step for good and is treated as a lost link, so a
+    // new connect starts on a fresh session. (Owed bytes that came and then
+    // stopped for a whole time-out end a reply the instrument cut short.)
+    outOfStep_ = true;
+    Trace("Transport: the rest of the failed reply did not come; the session is out of step, the link is lost\n");
+    return;
+  }
   char line[128];
   std::snprintf(line, sizeof line, "Transport: resynchronised, %lld stale bytes dropped%s\n",
-                static_cast<long long>(dropped), ok ? "" : " (the rest of the failed reply did not come)");
+                static_cast<long long>(dropped), ok ? "" : " (the reply stopped short)");
   Trace(line);
 }
 
 int CVisaSession::Read(char* buffer, int type, int* length) {
-  if (m_instrument == VI_NULL || !buffer || !length) return 0;
+  if (m_instrument == VI_NULL || outOfStep_ || !buffer || !length) return 0;
   const bool stream = IsStream(type);
   ViUInt32 got = 0;
   ViStatus st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got));
@@ -445,7 +489,15 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
     }
     viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
     if (st < 0) {
-      NoteStale(buffer, count, type, count >= expected);
+      if (count < expected && buffer[count - 1] == '\n') {
+        // The instrument ended the packet with its line end short of the
+        // length it announced, then fell silent for a whole time-out: the
+        // packet is short, nothing more of it is owed. What still comes
+        // before the next command is dropped, without waiting for it.
+        stale_ = Stale::Quiet();
+      } else {
+        NoteStale(buffer, count, type, count >= expected);
+      }
       return 0;
     }
   }
@@ -458,11 +510,11 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
     const ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(16, kReplyBufferSize - count));
     st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
     count += std::min(got, ask);
-    if (st < 0 || buffer[count - 1] != '\n') stale_ = Stale{true, 0, true};  // the block itself is whole
+    if (st < 0 || buffer[count - 1] != '\n') stale_ = Stale::LineEnd();  // the block itself is whole
   } else if (expected < 0 && st == VI_SUCCESS_MAX_CNT && buffer[count - 1] != '\n') {
     // A line longer than the reply buffer: the buffer's worth is the reply,
     // the rest of the line is dropped before the next command.
-    stale_ = Stale{true, 0, true};
+    stale_ = Stale::LineEnd();
   }
   *length = static_cast<int>(count);
   return 1;

@@ -1,5 +1,6 @@
 #include "fake/fake_waveforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,12 @@ void FakeWaveforms::SetFault(WaveFault fault, int packet, int stallMs) {
   packetInTransfer_ = 0;
 }
 
+void FakeWaveforms::SetRepeatEvery(int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  repeatEvery_ = std::max(n, 0);
+  queries_ = 0;
+}
+
 void FakeWaveforms::SetAcquisition(std::function<FakeWaveConfig(bool memory)> acquire) {
   std::lock_guard<std::mutex> lock(mutex_);
   acquire_ = std::move(acquire);
@@ -162,6 +169,13 @@ std::optional<FakeReply> FakeWaveforms::Serve(bool memory) {
   auto& packets = memory ? memory_ : screen_;
   auto& next = memory ? memoryNext_ : screenNext_;
   auto& active = memory ? memoryActive_ : screenActive_;
+  std::string& last = memory ? lastMemory_ : lastScreen_;
+  ++queries_;
+  if (repeatEvery_ > 0 && queries_ % repeatEvery_ == 0 && !last.empty()) {
+    FakeReply again;
+    again.bytes = last;
+    return again;
+  }
   if (!active) {
     active = true;
     next = 0;
@@ -202,7 +216,13 @@ std::optional<FakeReply> FakeWaveforms::Serve(bool memory) {
         reply.delayMs = stallMs_;
         break;
       case WaveFault::Repeat:
-        reply.bytes = lastPacket_.empty() ? packets[0] : lastPacket_;
+        if (last.empty()) {
+          endsTransfer = false;  // nothing to repeat: the due packet
+          break;
+        }
+        reply.bytes = last;
+        endsTransfer = false;  // the transfer goes on with the due packet
+        --packetInTransfer_;
         break;
       case WaveFault::NoMark:
         reply.bytes = "ERROR\n";
@@ -218,7 +238,7 @@ std::optional<FakeReply> FakeWaveforms::Serve(bool memory) {
     if (!reply.bytes.empty()) return reply;
   }
   reply.bytes = packets[next];
-  lastPacket_ = reply.bytes;
+  last = reply.bytes;
   if (++next >= packets.size()) active = false;
   return reply;
 }

@@ -20,6 +20,7 @@
 #include <platform/message.h>
 #include <scope/frame_link.h>
 #include <scope/link/device.h>
+#include <scope/link/device_threads.h>
 #include <scope/link/link_clock.h>
 #include <scope/model_trace.h>
 #include <scope/product_klx300.h>
@@ -163,6 +164,22 @@ class LoggingFrame : public scope::IFrameLink {
   EventLog& log_;
   std::mutex mu_;
   std::vector<plat::Message> messages_;
+};
+
+// A logging frame whose posts to the workers go to their threads (set
+// `workers` once they exist); its notifications are logged.
+class WorkerFrame : public LoggingFrame {
+ public:
+  using LoggingFrame::LoggingFrame;
+  std::atomic<brisolt::link::CDeviceThreads*> workers{nullptr};
+  bool PostToCommThread(plat::Message m) override {
+    brisolt::link::CDeviceThreads* w = workers.load();
+    return w && w->PostToCommThread(std::move(m));
+  }
+  bool PostToDataThread(plat::Message m) override {
+    brisolt::link::CDeviceThreads* w = workers.load();
+    return w && w->PostToDataThread(std::move(m));
+  }
 };
 
 // Pauses advance a private time and are counted by length; each also

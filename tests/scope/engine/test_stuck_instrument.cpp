@@ -108,19 +108,7 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
   FakeWaveforms waves{fake};
   EventLog log;
   // Posts to the workers go to the threads; notifications are logged.
-  class Frame : public LoggingFrame {
-   public:
-    using LoggingFrame::LoggingFrame;
-    std::atomic<CDeviceThreads*> workers{nullptr};
-    bool PostToCommThread(plat::Message m) override {
-      CDeviceThreads* w = workers.load();
-      return w && w->PostToCommThread(std::move(m));
-    }
-    bool PostToDataThread(plat::Message m) override {
-      CDeviceThreads* w = workers.load();
-      return w && w->PostToDataThread(std::move(m));
-    }
-  } frame{log};
+  WorkerFrame frame{log};
   TestClock clock;
   brisolt::link::FakeLinkClock deviceClock;
   std::unique_ptr<CProductKLX300> product;

@@ -432,6 +432,80 @@ TEST(TransportResync, ALateRestOfAFailedReplyNeverBecomesTheNextReply) {
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
 }
 
+// A reply that stalls past the read time-out and the next command's wait
+// for it (2.5 and 6 time-outs of 200 ms, as 25 s and 60 s are against the
+// instrument's 10 s): the session is out of step. It reports the link lost,
+// sends nothing more and reads nothing; a new connect, on a fresh socket or
+// a flushed serial port, is in step again.
+TEST(TransportResync, AReplyLateBeyondTheResyncLosesTheLinkAndNothingGoesOutOfStep) {
+  TransportVariant v = Quick(TransportVariant::Scope());
+  v.openTimeoutMs = 200;
+  int n = 40;
+  for (int type : {kConnectLan, kConnectCom}) {
+    for (const int stallMs : {500, 1200}) {
+      for (const bool block : {false, true}) {
+        if (stallMs == 1200 && block) continue;  // the block's case is the shorter stall's
+        SCOPED_TRACE(std::string(TypeName(type)) + " " + std::to_string(stallMs) + " ms" +
+                     (block ? " block" : " line"));
+        Bench b(type, "127.0.44." + std::to_string(n++), v);
+        ASSERT_TRUE(b.Connect());
+        FakeReply late;
+        late.bytes = block ? Block(600, 'w', 50) + "\n" : "late answer\n";
+        late.delayMs = stallMs;
+        b.fake.On("SLOW?", [late](const std::string&) { return std::optional<FakeReply>(late); });
+        b.fake.Reply("NEXT?", "fresh");
+        std::vector<char> buf;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(b.Query("SLOW?", buf), 0);
+        EXPECT_FALSE(b.dev->LinkLost()) << "a time-out alone is not a lost link";
+        EXPECT_EQ(b.Query("NEXT?", buf), 0);
+        EXPECT_EQ(buf[0], 0);
+        EXPECT_LT(MsSince(start), stallMs);
+        EXPECT_TRUE(b.dev->LinkLost());
+        // Nothing goes out on a session out of step, however long it waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(stallMs + 50 - MsSince(start)));
+        EXPECT_EQ(b.Query("NEXT?", buf), 0);
+        EXPECT_EQ(b.fake.Commands().back(), "SLOW?");
+        // The reconnect is in step.
+        b.dev->Close();
+        EXPECT_FALSE(b.dev->LinkLost());
+        ASSERT_TRUE(b.Connect());
+        EXPECT_EQ(b.Query("NEXT?", buf), 6);
+        EXPECT_STREQ(buf.data(), "fresh\n");
+        b.fake.Reply("THIRD?", "third");
+        EXPECT_EQ(b.Query("THIRD?", buf), 6);
+        EXPECT_STREQ(buf.data(), "third\n");
+      }
+    }
+  }
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
+// A block that announces more bytes than it brings, then its line end and
+// silence: the read fails after one time-out, and the next command goes out
+// without a second wait and gets its own reply.
+TEST(TransportResync, AShortBlockCostsOneTimeOut) {
+  for (int type : {kConnectLan, kConnectCom}) {
+    SCOPED_TRACE(TypeName(type));
+    Bench b(type, "127.0.44.50");
+    ASSERT_TRUE(b.Connect());
+    std::string shortBlock = Block(1500, 'q', 0);
+    shortBlock.replace(2, 9, "000005500");  // 4000 more than it brings
+    b.fake.Reply("SHORT?", shortBlock);
+    b.fake.Reply("NEXT?", "fresh");
+    std::vector<char> buf;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(b.Query("SHORT?", buf), 0);
+    EXPECT_EQ(b.Query("NEXT?", buf), 6);
+    EXPECT_STREQ(buf.data(), "fresh\n");
+    const int64_t took = MsSince(start);
+    EXPECT_GE(took, 390);
+    EXPECT_LT(took, 700);  // one time-out of 400 ms, not two
+    EXPECT_FALSE(b.dev->LinkLost());
+  }
+  brisoltVisaSetTestResources(nullptr, VI_TRUE);
+}
+
 // A line longer than the reply buffer hands over the buffer's worth; the
 // rest of the line is not the next reply.
 TEST(TransportResync, TheRestOfAnOverlongLineIsDropped) {

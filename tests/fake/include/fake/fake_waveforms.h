@@ -59,7 +59,8 @@ enum class WaveFault {
   Stale,     // a screen data packet before the header packet (screen only)
   LieSize,   // the size field claims 4000 bytes more than are sent
   Stall,     // the packet comes after stallMs
-  Repeat,    // the previous packet again (from the second packet on)
+  Repeat,    // the previous packet of that transfer again, in place of this one,
+             // which the next query then brings (from the second packet on)
   NoMark,    // a reply without "#9"
 };
 
@@ -74,6 +75,11 @@ class FakeWaveforms {
   void SetAcquisition(std::function<FakeWaveConfig(bool memory)> acquire);
   // The fault hits packet `packet` (0 = first) of the next transfer, once.
   void SetFault(WaveFault fault, int packet = 0, int stallMs = 1500);
+  // A flaky instrument: every `n`-th waveform query (both kinds counted
+  // together) is answered with the previous packet sent for that kind of
+  // query, and the next query brings the packet that was due. 0: never. A
+  // kind that sent nothing yet is answered as due.
+  void SetRepeatEvery(int n);
   // The complete wire bytes of one whole transfer (each packet followed by
   // its line end), as the handlers send them without faults.
   std::vector<std::string> ScreenPackets() const;
@@ -97,7 +103,9 @@ class FakeWaveforms {
   int stallMs_ = 1500;
   bool faultArmed_ = false;
   int packetInTransfer_ = 0;
-  std::string lastPacket_;
+  std::string lastScreen_, lastMemory_;
+  int repeatEvery_ = 0;
+  int64_t queries_ = 0;
 };
 
 }  // namespace brisolt::fake

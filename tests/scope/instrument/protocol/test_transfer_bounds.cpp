@@ -52,11 +52,6 @@ class Bounds : public protocol_test::TransferRig {
     auto it = kHost.find(name);
     return "127.0.43." + std::to_string(it == kHost.end() ? 254 : it->second);
   }
-  size_t Queries(const char* query) {
-    size_t n = 0;
-    for (const auto& c : fake.Commands()) n += c == query;
-    return n;
-  }
   // A good screen transfer first, so there are records to keep.
   const CDataDSO* GoodScreenFirst() {
     FakeWaveConfig c;
@@ -137,7 +132,9 @@ TEST_F(Bounds, RepeatedHeaderEndsTheScreenFetch) {
   }
 }
 
-// Every full-memory query answered with the first packet again.
+// Every full-memory query answered with the first packet again: each
+// repeat is asked for again, until the fetch's packet bound (twice the 8
+// packets the target needs, plus the slack).
 TEST_F(Bounds, RepeatedPacketEndsTheMemoryFetch) {
   FakeWaveConfig c;
   c.present = {1, 1, 0, 0, 0, 0, 0, 0};
@@ -148,14 +145,16 @@ TEST_F(Bounds, RepeatedPacketEndsTheMemoryFetch) {
   fake.On(kMemoryQuery, [first](const std::string&) { return std::optional<FakeReply>(FakeReply{first}); });
   product->m_nSinglePending = 1;
   product->ReadWaveform();
-  EXPECT_EQ(Queries(kMemoryQuery), 2u);
+  EXPECT_EQ(Queries(kMemoryQuery), static_cast<size_t>(2 * 8 + kFetchPacketSlack));
   EXPECT_EQ(link->sets, 0);
   EXPECT_EQ(product->m_nSinglePending.load(), 0);
   EXPECT_EQ(product->m_nBoundedFetches.load(), 1);
 }
 
-// The header once, then the same data packet for every query; and a data
-// packet for every query with never a header.
+// The header once, then the same data packet for every query (asked for
+// again until the packet bound: twice the 5 packets the target needs at
+// its size, plus the slack); and a data packet for every query with never
+// a header.
 TEST_F(Bounds, RepeatedDataPacketEndsTheScreenFetch) {
   const CDataDSO* before = GoodScreenFirst();
   FakeWaveConfig c = waves.Config();
@@ -165,7 +164,7 @@ TEST_F(Bounds, RepeatedDataPacketEndsTheScreenFetch) {
   fake.On(kScreenQuery,
           [=](const std::string&) { return std::optional<FakeReply>(FakeReply{(*served)++ == 0 ? header : data}); });
   product->ReadWaveform();
-  EXPECT_EQ(Queries(kScreenQuery), 3u);
+  EXPECT_EQ(Queries(kScreenQuery), static_cast<size_t>(2 * 5 + kFetchPacketSlack));
   EXPECT_EQ(Record(0), before);
   EXPECT_EQ(product->m_nBoundedFetches.load(), 1);
 

@@ -238,9 +238,8 @@ TEST_F(Transfer, MisbehaviourEndsTheFetchAndKeepsThePreviousRecords) {
   };
   const Case cases[] = {
       {WaveFault::Truncate, true, 1}, {WaveFault::Truncate, false, 2}, {WaveFault::NoMark, true, 1},
-      {WaveFault::NoMark, false, 1},  {WaveFault::Repeat, true, 1},    {WaveFault::Repeat, false, 2},
-      {WaveFault::LieSize, true, 1},  {WaveFault::LieSize, false, 2},  {WaveFault::Drop, false, 1},
-      {WaveFault::Stall, true, 1},
+      {WaveFault::NoMark, false, 1},  {WaveFault::LieSize, true, 1},   {WaveFault::LieSize, false, 2},
+      {WaveFault::Drop, false, 1},    {WaveFault::Stall, true, 1},
   };
   waves.SetConfig(TwoChannels());
   for (const Case& k : cases) {

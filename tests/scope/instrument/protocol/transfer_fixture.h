@@ -97,6 +97,12 @@ class TransferRig : public ::testing::Test {
     fake.Stop();
   }
   const CDataDSO* Record(int i) { return product->GetChannel(i)->GetSampleRecord(); }
+  // How often the instrument received the query since its record was cleared.
+  size_t Queries(const char* query) {
+    size_t n = 0;
+    for (const auto& c : fake.Commands()) n += c == query;
+    return n;
+  }
   std::vector<int16_t> Samples(int i) {
     const CDataDSO* r = Record(i);
     return r ? std::vector<int16_t>(r->GetSamples(), r->GetSamples() + r->GetSampleCount()) : std::vector<int16_t>{};

@@ -33,6 +33,7 @@
 // whose wait pumps the frame's sent calls) and `HandleDataMessage` are
 // `scope_engine`; requests with a bad index or a missing heap value are never
 // queued; after each connected turn the communication thread closes a lost link
+// (broken, or a session the transport found out of step)
 // as the disconnect request does (`CloseDevice`, run state 0, 1278 (0, 0)) and
 // on LAN and serial sends 1275 once (the failed-connect message), a USB link
 // only changes the status bar; a link whose last

@@ -9,12 +9,16 @@
 // transfer (logic records: capture scale 1000 mV/div), the text export; pauses
 // and time bounds on the product's clock (`CProduct::Clock`). Screen packets
 // are told apart by their already-sent field (a data packet's carries the bias
-// of 99, a header's does not), never by length. Every fetch is bounded: each
-// packet must move the transfer on, at most 4 screen headers and 16 data
-// packets before a header, at most twice the packets the announced target needs
-// at the first packet's size plus 8, and 2 s plus 1 ms per 10 announced bytes;
-// a fetch ending on a bound builds no records and counts towards the lost link.
-// A full-memory packet that skips samples ends the fetch. Samples go into
+// of 99, a header's does not), never by length. A packet that goes back over
+// samples already taken (a repeat) is not taken and the next is asked for, and
+// so is a full-memory packet that does not start the transfer before any was
+// taken (one of an earlier transfer); a full-memory packet that skips samples
+// ends the fetch. Every fetch is bounded: at most 4 screen headers and 16
+// packets before a header (or before the first full-memory packet), at most
+// twice the packets the announced target needs at the first packet's size plus
+// 8, and 2 s plus 1 ms per 10 announced bytes counted from the fetch's first
+// query on the wire; a fetch ending on a bound builds no records and counts
+// towards the lost link. Samples go into
 // per-thread fetch buffers taken from the memory of records that are gone;
 // each record then takes its channel's buffer cut to the samples received
 // (buffers over 1M samples are freed after the read), and positions a screen
@@ -69,12 +73,13 @@ inline constexpr int kPacketHeaderSize = 128;
 inline constexpr int kDataPacketHeaderSize = 29;
 inline constexpr int kScreenTargetBias = 99;
 
-// The bounds of one fetch. Every packet must move the transfer on; besides,
-// a fetch ends (with no records, the previous ones kept) after more header
-// packets of the screen data than kMaxScreenHeaders, more data packets before
-// the first header than kMaxStalePackets, more packets than twice what the
-// announced target needs plus kFetchPacketSlack, or more time than
-// kFetchBaseMs plus 1 ms per 10 bytes announced.
+// The bounds of one fetch. A packet that does not move the transfer on is
+// asked for again; a fetch ends (with no records, the previous ones kept)
+// after more header packets of the screen data than kMaxScreenHeaders, more
+// packets before the first header (or the first full-memory packet) than
+// kMaxStalePackets, more packets than twice what the announced target needs
+// plus kFetchPacketSlack, or more time than kFetchBaseMs plus 1 ms per 10
+// bytes announced, from its first query on the wire.
 inline constexpr int kMaxScreenHeaders = 4;
 inline constexpr int kMaxStalePackets = 16;
 inline constexpr int64_t kFetchPacketSlack = 8;

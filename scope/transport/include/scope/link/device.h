@@ -13,15 +13,20 @@
 // owes (the rest of a block by its announced count, the rest of a line, or a
 // whole reply) and the next command first drops it (waiting up to one time-out
 // for it), then reads until 50 ms of quiet, so stale bytes never reach a
-// parser; the rest of a block is read by its count; on COM the line end after a
+// parser; when nothing of what is owed comes within that time-out the session
+// is out of step: `LinkLost()` turns true and every later write and read fails
+// until close and open; a block that ends with its line end short of its
+// announced length, after a time-out of silence, is short: nothing more is
+// owed, so it costs one time-out; the rest of a block is read by its count; on
+// COM the line end after a
 // block is read by count (a last sample byte 0x0A no longer leaves it for the
 // next reply); `IsDottedIPv4` is the one address check (the connection dialog
 // and the editor use it) and the LAN find refuses any other address;
 // `CDevice::Interrupt` (from any thread) ends a waiting read, write or
 // discovery at once and refuses everything after; `CDevice::LinkLost()` is true
 // after a read or write of the open session found the link broken
-// (`VI_ERROR_CONN_LOST`), never after a time-out, and is cleared by close and
-// open
+// (`VI_ERROR_CONN_LOST`) or the session fell out of step, never after a
+// time-out alone, and is cleared by close and open
 #pragma once
 
 #include <atomic>
@@ -121,9 +126,12 @@ class CVisaSession {
   // next command drops them first (LAN and COM).
   bool ResyncPending() const { return stale_.any; }
   // True once a read or write of the open session found the link broken
-  // (the instrument's end closed, the device went away); a time-out is not
-  // a lost link. Cleared when the sessions are closed.
-  bool LinkLost() const { return m_linkLost; }
+  // (the instrument's end closed, the device went away), or once the rest
+  // of a failed reply did not come before the next command (LAN and COM):
+  // the session is then out of step, and every later write and read fails
+  // at once. A time-out alone is not a lost link. Cleared when the
+  // sessions are closed.
+  bool LinkLost() const { return m_linkLost || outOfStep_; }
 
   ViSession m_resourceManager = VI_NULL;
   ViSession m_instrument = VI_NULL;
@@ -132,17 +140,33 @@ class CVisaSession {
 
  private:
   // What a failed or cut read left on a byte stream: the rest of a block by
-  // count, the rest of a line, or an unknown reply (nothing of it came).
+  // count, the rest of a line, nothing (only what comes until quiet), or an
+  // unknown reply (nothing of it came, or a block whose length has not all
+  // come).
   struct Stale {
     bool any = false;
     int64_t count = 0;     // block bytes still owed
     bool lineEnd = false;  // then everything up to a line end
+    bool quiet = false;    // nothing is owed
+    std::string head;      // a block's start before its length was complete
+    static Stale Quiet() {
+      Stale s;
+      s.any = s.quiet = true;
+      return s;
+    }
+    static Stale LineEnd() {
+      Stale s;
+      s.any = s.lineEnd = true;
+      return s;
+    }
   };
-  // Notes what is owed after a read that took `count` bytes and failed or
-  // was cut.
+  // What is owed after a read that took `count` bytes and failed or was cut.
+  static Stale Owed(const char* buffer, int64_t count, int type, bool blockDone);
   void NoteStale(const char* buffer, int64_t count, int type, bool blockDone);
-  // Drops what a failed read left before the next command goes out.
-  void Resync();
+  // Drops what a failed read left before the next command goes out. When
+  // the owed bytes do not come (one time-out for each read), the session is
+  // out of step.
+  void Resync(int type);
   void Trace(const std::string& line) const;
   // The session that Interrupt ends (the open instrument, or the one a
   // discovery is asking).
@@ -151,6 +175,7 @@ class CVisaSession {
   ViStatus Noted(ViStatus status);
   const TransportVariant& variant_;
   bool m_linkLost = false;
+  bool outOfStep_ = false;
   LinkClock& clock_;
   Stale stale_;
   std::string line_;  // the command line being written (its space is kept)

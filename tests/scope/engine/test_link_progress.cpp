@@ -1,0 +1,172 @@
+// The worker threads against an instrument that repeats itself now and then
+// but moves on (its link is kept, records keep coming), and one whose reply
+// stalls past the read time-out and the resynchronisation (the link is
+// dropped, and after a new connect the model is the instrument's again).
+// Loopback addresses 127.0.40.20-29.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <fake/fake_instrument.h>
+#include <fake/fake_setup.h>
+#include <fake/fake_waveforms.h>
+#include <platform/visa_test.h>
+#include <scope/channel.h>
+#include <scope/data_dso.h>
+#include <scope/link/device.h>
+#include <scope/link/device_threads.h>
+#include <scope/message_ids.h>
+
+#include "engine_fixture.h"
+
+using namespace engine_test;
+using brisolt::fake::FakeInstrument;
+using brisolt::fake::FakeSetup;
+using brisolt::fake::FakeWaveConfig;
+using brisolt::fake::FakeWaveforms;
+using brisolt::fake::SyntheticAnalog;
+using brisolt::fake::WaveFault;
+using brisolt::link::CDeviceThreads;
+using scope::ScopeMessageId;
+using scope::ToUint;
+
+namespace {
+
+class LinkProgress : public ::testing::Test {
+ protected:
+  void Start(const std::string& addr) {
+    address = addr;
+    ASSERT_TRUE(fake.ListenTcp(address));
+    setup = brisolt::fake::InstallSetupReplies(fake);
+    setup->SetField(FakeSetup::kRun, "ON");
+    cfg.present = {1, 1, 0, 0, 0, 0, 0, 0};
+    cfg.screenSamples = 500;
+    cfg.screenPacketBytes = 200;
+    cfg.memorySamples = 1000;
+    cfg.memoryBlock = 250;
+    waves.SetConfig(cfg);
+    brisoltVisaSetTestResources("", VI_FALSE);
+    fake.Start();
+    product = CProductKLX300::Create(clock);
+    brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
+    v.openTimeoutMs = 200;  // 10 s against the instrument: stalls below are scaled alike
+    v.trace = [](const std::string&) {};
+    auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &deviceClock);
+    dev->m_connectionType = brisolt::link::kConnectLan;
+    dev->m_lanAddress = address;
+    product->SetDevice(std::move(dev));
+    scope::SetAppFrameLink(&frame);
+    if (std::getenv("PROGRESS_TRACE"))
+      SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "T %s\n", l.c_str()); });
+    threads = std::make_unique<CDeviceThreads>(*product, frame);
+    frame.workers = threads.get();
+    ASSERT_TRUE(threads->Start());
+  }
+  void TearDown() override {
+    if (threads) threads->Stop();
+    threads.reset();
+    scope::SetAppFrameLink(nullptr);
+    SetModelTraceSink(nullptr);
+    fake.Stop();
+  }
+  size_t Queries(const char* query) {
+    size_t n = 0;
+    for (const auto& c : fake.Commands()) n += c == query;
+    return n;
+  }
+  // Waits until the instrument has been asked `n` more screen queries.
+  bool WaitForScreenQueries(size_t n, int timeoutMs = 10000) {
+    const size_t target = Queries("PRIVate:WAVeform:DATA:DISP?") + n;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Queries("PRIVate:WAVeform:DATA:DISP?") >= target) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  // Channel 2's record holds the instrument's samples.
+  bool RecordIsTheInstruments(size_t count) {
+    std::lock_guard<std::mutex> lock(product->GetMutex());
+    const CDataDSO* r = product->GetChannel(1)->GetSampleRecord();
+    if (!r || static_cast<size_t>(r->GetSampleCount()) != count) return false;
+    for (size_t i = 0; i < count; ++i)
+      if (r->GetSamples()[i] != SyntheticAnalog(1, static_cast<int64_t>(i))) return false;
+    return true;
+  }
+
+  std::string address;
+  FakeInstrument fake;
+  std::shared_ptr<FakeSetup> setup;
+  FakeWaveforms waves{fake};
+  FakeWaveConfig cfg;
+  EventLog log;
+  WorkerFrame frame{log};
+  TestClock clock;
+  brisolt::link::FakeLinkClock deviceClock;
+  std::unique_ptr<CProductKLX300> product;
+  std::unique_ptr<CDeviceThreads> threads;
+};
+
+// Every second waveform reply is the previous packet again: the fetches
+// complete, records keep arriving, the link is kept.
+TEST_F(LinkProgress, AnInstrumentThatRepeatsEverySecondReplyKeepsItsLink) {
+  waves.SetRepeatEvery(2);
+  Start("127.0.40.20");
+  ASSERT_TRUE(WaitForScreenQueries(120)) << "the fetches stopped";
+  EXPECT_EQ(log.Count("sent-frame:1275(0,0)"), 0);
+  EXPECT_EQ(log.Count("frame:1278(0,0)"), 0);
+  EXPECT_EQ(product->m_bConnected.load(), 1);
+  EXPECT_EQ(product->m_nBoundedFetches.load(), 0);
+  EXPECT_TRUE(RecordIsTheInstruments(500));
+}
+
+// A waveform reply stalls for 2.5 and 6 read time-outs (25 s and 60 s
+// against the instrument's 10 s). Meanwhile the instrument's channel 2 is
+// set to 0.2 (then 0.5) V/div. The late reply is never taken for another query's: the
+// link is dropped, and after the user's new connect the model equals the
+// instrument, records come again and a single capture completes.
+TEST_F(LinkProgress, AReplyStalledPastTheResyncEndsWithTheModelEqualToTheInstrument) {
+  Start("127.0.40.21");
+  ASSERT_TRUE(WaitForScreenQueries(12));
+  int drops = 0;
+  for (const int stallMs : {500, 1200}) {
+    SCOPED_TRACE(stallMs);
+    const double voltsPerDiv = stallMs == 500 ? 0.2 : 0.5;
+    waves.SetFault(WaveFault::Stall, 2, stallMs);
+    setup->Apply("CHANnel2:SCALe " + std::to_string(voltsPerDiv));
+    ++drops;
+    ASSERT_TRUE(log.WaitFor("sent-frame:1275(0,0)", 5000));
+    for (int i = 0; i < 200 && log.Count("sent-frame:1275(0,0)") < drops; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(log.Count("sent-frame:1275(0,0)"), drops) << "the link was not dropped";
+    EXPECT_EQ(product->m_bConnected.load(), 0);
+    // Let the late reply come on the old socket, then connect again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+    setup->SetField(FakeSetup::kRun, "ON");
+    plat::Message connect(ToUint(ScopeMessageId::ConnectDevice), brisolt::link::kConnectLan, 0);
+    connect.payload = plat::MakePayload<std::string>(address);
+    ASSERT_TRUE(threads->PostToCommThread(std::move(connect)));
+    for (int i = 0; i < 500 && product->m_bConnected.load() != 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(product->m_bConnected.load(), 1);
+    // The connect fetches only after its readback.
+    ASSERT_TRUE(WaitForScreenQueries(12)) << "no fetches after the new connect";
+    EXPECT_EQ(product->GetChannelScaleIndex(1), product->GetChannel(1)->FindVoltIndex(voltsPerDiv * 1000.0));
+    EXPECT_TRUE(RecordIsTheInstruments(500));
+    const size_t fullReads = Queries("PRIVate:WAVeform:DATA:ALL?");
+    product->m_nSinglePending.store(1);
+    for (int i = 0; i < 500 && product->m_nSinglePending.load() != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitForScreenQueries(6));
+    EXPECT_EQ(Queries("PRIVate:WAVeform:DATA:ALL?"), fullReads + 4);  // its four packets, each once
+    EXPECT_EQ(product->m_bConnected.load(), 1);
+  }
+  EXPECT_EQ(log.Count("sent-frame:1275(0,0)"), 2);
+}
+
+}  // namespace
