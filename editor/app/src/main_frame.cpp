@@ -9,10 +9,12 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -52,6 +54,18 @@ int IndexOfSpin(int command) {
 }
 
 void Trace(const char* text) { plat::DebugTrace(text); }
+
+// Room beside a title for the window manager's icon and buttons.
+constexpr int kTitleBarExtra = 160;
+
+// Widens a small dialog so that a title bar shows its whole title: the
+// title in a bold face of the dialog's font, and room for the buttons.
+void KeepTitleWhole(QWidget* dialog) {
+  QFont bold = dialog->font();
+  bold.setBold(true);
+  const int title = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + kTitleBarExtra;
+  dialog->setMinimumWidth(std::max(dialog->sizeHint().width(), title));
+}
 
 }  // namespace
 
@@ -100,9 +114,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(pare
 }
 
 CMainFrame::~CMainFrame() {
-  if (job_.Running()) {
-    if (brisolt::link::CDevice* device = Product().Device()) device->Interrupt();
-  }
+  job_.Cancel();
   job_.Join();
   SaveSettings();
   Product().onStatusText = nullptr;
@@ -478,14 +490,20 @@ void CMainFrame::Download() {
   }
 
   // Discovery, open and the writes run on a thread of their own; the window
-  // keeps painting while this modal box says what is happening.
+  // keeps painting while this box says what is happening. The box is not
+  // modal, so the window's own close still reaches it; the window's
+  // controls are off instead until the download has ended.
   QProgressDialog progress(this);
   progress.setWindowTitle(Text(dlg::kDialogText));
   progress.setLabelText(QStringLiteral("Looking for the instrument..."));
-  progress.setCancelButton(nullptr);
+  progress.setCancelButtonText(QStringLiteral("Cancel"));
   progress.setRange(0, 0);
   progress.setMinimumDuration(0);
-  progress.setWindowModality(Qt::WindowModal);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setWindowModality(Qt::NonModal);
+  KeepTitleWhole(&progress);
+  connect(&progress, &QProgressDialog::canceled, this, &CMainFrame::CancelDownload);
   progress_ = &progress;
   QEventLoop loop;
   const QPointer<CMainFrame> self(this);
@@ -499,30 +517,51 @@ void CMainFrame::Download() {
       },
       // The loop runs until this call: it outlives it.
       [&loop] { appui::PostToUiThread([&loop] { loop.quit(); }); });
+  SetControlsEnabled(false);
   registry_->Refresh();
   progress.show();
   loop.exec();
   const DownloadResult result = job_.Join();
+  const bool cancelled = job_.Cancelled();
   progress_ = nullptr;
   progress.hide();
+  SetControlsEnabled(true);
   registry_->Refresh();
   if (close_after_download_) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
+  // A cancelled download reports nothing: whatever reached the instrument
+  // is not a whole waveform.
+  if (cancelled || result == DownloadResult::Cancelled) return;
   Message(Text(static_cast<int>(result)));
+}
+
+void CMainFrame::CancelDownload() {
+  if (!job_.Running()) return;
+  if (progress_) {
+    progress_->setLabelText(QStringLiteral("Cancelling the download..."));
+    if (QPushButton* cancel = progress_->findChild<QPushButton*>()) cancel->setEnabled(false);
+  }
+  job_.Cancel();
+}
+
+void CMainFrame::SetControlsEnabled(bool on) {
+  menuBar()->setEnabled(on);
+  if (toolbar_) toolbar_->setEnabled(on);
+  if (view_) view_->setEnabled(on);
 }
 
 bool CMainFrame::PrintTo(QPrinter* printer) { return doc_->PrintPage(printer, view_->viewport()->rect()); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (job_.Running()) {
-    // The download is cut at once (the transport ends the read or write in
+    // The download is cancelled (the transport ends the read or write in
     // progress and fails every later step); the window closes right after
-    // the download thread has ended.
+    // the download thread has ended, without a result box.
     close_after_download_ = true;
+    CancelDownload();
     if (progress_) progress_->setLabelText(QStringLiteral("Closing after the download..."));
-    if (brisolt::link::CDevice* device = Product().Device()) device->Interrupt();
     event->ignore();
     return;
   }
@@ -530,7 +569,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::ShowDownloadStage(int stage) {
-  if (progress_ == nullptr || close_after_download_) return;
+  if (progress_ == nullptr || close_after_download_ || job_.Cancelled()) return;
   progress_->setLabelText(stage == 1 ? QStringLiteral("Looking for the instrument...")
                                      : QStringLiteral("Downloading the waveform data..."));
 }

@@ -242,6 +242,10 @@ class CProduct {
   // Takes the device (the editor's transport variant by default).
   void SetDevice(std::unique_ptr<brisolt::link::CDevice> device);
   brisolt::link::CDevice* Device() const { return device_.get(); }
+  // Replaces an interrupted transport device by a fresh one of the same
+  // variant (on the product's clock), keeping its connection type and LAN address; any
+  // other device stays.
+  void RenewDevice();
   // Discovery for the device's connection type: the number of instruments
   // found, 0 without a device (or, on LAN, without a dotted IPv4 address).
   int DiscoverDevices();
