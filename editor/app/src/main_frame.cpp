@@ -78,7 +78,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(pare
   registry_ = std::make_unique<appui::CommandRegistry>(this);
   settings_ = std::make_unique<appui::AppSettings>(QStringLiteral("Varoxa Quennet New KLX300R"),
                                                    QStringLiteral("Quennet"), QStringLiteral("Workspace"));
-  printer_ = std::make_unique<appui::CPrinterController>();
+  printer_ = std::make_unique<appui::CPrinterController>(appui::CPrinterController::Paper::KeepChosen);
   look_ = appui::ApplyApplicationLook(
       settings_->ReadInt(QStringLiteral("ApplicationLook"), appui::kLookDefault, appui::kLookFirst, appui::kLookLast),
       appui::kLookDefault);

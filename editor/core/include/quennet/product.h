@@ -31,7 +31,10 @@
 // (recorder, mapping, clip, printed page) take a fresh picture and the shared
 // `TransparentStretchBlt`; under a scaled
 // mapping (a printed page) that picture is made in device pixels and laid on
-// one to one (`DrawForPrint` keeps the page white); mouse hits count the grid's
+// one to one (`DrawForPrint` keeps the page white, starts the curve's
+// picture as a copy of the page under it so its edges blend with the page,
+// draws the graticule one screen pixel wide stretched onto the page and
+// every colour in its shade for paper); mouse hits count the grid's
 // edge lines as inside; zoom widths are never 0
 #pragma once
 

@@ -10,7 +10,7 @@
 // (`QAbstractScrollArea`: the model's scroll hooks drive its horizontal bar),
 // `CQuennetDoc` (paints the screen bitmap without a copy; prints a white
 // landscape page at min(dpi, 300) mapped MM_ANISOTROPIC one logical unit per
-// 96-dpi pixel), `CDlgDownload` (Download enabled once a LAN address is
+// 96-dpi pixel, on the paper chosen last), `CDlgDownload` (Download enabled once a LAN address is
 // complete). Settings: QSettings("Varoxa Quennet New KLX300R", "Quennet"),
 // group "Workspace". The download's progress box (not modal: the window's
 // menus, toolbar and view are off instead, so its close still arrives) runs a
@@ -103,6 +103,8 @@ class CMainFrame : public QMainWindow {
   void OnSpinStepped(int command, int steps);
   // Prints the waveform page on a printer that is set up already.
   bool PrintTo(QPrinter* printer);
+  // The kept printer settings of Print, Print Preview and Print Setup.
+  appui::CPrinterController& Printing() { return *printer_; }
   // The download thread while a download runs (tests wait on it).
   bool DownloadRunning() const { return job_.Running(); }
   // The download's progress box while it shows, else null.
