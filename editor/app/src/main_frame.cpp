@@ -396,14 +396,18 @@ void CMainFrame::OnSpinEntered(int command, const QString& text) {
   const int i = IndexOfSpin(command);
   if (i < 0 || !SpinEnabled(kFields[i], Product().WaveTypeCode())) return;
   const TypedValue t = CorrectTyped(kFields[i], appui::FromQ(text), Product());
-  if (t.rewrite) spins_[i]->SetText(appui::ToQ(t.text));
+  // The edit shows the corrected value (unchanged when it was typed so).
+  spins_[i]->SetText(appui::ToQ(t.text));
   if (ApplySpinValue(kFields[i], t.value, Product())) ModelChanged();
 }
 
 void CMainFrame::OnSpinStepped(int command, int steps) {
   const int i = IndexOfSpin(command);
   if (i < 0 || !SpinEnabled(kFields[i], Product().WaveTypeCode())) return;
-  const int v = CorrectStep(kFields[i], ValueOf(kFields[i], Product()), steps, Product());
+  // From what the entry shows, read and limited as a typed entry is (text
+  // not entered yet counts too).
+  const TypedValue shown = CorrectTyped(kFields[i], appui::FromQ(spins_[i]->Text()), Product());
+  const int v = CorrectStep(kFields[i], shown.value, steps, Product());
   spins_[i]->SetText(appui::ToQ(numtext::Printf("%d", v)));
   if (ApplySpinValue(kFields[i], v, Product())) ModelChanged();
 }

@@ -1,5 +1,9 @@
+#include <cstdlib>
+
 #include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QTest>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -109,6 +113,42 @@ TEST_F(FrameTest, UpDownStepsStopAtTheLimits) {
   EXPECT_EQ(Product().Minimum(), 20);
   f.Spin(SpinField::Maximum)->stepBy(-5);
   EXPECT_EQ(Product().Maximum(), 20) << "nor the maximum the minimum";
+}
+
+// Typed but not entered yet, then an up-down step: the step starts from
+// what the entry shows, read and limited as an entry is.
+TEST_F(FrameTest, StepsStartFromWhatTheEntryShows) {
+  struct Case {
+    SpinField field;
+    const char* typed;
+    int steps;
+    const char* shown;
+    int model;
+  };
+  const Case cases[] = {
+      {SpinField::Cycles, "50", 1, "51", 51},       {SpinField::Cycles, "50", -1, "49", 49},
+      {SpinField::Cycles, "500", 1, "200", 200},    {SpinField::Cycles, "", 1, "2", 2},  // no number reads 0, then 1
+      {SpinField::Maximum, "80.9", 1, "81", 81},    {SpinField::Maximum, "-70", -1, "-50", -50},  // not below the minimum
+      {SpinField::Minimum, "-99", -3, "-100", -100}, {SpinField::Duty, "abc", 1, "1", 1},
+      {SpinField::Duty, "30", 2, "32", 32},
+  };
+  CMainFrame& f = Make();
+  f.Execute(cmd::kSquare);  // duty is enabled for the square only
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.Execute(cmd::kDefaultSetup);
+    f.Execute(cmd::kSquare);
+    CMyToolBarSpinCtrl* spin = f.Spin(c.field);
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    if (*c.typed == '\0') QTest::keyClick(edit, Qt::Key_Backspace);
+    ASSERT_EQ(spin->Text().toStdString(), c.typed);
+    for (int k = 0; k < std::abs(c.steps); ++k) QTest::keyClick(spin, c.steps > 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(spin->Text().toStdString(), c.shown);
+    EXPECT_EQ(ValueOf(c.field, Product()), c.model);
+  }
 }
 
 TEST_F(FrameTest, EnableRulesFollowTheWaveType) {
