@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPrinter>
@@ -22,6 +23,7 @@
 
 #include "appui/about_box.h"
 #include "appui/commands.h"
+#include "appui/control_fit.h"
 #include "appui/language_menu.h"
 #include "appui/looks.h"
 #include "appui/printer.h"
@@ -99,7 +101,8 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(pare
   setCentralWidget(view_);
 
   panes_ = std::make_unique<appui::CStatusPanes>(statusBar(), kStatusFirstPane);
-  Product().onStatusText = [this](std::string text) { panes_->SetText(1, appui::ToQ(text)); };
+  Product().onStatusText = [this](std::string text) { ShowCursorText(appui::ToQ(text)); };
+  FitCursorPane();
   panes_->ShowClock(QDateTime::currentDateTime());
   clock_ = new QTimer(this);
   clock_->setInterval(500);
@@ -368,9 +371,24 @@ void CMainFrame::SaveSettings() {
 }
 
 void CMainFrame::Relabel() {
+  FitCursorPane();
   for (int i = 0; i < 4; ++i) toolbar_->SetButtonText(kLabelCommands[i], Text(kLabelTexts[i]));
   if (QToolButton* b = toolbar_->Button(cmd::kDefaultSetup)) b->setText(Text(cmd::kDefaultSetup));
   toolbar_->updateGeometry();
+}
+
+void CMainFrame::ShowCursorText(const QString& text) {
+  panes_->SetText(1, text);
+  FitCursorPane();
+}
+
+void CMainFrame::FitCursorPane() {
+  QLabel* pane = panes_->Label(1);
+  if (pane == nullptr) return;
+  // Wide enough for the longest reading in this language (every digit the
+  // widest) and for what it shows now.
+  const QString longest = appui::ToQ(CursorStatusText(appui::FromQ(Text(kCursorAtText)), -1.0, kMaxSamples - 1));
+  appui::FitLabelWidth(pane, kCursorPaneWidth, {appui::WidestDigitsText(pane->font(), longest), panes_->Text(1)});
 }
 
 void CMainFrame::ShowSpinValues() {
@@ -446,12 +464,18 @@ void CMainFrame::ImportFile(bool arb) {
     case ImportResult::Status::CannotOpen:
       Message(QStringLiteral("Can not open file: %1").arg(appui::ToQ(r.detail)));
       return;
-    case ImportResult::Status::WrongExtension:
     case ImportResult::Status::NotANumber:
+      // The refusal, then where and why.
+      Message(Text(10004) + QStringLiteral("\nLine %1: the value is %2.").arg(r.line).arg(appui::ToQ(r.detail)));
+      return;
     case ImportResult::Status::TooShort:
+      Message(Text(10008) + QStringLiteral("\nThe file holds %1 bytes; an ARB file holds %2.")
+                                .arg(static_cast<qulonglong>(r.size))
+                                .arg(static_cast<qulonglong>(kArbFileBytes)));
+      return;
+    case ImportResult::Status::WrongExtension:
       break;
   }
-  // A wrong name, a value that is no finite number, a short ARB file.
   Message(Text(arb ? 10008 : 10004));
 }
 

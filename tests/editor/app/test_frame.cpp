@@ -1,6 +1,8 @@
 #include <cstdlib>
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
@@ -278,6 +280,37 @@ TEST_F(FrameTest, StatusTextFollowsTheMouse) {
   EXPECT_EQ(f.StatusPanes().Text(1).toStdString().substr(0, 19), "Cursor at : 100.0%,");
   Hover(QPoint(x, g.bottom + 5));
   EXPECT_EQ(f.StatusPanes().Text(1).toStdString().substr(0, 20), "Cursor at : -100.0%,");
+}
+
+// The longest readings (both ends of the band at the last index) show
+// whole, also in a language whose label is longer.
+TEST_F(FrameTest, TheCursorPaneHoldsItsLongestReadingWhole) {
+  const QString folder = dir_.filePath("language");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    QFile file(folder + "/long.lug");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[App]\r\n8888=Long\r\n10013=Position des Mauszeigers\r\n");
+  }
+  language_folder_ = folder;
+  CMainFrame& f = Make();
+  QLabel* pane = f.StatusPanes().Label(1);
+  ASSERT_NE(pane, nullptr);
+  const RECT g = Grid();
+  for (const int language : {-1, 0}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(f.Execute(language < 0 ? cmd::kLanguageDefault : cmd::kLanguageFirst));
+    for (const int y : {int{g.top} - 5, int{g.bottom} + 5}) {
+      Hover(QPoint(g.right - 1, y));
+      QApplication::processEvents();
+      const QString text = f.StatusPanes().Text(1);
+      ASSERT_TRUE(text.endsWith(QString::number(Product().cursorIndex))) << text.toStdString();
+      EXPECT_GE(Product().cursorIndex, 8000);
+      const int needed = pane->fontMetrics().horizontalAdvance(text) + 2 * pane->margin() + 2 * pane->frameWidth();
+      EXPECT_GE(pane->width(), needed) << text.toStdString();
+      EXPECT_GE(pane->width(), 150) << "never below the layout's width";
+    }
+  }
 }
 
 TEST_F(FrameTest, ClockPane) {

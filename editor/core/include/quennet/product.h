@@ -296,6 +296,10 @@ class CProduct {
   int duty_ = 50;
 };
 
+// The cursor's status text: the label (text 10013), the value in percent
+// with one decimal and the sample index.
+std::string CursorStatusText(const std::string& label, double value, int index);
+
 // The value of sample i of n for a standard shape, before scaling.
 double ShapeValue(int type, int i, int n, int cycles, int duty);
 
@@ -314,12 +318,16 @@ struct ImportResult {
     Ok,
     WrongExtension,  // language text 10004 (CSV) or 10008 (ARB)
     CannotOpen,      // "Can not open file: %s" with `detail`
-    NotANumber,      // a value that is NaN or infinite; `line` says where
-    TooShort,        // an ARB file shorter than 16392 bytes
+    NotANumber,      // a value that is NaN, infinite or out of range; `line` says where, `detail` which
+    TooShort,        // an ARB file shorter than 16392 bytes; `size` says how long
   } status = Status::Ok;
-  std::string detail;
-  int line = 0;  // 1-based line of a bad CSV value
+  std::string detail;    // the system's text, or what was wrong with a CSV value
+  int line = 0;          // 1-based line of a bad CSV value
+  std::size_t size = 0;  // bytes of a short ARB file
 };
+
+// The size of every ARB file.
+inline constexpr std::size_t kArbFileBytes = 4 + 4 + 2 * kMaxSamples;
 
 // Reads a CSV file into the samples (at most 8192 lines; the count does not
 // change; missing lines keep their values). The product is unchanged unless

@@ -71,6 +71,7 @@ struct FrameOptions {
 
 inline constexpr const char* kFrameTitle = "Arbitrary Function Generator - Quennet Ver1.0.0.1";
 inline constexpr int kStatusFirstPane = 105;
+inline constexpr int kCursorPaneWidth = 150;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -121,6 +122,10 @@ class CMainFrame : public QMainWindow {
   void RegisterCommands();
   void Relabel();
   void ShowSpinValues();
+  // The cursor's reading in the status bar's second pane, which grows to
+  // the longest reading (at least its layout width).
+  void ShowCursorText(const QString& text);
+  void FitCursorPane();
   void ModelChanged();
   void ChooseShape(int type);
   void ImportFile(bool arb);
