@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 
 #include <QDir>
@@ -360,6 +361,38 @@ TEST_F(FrameTest, LanguageSwitchRelabelsMenusAndLabels) {
   EXPECT_EQ(f.FileMenu()->title(), "&File");
   EXPECT_EQ(f.ToolBar()->ButtonText(cmd::kCyclesLabel), "Cycles");
   EXPECT_EQ(QSettings(kOrg, kApp).value("Workspace/Lanuage").toInt(), -1);
+}
+
+double Luminance(const QColor& c) {
+  auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+// In every look the toolbar's pictures stand out from the toolbar (3 : 1 or
+// more between their ink and the background), and follow a change of look.
+TEST_F(FrameTest, TheToolbarsPicturesShowInEveryLook) {
+  CMainFrame& f = Make();
+  for (const int look : {210, 209, 215, 216, 217, 218}) {
+    SCOPED_TRACE(look);
+    ASSERT_TRUE(f.Execute(look));
+    QApplication::processEvents();
+    const QColor background = f.ToolBar()->palette().color(QPalette::Window);
+    for (const int command : {cmd::kSine, cmd::kSquare, cmd::kFreehand, cmd::kZoomIn, cmd::kDownload}) {
+      QToolButton* button = f.ToolBar()->Button(command);
+      ASSERT_NE(button, nullptr);
+      const QImage picture = button->icon().pixmap(QSize(24, 24)).toImage();
+      double best = 1.0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+          const QColor c = picture.pixelColor(x, y);
+          if (c.alpha() < 250) continue;
+          const double a = Luminance(c), b = Luminance(background);
+          best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+        }
+      EXPECT_GE(best, 3.0) << command;
+    }
+  }
+  f.Execute(210);
 }
 
 TEST_F(FrameTest, ApplicationLookIsKept) {
