@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include "appui/printer.h"
@@ -122,6 +123,45 @@ TEST_F(FrameTest, ThePagesGridLinesKeepTheWidthOfAScreenPixel) {
   // 300 / 96 page pixels to a screen pixel: a line one dot wide vanishes
   // in a preview at a small zoom.
   EXPECT_GE(widest, 3);
+}
+
+// The preview scaled far down: the graticule's frame and centre lines stay
+// whole lines (the longest run of grid ink in a row and in a column spans
+// most of the page).
+TEST_F(FrameTest, ThePreviewKeepsTheGridLinesAtEveryZoom) {
+  CMainFrame& f = Make();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintPreviewWidget preview(&printer);
+  QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) { f.PrintTo(p); });
+  preview.resize(1000, 800);
+  preview.show();
+  for (const double zoom : {0.15, 0.25, 0.5}) {
+    SCOPED_TRACE(zoom);
+    preview.setZoomFactor(zoom);
+    preview.updatePreview();
+    QApplication::processEvents();
+    const QImage shot = preview.grab().toImage();
+    auto ink = [&](int x, int y) {
+      const QColor c = shot.pixelColor(x, y);
+      return c.green() > c.red() + 30 && c.lightness() < 200;  // the grid's dark green
+    };
+    auto white = [&](int x, int y) { return shot.pixelColor(x, y).lightness() > 245; };
+    // The page: the white stretch across the middle row and column.
+    int page_w = 0, page_h = 0;
+    for (int x = 0; x < shot.width(); ++x) page_w += white(x, shot.height() / 2 + 7) ? 1 : 0;
+    for (int y = 0; y < shot.height(); ++y) page_h += white(shot.width() / 2 + 7, y) ? 1 : 0;
+    ASSERT_GT(page_w, 100);
+    int row_run = 0, column_run = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0, run = 0; x < shot.width(); ++x) row_run = std::max(row_run, run = ink(x, y) ? run + 1 : 0);
+    for (int x = 0; x < shot.width(); ++x)
+      for (int y = 0, run = 0; y < shot.height(); ++y)
+        column_run = std::max(column_run, run = ink(x, y) ? run + 1 : 0);
+    EXPECT_GT(row_run, page_w * 8 / 10) << "a horizontal grid line broke up";
+    EXPECT_GT(column_run, page_h * 7 / 10) << "a vertical grid line broke up";
+  }
 }
 
 TEST_F(FrameTest, PrintingKeepsThePaperChosenAndTurnsItLandscape) {
