@@ -2,12 +2,12 @@
 #include <thread>
 
 #include <QComboBox>
-#include <QProgressDialog>
-#include <QWindow>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "appui/address_field.h"
 #include "fake/fake_instrument.h"
@@ -156,7 +156,8 @@ TEST_F(FrameTest, ADownloadThatHangsIsEndedByCancelOrByTheWindowsClose) {
   const struct {
     How how;
     const char* address;
-  } kCases[] = {{How::CancelButton, "127.0.32.4"}, {How::CloseProgressBox, "127.0.32.5"}, {How::CloseWindow, "127.0.32.6"}};
+  } kCases[] = {
+      {How::CancelButton, "127.0.32.4"}, {How::CloseProgressBox, "127.0.32.5"}, {How::CloseWindow, "127.0.32.6"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.address);
     FakeInstrument fake;

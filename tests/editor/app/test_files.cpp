@@ -109,7 +109,8 @@ TEST_F(FrameTest, ExportAndImportArb) {
   WriteAll(next_path_, QByteArray());
   messages_.clear();
   f.Execute(cmd::kImportArb);
-  EXPECT_EQ(messages_, (std::vector<std::string>{"This is not a ARB file!\nThe file holds 0 bytes; an ARB file holds 16392."}));
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{"This is not a ARB file!\nThe file holds 0 bytes; an ARB file holds 16392."}));
   EXPECT_EQ(Product().Samples(), now);
 }
 

@@ -129,10 +129,14 @@ TEST_F(FrameTest, StepsStartFromWhatTheEntryShows) {
     int model;
   };
   const Case cases[] = {
-      {SpinField::Cycles, "50", 1, "51", 51},       {SpinField::Cycles, "50", -1, "49", 49},
-      {SpinField::Cycles, "500", 1, "200", 200},    {SpinField::Cycles, "", 1, "2", 2},  // no number reads 0, then 1
-      {SpinField::Maximum, "80.9", 1, "81", 81},    {SpinField::Maximum, "-70", -1, "-50", -50},  // not below the minimum
-      {SpinField::Minimum, "-99", -3, "-100", -100}, {SpinField::Duty, "abc", 1, "1", 1},
+      {SpinField::Cycles, "50", 1, "51", 51},
+      {SpinField::Cycles, "50", -1, "49", 49},
+      {SpinField::Cycles, "500", 1, "200", 200},
+      {SpinField::Cycles, "", 1, "2", 2},  // no number reads 0, then 1
+      {SpinField::Maximum, "80.9", 1, "81", 81},
+      {SpinField::Maximum, "-70", -1, "-50", -50},  // not below the minimum
+      {SpinField::Minimum, "-99", -3, "-100", -100},
+      {SpinField::Duty, "abc", 1, "1", 1},
       {SpinField::Duty, "30", 2, "32", 32},
   };
   CMainFrame& f = Make();

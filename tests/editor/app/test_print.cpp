@@ -1,11 +1,11 @@
 #include <cmath>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include "appui/printer.h"
 #include "frame_fixture.h"
@@ -157,8 +157,7 @@ TEST_F(FrameTest, ThePreviewKeepsTheGridLinesAtEveryZoom) {
     for (int y = 0; y < shot.height(); ++y)
       for (int x = 0, run = 0; x < shot.width(); ++x) row_run = std::max(row_run, run = ink(x, y) ? run + 1 : 0);
     for (int x = 0; x < shot.width(); ++x)
-      for (int y = 0, run = 0; y < shot.height(); ++y)
-        column_run = std::max(column_run, run = ink(x, y) ? run + 1 : 0);
+      for (int y = 0, run = 0; y < shot.height(); ++y) column_run = std::max(column_run, run = ink(x, y) ? run + 1 : 0);
     EXPECT_GT(row_run, page_w * 8 / 10) << "a horizontal grid line broke up";
     EXPECT_GT(column_run, page_h * 7 / 10) << "a vertical grid line broke up";
   }
