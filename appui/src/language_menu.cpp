@@ -44,6 +44,15 @@ CLanguageMenu::CLanguageMenu(CLanguageTable& table, CommandRegistry& registry, i
 void CLanguageMenu::SetMenus(QWidget* menu_bar, QMenu* language_menu) {
   menu_bar_ = menu_bar;
   language_menu_ = language_menu;
+  if (!language_menu_) return;
+  // The submenu's head: the default command, then a separator.
+  QAction* def = registry_.Action(default_command_);
+  const QList<QAction*> actions = language_menu_->actions();
+  if (def == nullptr || (!actions.isEmpty() && actions.front() == def)) return;
+  for (QAction* a : actions) language_menu_->removeAction(a);
+  def->setText(QStringLiteral("Default(English)"));
+  language_menu_->addAction(def);
+  language_menu_->addSeparator();
 }
 
 void CLanguageMenu::Build() {

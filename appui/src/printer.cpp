@@ -9,18 +9,23 @@
 
 namespace appui {
 
-CPrinterController::CPrinterController() = default;
+CPrinterController::CPrinterController(Paper paper) : paper_(paper) {}
 CPrinterController::~CPrinterController() = default;
 
 QPrinter* CPrinterController::Printer() {
-  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The paper until the user chooses another one.
+    printer_->setPageSize(QPageSize(QPageSize::A4));
+    printer_->setPageOrientation(QPageLayout::Landscape);
+  }
   return printer_.get();
 }
 
 void CPrinterController::Prepare() {
   QPrinter* printer = Printer();
   printer->setPageOrientation(QPageLayout::Landscape);
-  printer->setPageSize(QPageSize(QPageSize::A4));
+  if (paper_ == Paper::AlwaysA4) printer->setPageSize(QPageSize(QPageSize::A4));
 }
 
 void CPrinterController::PageSetup(QWidget* parent) {

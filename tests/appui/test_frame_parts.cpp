@@ -295,5 +295,29 @@ TEST(Printer, EveryPrintIsLandscapeA4OnTheKeptSettings) {
   printer.PrintDirect({});  // no painter: nothing happens
 }
 
+TEST(Printer, AControllerThatKeepsThePaperSetsOnlyLandscape) {
+  QTemporaryDir out;
+  CPrinterController printer(CPrinterController::Paper::KeepChosen);
+  QPrinter* p = printer.Printer();
+  EXPECT_EQ(p->pageLayout().pageSize().id(), QPageSize::A4) << "A4 until another paper is chosen";
+  EXPECT_EQ(p->pageLayout().orientation(), QPageLayout::Landscape);
+  p->setOutputFormat(QPrinter::PdfFormat);
+  p->setOutputFileName(out.path() + "/page.pdf");
+  int pages = 0;
+  for (const QPageSize::PageSizeId paper : {QPageSize::Letter, QPageSize::A3, QPageSize::A4}) {
+    // As the page set-up leaves it: another paper, portrait.
+    p->setPageOrientation(QPageLayout::Portrait);
+    p->setPageSize(QPageSize(paper));
+    printer.PrintDirect([&](QPrinter* given) {
+      ++pages;
+      EXPECT_EQ(given->pageLayout().orientation(), QPageLayout::Landscape);
+      EXPECT_EQ(given->pageLayout().pageSize().id(), paper) << "the chosen paper stays";
+      QPainter painter(given);
+      painter.drawLine(0, 0, 100, 100);
+    });
+  }
+  EXPECT_EQ(pages, 3);
+}
+
 }  // namespace
 }  // namespace appui

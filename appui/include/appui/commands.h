@@ -25,7 +25,8 @@
 // its font) and `FormatClockText` (`status_bar.h`), the text-fit rules for
 // combos and labels (`control_fit.h`), `CAddressEdit` over the transport's
 // dotted-IPv4 check (`address_field.h`), `CPrinterController` (one kept
-// `QPrinter`, landscape A4 before every print, quick print and preview)
+// `QPrinter`, landscape before every print, quick print and preview, and A4
+// too unless it keeps the chosen paper)
 // (`printer.h`); `appui_test_main` is the UI tests' `main()` (offscreen
 // platform, temporary settings and caches)
 #pragma once

@@ -46,9 +46,9 @@ class CLanguageMenu {
   CLanguageMenu(CLanguageTable& table, CommandRegistry& registry, int default_command,
                 std::function<void(int index)> store_index, std::function<void()> relabel);
 
-  // The menu bar that is retranslated and the Language submenu; the
-  // submenu's first two items (the default command and a separator) are
-  // the frame's own.
+  // The menu bar that is retranslated and the Language submenu. The
+  // submenu gets its head here, the default command ("Default(English)")
+  // and a separator, unless it starts with that command already.
   void SetMenus(QWidget* menu_bar, QMenu* language_menu);
   QMenu* Menu() const { return language_menu_; }
   int DefaultCommand() const { return default_command_; }

@@ -1,11 +1,16 @@
 #include "quennet/app/document.h"
 
 #include <algorithm>
+#include <vector>
 
+#include <QLineF>
 #include <QPainter>
+#include <QPen>
+#include <QPointF>
 #include <QPrinter>
 
 #include "platform/gdi_bits.h"
+#include "scope/grid.h"
 
 namespace quennet::app {
 namespace {
@@ -21,6 +26,31 @@ QImage ImageOf(HDC dc) {
   GdiConstPixels px{};
   if (dc == nullptr || !GdiReadDCPixels(dc, &px)) return {};
   return QImage(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32);
+}
+
+// The page graticule's marks, taken from the one graticule drawing through
+// the call recorder.
+PageMarks RecordGraticule(const CGridDSO& grid) {
+  PageMarks out;
+  const COLORREF c = GdiPaperShade(grid.GetColor());
+  out.colour = QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+  HDC dc = GdiCreateMemoryDC(1, 1);
+  if (dc == nullptr) return out;
+  GdiRecordLog log;
+  GdiSetRecorder(dc, &log);
+  const RECT r = grid.GetRect();
+  DrawGraticule(dc, r.left, r.top, r.right, r.bottom, c, c, grid.GetXDivisions(), grid.GetYDivisions());
+  GdiSetRecorder(dc, nullptr);
+  ::DeleteDC(dc);
+  // A pixel's centre, where the page's picture has its line.
+  auto at = [](const POINT& p) { return QPointF(p.x + 0.5, p.y + 0.5); };
+  for (const GdiRecord& rec : log.records) {
+    if (rec.function == "LineTo" && rec.points.size() == 2)
+      out.lines.emplace_back(at(rec.points[0]), at(rec.points[1]));
+    else if (rec.function == "SetPixel" && !rec.points.empty())
+      out.dots.push_back(at(rec.points[0]));
+  }
+  return out;
 }
 
 }  // namespace
@@ -57,7 +87,7 @@ QImage CQuennetDoc::ScreenImage() const {
   return mem ? ImageOf(mem->GetSafeHdc()).copy() : QImage();
 }
 
-QImage CQuennetDoc::RenderPage(const QSize& page_px, int dpi, const QRect& view_client) {
+QImage CQuennetDoc::RenderPage(const QSize& page_px, int dpi, const QRect& view_client, PageMarks* marks) {
   if (page_px.isEmpty() || dpi <= 0) return {};
   const int res = std::min(dpi, kMaxPageDpi);
   const int w = std::max(1, static_cast<int>(static_cast<long long>(page_px.width()) * res / dpi));
@@ -76,6 +106,8 @@ QImage CQuennetDoc::RenderPage(const QSize& page_px, int dpi, const QRect& view_
     product_->Layout(RECT{0, 0, lw, lh});
     product_->DrawForPrint(&page);
     out = ImageOf(page.GetSafeHdc()).copy();
+    const CGridDSO* grid = product_->Screen() ? product_->Screen()->GetMainGrid() : nullptr;
+    if (marks != nullptr && grid != nullptr) *marks = RecordGraticule(*grid);
   }
   // Back to the view's own layout.
   product_->Layout(ToRect(QRect(QPoint(0, 0), view_client.size())));
@@ -86,13 +118,24 @@ QImage CQuennetDoc::RenderPage(const QSize& page_px, int dpi, const QRect& view_
 bool CQuennetDoc::PrintPage(QPrinter* printer, const QRect& view_client) {
   if (printer == nullptr) return false;
   const QRect area = printer->pageLayout().paintRectPixels(printer->resolution());
-  const QImage image = RenderPage(area.size(), printer->resolution(), view_client);
+  PageMarks marks;
+  const QImage image = RenderPage(area.size(), printer->resolution(), view_client, &marks);
   if (image.isNull()) return false;
   QPainter painter;
   if (!painter.begin(printer)) return false;
   // A preview shows the page at a small scale: filtered, thin lines stay.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRect(QPoint(0, 0), area.size()), image);
+  // The graticule again as hairlines over the picture's own lines: a
+  // preview scaled far down drops lines of a few dots from the picture,
+  // never a hairline; on paper the hairline lies within the picture's line.
+  painter.scale(static_cast<double>(printer->resolution()) / kScreenDpi,
+                static_cast<double>(printer->resolution()) / kScreenDpi);
+  QPen hairline(marks.colour, 0);
+  hairline.setCosmetic(true);
+  painter.setPen(hairline);
+  painter.drawLines(marks.lines.data(), static_cast<int>(marks.lines.size()));
+  painter.drawPoints(marks.dots.data(), static_cast<int>(marks.dots.size()));
   return painter.end();
 }
 

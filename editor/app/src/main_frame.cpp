@@ -9,10 +9,13 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -20,6 +23,7 @@
 
 #include "appui/about_box.h"
 #include "appui/commands.h"
+#include "appui/control_fit.h"
 #include "appui/language_menu.h"
 #include "appui/looks.h"
 #include "appui/printer.h"
@@ -53,6 +57,18 @@ int IndexOfSpin(int command) {
 
 void Trace(const char* text) { plat::DebugTrace(text); }
 
+// Room beside a title for the window manager's icon and buttons.
+constexpr int kTitleBarExtra = 160;
+
+// Widens a small dialog so that a title bar shows its whole title: the
+// title in a bold face of the dialog's font, and room for the buttons.
+void KeepTitleWhole(QWidget* dialog) {
+  QFont bold = dialog->font();
+  bold.setBold(true);
+  const int title = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + kTitleBarExtra;
+  dialog->setMinimumWidth(std::max(dialog->sizeHint().width(), title));
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
@@ -64,7 +80,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(pare
   registry_ = std::make_unique<appui::CommandRegistry>(this);
   settings_ = std::make_unique<appui::AppSettings>(QStringLiteral("Varoxa Quennet New KLX300R"),
                                                    QStringLiteral("Quennet"), QStringLiteral("Workspace"));
-  printer_ = std::make_unique<appui::CPrinterController>();
+  printer_ = std::make_unique<appui::CPrinterController>(appui::CPrinterController::Paper::KeepChosen);
   look_ = appui::ApplyApplicationLook(
       settings_->ReadInt(QStringLiteral("ApplicationLook"), appui::kLookDefault, appui::kLookFirst, appui::kLookLast),
       appui::kLookDefault);
@@ -85,7 +101,8 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(pare
   setCentralWidget(view_);
 
   panes_ = std::make_unique<appui::CStatusPanes>(statusBar(), kStatusFirstPane);
-  Product().onStatusText = [this](std::string text) { panes_->SetText(1, appui::ToQ(text)); };
+  Product().onStatusText = [this](std::string text) { ShowCursorText(appui::ToQ(text)); };
+  FitCursorPane();
   panes_->ShowClock(QDateTime::currentDateTime());
   clock_ = new QTimer(this);
   clock_->setInterval(500);
@@ -100,9 +117,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent) : QMainWindow(pare
 }
 
 CMainFrame::~CMainFrame() {
-  if (job_.Running()) {
-    if (brisolt::link::CDevice* device = Product().Device()) device->Interrupt();
-  }
+  job_.Cancel();
   job_.Join();
   SaveSettings();
   Product().onStatusText = nullptr;
@@ -356,9 +371,24 @@ void CMainFrame::SaveSettings() {
 }
 
 void CMainFrame::Relabel() {
+  FitCursorPane();
   for (int i = 0; i < 4; ++i) toolbar_->SetButtonText(kLabelCommands[i], Text(kLabelTexts[i]));
   if (QToolButton* b = toolbar_->Button(cmd::kDefaultSetup)) b->setText(Text(cmd::kDefaultSetup));
   toolbar_->updateGeometry();
+}
+
+void CMainFrame::ShowCursorText(const QString& text) {
+  panes_->SetText(1, text);
+  FitCursorPane();
+}
+
+void CMainFrame::FitCursorPane() {
+  QLabel* pane = panes_->Label(1);
+  if (pane == nullptr) return;
+  // Wide enough for the longest reading in this language (every digit the
+  // widest) and for what it shows now.
+  const QString longest = appui::ToQ(CursorStatusText(appui::FromQ(Text(kCursorAtText)), -1.0, kMaxSamples - 1));
+  appui::FitLabelWidth(pane, kCursorPaneWidth, {appui::WidestDigitsText(pane->font(), longest), panes_->Text(1)});
 }
 
 void CMainFrame::ShowSpinValues() {
@@ -384,14 +414,18 @@ void CMainFrame::OnSpinEntered(int command, const QString& text) {
   const int i = IndexOfSpin(command);
   if (i < 0 || !SpinEnabled(kFields[i], Product().WaveTypeCode())) return;
   const TypedValue t = CorrectTyped(kFields[i], appui::FromQ(text), Product());
-  if (t.rewrite) spins_[i]->SetText(appui::ToQ(t.text));
+  // The edit shows the corrected value (unchanged when it was typed so).
+  spins_[i]->SetText(appui::ToQ(t.text));
   if (ApplySpinValue(kFields[i], t.value, Product())) ModelChanged();
 }
 
 void CMainFrame::OnSpinStepped(int command, int steps) {
   const int i = IndexOfSpin(command);
   if (i < 0 || !SpinEnabled(kFields[i], Product().WaveTypeCode())) return;
-  const int v = CorrectStep(kFields[i], ValueOf(kFields[i], Product()), steps, Product());
+  // From what the entry shows, read and limited as a typed entry is (text
+  // not entered yet counts too).
+  const TypedValue shown = CorrectTyped(kFields[i], appui::FromQ(spins_[i]->Text()), Product());
+  const int v = CorrectStep(kFields[i], shown.value, steps, Product());
   spins_[i]->SetText(appui::ToQ(numtext::Printf("%d", v)));
   if (ApplySpinValue(kFields[i], v, Product())) ModelChanged();
 }
@@ -430,12 +464,18 @@ void CMainFrame::ImportFile(bool arb) {
     case ImportResult::Status::CannotOpen:
       Message(QStringLiteral("Can not open file: %1").arg(appui::ToQ(r.detail)));
       return;
-    case ImportResult::Status::WrongExtension:
     case ImportResult::Status::NotANumber:
+      // The refusal, then where and why.
+      Message(Text(10004) + QStringLiteral("\nLine %1: the value is %2.").arg(r.line).arg(appui::ToQ(r.detail)));
+      return;
     case ImportResult::Status::TooShort:
+      Message(Text(10008) + QStringLiteral("\nThe file holds %1 bytes; an ARB file holds %2.")
+                                .arg(static_cast<qulonglong>(r.size))
+                                .arg(static_cast<qulonglong>(kArbFileBytes)));
+      return;
+    case ImportResult::Status::WrongExtension:
       break;
   }
-  // A wrong name, a value that is no finite number, a short ARB file.
   Message(Text(arb ? 10008 : 10004));
 }
 
@@ -478,14 +518,20 @@ void CMainFrame::Download() {
   }
 
   // Discovery, open and the writes run on a thread of their own; the window
-  // keeps painting while this modal box says what is happening.
+  // keeps painting while this box says what is happening. The box is not
+  // modal, so the window's own close still reaches it; the window's
+  // controls are off instead until the download has ended.
   QProgressDialog progress(this);
   progress.setWindowTitle(Text(dlg::kDialogText));
   progress.setLabelText(QStringLiteral("Looking for the instrument..."));
-  progress.setCancelButton(nullptr);
+  progress.setCancelButtonText(QStringLiteral("Cancel"));
   progress.setRange(0, 0);
   progress.setMinimumDuration(0);
-  progress.setWindowModality(Qt::WindowModal);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setWindowModality(Qt::NonModal);
+  KeepTitleWhole(&progress);
+  connect(&progress, &QProgressDialog::canceled, this, &CMainFrame::CancelDownload);
   progress_ = &progress;
   QEventLoop loop;
   const QPointer<CMainFrame> self(this);
@@ -499,30 +545,51 @@ void CMainFrame::Download() {
       },
       // The loop runs until this call: it outlives it.
       [&loop] { appui::PostToUiThread([&loop] { loop.quit(); }); });
+  SetControlsEnabled(false);
   registry_->Refresh();
   progress.show();
   loop.exec();
   const DownloadResult result = job_.Join();
+  const bool cancelled = job_.Cancelled();
   progress_ = nullptr;
   progress.hide();
+  SetControlsEnabled(true);
   registry_->Refresh();
   if (close_after_download_) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
+  // A cancelled download reports nothing: whatever reached the instrument
+  // is not a whole waveform.
+  if (cancelled || result == DownloadResult::Cancelled) return;
   Message(Text(static_cast<int>(result)));
+}
+
+void CMainFrame::CancelDownload() {
+  if (!job_.Running()) return;
+  if (progress_) {
+    progress_->setLabelText(QStringLiteral("Cancelling the download..."));
+    if (QPushButton* cancel = progress_->findChild<QPushButton*>()) cancel->setEnabled(false);
+  }
+  job_.Cancel();
+}
+
+void CMainFrame::SetControlsEnabled(bool on) {
+  menuBar()->setEnabled(on);
+  if (toolbar_) toolbar_->setEnabled(on);
+  if (view_) view_->setEnabled(on);
 }
 
 bool CMainFrame::PrintTo(QPrinter* printer) { return doc_->PrintPage(printer, view_->viewport()->rect()); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (job_.Running()) {
-    // The download is cut at once (the transport ends the read or write in
+    // The download is cancelled (the transport ends the read or write in
     // progress and fails every later step); the window closes right after
-    // the download thread has ended.
+    // the download thread has ended, without a result box.
     close_after_download_ = true;
+    CancelDownload();
     if (progress_) progress_->setLabelText(QStringLiteral("Closing after the download..."));
-    if (brisolt::link::CDevice* device = Product().Device()) device->Interrupt();
     event->ignore();
     return;
   }
@@ -530,7 +597,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::ShowDownloadStage(int stage) {
-  if (progress_ == nullptr || close_after_download_) return;
+  if (progress_ == nullptr || close_after_download_ || job_.Cancelled()) return;
   progress_->setLabelText(stage == 1 ? QStringLiteral("Looking for the instrument...")
                                      : QStringLiteral("Downloading the waveform data..."));
 }

@@ -1,8 +1,12 @@
 #include "quennet/app/toolbar_controls.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,16 +73,50 @@ QPainterPath ShapePath(int type, const QRectF& box) {
   return path;
 }
 
-QIcon Picture(const std::function<void(QPainter&, const QRectF&)>& draw) {
-  QPixmap pm(32, 32);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(0x00, 0x40, 0xA0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  draw(p, QRectF(3, 6, 26, 20));
-  p.end();
-  return QIcon(pm);
+using DrawPicture = std::function<void(QPainter&, const QRectF&)>;
+
+// The ink of a toolbar picture on the look's colours: dark blue on a light
+// toolbar, light blue on a dark one; disabled, half way to the background.
+QColor PictureInk(QIcon::Mode mode) {
+  const QPalette palette = QApplication::palette();
+  const QColor background = palette.color(QPalette::Window);
+  const bool dark = background.lightness() < 128;
+  QColor ink = dark ? QColor(0x8C, 0xC4, 0xFF) : QColor(0x00, 0x40, 0xA0);
+  if (mode == QIcon::Disabled)
+    ink = QColor((ink.red() + background.red()) / 2, (ink.green() + background.green()) / 2,
+                 (ink.blue() + background.blue()) / 2);
+  return ink;
 }
+
+// A picture drawn in a 32 x 32 box each time it is shown, in the ink of the
+// look in use, so a change of look reaches the toolbar at once.
+class PictureEngine : public QIconEngine {
+ public:
+  explicit PictureEngine(DrawPicture draw) : draw_(std::move(draw)) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(rect.topLeft());
+    painter->scale(rect.width() / 32.0, rect.height() / 32.0);
+    painter->setPen(QPen(PictureInk(mode), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    draw_(*painter, QRectF(3, 6, 26, 20));
+    painter->restore();
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    return pm;
+  }
+  QIconEngine* clone() const override { return new PictureEngine(draw_); }
+
+ private:
+  DrawPicture draw_;
+};
+
+QIcon Picture(const DrawPicture& draw) { return QIcon(new PictureEngine(draw)); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // memories, over a link opened only for it.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/trace.h"
 #include "quennet/product.h"
@@ -23,6 +24,16 @@ void CProduct::ReleaseAll() {
 }
 
 void CProduct::SetDevice(std::unique_ptr<brisolt::link::CDevice> device) { device_ = std::move(device); }
+
+void CProduct::RenewDevice() {
+  const auto* old = dynamic_cast<const brisolt::link::CDeviceVisaDSO*>(device_.get());
+  if (old == nullptr || !old->session().Interrupted()) return;
+  auto fresh = std::make_unique<brisolt::link::CDeviceVisaDSO>(old->variant(), clock_);
+  fresh->m_connectionType = old->m_connectionType;
+  fresh->SetIPAddress(old->GetIPAddress());
+  device_ = std::move(fresh);
+  linked = false;
+}
 
 int CProduct::DiscoverDevices() {
   if (!device_) return 0;

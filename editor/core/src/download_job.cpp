@@ -13,7 +13,9 @@ DownloadJob::~DownloadJob() {
 }
 
 void DownloadJob::Start(CProduct* product, std::function<void(int stage)> progress, std::function<void()> done) {
-  if (thread_.joinable()) thread_.join();
+  Join();
+  product_ = product;
+  cancelled_.store(false);
   // The samples are read here, on the caller's thread.
   std::array<std::string, 2> blocks = product->DownloadBlocks();
   thread_ =
@@ -27,14 +29,24 @@ void DownloadJob::Start(CProduct* product, std::function<void(int stage)> progre
           result = product->WriteDownloadBlocks(blocks) ? DownloadResult::Done : DownloadResult::Failed;
           product->CloseDevice();
         }
-        result_ = result;
+        result_ = cancelled_.load() ? DownloadResult::Cancelled : result;
         if (done) done();
       });
 }
 
 DownloadResult DownloadJob::Join() {
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable()) {
+    thread_.join();
+    if (cancelled_.load() && product_ != nullptr) product_->RenewDevice();
+  }
   return result_;
+}
+
+void DownloadJob::Cancel() {
+  if (!thread_.joinable() || product_ == nullptr) return;
+  cancelled_.store(true);
+  // The device stays in place until Join: the thread may be using it.
+  if (brisolt::link::CDevice* device = product_->Device()) device->Interrupt();
 }
 
 }  // namespace quennet

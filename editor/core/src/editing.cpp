@@ -140,11 +140,15 @@ bool CProduct::OnMouseDown(int x, int y) {
   return false;
 }
 
+std::string CursorStatusText(const std::string& label, double value, int index) {
+  return numtext::Printf("%s : %.1f%%, %d", label.c_str(), value * 100.0, index);
+}
+
 bool CProduct::OnMouseMove(int x, int y) {
   cursorIndex = SampleIndexAtX(x);
   const double v = ValueAtY(y);
   if (onStatusText) {
-    onStatusText(numtext::Printf("%s : %.1f%%, %d", GetLanguageString(kCursorAtText).c_str(), v * 100.0, cursorIndex));
+    onStatusText(CursorStatusText(GetLanguageString(kCursorAtText), v, cursorIndex));
   }
   if (buttonDown && drawMode == 1) {
     SetValueAtY(y);

@@ -21,19 +21,20 @@ std::string SystemError(int err) { return std::strerror(err); }
 
 bool CloseChecked(std::FILE* f) { return std::fclose(f) == 0; }
 
-// True when a line that gave no number starts like a number the parser
-// refused (infinity, NaN, or a value too large for a double).
-bool LooksLikeNonFinite(std::string_view line) {
+// What is wrong with a line that gave no number but starts like a number
+// the parser refused: infinity, NaN, or a value too large for a double.
+// Null when it does not (the line then reads 0).
+const char* NonFiniteReason(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f')) ++i;
   if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
   auto lower = [&](std::size_t k) { return k < line.size() ? static_cast<char>(line[k] | 0x20) : '\0'; };
-  if ((lower(i) == 'i' && lower(i + 1) == 'n' && lower(i + 2) == 'f') ||
-      (lower(i) == 'n' && lower(i + 1) == 'a' && lower(i + 2) == 'n'))
-    return true;
+  if (lower(i) == 'i' && lower(i + 1) == 'n' && lower(i + 2) == 'f') return "infinite";
+  if (lower(i) == 'n' && lower(i + 1) == 'a' && lower(i + 2) == 'n') return "not a number (NaN)";
   bool digit = i < line.size() && line[i] >= '0' && line[i] <= '9';
   bool dotDigit = i + 1 < line.size() && line[i] == '.' && line[i + 1] >= '0' && line[i + 1] <= '9';
-  return digit || dotDigit;  // a number was there, so the parser refused it as too large
+  // A number was there, so the parser refused it as too large.
+  return digit || dotDigit ? "out of range" : nullptr;
 }
 
 }  // namespace
@@ -132,7 +133,10 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     double v = 0.0;
     if (numtext::ParseDoublePrefix(line, &v) == 0) {
-      if (LooksLikeNonFinite(line)) return false;
+      if (const char* reason = NonFiniteReason(line)) {
+        r.detail = reason;
+        return false;
+      }
       v = 0.0;  // a line without a number gives 0
     }
     values.push_back(v);
@@ -180,6 +184,7 @@ ImportResult ImportArb(CProduct& product, const std::string& path) {
   std::fclose(f);
   if (got < sizeof buf) {
     r.status = ImportResult::Status::TooShort;
+    r.size = got;
     return r;
   }
   product.SetSampleCount(kMaxSamples);

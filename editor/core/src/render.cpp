@@ -147,13 +147,15 @@ void DrawOnKeptPicture(CurvePicture& kept, const std::vector<plat::aa::PointF>& 
 // a black picture of the grid's size, then lays it onto the context with
 // black transparent. Under a scaled mapping (a printer page) the picture is
 // made in device pixels, the points and the pen scaled with the mapping, and
-// laid on one to one, so the curve spans the grid at the page's resolution.
+// laid on one to one, so the curve spans the grid at the page's resolution;
+// with `onPage` the picture starts as a copy of the page under it and goes
+// back as a plain copy.
 // The screen keeps its picture (`kept`) between repaints: only the rows the
 // last curve touched are cleared and only those of the new one laid on, and
 // the boxes laid on go to `drawn`. False when the curve went onto the
 // target some other way (a fresh picture and the keyed blit).
 bool DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int viewStart, int viewEnd,
-               CurvePicture* kept, std::vector<RECT>* drawn) {
+               CurvePicture* kept, std::vector<RECT>* drawn, bool onPage) {
   const int n = viewEnd - viewStart;
   if (n < 1) return true;
   const std::int64_t gw = static_cast<std::int64_t>(g.right) - g.left;
@@ -216,22 +218,30 @@ bool DrawCurve(CDC* dc, const RECT& g, const std::vector<double>& samples, int v
   if (!bitmap.CreateCompatibleBitmap(dc, w, h)) return false;
   HGDIOBJ old = mem.SelectObject(bitmap.GetSafeHandle());
   if (old == nullptr) return false;
-  mem.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
+  // The target in device pixels, for the copies between it and the picture.
+  const int saved = scaled ? ::SaveDC(dc->GetSafeHdc()) : 0;
+  if (scaled) {
+    ::SetMapMode(dc->GetSafeHdc(), MM_TEXT);
+    ::SetViewportOrgEx(dc->GetSafeHdc(), 0, 0, nullptr);
+    ::SetWindowOrgEx(dc->GetSafeHdc(), 0, 0, nullptr);
+  }
+  const int x = scaled ? corners[0].x : g.left;
+  const int y = scaled ? corners[0].y : g.top;
+  // On a page the curve is drawn onto a copy of the page under it, so its
+  // anti-aliased edges blend with the page's own colours (a keyed black
+  // picture would leave them with a dark fringe on white); elsewhere onto
+  // black, laid on with black transparent.
+  const bool onCopy = onPage && mem.BitBlt(0, 0, w, h, dc, x, y, SRCCOPY);
+  if (!onCopy) mem.FillSolidRect(0, 0, w, h, RGB(0, 0, 0));
   if (auto graphics = plat::aa::Graphics::FromHDC(mem.GetSafeHdc())) {
     graphics->SetSmoothingMode(plat::aa::SmoothingModeAntiAlias);
     graphics->DrawLines(pen, points.data(), static_cast<int>(points.size()));
   }
-  if (scaled) {
-    const int saved = ::SaveDC(dc->GetSafeHdc());
-    ::SetMapMode(dc->GetSafeHdc(), MM_TEXT);
-    POINT origin{0, 0};
-    ::SetViewportOrgEx(dc->GetSafeHdc(), 0, 0, &origin);
-    ::SetWindowOrgEx(dc->GetSafeHdc(), 0, 0, nullptr);
-    TransparentStretchBlt(dc->GetSafeHdc(), corners[0].x, corners[0].y, w, h, mem.GetSafeHdc(), w, h);
-    if (saved != 0) ::RestoreDC(dc->GetSafeHdc(), saved);
-  } else {
-    TransparentStretchBlt(dc->GetSafeHdc(), g.left, g.top, w, h, mem.GetSafeHdc(), w, h);
-  }
+  if (onCopy)
+    dc->BitBlt(x, y, w, h, &mem, 0, 0, SRCCOPY);
+  else
+    TransparentStretchBlt(dc->GetSafeHdc(), x, y, w, h, mem.GetSafeHdc(), w, h);
+  if (saved != 0) ::RestoreDC(dc->GetSafeHdc(), saved);
   mem.SelectObject(old);
   return false;
 }
@@ -244,7 +254,7 @@ bool DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd, std::vector<
   const CSelectedFont font(dc, CFont::MakeLogFont(15, L"Arial", ANSI_CHARSET));
   if (!font.ok()) return true;
   dc->SetBkMode(TRANSPARENT);
-  dc->SetTextColor(kLabelColor);
+  dc->SetTextColor(ColorForDC(dc, kLabelColor));
   const bool boxed = ::GetTextAlign(dc->GetSafeHdc()) == (TA_LEFT | TA_TOP | TA_NOUPDATECP);
 
   const std::int64_t left = g.left, top = g.top, right = g.right, bottom = g.bottom;
@@ -274,6 +284,30 @@ bool DrawLabels(CDC* dc, const RECT& g, int viewStart, int viewEnd, std::vector<
   put(left + 1, row, first);
   put(right - 1 - dc->GetTextExtent(last).cx, row, last);
   return boxed;
+}
+
+// The graticule of a printed page as the screen shows it: drawn in logical
+// units (screen pixels) on white and stretched onto the page, so each line
+// and dot keeps the size of a screen pixel on paper. Lines one printer dot
+// wide would vanish in a preview at a small zoom.
+void DrawPageGraticule(CDC* dc, const CGridDSO& grid) {
+  const RECT r = grid.GetRect();
+  const std::int64_t w = static_cast<std::int64_t>(r.right) - r.left + 3;
+  const std::int64_t h = static_cast<std::int64_t>(r.bottom) - r.top + 3;
+  if (w < 3 || h < 3 || w >= kMaxCurveSide || h >= kMaxCurveSide) return;
+  CDC mem;
+  if (!mem.CreateCompatibleDC(dc)) return;
+  CBitmap bitmap;
+  if (!bitmap.CreateCompatibleBitmap(dc, static_cast<int>(w), static_cast<int>(h))) return;
+  HGDIOBJ old = mem.SelectObject(bitmap.GetSafeHandle());
+  if (old == nullptr) return;
+  mem.FillSolidRect(0, 0, static_cast<int>(w), static_cast<int>(h), RGB(255, 255, 255));
+  const COLORREF colour = ColorForDC(dc, grid.GetColor());
+  // One pixel of room on each side for the frame.
+  DrawGraticule(mem.GetSafeHdc(), 1, 1, static_cast<int>(w) - 2, static_cast<int>(h) - 2, colour, colour,
+                grid.GetXDivisions(), grid.GetYDivisions());
+  dc->BitBlt(r.left - 1, r.top - 1, static_cast<int>(w), static_cast<int>(h), &mem, 0, 0, SRCCOPY);
+  mem.SelectObject(old);
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -442,7 +476,7 @@ void CProduct::Draw(CDC* dc) {
   const int start = std::clamp(viewStart, 0, count_ - 1);
   const int end = std::clamp(viewEnd, start, count_ - 1);
   if (!curve_) curve_ = std::make_unique<CurvePicture>();
-  const bool curveBoxed = DrawCurve(dc, g, samples_, start, end, curve_.get(), &drawn);
+  const bool curveBoxed = DrawCurve(dc, g, samples_, start, end, curve_.get(), &drawn, false);
   const bool labelsBoxed = DrawLabels(dc, g, start, end, &drawn);
   GdiConstPixels px{};
   if (plain && curveBoxed && labelsBoxed && GdiReadDCPixels(dc->GetSafeHdc(), &px)) {
@@ -459,14 +493,18 @@ void CProduct::Draw(CDC* dc) {
 
 void CProduct::DrawForPrint(CDC* dc) {
   if (!screen_ || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
-  // The page stays white: the graticule's lines, the curve and the labels.
-  if (CGridDSO* grid = screen_->GetMainGrid()) grid->DrawLines(dc);
+  // The page stays white: the graticule's lines, the curve and the labels,
+  // every colour in its shade for paper.
+  const BOOL printing = dc->m_bPrinting;
+  dc->m_bPrinting = TRUE;
+  if (CGridDSO* grid = screen_->GetMainGrid()) DrawPageGraticule(dc, *grid);
   const RECT g = screen_->GetGridRect();
   const int start = std::clamp(viewStart, 0, count_ - 1);
   const int end = std::clamp(viewEnd, start, count_ - 1);
   std::vector<RECT> drawn;
-  DrawCurve(dc, g, samples_, start, end, nullptr, &drawn);
+  DrawCurve(dc, g, samples_, start, end, nullptr, &drawn, true);
   DrawLabels(dc, g, start, end, &drawn);
+  dc->m_bPrinting = printing;
 }
 
 bool CProduct::CreateScreenDC(CDC* windowDC) { return screen_ ? screen_->CreateMemoryDC(windowDC) : false; }

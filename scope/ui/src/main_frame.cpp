@@ -822,10 +822,7 @@ void CMainFrame::BuildMenus() {
   Item(look, r, 216, "B&lack Style");
   Item(look, r, 217, "&Silver Style");
   Item(look, r, 218, "&Aqua Style");
-  QMenu* language = sub(about, "Lanuage");
-  Item(language, r, cmd::kLanguageDefault, "Default(English)");
-  language->addSeparator();
-  language_.SetMenus(bar, language);
+  language_.SetMenus(bar, sub(about, "Lanuage"));
 
   // The toolbar's drop-downs: CH1-CH4 with ON, OFF, Setup; Trigger with Setup.
   for (int ch = 0; ch < 4; ++ch) {

@@ -3,9 +3,11 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "appui/address_field.h"
 #include "fake/fake_instrument.h"
@@ -144,6 +146,82 @@ TEST_F(FrameTest, TheWindowKeepsRunningDuringADownloadAndACloseEndsItAtOnce) {
   EXPECT_FALSE(f.isVisible());
   fake.Stop();
   EXPECT_LE(fake.Commands().size(), 1u) << "nothing is written after the identity query";
+}
+
+// A LAN instrument that takes the connection and never answers: the user
+// ends the wait from the progress box, or by closing the window (through
+// the window system, as the close box does).
+TEST_F(FrameTest, ADownloadThatHangsIsEndedByCancelOrByTheWindowsClose) {
+  enum class How { CancelButton, CloseProgressBox, CloseWindow };
+  const struct {
+    How how;
+    const char* address;
+  } kCases[] = {
+      {How::CancelButton, "127.0.32.4"}, {How::CloseProgressBox, "127.0.32.5"}, {How::CloseWindow, "127.0.32.6"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.address);
+    FakeInstrument fake;
+    ASSERT_TRUE(fake.ListenTcp(c.address));
+    fake.On("*IDN?", [](const std::string&) { return std::optional<brisolt::fake::FakeReply>(); });
+    fake.Start();
+    bool was_disabled = false;
+    download_dialog_ = [&](CDlgDownload& d) { return FillAndDownload(d, c.address, &was_disabled); };
+    messages_.clear();
+    CMainFrame& f = Make();
+    QElapsedTimer clock;
+    bool acted = false, blocked = true, controls_off = false, title_whole = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      QProgressDialog* box = f.DownloadProgress();
+      if (acted || box == nullptr || fake.Commands().empty()) return;  // discovery is waiting now
+      acted = true;
+      blocked = QGuiApplication::modalWindow() != nullptr;
+      controls_off = !f.ToolBar()->isEnabled() && !f.View()->isEnabled();
+      title_whole = box->width() >= box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100;
+      clock.start();
+      switch (c.how) {
+        case How::CancelButton: {
+          auto* button = box->findChild<QPushButton*>();
+          ASSERT_NE(button, nullptr);
+          EXPECT_EQ(button->text(), "Cancel");
+          button->click();
+          break;
+        }
+        case How::CloseProgressBox:
+          box->windowHandle()->close();
+          break;
+        case How::CloseWindow:
+          f.windowHandle()->close();
+          break;
+      }
+    });
+    ticker.start(10);
+    ASSERT_TRUE(f.Execute(cmd::kDownload));
+    const qint64 took = clock.isValid() ? clock.elapsed() : -1;
+    ticker.stop();
+    ASSERT_TRUE(acted) << "the progress box showed while discovery waited";
+    EXPECT_FALSE(blocked) << "no modal box keeps the window's close away";
+    EXPECT_TRUE(controls_off) << "the window's controls rest during the download";
+    EXPECT_TRUE(title_whole) << "the box is wide enough for its title";
+    EXPECT_GE(took, 0);
+    EXPECT_LT(took, 1000) << "the wait ends at once";
+    EXPECT_FALSE(f.DownloadRunning());
+    EXPECT_TRUE(messages_.empty()) << "nothing is reported as downloaded";
+    EXPECT_FALSE(Product().linked);
+    QApplication::processEvents();
+    if (c.how == How::CloseWindow) {
+      EXPECT_FALSE(f.isVisible()) << "the window closes after the download ended";
+    } else {
+      EXPECT_TRUE(f.isVisible());
+      EXPECT_TRUE(f.ToolBar()->isEnabled());
+      EXPECT_TRUE(f.View()->isEnabled());
+      EXPECT_EQ(Product().Device()->m_connectionType, 1) << "the choices stay for the next download";
+      EXPECT_EQ(Product().GetDeviceIPAddress(), c.address);
+    }
+    fake.Stop();
+    EXPECT_EQ(fake.Commands().size(), 1u) << "nothing is written after the identity query";
+    frame_.reset();
+  }
 }
 
 }  // namespace

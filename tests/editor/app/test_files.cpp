@@ -48,9 +48,10 @@ TEST_F(FrameTest, ABadCsvLosesNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"nan.csv", "0.1\nnan\n0.3\n", "This is not a CSV file!"},
-      {"inf.csv", "0.1\n-inf\n", "This is not a CSV file!"},
-      {"huge.csv", "1e999\n", "This is not a CSV file!"},
+      {"nan.csv", "0.1\nnan\n0.3\n", "This is not a CSV file!\nLine 2: the value is not a number (NaN)."},
+      {"inf.csv", "0.1\n-inf\n", "This is not a CSV file!\nLine 2: the value is infinite."},
+      {"infinity.csv", "0.1\r\n0.2\r\n+Infinity\r\n", "This is not a CSV file!\nLine 3: the value is infinite."},
+      {"huge.csv", "1e999\n", "This is not a CSV file!\nLine 1: the value is out of range."},
       {"wave.txt", "0.1\n", "This is not a CSV file!"},
   };
   CMainFrame& f = Make();
@@ -102,7 +103,14 @@ TEST_F(FrameTest, ExportAndImportArb) {
   messages_.clear();
   f.Execute(cmd::kImportArb);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "This is not a ARB file!");
+  EXPECT_EQ(messages_[0], "This is not a ARB file!\nThe file holds 1000 bytes; an ARB file holds 16392.");
+  EXPECT_EQ(Product().Samples(), now);
+  // Empty: the same, with its size.
+  WriteAll(next_path_, QByteArray());
+  messages_.clear();
+  f.Execute(cmd::kImportArb);
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{"This is not a ARB file!\nThe file holds 0 bytes; an ARB file holds 16392."}));
   EXPECT_EQ(Product().Samples(), now);
 }
 

@@ -1,5 +1,12 @@
+#include <cmath>
+#include <cstdlib>
+
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QTest>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -109,6 +116,46 @@ TEST_F(FrameTest, UpDownStepsStopAtTheLimits) {
   EXPECT_EQ(Product().Minimum(), 20);
   f.Spin(SpinField::Maximum)->stepBy(-5);
   EXPECT_EQ(Product().Maximum(), 20) << "nor the maximum the minimum";
+}
+
+// Typed but not entered yet, then an up-down step: the step starts from
+// what the entry shows, read and limited as an entry is.
+TEST_F(FrameTest, StepsStartFromWhatTheEntryShows) {
+  struct Case {
+    SpinField field;
+    const char* typed;
+    int steps;
+    const char* shown;
+    int model;
+  };
+  const Case cases[] = {
+      {SpinField::Cycles, "50", 1, "51", 51},
+      {SpinField::Cycles, "50", -1, "49", 49},
+      {SpinField::Cycles, "500", 1, "200", 200},
+      {SpinField::Cycles, "", 1, "2", 2},  // no number reads 0, then 1
+      {SpinField::Maximum, "80.9", 1, "81", 81},
+      {SpinField::Maximum, "-70", -1, "-50", -50},  // not below the minimum
+      {SpinField::Minimum, "-99", -3, "-100", -100},
+      {SpinField::Duty, "abc", 1, "1", 1},
+      {SpinField::Duty, "30", 2, "32", 32},
+  };
+  CMainFrame& f = Make();
+  f.Execute(cmd::kSquare);  // duty is enabled for the square only
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.Execute(cmd::kDefaultSetup);
+    f.Execute(cmd::kSquare);
+    CMyToolBarSpinCtrl* spin = f.Spin(c.field);
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    if (*c.typed == '\0') QTest::keyClick(edit, Qt::Key_Backspace);
+    ASSERT_EQ(spin->Text().toStdString(), c.typed);
+    for (int k = 0; k < std::abs(c.steps); ++k) QTest::keyClick(spin, c.steps > 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(spin->Text().toStdString(), c.shown);
+    EXPECT_EQ(ValueOf(c.field, Product()), c.model);
+  }
 }
 
 TEST_F(FrameTest, EnableRulesFollowTheWaveType) {
@@ -240,6 +287,37 @@ TEST_F(FrameTest, StatusTextFollowsTheMouse) {
   EXPECT_EQ(f.StatusPanes().Text(1).toStdString().substr(0, 20), "Cursor at : -100.0%,");
 }
 
+// The longest readings (both ends of the band at the last index) show
+// whole, also in a language whose label is longer.
+TEST_F(FrameTest, TheCursorPaneHoldsItsLongestReadingWhole) {
+  const QString folder = dir_.filePath("language");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    QFile file(folder + "/long.lug");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[App]\r\n8888=Long\r\n10013=Position des Mauszeigers\r\n");
+  }
+  language_folder_ = folder;
+  CMainFrame& f = Make();
+  QLabel* pane = f.StatusPanes().Label(1);
+  ASSERT_NE(pane, nullptr);
+  const RECT g = Grid();
+  for (const int language : {-1, 0}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(f.Execute(language < 0 ? cmd::kLanguageDefault : cmd::kLanguageFirst));
+    for (const int y : {int{g.top} - 5, int{g.bottom} + 5}) {
+      Hover(QPoint(g.right - 1, y));
+      QApplication::processEvents();
+      const QString text = f.StatusPanes().Text(1);
+      ASSERT_TRUE(text.endsWith(QString::number(Product().cursorIndex))) << text.toStdString();
+      EXPECT_GE(Product().cursorIndex, 8000);
+      const int needed = pane->fontMetrics().horizontalAdvance(text) + 2 * pane->margin() + 2 * pane->frameWidth();
+      EXPECT_GE(pane->width(), needed) << text.toStdString();
+      EXPECT_GE(pane->width(), 150) << "never below the layout's width";
+    }
+  }
+}
+
 TEST_F(FrameTest, ClockPane) {
   CMainFrame& f = Make();
   EXPECT_EQ(f.StatusPanes().Text(4), appui::FormatClockText(QDateTime::currentDateTime()));
@@ -287,6 +365,38 @@ TEST_F(FrameTest, LanguageSwitchRelabelsMenusAndLabels) {
   EXPECT_EQ(f.FileMenu()->title(), "&File");
   EXPECT_EQ(f.ToolBar()->ButtonText(cmd::kCyclesLabel), "Cycles");
   EXPECT_EQ(QSettings(kOrg, kApp).value("Workspace/Lanuage").toInt(), -1);
+}
+
+double Luminance(const QColor& c) {
+  auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+// In every look the toolbar's pictures stand out from the toolbar (3 : 1 or
+// more between their ink and the background), and follow a change of look.
+TEST_F(FrameTest, TheToolbarsPicturesShowInEveryLook) {
+  CMainFrame& f = Make();
+  for (const int look : {210, 209, 215, 216, 217, 218}) {
+    SCOPED_TRACE(look);
+    ASSERT_TRUE(f.Execute(look));
+    QApplication::processEvents();
+    const QColor background = f.ToolBar()->palette().color(QPalette::Window);
+    for (const int command : {cmd::kSine, cmd::kSquare, cmd::kFreehand, cmd::kZoomIn, cmd::kDownload}) {
+      QToolButton* button = f.ToolBar()->Button(command);
+      ASSERT_NE(button, nullptr);
+      const QImage picture = button->icon().pixmap(QSize(24, 24)).toImage();
+      double best = 1.0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+          const QColor c = picture.pixelColor(x, y);
+          if (c.alpha() < 250) continue;
+          const double a = Luminance(c), b = Luminance(background);
+          best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+        }
+      EXPECT_GE(best, 3.0) << command;
+    }
+  }
+  f.Execute(210);
 }
 
 TEST_F(FrameTest, ApplicationLookIsKept) {

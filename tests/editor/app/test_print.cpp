@@ -1,8 +1,13 @@
+#include <cmath>
+
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 
+#include "appui/printer.h"
 #include "frame_fixture.h"
 
 namespace quennet::app::testing {
@@ -52,6 +57,143 @@ TEST_F(FrameTest, PrintsALandscapePageAt600DpiWithTheCurveAcrossTheGrid) {
   EXPECT_EQ(after.left, viewGrid.left);
   EXPECT_EQ(after.right, viewGrid.right);
   EXPECT_EQ(after.bottom, viewGrid.bottom) << "the view's layout comes back after printing";
+}
+
+// Relative luminance of a colour (sRGB), for contrast on white paper.
+double Luminance(QRgb p) {
+  auto lin = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(qRed(p)) + 0.7152 * lin(qGreen(p)) + 0.0722 * lin(qBlue(p));
+}
+
+TEST_F(FrameTest, ThePrintedCurveBlendsIntoThePageAndTheLabelsReadOnPaper) {
+  CMainFrame& f = Make();
+  const QSize area(static_cast<int>(277 / 25.4 * 600), static_cast<int>(190 / 25.4 * 600));  // A4 less margins
+  const QImage page = f.Document().RenderPage(area, 600, Viewport()->rect());
+  // The same page without the curve: every sample far above the grid.
+  const std::vector<double> kept = Product().Samples();
+  for (double& v : Product().MutableSamples()) v = 50.0;
+  const QImage bare = f.Document().RenderPage(area, 600, Viewport()->rect());
+  Product().MutableSamples() = kept;
+  ASSERT_EQ(page.size(), bare.size());
+  const QRgb curve = kCurveArgb;
+  int changed = 0, darker = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QRgb p = page.pixel(x, y), b = bare.pixel(x, y);
+      if (p == b) continue;
+      ++changed;
+      // A blend of the curve and what lay under it lies between the two in
+      // every channel; a dark fringe falls below both.
+      const bool below = qRed(p) + 2 < std::min(qRed(curve), qRed(b)) ||
+                         qGreen(p) + 2 < std::min(qGreen(curve), qGreen(b)) ||
+                         qBlue(p) + 2 < std::min(qBlue(curve), qBlue(b));
+      if (below) ++darker;
+    }
+  EXPECT_GT(changed, 5000) << "the curve is on the page";
+  EXPECT_EQ(darker, 0) << "pixels darker than both the curve and the page under it";
+
+  // The "100%" label above the grid's left end: its darkest pixel reads on
+  // white (contrast 4.5 : 1 or more).
+  Product().Layout(RECT{0, 0, page.width() * 96 / 300, page.height() * 96 / 300});
+  const int grid_top = static_cast<int>(Grid().top * 300.0 / 96.0);
+  Product().Layout(RECT{0, 0, Viewport()->width(), Viewport()->height()});
+  ASSERT_GT(grid_top, 20);
+  double darkest = 1.0;
+  for (int y = 0; y < grid_top - 4; ++y)
+    for (int x = 0; x < 200; ++x) darkest = std::min(darkest, Luminance(page.pixel(x, y)));
+  EXPECT_GE(1.05 / (darkest + 0.05), 4.5);
+}
+
+TEST_F(FrameTest, ThePagesGridLinesKeepTheWidthOfAScreenPixel) {
+  CMainFrame& f = Make();
+  const QSize area(static_cast<int>(277 / 25.4 * 600), static_cast<int>(190 / 25.4 * 600));
+  const QImage page = f.Document().RenderPage(area, 600, Viewport()->rect());
+  // The vertical centre line, counted across a row a little below the top
+  // edge (no tick or dot there, the curve far away).
+  const int y = page.height() / 2 - page.height() / 5;
+  int widest = 0, run = 0;
+  for (int x = page.width() / 3; x < page.width() * 2 / 3; ++x) {
+    const QRgb p = page.pixel(x, y);
+    run = (qGreen(p) < 200 && qRed(p) < 200) ? run + 1 : 0;
+    widest = std::max(widest, run);
+  }
+  // 300 / 96 page pixels to a screen pixel: a line one dot wide vanishes
+  // in a preview at a small zoom.
+  EXPECT_GE(widest, 3);
+}
+
+// The preview scaled far down: the graticule's frame and centre lines stay
+// whole lines (the longest run of grid ink in a row and in a column spans
+// most of the page).
+TEST_F(FrameTest, ThePreviewKeepsTheGridLinesAtEveryZoom) {
+  CMainFrame& f = Make();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintPreviewWidget preview(&printer);
+  QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) { f.PrintTo(p); });
+  preview.resize(1000, 800);
+  preview.show();
+  for (const double zoom : {0.15, 0.25, 0.5}) {
+    SCOPED_TRACE(zoom);
+    preview.setZoomFactor(zoom);
+    preview.updatePreview();
+    QApplication::processEvents();
+    const QImage shot = preview.grab().toImage();
+    auto ink = [&](int x, int y) {
+      const QColor c = shot.pixelColor(x, y);
+      return c.green() > c.red() + 30 && c.lightness() < 200;  // the grid's dark green
+    };
+    auto white = [&](int x, int y) { return shot.pixelColor(x, y).lightness() > 245; };
+    // The page: the white stretch across the middle row and column.
+    int page_w = 0, page_h = 0;
+    for (int x = 0; x < shot.width(); ++x) page_w += white(x, shot.height() / 2 + 7) ? 1 : 0;
+    for (int y = 0; y < shot.height(); ++y) page_h += white(shot.width() / 2 + 7, y) ? 1 : 0;
+    ASSERT_GT(page_w, 100);
+    int row_run = 0, column_run = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0, run = 0; x < shot.width(); ++x) row_run = std::max(row_run, run = ink(x, y) ? run + 1 : 0);
+    for (int x = 0; x < shot.width(); ++x)
+      for (int y = 0, run = 0; y < shot.height(); ++y) column_run = std::max(column_run, run = ink(x, y) ? run + 1 : 0);
+    EXPECT_GT(row_run, page_w * 8 / 10) << "a horizontal grid line broke up";
+    EXPECT_GT(column_run, page_h * 7 / 10) << "a vertical grid line broke up";
+  }
+}
+
+TEST_F(FrameTest, PrintingKeepsThePaperChosenAndTurnsItLandscape) {
+  CMainFrame& f = Make();
+  struct Case {
+    QPageSize::PageSizeId paper;
+    double long_side, short_side;  // points
+  };
+  const Case kCases[] = {{QPageSize::Letter, 792, 612}, {QPageSize::A4, 841.9, 595.3}, {QPageSize::A3, 1190.6, 841.9}};
+  QPrinter* printer = f.Printing().Printer();
+  EXPECT_EQ(printer->pageLayout().pageSize().id(), QPageSize::A4) << "A4 until another paper is chosen";
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.long_side);
+    const QString pdf = dir_.filePath(QStringLiteral("page%1.pdf").arg(n++));
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    printer->setResolution(600);
+    // As the page set-up leaves it.
+    printer->setPageSize(QPageSize(c.paper));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    bool printed = false;
+    f.Printing().PrintDirect([&](QPrinter* p) { printed = f.PrintTo(p); });
+    ASSERT_TRUE(printed);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString bytes = QString::fromLatin1(file.readAll());
+    const QRegularExpression media(QStringLiteral(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])"));
+    const auto m = media.match(bytes);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_NEAR(m.captured(1).toDouble(), c.long_side, 1.0) << "landscape, on the chosen paper";
+    EXPECT_NEAR(m.captured(2).toDouble(), c.short_side, 1.0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "fake/fake_instrument.h"
@@ -75,6 +78,88 @@ TEST(EditorDownloadJob, DestroyedWhileRunningWaitsForTheThread) {
     job.Start(&p, {}, {});
   }  // joins; the product outlives it
   EXPECT_FALSE(p.linked);
+}
+
+// An instrument that takes the connection and never answers: the download
+// is cancelled while discovery waits for the identity, and again once the
+// link is open and the first block is under way.
+TEST(EditorDownloadJob, ACancelEndsAtOnceAndLeavesAUsableDevice) {
+  struct Case {
+    const char* address;
+    bool answer_identity;  // false: silent from the start
+    std::size_t lines_before_cancel;
+  };
+  const Case kCases[] = {{"127.0.32.14", false, 1}, {"127.0.32.15", true, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.address);
+    FakeInstrument fake;
+    ASSERT_TRUE(fake.ListenTcp(c.address));
+    if (c.answer_identity) {
+      fake.SetIdentity(brisolt::fake::kEditorIdentity);
+      fake.OnPrefix("TRACe", [](const std::string&) { return std::optional<brisolt::fake::FakeReply>(); });
+    } else {
+      fake.On("*IDN?", [](const std::string&) { return std::optional<brisolt::fake::FakeReply>(); });
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t lines = 0;
+    fake.SetLineObserver([&](const std::string&) {
+      std::lock_guard<std::mutex> lock(m);
+      ++lines;
+      cv.notify_all();
+    });
+    fake.Start();
+    quennet::CProduct p;
+    AimAt(p, c.address);
+    brisolt::link::CDevice* before = p.Device();
+    std::atomic<int> done{0};
+    DownloadJob job;
+    job.Start(&p, {}, [&] { ++done; });
+    {
+      std::unique_lock<std::mutex> lock(m);
+      ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return lines >= c.lines_before_cancel; }));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    job.Cancel();
+    EXPECT_TRUE(job.Cancelled());
+    const DownloadResult r = job.Join();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    EXPECT_EQ(r, DownloadResult::Cancelled) << "nothing is reported as downloaded";
+    EXPECT_LT(took.count(), 1000) << "the interrupt ends the waiting step";
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_FALSE(p.linked);
+    ASSERT_NE(p.Device(), nullptr);
+    EXPECT_NE(p.Device(), before) << "an interrupted device refuses everything: a fresh one takes its place";
+    EXPECT_EQ(p.Device()->m_connectionType, brisolt::link::kConnectLan);
+    EXPECT_EQ(p.GetDeviceIPAddress(), c.address);
+    fake.Stop();
+  }
+}
+
+TEST(EditorDownloadJob, AfterACancelTheNextDownloadWorks) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.32.16"));
+  std::atomic<bool> silent{true};
+  fake.On("*IDN?", [&](const std::string&) -> std::optional<brisolt::fake::FakeReply> {
+    if (silent.load()) return std::nullopt;
+    return brisolt::fake::Line(brisolt::fake::kEditorIdentity);
+  });
+  fake.Start();
+  quennet::CProduct p;
+  AimAt(p, "127.0.32.16");
+  DownloadJob job;
+  job.Start(&p, {}, {});
+  ASSERT_TRUE(fake.WaitForCommands(1, 5000));
+  job.Cancel();
+  EXPECT_EQ(job.Join(), DownloadResult::Cancelled);
+  silent.store(false);
+  fake.ClearRecord();
+  job.Start(&p, {}, {});
+  EXPECT_FALSE(job.Cancelled());
+  EXPECT_EQ(job.Join(), DownloadResult::Done);
+  ASSERT_TRUE(fake.WaitForCommands(3, 3000));
+  EXPECT_EQ(fake.Commands()[1], p.DownloadBlocks()[0]);
+  fake.Stop();
 }
 
 }  // namespace

@@ -128,7 +128,9 @@ TEST_F(EditorFiles, ArbImportRefusals) {
   CProduct p;
   auto before = p.Samples();
   Write(Path("short.arb"), std::string("arb\0", 4) + std::string(100, '\x10'));
-  EXPECT_EQ(quennet::ImportArb(p, Path("short.arb")).status, ImportResult::Status::TooShort);
+  const ImportResult shortFile = quennet::ImportArb(p, Path("short.arb"));
+  EXPECT_EQ(shortFile.status, ImportResult::Status::TooShort);
+  EXPECT_EQ(shortFile.size, 104u);
   Write(Path("data.bin"), std::string(16392, '\0'));
   EXPECT_EQ(quennet::ImportArb(p, Path("data.bin")).status, ImportResult::Status::WrongExtension);
   auto missing = quennet::ImportArb(p, Path("missing.arb"));
@@ -175,6 +177,7 @@ TEST_F(EditorFiles, CsvImportCases) {
     auto r = quennet::ImportCsv(p, Path("huge.csv"));
     EXPECT_EQ(r.status, ImportResult::Status::NotANumber) << "a number too large for a double is refused";
     EXPECT_EQ(r.line, 2);
+    EXPECT_EQ(r.detail, "out of range");
   }
 }
 

@@ -2,6 +2,7 @@
 // running while the link is found, opened and written.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -9,8 +10,9 @@ namespace quennet {
 
 class CProduct;
 
-// The outcome of a download: text 10001, 10002 or 10003.
-enum class DownloadResult { Done = 10001, Failed = 10002, NotConnected = 10003 };
+// The outcome of a download: text 10001, 10002 or 10003, or cancelled by
+// the user (no text: nothing is reported as downloaded).
+enum class DownloadResult { Done = 10001, Failed = 10002, NotConnected = 10003, Cancelled = 0 };
 
 // One download on a thread of its own: discovery, open, the two block
 // writes and the close, on the product's device. The blocks are made on the
@@ -29,9 +31,18 @@ class DownloadJob {
   bool Running() const { return thread_.joinable(); }
   // Waits for the thread; the result is valid afterwards.
   DownloadResult Join();
+  // From the caller's thread while the job runs: interrupts the device's
+  // link (the step in progress ends at once and every later one fails) and
+  // makes the result Cancelled, whatever the steps returned. After Join the
+  // product holds a fresh device with the same choices, since an
+  // interrupted one refuses everything for good.
+  void Cancel();
+  bool Cancelled() const { return cancelled_.load(); }
 
  private:
   std::thread thread_;
+  CProduct* product_ = nullptr;
+  std::atomic<bool> cancelled_{false};
   DownloadResult result_ = DownloadResult::NotConnected;
 };
 

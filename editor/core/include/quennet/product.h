@@ -31,7 +31,10 @@
 // (recorder, mapping, clip, printed page) take a fresh picture and the shared
 // `TransparentStretchBlt`; under a scaled
 // mapping (a printed page) that picture is made in device pixels and laid on
-// one to one (`DrawForPrint` keeps the page white); mouse hits count the grid's
+// one to one (`DrawForPrint` keeps the page white, starts the curve's
+// picture as a copy of the page under it so its edges blend with the page,
+// draws the graticule one screen pixel wide stretched onto the page and
+// every colour in its shade for paper); mouse hits count the grid's
 // edge lines as inside; zoom widths are never 0
 #pragma once
 
@@ -242,6 +245,10 @@ class CProduct {
   // Takes the device (the editor's transport variant by default).
   void SetDevice(std::unique_ptr<brisolt::link::CDevice> device);
   brisolt::link::CDevice* Device() const { return device_.get(); }
+  // Replaces an interrupted transport device by a fresh one of the same
+  // variant (on the product's clock), keeping its connection type and LAN address; any
+  // other device stays.
+  void RenewDevice();
   // Discovery for the device's connection type: the number of instruments
   // found, 0 without a device (or, on LAN, without a dotted IPv4 address).
   int DiscoverDevices();
@@ -289,6 +296,10 @@ class CProduct {
   int duty_ = 50;
 };
 
+// The cursor's status text: the label (text 10013), the value in percent
+// with one decimal and the sample index.
+std::string CursorStatusText(const std::string& label, double value, int index);
+
 // The value of sample i of n for a standard shape, before scaling.
 double ShapeValue(int type, int i, int n, int cycles, int duty);
 
@@ -307,12 +318,16 @@ struct ImportResult {
     Ok,
     WrongExtension,  // language text 10004 (CSV) or 10008 (ARB)
     CannotOpen,      // "Can not open file: %s" with `detail`
-    NotANumber,      // a value that is NaN or infinite; `line` says where
-    TooShort,        // an ARB file shorter than 16392 bytes
+    NotANumber,      // a value that is NaN, infinite or out of range; `line` says where, `detail` which
+    TooShort,        // an ARB file shorter than 16392 bytes; `size` says how long
   } status = Status::Ok;
-  std::string detail;
-  int line = 0;  // 1-based line of a bad CSV value
+  std::string detail;    // the system's text, or what was wrong with a CSV value
+  int line = 0;          // 1-based line of a bad CSV value
+  std::size_t size = 0;  // bytes of a short ARB file
 };
+
+// The size of every ARB file.
+inline constexpr std::size_t kArbFileBytes = 4 + 4 + 2 * kMaxSamples;
 
 // Reads a CSV file into the samples (at most 8192 lines; the count does not
 // change; missing lines keep their values). The product is unchanged unless

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include <QColor>
 #include <QImage>
+#include <QLineF>
+#include <QPointF>
 #include <QRect>
 
 #include "platform/cdc.h"
@@ -14,6 +18,14 @@ class QPainter;
 class QPrinter;
 
 namespace quennet::app {
+
+// The page graticule's lines and dots in logical units (screen pixels) and
+// its colour, drawn over the page's picture as hairlines.
+struct PageMarks {
+  std::vector<QLineF> lines;
+  std::vector<QPointF> dots;
+  QColor colour;
+};
 
 class CQuennetDoc {
  public:
@@ -38,11 +50,13 @@ class CQuennetDoc {
   // labels and the curve at the page's scale. The page is drawn at
   // min(resolution, 300) dots per inch through a mapping of one logical unit
   // per 96-dpi screen pixel, then laid onto the printer's page. False when
-  // the page could not be drawn.
+  // the page could not be drawn. The graticule is drawn once more over the
+  // picture as hairlines, so a preview at any zoom keeps its lines.
   bool PrintPage(QPrinter* printer, const QRect& view_client);
   // The page picture itself (for PrintPage and the tests): page_px is the
-  // printable area in device pixels at `dpi`.
-  QImage RenderPage(const QSize& page_px, int dpi, const QRect& view_client);
+  // printable area in device pixels at `dpi`; `marks`, when given, gets the
+  // page graticule's lines and dots.
+  QImage RenderPage(const QSize& page_px, int dpi, const QRect& view_client, PageMarks* marks = nullptr);
 
  private:
   std::unique_ptr<CProduct> product_;

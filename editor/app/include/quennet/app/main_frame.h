@@ -10,12 +10,14 @@
 // (`QAbstractScrollArea`: the model's scroll hooks drive its horizontal bar),
 // `CQuennetDoc` (paints the screen bitmap without a copy; prints a white
 // landscape page at min(dpi, 300) mapped MM_ANISOTROPIC one logical unit per
-// 96-dpi pixel), `CDlgDownload` (Download enabled once a LAN address is
+// 96-dpi pixel, on the paper chosen last), `CDlgDownload` (Download enabled once a LAN address is
 // complete). Settings: QSettings("Varoxa Quennet New KLX300R", "Quennet"),
-// group "Workspace". The download's modal progress box runs a local event loop
-// until the job's thread ends; a close meanwhile interrupts the device's link
-// (`CDevice::Interrupt`) and closes as soon as the thread ends, without the
-// result box. A key the language table lacks shows its built-in
+// group "Workspace". The download's progress box (not modal: the window's
+// menus, toolbar and view are off instead, so its close still arrives) runs a
+// local event loop until the job's thread ends; its Cancel, and a close
+// meanwhile, cancel the job (`DownloadJob::Cancel`, which interrupts the
+// device's link); the download then ends without a result box, and after a
+// close the window closes as soon as the thread ends. A key the language table lacks shows its built-in
 // English text. Tests hook message boxes, file choosers and the download dialog
 // through `FrameOptions`.
 #pragma once
@@ -69,6 +71,7 @@ struct FrameOptions {
 
 inline constexpr const char* kFrameTitle = "Arbitrary Function Generator - Quennet Ver1.0.0.1";
 inline constexpr int kStatusFirstPane = 105;
+inline constexpr int kCursorPaneWidth = 150;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -101,8 +104,12 @@ class CMainFrame : public QMainWindow {
   void OnSpinStepped(int command, int steps);
   // Prints the waveform page on a printer that is set up already.
   bool PrintTo(QPrinter* printer);
+  // The kept printer settings of Print, Print Preview and Print Setup.
+  appui::CPrinterController& Printing() { return *printer_; }
   // The download thread while a download runs (tests wait on it).
   bool DownloadRunning() const { return job_.Running(); }
+  // The download's progress box while it shows, else null.
+  QProgressDialog* DownloadProgress() const { return progress_; }
   // The six values written on destruction (also called by it).
   void SaveSettings();
 
@@ -115,6 +122,10 @@ class CMainFrame : public QMainWindow {
   void RegisterCommands();
   void Relabel();
   void ShowSpinValues();
+  // The cursor's reading in the status bar's second pane, which grows to
+  // the longest reading (at least its layout width).
+  void ShowCursorText(const QString& text);
+  void FitCursorPane();
   void ModelChanged();
   void ChooseShape(int type);
   void ImportFile(bool arb);
@@ -145,6 +156,11 @@ class CMainFrame : public QMainWindow {
   DownloadJob job_;
   // The progress box's text for a download stage (1 looking, 2 writing).
   void ShowDownloadStage(int stage);
+  // The progress box's Cancel (and a close meanwhile): interrupts the link;
+  // the download ends without a result box.
+  void CancelDownload();
+  // The menu bar, the toolbar and the view, off while a download runs.
+  void SetControlsEnabled(bool on);
   QProgressDialog* progress_ = nullptr;
   bool close_after_download_ = false;
   bool saved_ = false;
