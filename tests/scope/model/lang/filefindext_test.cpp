@@ -8,8 +8,8 @@
 #include "scope/filefindext.h"
 #include "scope/inireader.h"
 #include "scope/langtable.h"
-#include "testsupport/special_files.h"
 #include "testdir.h"
+#include "testsupport/special_files.h"
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
