@@ -49,9 +49,23 @@ bool TerminationSignals::CloseOnSignal(QWidget* window) {
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGINT, &action, nullptr) != 0) return false;
+  for (int sig : {SIGTERM, SIGINT}) {
+    // A signal the program was started with ignored (a background job's
+    // SIGINT) stays ignored, as the starter asked.
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0) return false;
+    if (old.sa_handler == SIG_IGN) continue;
+    if (::sigaction(sig, &action, nullptr) != 0) return false;
+    handled_.push_back(sig);
+  }
   installed_ = true;
   return true;
+}
+
+bool TerminationSignals::Handles(int signal_number) const {
+  for (int sig : handled_)
+    if (sig == signal_number) return true;
+  return false;
 }
 
 void TerminationSignals::OnReadable() {

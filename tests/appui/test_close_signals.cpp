@@ -80,7 +80,10 @@ TEST(TerminationSignals, SigtermAndSigintCloseTheWindow) {
   window.show();
   ASSERT_TRUE(appui::CloseOnTerminationSignals(&window));
   auto& watcher = appui::TerminationSignals::Instance();
+  int tried = 0;
   for (int sig : {SIGTERM, SIGINT}) {
+    if (!watcher.Handles(sig)) continue;  // started with it ignored: it stays ignored
+    ++tried;
     const int before = watcher.Received();
     window.show();
     window.closes = 0;
@@ -89,7 +92,9 @@ TEST(TerminationSignals, SigtermAndSigintCloseTheWindow) {
     EXPECT_FALSE(window.isVisible()) << sig;
     EXPECT_EQ(watcher.Received(), before + 1) << sig;
   }
+  if (tried == 0) GTEST_SKIP() << "this process was started with SIGTERM and SIGINT ignored";
   // A window that refuses the close stays; the signal does not end the process.
+  if (!watcher.Handles(SIGTERM)) return;
   window.show();
   window.accept = false;
   window.closes = 0;

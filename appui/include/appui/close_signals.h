@@ -12,6 +12,8 @@
 // A signal that comes while the window is already gone quits the event loop.
 #pragma once
 
+#include <vector>
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -33,6 +35,9 @@ class TerminationSignals : public QObject {
 
   // How many signals have arrived so far.
   int Received() const { return received_; }
+  // Whether `signal_number` closes the window (false for one the program
+  // was started with ignored: it stays ignored).
+  bool Handles(int signal_number) const;
 
  signals:
   // After each signal, once the window's close was asked for.
@@ -45,6 +50,7 @@ class TerminationSignals : public QObject {
   QPointer<QWidget> window_;
   QSocketNotifier* notifier_ = nullptr;
   bool installed_ = false;
+  std::vector<int> handled_;
   int received_ = 0;
 };
 

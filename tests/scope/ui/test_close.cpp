@@ -63,6 +63,7 @@ void AskToEnd(CMainFrame& frame, Ask how) {
     }
     case Ask::Sigterm:
       ASSERT_TRUE(appui::CloseOnTerminationSignals(&frame));
+      ASSERT_TRUE(appui::TerminationSignals::Instance().Handles(SIGTERM)) << "the test runs with SIGTERM ignored";
       ASSERT_EQ(::raise(SIGTERM), 0);
       break;
   }
