@@ -140,6 +140,8 @@ CMainFrame::~CMainFrame() {
   // No notification may arrive while the frame goes.
   if (device_watcher_) device_watcher_->Unregister();
   device_watcher_.reset();
+  // A frame going without its close shows nothing posted while it stops.
+  if (close_state_ == CloseState::Open) close_state_ = CloseState::Closing;
   StopDeviceThreads();
   if (AppFrameLink() == this) SetAppFrameLink(nullptr);
   SetMainLanguageTable(nullptr);
