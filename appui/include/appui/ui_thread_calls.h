@@ -6,6 +6,7 @@
 // locks are invisible to them). Calls run in the order they were posted.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -13,6 +14,29 @@
 #include <QObject>
 
 namespace appui {
+
+// The queue itself, without the wake-up: calls from any thread, run in
+// their order by the one thread that drains it.
+class CallQueue {
+ public:
+  // Queues `call`; the ticket names it for TakeBack.
+  std::uint64_t Push(std::function<void()> call);
+  // Removes the call of `ticket` if it is still queued (true), leaving every
+  // other call; false when it has been taken to run already.
+  bool TakeBack(std::uint64_t ticket);
+  // Runs the queued calls in order, including those queued while it runs.
+  void Drain();
+  std::size_t Size();
+
+ private:
+  struct Queued {
+    std::uint64_t ticket;
+    std::function<void()> call;
+  };
+  std::mutex mutex_;
+  std::uint64_t last_ticket_ = 0;
+  std::deque<Queued> calls_;
+};
 
 class UiThreadCalls : public QObject {
   Q_OBJECT
@@ -22,15 +46,15 @@ class UiThreadCalls : public QObject {
   static UiThreadCalls& Instance();
 
   // Queues `call` for the user-interface thread; false (and the call is
-  // dropped) when that thread cannot be reached.
+  // dropped) when that thread cannot be reached. A failed hand-over takes
+  // back only this call, never one another thread queued.
   bool Post(std::function<void()> call);
 
  private:
   UiThreadCalls();
   Q_INVOKABLE void Drain();
 
-  std::mutex mutex_;
-  std::deque<std::function<void()>> calls_;
+  CallQueue queue_;
 };
 
 // Shorthand for UiThreadCalls::Instance().Post(call).

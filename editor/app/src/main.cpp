@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <appui/close_signals.h>
+
 #include "quennet/app/main_frame.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
     icon.addFile(QStringLiteral(":/quennet/icons/quennet-%1.png").arg(size), QSize(size, size));
   app.setWindowIcon(icon);
   quennet::app::CMainFrame frame;
+  // Ctrl+C, kill and a session's end close the window as its close box does.
+  appui::CloseOnTerminationSignals(&frame);
   frame.showMaximized();
   frame.InitAfterShow();
   return QApplication::exec();

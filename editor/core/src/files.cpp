@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/regular_file.h"
 #include "quennet/product.h"
 #include "scope/numtext.h"
 
@@ -16,6 +17,11 @@ constexpr std::size_t kArbCodesBytes = 2 * kMaxSamples;
 constexpr std::size_t kArbFileSize = 4 + 4 + kArbCodesBytes;
 // Longest CSV line looked at; the rest of a longer line is skipped.
 constexpr std::size_t kMaxCsvLine = 4096;
+// The most a CSV file is read for its 8192 lines (each looked at up to its
+// longest, with its line end); a file that has not brought them by then is
+// refused as too large.
+constexpr std::size_t kMaxCsvBytes = static_cast<std::size_t>(kMaxSamples) * (kMaxCsvLine + 2);
+constexpr std::size_t kCsvReadBlock = 64 * 1024;
 
 std::string SystemError(int err) { return std::strerror(err); }
 
@@ -53,19 +59,19 @@ bool HasExtension(const std::string& path, const char* ext) {
 }
 
 namespace {
-// Opens an import file: null with the result's status set when its name has
-// another extension or it cannot be opened.
-std::FILE* OpenForImport(const std::string& path, const char* ext, ImportResult* r) {
+// Opens an import file: false with the result's status set when its name has
+// another extension, or it is not a regular file or cannot be opened (a
+// pipe, a device or a folder is refused before it is opened, so the window
+// never waits on it).
+bool OpenForImport(plat::RegularFile& f, const std::string& path, const char* ext, ImportResult* r) {
   if (!HasExtension(path, ext)) {
     r->status = ImportResult::Status::WrongExtension;
-    return nullptr;
+    return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    r->status = ImportResult::Status::CannotOpen;
-    r->detail = SystemError(errno);
-  }
-  return f;
+  if (f.Open(path)) return true;
+  r->status = ImportResult::Status::CannotOpen;
+  r->detail = f.Message();
+  return false;
 }
 }  // namespace
 
@@ -122,13 +128,11 @@ bool CProduct::WriteArb(const std::string& path, std::string* error) const {
 
 ImportResult ImportCsv(CProduct& product, const std::string& path) {
   ImportResult r;
-  std::FILE* f = OpenForImport(path, ".csv", &r);
-  if (!f) return r;
+  plat::RegularFile f;
+  if (!OpenForImport(f, path, ".csv", &r)) return r;
   std::vector<double> values;
   values.reserve(kMaxSamples);
   std::string line;
-  bool truncated = false;
-  int c;
   auto finishLine = [&]() -> bool {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     double v = 0.0;
@@ -141,28 +145,47 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
     }
     values.push_back(v);
     line.clear();
-    truncated = false;
     return true;
   };
+  // Read by count, in blocks, never past the bound of the largest file that
+  // can bring its 8192 lines: a file without line ends cannot hold the
+  // window.
+  std::vector<char> block(kCsvReadBlock);
+  std::size_t total = 0;
   bool bad = false;
   bool pending = false;
-  while (values.size() < static_cast<std::size_t>(kMaxSamples) && (c = std::fgetc(f)) != EOF) {
-    pending = true;
-    if (c == '\n') {
-      pending = false;
-      if (!finishLine()) {
-        bad = true;
-        break;
+  bool more = true;
+  while (more && !bad && values.size() < static_cast<std::size_t>(kMaxSamples)) {
+    const std::size_t n = f.Read(block.data(), block.size());
+    if (n == 0) break;
+    total += n;
+    for (std::size_t k = 0; k < n && values.size() < static_cast<std::size_t>(kMaxSamples); ++k) {
+      const char c = block[k];
+      pending = true;
+      if (c == '\n') {
+        pending = false;
+        if (!finishLine()) {
+          bad = true;
+          break;
+        }
+        continue;
       }
-      continue;
+      if (line.size() < kMaxCsvLine) line.push_back(c);  // the rest of a longer line is skipped
     }
-    if (line.size() < kMaxCsvLine)
-      line.push_back(static_cast<char>(c));
-    else
-      truncated = true;
+    if (total >= kMaxCsvBytes && values.size() < static_cast<std::size_t>(kMaxSamples) && !bad) more = false;
+  }
+  if (f.Error() != plat::FileError::None) {
+    r.status = ImportResult::Status::CannotOpen;
+    r.detail = f.Message();
+    return r;
+  }
+  if (!more) {
+    r.status = ImportResult::Status::CannotOpen;
+    r.detail = plat::FileErrorText(plat::FileError::TooLarge);
+    return r;
   }
   if (!bad && pending && values.size() < static_cast<std::size_t>(kMaxSamples)) bad = !finishLine();
-  std::fclose(f);
+  f.Close();
   if (bad) {
     r.status = ImportResult::Status::NotANumber;
     r.line = static_cast<int>(values.size()) + 1;
@@ -177,11 +200,21 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
 
 ImportResult ImportArb(CProduct& product, const std::string& path) {
   ImportResult r;
-  std::FILE* f = OpenForImport(path, ".arb", &r);
-  if (!f) return r;
+  plat::RegularFile f;
+  if (!OpenForImport(f, path, ".arb", &r)) return r;
   std::uint8_t buf[kArbFileSize];
-  std::size_t got = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
+  std::size_t got = 0;
+  while (got < sizeof buf) {
+    const std::size_t n = f.Read(buf + got, sizeof buf - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (f.Error() != plat::FileError::None) {
+    r.status = ImportResult::Status::CannotOpen;
+    r.detail = f.Message();
+    return r;
+  }
+  f.Close();
   if (got < sizeof buf) {
     r.status = ImportResult::Status::TooShort;
     r.size = got;

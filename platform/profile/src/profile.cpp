@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/profile.h"
+#include "platform/regular_file.h"
 
 namespace plat {
 namespace {
@@ -32,20 +33,11 @@ std::u16string UpToNul(std::u16string_view s) {
   return std::u16string(nul == s.npos ? s : s.substr(0, nul));
 }
 
+// A language file is read only when it is a regular file, by count and
+// within the profile limit: a FIFO, a device or a folder is refused at once.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return std::nullopt;
   std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-    if (n > 0) {
-      if (bytes.size() + n > kMaxProfileFileBytes) return std::nullopt;
-      bytes.append(chunk, n);
-    }
-    if (n < sizeof chunk) break;
-  }
-  if (std::ferror(f.get())) return std::nullopt;
+  if (ReadRegularFile(path, kMaxProfileFileBytes, &bytes) != FileError::None) return std::nullopt;
   return bytes;
 }
 

@@ -1,4 +1,5 @@
 #include "scope/link/device_threads.h"
+#include "scope/link/close_clock.h"
 #include "scope/link/protocol.h"
 
 #include <cerrno>
@@ -86,8 +87,13 @@ void CDeviceThreads::Stop(const std::function<void()>& pump) {
   // A read waiting on a silent instrument would hold the close for its whole
   // time-out: the device ends it (and every later call) at once.
   if (brisolt::link::CDevice* device = product_.GetDevice()) device->Interrupt();
+  // So would a pause of that thread (before a full-memory read, before an
+  // export's file): a clock that can be cut ends it at once.
+  auto* clock = dynamic_cast<CloseClock*>(&Clock());
+  if (clock != nullptr) clock->Cut();
   commEnd_.Set();
   WaitThreadExit(Worker::Comm, commEnd_, pump);
+  if (clock != nullptr) clock->Resume();
   PumpingPause(100, pump);
   dataEnd_.Set();
   WaitThreadExit(Worker::Data, dataEnd_, pump);

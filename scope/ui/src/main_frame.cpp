@@ -140,6 +140,8 @@ CMainFrame::~CMainFrame() {
   // No notification may arrive while the frame goes.
   if (device_watcher_) device_watcher_->Unregister();
   device_watcher_.reset();
+  // A frame going without its close shows nothing posted while it stops.
+  if (close_state_ == CloseState::Open) close_state_ = CloseState::Closing;
   StopDeviceThreads();
   if (AppFrameLink() == this) SetAppFrameLink(nullptr);
   SetMainLanguageTable(nullptr);
@@ -188,8 +190,10 @@ void CMainFrame::StartDeviceThreads() {
 
 void CMainFrame::StopDeviceThreads() {
   if (!device_workers_) return;
-  // While waiting, what the workers send to the frame is still served.
-  device_workers_->Stop([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+  // While waiting, what the workers send to the frame is still served (the
+  // not-connected box shows and takes the user's answer); clicks and keys
+  // for the frame wait until the close is done.
+  device_workers_->Stop([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10); });
   SetWorkerLink(nullptr);
   device_workers_.reset();
 }
@@ -254,6 +258,10 @@ void CMainFrame::Post(bool comm, ScopeMessageId id, std::uint64_t w, std::int64_
 // ------------------------------------------------------------------ notifications
 
 void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
+  // While closing, an export's or capture's outcome that the close cut short
+  // is not shown; the sent failed-connect box is, since its sender waits.
+  if (close_state_ != CloseState::Open && static_cast<ScopeMessageId>(msg.id) != ScopeMessageId::DeviceNotConnected)
+    return;
   const int ch = static_cast<int>(msg.wParam);
   switch (static_cast<ScopeMessageId>(msg.id)) {
     case ScopeMessageId::SetVoltDiv:
@@ -297,10 +305,27 @@ void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
 }
 
 bool CMainFrame::Message(const QString& text, bool ask) {
-  return appui::ShowMessage(this, options_.message, text, ask);
+  ++boxes_up_;
+  const bool answer = appui::ShowMessage(this, options_.message, text, ask);
+  --boxes_up_;
+  CloseIfAskedDuringBox();
+  return answer;
 }
 
-void CMainFrame::Warn(const QString& text) { appui::ShowWarning(this, options_.message, text); }
+void CMainFrame::Warn(const QString& text) {
+  ++boxes_up_;
+  appui::ShowWarning(this, options_.message, text);
+  --boxes_up_;
+  CloseIfAskedDuringBox();
+}
+
+void CMainFrame::CloseIfAskedDuringBox() {
+  if (boxes_up_ > 0 || !close_pending_) return;
+  close_pending_ = false;
+  // Not from here: whoever opened the box (a sender that waits for it) must
+  // get its answer first.
+  QTimer::singleShot(0, this, [this] { close(); });
+}
 
 // ------------------------------------------------------------------ combos
 
@@ -516,9 +541,27 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  StopDeviceThreads();  // before the model goes
-  status_timer_->stop();
-  clock_timer_->stop();
+  // A close under way (its wait serves the workers' sent calls, and a
+  // signal or a second click may come in there) ends by itself.
+  if (close_state_ == CloseState::Closing) {
+    e->ignore();
+    return;
+  }
+  // One of the frame's boxes is up: its loop lies below this close, and the
+  // communication thread may be waiting for its answer, so the close could
+  // never end. It is carried out once the box is answered.
+  if (close_state_ == CloseState::Open && boxes_up_ > 0) {
+    close_pending_ = true;
+    e->ignore();
+    return;
+  }
+  if (close_state_ == CloseState::Open) {
+    close_state_ = CloseState::Closing;
+    status_timer_->stop();
+    clock_timer_->stop();
+    StopDeviceThreads();  // before the model goes
+    close_state_ = CloseState::Closed;
+  }
   QMainWindow::closeEvent(e);
 }
 

@@ -9,6 +9,7 @@
 #include <dravelin/dravelin.h>
 #include <platform/cdc.h>
 #include <platform/gdi_bits.h>
+#include <platform/regular_file.h>
 #include <scope/channel.h>
 #include <scope/cursor_meas.h>
 #include <scope/dds.h>
@@ -16,6 +17,7 @@
 #include <scope/document_file.h>
 #include <scope/grid.h>
 #include <scope/horizontal.h>
+#include <scope/link/close_clock.h>
 #include <scope/link/device.h>
 #include <scope/link/device_threads.h>
 #include <scope/math_calculate.h>
@@ -34,7 +36,8 @@ namespace {
 
 class ProductModel final : public IScopeModel {
  public:
-  explicit ProductModel(std::unique_ptr<CProductKLX300> product) : p_(std::move(product)) {
+  ProductModel(std::unique_ptr<brisolt::link::CloseClock> clock, std::unique_ptr<CProductKLX300> product)
+      : clock_(std::move(clock)), p_(std::move(product)) {
     window_hdc_ = GdiCreateMemoryDC(1, 1);
     window_dc_.Attach(window_hdc_);
   }
@@ -296,6 +299,7 @@ class ProductModel final : public IScopeModel {
   }
 
  private:
+  std::unique_ptr<brisolt::link::CloseClock> clock_;  // the product's; outlives it
   std::unique_ptr<CProductKLX300> p_;
   HDC window_hdc_ = nullptr;
   CDC window_dc_;            // stands for the view window's device context
@@ -310,9 +314,12 @@ CProduct* ProductOf(IScopeModel* model) {
 }
 
 std::unique_ptr<IScopeModel> CreateProductModel() {
-  auto product = CProductKLX300::Create();
+  // The link's pauses run on a clock the close can cut, so a close never
+  // waits out a pause of the communication thread.
+  auto clock = std::make_unique<brisolt::link::CloseClock>();
+  auto product = CProductKLX300::Create(*clock);
   if (!product) return nullptr;
-  return std::make_unique<ProductModel>(std::move(product));
+  return std::make_unique<ProductModel>(std::move(clock), std::move(product));
 }
 
 bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error) {
@@ -321,20 +328,21 @@ bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error) {
     if (error) *error = QStringLiteral("There is no instrument model.");
     return false;
   }
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = f.errorString();
+  // A document is a regular file of a few kilobytes: a pipe, a device or a
+  // folder is refused before it is opened, and the read stops at the cap
+  // whatever size the file claims.
+  constexpr std::size_t kMaxDocument = 16 * 1024 * 1024;
+  std::string bytes;
+  int err = 0;
+  const plat::FileError read = plat::ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxDocument, &bytes, &err);
+  if (read != plat::FileError::None) {
+    if (error)
+      *error = read == plat::FileError::TooLarge ? QStringLiteral("The file is too large to be a document.")
+                                                 : ToQ(plat::FileErrorText(read, err));
     return false;
   }
-  constexpr qint64 kMaxDocument = 16 * 1024 * 1024;  // a channel list is a few kilobytes
-  if (f.size() > kMaxDocument) {
-    if (error) *error = QStringLiteral("The file is too large to be a document.");
-    return false;
-  }
-  const QByteArray bytes = f.readAll();
   std::string why;
-  if (!document_file::Load(*pm->Product(), reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                           static_cast<std::size_t>(bytes.size()), &why)) {
+  if (!document_file::Load(*pm->Product(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &why)) {
     if (error) *error = ToQ(why);
     return false;
   }

@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <appui/close_signals.h>
+
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"
@@ -66,6 +68,9 @@ int RunBrisolt(QApplication& app) {
     frame.activateWindow();
   });
   OpenDocumentInFrame(doc, frame, file);
+  // From the frame's showing on, Ctrl+C, kill and a session's end close it
+  // as its close box does (before, nothing is there to save or close).
+  appui::CloseOnTerminationSignals(&frame);
   frame.show();
   frame.InitAfterShow(doc.Model());
   return app.exec();

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "quennet/product.h"
+#include "testsupport/special_files.h"
 
 namespace {
 
@@ -202,6 +203,61 @@ TEST_F(EditorFiles, SavesReportFailure) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(p.WriteCsv("/dev/full")) << "a failed write is not reported as success";
     EXPECT_FALSE(p.WriteArb("/dev/full", &err));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe, a device or a folder under an import's name is refused at once,
+// with a reason, and changes nothing.
+TEST_F(EditorFiles, SpecialFilesAreRefusedAtOnce) {
+  for (const char* ext : {".csv", ".arb"}) {
+    const auto special = testsupport::MakeSpecialFiles(dir_.string(), ext);
+    if (special.size() < 3) GTEST_SKIP() << "this system would not make a FIFO, a link to /dev/zero and a folder";
+    for (const auto& s : special) {
+      CProduct p;
+      const auto before = p.Samples();
+      const ImportResult r = std::string(ext) == ".csv" ? quennet::ImportCsv(p, s.path) : quennet::ImportArb(p, s.path);
+      EXPECT_EQ(r.status, ImportResult::Status::CannotOpen) << s.kind << ext;
+      EXPECT_NE(r.detail.find("not a regular file"), std::string::npos) << s.kind << ext << ": " << r.detail;
+      EXPECT_EQ(p.Samples(), before) << s.kind << ext;
+      EXPECT_EQ(p.WaveTypeCode(), 0) << s.kind << ext;
+    }
+  }
+}
+
+// A CSV file is read only as far as 8192 lines can reach: one without line
+// ends past that bound is refused as too large instead of being read to its
+// end; lines far longer than the part looked at still count one by one.
+TEST_F(EditorFiles, CsvReadIsBounded) {
+  {
+    const std::string path = Path("oneline.csv");
+    {
+      std::ofstream f(path, std::ios::binary);
+      const std::string block(1 << 20, '1');
+      for (int i = 0; i < 40; ++i) f << block;  // 40 MB, no line end
+    }
+    CProduct p;
+    const auto before = p.Samples();
+    const ImportResult r = quennet::ImportCsv(p, path);
+    EXPECT_EQ(r.status, ImportResult::Status::CannotOpen);
+    EXPECT_NE(r.detail.find("too large"), std::string::npos) << r.detail;
+    EXPECT_EQ(p.Samples(), before);
+  }
+  {
+    // 8192 lines of 4 KB each and more after them: the lines are all taken.
+    const std::string path = Path("wide.csv");
+    {
+      std::ofstream f(path, std::ios::binary);
+      const std::string line = "0.5" + std::string(4000, ' ') + "\r\n";
+      for (int i = 0; i < 9000; ++i) f << line;
+    }
+    CProduct p;
+    ASSERT_EQ(quennet::ImportCsv(p, path).status, ImportResult::Status::Ok);
+    EXPECT_EQ(p.Samples()[0], 0.5);
+    EXPECT_EQ(p.Samples()[8191], 0.5);
   }
 }
 

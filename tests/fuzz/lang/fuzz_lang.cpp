@@ -1,11 +1,7 @@
 // Language files as untrusted input: decoding, profile reading, the table's
 // lookups and the menu and dialog translation.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +9,7 @@
 #include "platform/profile.h"
 #include "scope/inireader.h"
 #include "scope/langtable.h"
+#include "testsupport/temp_file.h"
 
 namespace {
 
@@ -58,15 +55,6 @@ struct Dialog : ITranslatableDialog {
   ITextWindow* GetChild(int i) override { return &children[i]; }
 };
 
-std::string TempPath() {
-  const char* dir = getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/fuzz_lang_XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) abort();
-  close(fd);
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,14 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plat::ProfileString(profile, "App", "8888", "", CIniReader::kNameBufferChars);
   plat::ProfileSectionEntries(profile, "App", 64);
 
-  // Through a file, as the table reads it.
-  static const std::string path = TempPath();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  // Through a file, as the table reads it; the file goes when this input's
+  // run ends.
+  const testsupport::TempFile file(data, size, ".lug");
+  if (!file.Ok()) return 0;
   CLanguageTable table;
-  table.SetDefaultFilePath(path);
+  table.SetDefaultFilePath(file.Path());
   table.Load();
   for (int id : {0, 100, 1000, 8888, 10000, 32771}) table.GetText(id);
   Menu bar;

@@ -10,6 +10,7 @@
 
 #include <fake/fake_instrument.h>
 #include <fake/fake_setup.h>
+#include <scope/link/close_clock.h>
 #include <scope/link/device.h>
 #include <scope/link/device_threads.h>
 #include <scope/product_klx300.h>
@@ -65,6 +66,39 @@ TEST(CloseDuringRead, AStalledWaveformReadEndsWithinASecond) {
   threads.reset();
   product.reset();
   scope::SetAppFrameLink(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The close's clock: a cut ends the pause under way at once and lets later
+// ones pass at once, each counted as passed; after Resume pauses take their
+// time again and the clock never goes back.
+TEST(CloseClock, ACutEndsThePauseUnderWayAndCountsItAsPassed) {
+  brisolt::link::CloseClock clock;
+  const uint64_t start = clock.NowMs();
+  std::thread sleeper([&] { clock.SleepMs(60000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto t0 = std::chrono::steady_clock::now();
+  clock.Cut();
+  sleeper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "the pause was not ended";
+  EXPECT_GE(clock.NowMs() - start, 60000u) << "the cut pause counts as passed";
+
+  const uint64_t before = clock.NowMs();
+  clock.SleepMs(1500);  // at once while cut
+  EXPECT_GE(clock.NowMs() - before, 1500u);
+  EXPECT_TRUE(clock.IsCut());
+
+  clock.Resume();
+  EXPECT_FALSE(clock.IsCut());
+  const uint64_t resumed = clock.NowMs();
+  const auto r0 = std::chrono::steady_clock::now();
+  clock.SleepMs(20);
+  EXPECT_GE(std::chrono::steady_clock::now() - r0, std::chrono::milliseconds(20))
+      << "a pause after Resume takes its time";
+  EXPECT_GE(clock.NowMs(), resumed);
 }
 
 }  // namespace

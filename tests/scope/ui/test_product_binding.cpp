@@ -18,6 +18,7 @@
 #include "scope/ui/product_model.h"
 #include "scope/ui/startup.h"
 #include "scope/ui/toolbars.h"
+#include "testsupport/special_files.h"
 
 namespace scope::ui::testing {
 namespace {
@@ -149,6 +150,21 @@ TEST_F(ProductTest, DocumentsThatFailToLoadAreReported) {
   EXPECT_EQ(DocumentFromArguments({"Brisolt", "-x", "setup.SPJ", "b.spj"}).toStdString(), "setup.SPJ");
   EXPECT_TRUE(DocumentFromArguments({"Brisolt", "a.txt"}).isEmpty());
   EXPECT_TRUE(DocumentFromArguments({"setup.spj"}).isEmpty());
+}
+
+// A document name that is a pipe, a device or a folder is refused at once
+// with a reason: the read neither waits for a writer nor runs until memory
+// is gone.
+TEST_F(ProductTest, SpecialFilesAreRefusedAsDocumentsAtOnce) {
+  CBrisoltDoc doc;
+  QTemporaryDir dir;
+  const auto special = testsupport::MakeSpecialFiles(dir.path().toStdString(), ".spj");
+  if (special.size() < 3) GTEST_SKIP() << "this system would not make a FIFO, a link to /dev/zero and a folder";
+  for (const auto& s : special) {
+    QString error;
+    EXPECT_FALSE(doc.Open(QString::fromStdString(s.path), &error)) << s.kind;
+    EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << s.kind << ": " << error.toStdString();
+  }
 }
 
 }  // namespace

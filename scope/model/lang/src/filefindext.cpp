@@ -81,6 +81,7 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
   int head = 0;
   int tail = 1;  // slot 0: the folder itself (empty relative path)
   bool full = false;
+  std::vector<std::string> skipped;
   while (head != tail && !full) {
     const std::string relative = std::move(queue[head]);
     queue[head].clear();
@@ -95,10 +96,14 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
       struct stat st {};
       if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       bool is_dir = S_ISDIR(st.st_mode);
+      bool regular = S_ISREG(st.st_mode);
       if (S_ISLNK(st.st_mode)) {
-        // A link to a folder is not followed; a link to anything else is a file.
+        // A link to a folder is not followed; a link to a regular file is a
+        // file, and so is a dangling one (its read finds nothing).
         struct stat target {};
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)) continue;
+        const bool resolved = ::fstatat(::dirfd(dir.get()), entry->d_name, &target, 0) == 0;
+        if (resolved && S_ISDIR(target.st_mode)) continue;
+        regular = !resolved || S_ISREG(target.st_mode);
       }
       if (is_dir) {
         queue[tail] = relative.empty() ? std::string(name) : relative + "/" + std::string(name);
@@ -109,11 +114,25 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
         }
         continue;
       }
-      if (all || EqualNoCase(LastChars(name, 3), ext_tail)) results_.emplace_back(name);
+      if (!all && !EqualNoCase(LastChars(name, 3), ext_tail)) continue;
+      // A pipe, a device or a socket is never read as a file: it could block
+      // the reader or feed it without end.
+      if (regular)
+        results_.emplace_back(name);
+      else
+        skipped.emplace_back(name);
     }
     head = (head + 1) % kQueueSlots;
   }
   ::close(root_fd);
+  if (!skipped.empty()) {
+    std::string text = kNotRegularMessage;
+    for (const std::string& name : skipped) text += "\n" + name;
+    if (message_handler_)
+      message_handler_(text);
+    else
+      std::fprintf(stderr, "%s\n", text.c_str());
+  }
   if (full) {
     if (message_handler_)
       message_handler_(kQueueFullMessage);

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "scope/filefindext.h"
+#include "scope/inireader.h"
+#include "scope/langtable.h"
 #include "testdir.h"
+#include "testsupport/special_files.h"
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
@@ -87,6 +90,38 @@ TEST(FileFindExt, TooManyPendingFoldersStopsWithAMessage) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(shown, Names{"Too more folders in the same path!"});
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe or a device under a language file's name is neither listed nor
+// read: the list leaves it out and says so, and a reader handed its name
+// reads nothing, at once.
+TEST(FileFindExt, SpecialFilesAreLeftOutAndNamed) {
+  TestDir dir;
+  dir.Write("de.lug", "[App]\r\n8888=Deutsch\r\n");
+  const auto special = testsupport::MakeSpecialFiles(dir.path().string(), ".lug");
+  if (special.size() < 3) GTEST_SKIP() << "this system would not make a FIFO, a link to /dev/zero and a folder";
+  CFileFindExt finder;
+  std::vector<std::string> messages;
+  finder.SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
+  EXPECT_TRUE(finder.Search(dir.path().string(), "*.lug"));
+  EXPECT_EQ(finder.Results(), (Names{"de.lug"}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("not regular files"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("fifo.lug"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("zero.lug"), std::string::npos) << messages[0];
+
+  for (const auto& s : special) {
+    std::vector<std::string> keys, values;
+    EXPECT_EQ(CIniReader(s.path).ReadSection(keys, values), 0) << s.kind;
+    EXPECT_EQ(CIniReader(s.path).ReadLanguageName(), "") << s.kind;
+    CLanguageTable table;
+    table.SetDefaultFilePath(s.path);
+    table.Load();  // returns at once, with nothing read
   }
 }
 

@@ -86,7 +86,9 @@ class CDeviceThreads : public scope::IFrameLink {
   bool Start();
 
   // The close sequence: the product's device is interrupted (a read or write
-  // waiting on the instrument ends at once, later ones fail at once), then
+  // waiting on the instrument ends at once, later ones fail at once) and,
+  // when the product's clock is a `CloseClock`, its pauses are cut until the
+  // communication thread has ended; then
   // communication end event, wait for that thread, a
   // 100 ms pause, data end event, wait for that thread. While waiting and
   // pausing, `pump` is called between polls (on the caller's thread) to

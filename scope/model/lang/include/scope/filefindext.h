@@ -12,6 +12,8 @@ class CFileFindExt {
   // slots, one of which always stays free.
   static constexpr int kQueueSlots = 4160;
   static constexpr const char* kQueueFullMessage = "Too more folders in the same path!";
+  // Reported (with the names) when entries that are not regular files were left out.
+  static constexpr const char* kNotRegularMessage = "These are not regular files and are left out:";
 
   CFileFindExt() = default;
   ~CFileFindExt() = default;

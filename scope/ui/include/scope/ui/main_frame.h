@@ -114,8 +114,18 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void SendToFrame(plat::Message msg) override;
   bool PostToWindow(plat::WindowId window, plat::Message msg) override;
 
-  // Notification handlers (frame thread).
+  // Notification handlers (frame thread). While the frame closes only the
+  // sent not-connected notification is handled (its box shows); posted ones
+  // are dropped, so nothing the close itself cut short opens a box.
   void HandleFrameMessage(const plat::Message& msg);
+
+  // The close: a close asked for while one of the frame's boxes is up waits
+  // until the box is answered (the box's loop sits below it, and what the
+  // close waits for may wait for the box); a close asked for while one is
+  // under way is left to that one.
+  enum class CloseState { Open, Closing, Closed };
+  CloseState CloseProgress() const { return close_state_; }
+  bool ClosePending() const { return close_pending_; }
 
   // USB hot-plug (frame thread). A device-interface arrival or removal whose
   // name carries the hot-plug identifier is looked up in the device
@@ -218,6 +228,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   bool Message(const QString& text, bool ask);
   // A box with the exclamation icon.
   void Warn(const QString& text);
+  // After one of the frame's boxes was answered: a close asked for while it
+  // was up is carried out now, from the event loop.
+  void CloseIfAskedDuringBox();
   void Post(bool comm, ScopeMessageId id, std::uint64_t w, std::int64_t l);
   void ToggleFullScreen();
   void OnConnect();
@@ -254,6 +267,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   std::unique_ptr<plat::IDeviceWatcher> device_watcher_;
   PanelFactories panels_;
   QPointer<CDialogPopup> popup_;
+  CloseState close_state_ = CloseState::Open;
+  int boxes_up_ = 0;  // the frame's boxes now open (nested ones count each)
+  bool close_pending_ = false;
 };
 
 }  // namespace scope::ui
