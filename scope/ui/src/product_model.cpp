@@ -2,6 +2,7 @@
 #include "scope/ui/product_model.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cmath>
@@ -321,17 +322,24 @@ bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error) {
     if (error) *error = QStringLiteral("There is no instrument model.");
     return false;
   }
+  // A device, a FIFO or a folder is refused before it is opened (a FIFO
+  // would hold the program in the open).
+  if (!QFileInfo(path).isFile()) {
+    if (error) *error = QStringLiteral("It is not a regular file.");
+    return false;
+  }
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     if (error) *error = f.errorString();
     return false;
   }
   constexpr qint64 kMaxDocument = 16 * 1024 * 1024;  // a channel list is a few kilobytes
-  if (f.size() > kMaxDocument) {
+  // Read by count, whatever size the file reports.
+  const QByteArray bytes = f.read(kMaxDocument + 1);
+  if (bytes.size() > kMaxDocument) {
     if (error) *error = QStringLiteral("The file is too large to be a document.");
     return false;
   }
-  const QByteArray bytes = f.readAll();
   std::string why;
   if (!document_file::Load(*pm->Product(), reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                            static_cast<std::size_t>(bytes.size()), &why)) {
