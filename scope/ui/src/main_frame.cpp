@@ -175,10 +175,8 @@ bool CMainFrame::OpenDocument(const QString& path) {
   if (model_ == nullptr || path.isEmpty()) return false;
   QString error;
   if (!LoadDocumentFile(model_, path, &error)) {
+    // The reader changes the model only once the whole file is good.
     Message(QStringLiteral("The document %1 could not be opened.\n%2").arg(path, error), false);
-    // A read that stopped part way may have changed some settings: the
-    // instrument's own replace them, as after a good read.
-    if (model_->Connected()) Post(true, ScopeMessageId::ReadSetup, 0, 0);
     return false;
   }
   document_path_ = path;
