@@ -1,5 +1,11 @@
 # Helpers shared by every area's CMakeLists.txt.
 
+include(GNUInstallDirs)
+# The data folder as the programs see it from their own ("../share"): an
+# install lays it out so, and the build tree keeps the programs' data the
+# same way below its bin folder's parent.
+file(RELATIVE_PATH BRISOLT_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR})
+
 # Adds each listed directory. A listed area without a CMakeLists.txt fails
 # the configure: a misspelt or lost folder must not drop a layer unseen.
 function(brisolt_add_areas)

@@ -10,6 +10,7 @@
 #   <prefix>/share/applications       brisolt.desktop, quennet.desktop
 #   <prefix>/share/icons/hicolor      the programs' icons
 #   <prefix>/share/mime/packages      the ".spj" document type
+#   <prefix>/share/<program>/help     the programs' HTML help (docs/help)
 #   <prefix>/lib/udev/rules.d         the USBTMC rule (or /etc/udev/rules.d
 #                                     with BRISOLT_INSTALL_SYSTEM_UDEV=ON)
 include(GNUInstallDirs)

@@ -1,13 +1,8 @@
 #include "appui/about_box.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <scope/langtable.h>
@@ -35,14 +30,6 @@ CAboutDlg::CAboutDlg(const CLanguageTable* table, const QString& program_text, Q
     QtDialogAdapter adapter(this);
     table->TranslateDialog(adapter);
   }
-}
-
-bool OpenHelpFile(QWidget* parent, const MessageHook& hook, const QString& file_name) {
-  const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + file_name;
-  if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
-  ShowMessage(parent, hook, QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(path)),
-              false);
-  return false;
 }
 
 }  // namespace appui

@@ -1,6 +1,7 @@
 #include "appui/commands.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QWidget>
 
 namespace appui {
@@ -35,6 +36,16 @@ void CommandRegistry::Bind(int id, QWidget* widget) {
   if (it == entries_.end() || widget == nullptr) return;
   it->second.widgets.emplace_back(widget);
   Refresh(id);
+}
+
+void CommandRegistry::MakeRadioGroup(std::initializer_list<int> ids) {
+  auto* group = new QActionGroup(this);
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  for (int id : ids) {
+    QAction* a = Action(id);
+    if (a != nullptr && a->isCheckable()) group->addAction(a);
+  }
+  Refresh();
 }
 
 bool CommandRegistry::IsEnabled(int id) const {

@@ -9,15 +9,37 @@
 namespace appui {
 namespace {
 
+// A colour between a and b: b's share is `weight` of 255.
+QColor Blend(const QColor& a, const QColor& b, int weight) {
+  auto mix = [weight](int x, int y) { return (x * (255 - weight) + y * weight + 127) / 255; };
+  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+// A look's colours for the active and inactive groups; the disabled group
+// gets its own, so a disabled control never looks enabled: its texts half
+// way to the background, its entry fields on the window colour.
 QPalette Tinted(const QColor& window, const QColor& base, const QColor& text, const QColor& button) {
   QPalette p = QApplication::style()->standardPalette();
-  p.setColor(QPalette::Window, window);
-  p.setColor(QPalette::Base, base);
-  p.setColor(QPalette::AlternateBase, window);
-  p.setColor(QPalette::Button, button);
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::ButtonText, text);
-  p.setColor(QPalette::Text, text);
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(g, QPalette::Window, window);
+    p.setColor(g, QPalette::Base, base);
+    p.setColor(g, QPalette::AlternateBase, window);
+    p.setColor(g, QPalette::Button, button);
+    p.setColor(g, QPalette::WindowText, text);
+    p.setColor(g, QPalette::ButtonText, text);
+    p.setColor(g, QPalette::Text, text);
+  }
+  const QPalette::ColorGroup d = QPalette::Disabled;
+  p.setColor(d, QPalette::Window, window);
+  p.setColor(d, QPalette::Base, window);
+  p.setColor(d, QPalette::AlternateBase, window);
+  p.setColor(d, QPalette::Button, button);
+  p.setColor(d, QPalette::WindowText, Blend(text, window, 128));
+  p.setColor(d, QPalette::ButtonText, Blend(text, button, 128));
+  p.setColor(d, QPalette::Text, Blend(text, window, 128));
+  // The style etches disabled text with the light colour; on the look's own
+  // ground that etch stays faint (white would light up dark looks).
+  p.setColor(d, QPalette::Light, window);
   return p;
 }
 

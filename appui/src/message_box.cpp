@@ -1,19 +1,17 @@
 #include "appui/message_box.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QWidget>
 
 namespace appui {
-namespace {
 
-QString Caption(QWidget* parent) { return parent != nullptr ? parent->windowTitle() : QString(); }
-
-}  // namespace
+QString MessageCaption() { return QCoreApplication::applicationName(); }
 
 bool ShowMessage(QWidget* parent, const MessageHook& hook, const QString& text, bool ask) {
   if (hook) return hook(text, ask);
-  if (ask) return QMessageBox::question(parent, Caption(parent), text) == QMessageBox::Yes;
-  QMessageBox::information(parent, Caption(parent), text);
+  if (ask) return QMessageBox::question(parent, MessageCaption(), text) == QMessageBox::Yes;
+  QMessageBox::information(parent, MessageCaption(), text);
   return true;
 }
 
@@ -22,7 +20,7 @@ void ShowWarning(QWidget* parent, const MessageHook& hook, const QString& text) 
     hook(text, false);
     return;
   }
-  QMessageBox::warning(parent, Caption(parent), text);
+  QMessageBox::warning(parent, MessageCaption(), text);
 }
 
 }  // namespace appui

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,11 +14,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 #include <QValidator>
 
 #include <gtest/gtest.h>
@@ -23,6 +29,7 @@
 #include <appui/about_box.h>
 #include <appui/address_field.h>
 #include <appui/commands.h>
+#include <appui/help.h>
 #include <appui/language_menu.h>
 #include <appui/message_box.h>
 #include <appui/printer.h>
@@ -232,10 +239,71 @@ TEST(HelpFile, AMissingFileGetsAMessageNamingIt) {
     seen.push_back(text.toStdString());
     return true;
   };
-  EXPECT_FALSE(OpenHelpFile(nullptr, hook, QStringLiteral("No-Such-Help-File.chm")));
+  EXPECT_FALSE(OpenHelp(nullptr, hook, QStringLiteral("no-such-program")));
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_NE(seen[0].find("No-Such-Help-File.chm"), std::string::npos);
+  EXPECT_NE(seen[0].find("no-such-program"), std::string::npos);
   EXPECT_NE(seen[0].find("could not be opened"), std::string::npos);
+}
+
+// Stands for the desktop's handler of opened files.
+class DesktopOpenSpy : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+// Each program's help is the HTML guide below <bin>/../share/<program>/help,
+// there in the build tree as in an install, and Content hands that file to
+// the desktop's browser.
+TEST(HelpFile, EachProgramOpensItsOwnGuideFromItsDataFolder) {
+  DesktopOpenSpy desktop;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "Open");
+  std::vector<std::string> seen;
+  MessageHook hook = [&](const QString& text, bool) {
+    seen.push_back(text.toStdString());
+    return true;
+  };
+  const QDir bin(QCoreApplication::applicationDirPath());
+  for (const char* program : {"brisolt", "quennet"}) {
+    SCOPED_TRACE(program);
+    const QString path = HelpFilePath(QString::fromLatin1(program));
+    EXPECT_EQ(path, QDir::cleanPath(bin.filePath(QStringLiteral("../share/%1/help/Help-English.html").arg(program))));
+    ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString() << " is not built";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray html = f.readAll();
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
+    // The other program's part is one link away.
+    EXPECT_TRUE(html.contains(program == std::string("brisolt") ? "../../quennet/help/Help-English.html"
+                                                                : "../../brisolt/help/Help-English.html"));
+    desktop.opened.clear();
+    EXPECT_TRUE(OpenHelp(nullptr, hook, QString::fromLatin1(program)));
+    EXPECT_EQ(desktop.opened, std::vector<QUrl>{QUrl::fromLocalFile(path)});
+  }
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_TRUE(seen.empty());
+}
+
+// Every message box carries the application's title, whatever window it
+// stands over.
+TEST(MessageBox, TheCaptionIsTheApplicationsTitle) {
+  const QString before = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName(QStringLiteral("Brisolt"));
+  QMainWindow frame;
+  frame.setWindowTitle(QStringLiteral("KLX300 Ver1.0.2"));
+  frame.show();
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      caption = box->windowTitle();
+      box->accept();
+    }
+  });
+  ShowMessage(&frame, {}, QStringLiteral("The image saved successfully!"), false);
+  EXPECT_EQ(caption, QStringLiteral("Brisolt"));
+  EXPECT_EQ(MessageCaption(), QStringLiteral("Brisolt"));
+  QCoreApplication::setApplicationName(before);
 }
 
 TEST(AddressField, TakesOnlyADottedAddress) {
@@ -321,3 +389,5 @@ TEST(Printer, AControllerThatKeepsThePaperSetsOnlyLandscape) {
 
 }  // namespace
 }  // namespace appui
+
+#include "test_frame_parts.moc"

@@ -1,9 +1,15 @@
 // The settings helper under each program's own key, and the looks.
 #include <QApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QSettings>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+#include <testsupport/image_diff.h>
 
 #include <appui/looks.h>
 #include <appui/settings.h>
@@ -87,6 +93,38 @@ TEST(Looks, EveryLookOfTheMenuHasAPaletteAndOthersKeepTheCurrentOne) {
     EXPECT_TRUE(LookName(bad).isEmpty()) << bad;
   }
   ApplyApplicationLook(kLookDefault, 216);
+}
+
+// In every look a disabled control looks disabled: its palette's disabled
+// texts differ from the enabled ones, and a disabled button and entry are
+// drawn differently from enabled ones.
+TEST(Looks, DisabledControlsLookDisabledInEveryLook) {
+  for (int look : {210, 209, 215, 216, 217, 218}) {
+    SCOPED_TRACE(LookName(look).toStdString());
+    ApplyApplicationLook(look, kLookDefault);
+    const QPalette p = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+      EXPECT_NE(p.color(QPalette::Disabled, role), p.color(QPalette::Active, role)) << role;
+
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* button = new QPushButton(QStringLiteral("Math"), &host);
+    auto* entry = new QLineEdit(QStringLiteral("127.0.0.1"), &host);
+    layout->addWidget(button);
+    layout->addWidget(entry);
+    host.resize(160, 80);
+    host.show();
+    QApplication::processEvents();
+    const QImage button_on = button->grab().toImage(), entry_on = entry->grab().toImage();
+    button->setEnabled(false);
+    entry->setEnabled(false);
+    QApplication::processEvents();
+    EXPECT_GT(testsupport::DifferingPixels(button_on, button->grab().toImage()), 10)
+        << "the disabled button looks enabled";
+    EXPECT_GT(testsupport::DifferingPixels(entry_on, entry->grab().toImage()), 10)
+        << "the disabled entry looks enabled";
+  }
+  ApplyApplicationLook(kLookDefault, kLookDefault);
 }
 
 }  // namespace

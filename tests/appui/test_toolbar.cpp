@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSpinBox>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -120,6 +121,48 @@ TEST(CommandRegistry, RulesDecideWhatRunsAndShows) {
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(reg.Execute(40000));  // no such command
   EXPECT_EQ(reg.IsChecked(40000), std::nullopt);
+}
+
+// The commands of one exclusive group show radio marks in a menu; the
+// check rules still decide which one is marked, a trigger of the marked one
+// keeps it, and a group none of whose rules holds shows no mark.
+TEST(CommandRegistry, ARadioGroupShowsRadioMarksThatFollowTheRules) {
+  CommandRegistry reg;
+  int current = 1;
+  std::vector<int> chosen;
+  for (int k = 0; k < 3; ++k)
+    reg.Add(
+        32829 + k, [&, k] { chosen.push_back(k); }, {}, [&, k] { return std::optional<bool>(current == k); });
+  reg.Add(32819, {}, {}, [] { return std::optional<bool>(true); });  // a lone check mark
+  reg.MakeRadioGroup({32829, 32830, 32831});
+
+  struct Menu : QMenu {
+    using QMenu::initStyleOption;
+  } menu;
+  for (int id : {32829, 32830, 32831, 32819}) menu.addAction(reg.Action(id));
+  auto mark = [&menu, &reg](int id) {
+    QStyleOptionMenuItem o;
+    menu.initStyleOption(&o, reg.Action(id));
+    return o.checkType;
+  };
+  for (int id : {32829, 32830, 32831}) EXPECT_EQ(mark(id), QStyleOptionMenuItem::Exclusive) << id;
+  EXPECT_EQ(mark(32819), QStyleOptionMenuItem::NonExclusive);
+
+  EXPECT_TRUE(reg.Action(32830)->isChecked());
+  current = 2;
+  reg.Refresh();
+  EXPECT_FALSE(reg.Action(32830)->isChecked());
+  EXPECT_TRUE(reg.Action(32831)->isChecked());
+  reg.Action(32831)->trigger();  // the marked one again
+  EXPECT_TRUE(reg.Action(32831)->isChecked());
+  reg.Action(32829)->trigger();
+  EXPECT_EQ(chosen, (std::vector<int>{2, 0}));
+  // The rule, not the click, decides: the model has not changed yet.
+  EXPECT_TRUE(reg.Action(32831)->isChecked());
+  EXPECT_FALSE(reg.Action(32829)->isChecked());
+  current = -1;
+  reg.Refresh();
+  for (int id : {32829, 32830, 32831}) EXPECT_FALSE(reg.Action(id)->isChecked()) << id;
 }
 
 }  // namespace

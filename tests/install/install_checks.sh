@@ -146,6 +146,8 @@ expected_files() {
     echo "share/applications/$id.desktop"
     echo "share/icons/hicolor/scalable/apps/$id.svg"
     for size in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x${size}/apps/$id.png"; done
+    echo "share/$id/help/Help-English.html"
+    echo "share/$id/help/help.css"
   done
   [ "${HAVE_BRISOLT:-0}" = 1 ] && echo share/mime/packages/brisolt-document.xml
   return 0

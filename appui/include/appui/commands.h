@@ -19,7 +19,8 @@
 // (organisation, application, group; reads validated against a range)
 // (`settings.h`), `CLanguageMenu` with the program's default-language command
 // and `SetUpLanguageTable` (`language_menu.h`), `CAboutDlg` with the program's
-// text and `OpenHelpFile` (`about_box.h`), `ShowMessage`/`ShowWarning` with a
+// text (`about_box.h`), `HelpFilePath` and `OpenHelp` (each program's HTML
+// guide below `<bin>/../share/<program>/help`, `help.h`), `ShowMessage`/`ShowWarning` with a
 // `MessageHook` for tests (`message_box.h`), `CStatusPanes` (five panes named
 // after the program's indicator ids; the clock pane grows to hold any time in
 // its font) and `FormatClockText` (`status_bar.h`), the text-fit rules for
@@ -32,6 +33,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -61,6 +63,10 @@ class CommandRegistry : public QObject {
   bool Has(int id) const { return entries_.count(id) != 0; }
   // A widget (a toolbar combo or button) that follows the command's enable rule.
   void Bind(int id, QWidget* widget);
+  // Makes the registered, checkable commands one exclusive group: menus
+  // show their marks as radio marks. Their check rules still decide which
+  // one carries it.
+  void MakeRadioGroup(std::initializer_list<int> ids);
 
   bool IsEnabled(int id) const;
   std::optional<bool> IsChecked(int id) const;

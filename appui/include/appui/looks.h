@@ -9,7 +9,8 @@ namespace appui {
 inline constexpr int kLookFirst = 205, kLookLast = 219, kLookDefault = 210;
 
 // Applies look 205-219 to the application (a Qt style and palette); any
-// other id keeps the current palette. Returns the look now in force.
+// other id keeps the current palette. Returns the look now in force. In
+// every look the disabled colours differ from the enabled ones.
 int ApplyApplicationLook(int look, int current);
 
 // A short name of each look (empty for an id that is none): 205-208, 210

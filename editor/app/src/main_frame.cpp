@@ -24,6 +24,7 @@
 #include "appui/about_box.h"
 #include "appui/commands.h"
 #include "appui/control_fit.h"
+#include "appui/help.h"
 #include "appui/language_menu.h"
 #include "appui/looks.h"
 #include "appui/printer.h"
@@ -240,8 +241,7 @@ void CMainFrame::RegisterCommands() {
     appui::CAboutDlg about(&table_, QStringLiteral("Quennet Ver1.0.0.1"), this);
     about.exec();
   });
-  r.Add(cmd::kHelpContents,
-        [this] { appui::OpenHelpFile(this, options_.message_hook, QStringLiteral("Help-English.chm")); });
+  r.Add(cmd::kHelpContents, [this] { appui::OpenHelp(this, options_.message_hook, QStringLiteral("quennet")); });
   for (int look = appui::kLookFirst; look <= appui::kLookLast; ++look) {
     if (appui::LookName(look).isEmpty()) continue;
     r.Add(

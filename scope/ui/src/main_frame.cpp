@@ -31,6 +31,7 @@
 
 #include <scope/numtext.h>
 
+#include <appui/help.h>
 #include <appui/ui_thread_calls.h>
 
 #include "scope/ui/app_settings.h"
@@ -53,11 +54,13 @@
 namespace scope::ui {
 namespace {
 
-QPixmap LinkIcon(bool connected) {
+// The rings in the status bar's text colour, so they show in every look.
+QPixmap LinkIcon(bool connected, const QColor& ring) {
+  // On a transparent ground: the status bar's own colour shows around it.
   QPixmap pm(16, 16);
-  pm.fill(Qt::white);
+  pm.fill(Qt::transparent);
   QPainter p(&pm);
-  p.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+  p.setPen(QPen(ring, 2));
   p.drawRoundedRect(QRect(2, 5, 6, 6), 2, 2);
   p.drawRoundedRect(QRect(8, 5, 6, 6), 2, 2);
   if (!connected) {
@@ -168,6 +171,23 @@ void CMainFrame::InitAfterShow(IScopeModel* model) {
   UpdateConnectionStatus();
   UpdateClock();
   registry_.Refresh();
+}
+
+bool CMainFrame::OpenDocument(const QString& path) {
+  if (model_ == nullptr || path.isEmpty()) return false;
+  QString error;
+  if (!LoadDocumentFile(model_, path, &error)) {
+    // The reader changes the model only once the whole file is good.
+    Message(QStringLiteral("The document %1 could not be opened.\n%2").arg(path, error), false);
+    return false;
+  }
+  document_path_ = path;
+  // As at a start with the file: the product defaults, then the
+  // instrument's setup read back over the loaded settings.
+  model_->ResetDefaults();
+  if (model_->Connected()) Post(true, ScopeMessageId::ReadSetup, 0, 0);
+  ShowOpenedDocument();
+  return true;
 }
 
 void CMainFrame::ShowOpenedDocument() {
@@ -472,6 +492,7 @@ QColor CMainFrame::PaneTextColor(int pane) const { return panes_->TextColor(pane
 
 void CMainFrame::OnApplicationLook(int id) {
   look_ = ApplyApplicationLook(id, look_);
+  MakeLinkIcons();
   update();
   WriteApplicationLook(id);
 }
@@ -691,21 +712,8 @@ void CMainFrame::RegisterCommands() {
   r.Add(
       cmd::kSave, [this] { SaveDocument(); }, [m] { return m() != nullptr; });
 
-  auto save = [this](bool inverse) {
-    return [this, inverse] {
-      const QString path =
-          QFileDialog::getSaveFileName(this, QStringLiteral("Save Image..."), QString(),
-                                       QStringLiteral("Bmp File(*.bmp);;Jpeg File(*.jpg);;PNG File(*.png)"));
-      if (path.isEmpty()) return;
-      QString full = path;
-      if (QFileInfo(full).suffix().isEmpty()) full += QStringLiteral(".bmp");
-      // The dialog is gone by now: the picture is the last one painted.
-      const bool ok = view_->SaveImage(full, inverse);
-      Message(ToQ(GetLanguageString(ok ? 10093 : 10094)), false);
-    };
-  };
-  r.Add(cmd::kSaveImageNormal, save(false));
-  r.Add(cmd::kSaveImageInverse, save(true));
+  r.Add(cmd::kSaveImageNormal, [this] { OnSaveImage(false); });
+  r.Add(cmd::kSaveImageInverse, [this] { OnSaveImage(true); });
   auto copy = [this](bool inverse) {
     return [this, inverse] {
       if (view_->CopyImage(inverse)) Message(ToQ(GetLanguageString(10095)), false);
@@ -716,8 +724,7 @@ void CMainFrame::RegisterCommands() {
 
   RegisterPrintCommands();
 
-  r.Add(cmd::kHelpContents,
-        [this] { appui::OpenHelpFile(this, options_.message, QStringLiteral("Help-English.chm")); });
+  r.Add(cmd::kHelpContents, [this] { appui::OpenHelp(this, options_.message, QStringLiteral("brisolt")); });
   r.Add(cmd::kAbout, [this] {
     CAboutDlg dlg(&table_, this);
     dlg.exec();
@@ -726,6 +733,15 @@ void CMainFrame::RegisterCommands() {
   for (int id = cmd::kLookFirst; id <= cmd::kLookLast; ++id)
     r.Add(
         id, [this, id] { OnApplicationLook(id); }, {}, [this, id] { return Check(look_ == id); });
+
+  // Each group holds one choice: its menu shows radio marks.
+  r.MakeRadioGroup({cmd::kTimeModeYT, cmd::kTimeModeXY});
+  r.MakeRadioGroup({cmd::kAcquireMode0, cmd::kAcquireMode0 + 1, cmd::kAcquireMode0 + 2, cmd::kAcquireMode0 + 3});
+  r.MakeRadioGroup({cmd::kXSource0, cmd::kXSource0 + 1, cmd::kXSource0 + 2, cmd::kXSource0 + 3});
+  r.MakeRadioGroup({cmd::kYSource0, cmd::kYSource0 + 1, cmd::kYSource0 + 2, cmd::kYSource0 + 3});
+  r.MakeRadioGroup({cmd::kAverageCount0, cmd::kAverageCount0 + 1, cmd::kAverageCount0 + 2, cmd::kAverageCount0 + 3,
+                    cmd::kAverageCount0 + 4, cmd::kAverageCount0 + 5});
+  r.MakeRadioGroup({210, 209, 215, 216, 217, 218});
 }
 
 // ------------------------------------------------------------------ document
@@ -733,10 +749,9 @@ void CMainFrame::RegisterCommands() {
 bool CMainFrame::SaveDocument() {
   if (model_ == nullptr) return false;
   if (document_path_.isEmpty()) {
-    QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("Brisolt.spj"),
-                                                QStringLiteral("Brisolt Files (*.spj)"));
+    const QString path =
+        AskSavePath(QString(), QStringLiteral("Brisolt.spj"), {QStringLiteral("Brisolt Files (*.spj)")});
     if (path.isEmpty()) return false;
-    if (!path.endsWith(QStringLiteral(".spj"), Qt::CaseInsensitive)) path += QStringLiteral(".spj");
     document_path_ = path;
   }
   QString error;
@@ -766,15 +781,67 @@ void CMainFrame::OnConnect() {
 }
 
 void CMainFrame::OnExportData() {
-  QFileDialog dlg(this, QStringLiteral("Save Data..."));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setDefaultSuffix(QStringLiteral("txt"));
-  dlg.setNameFilters({QStringLiteral("Text File(*.txt)"), QStringLiteral("CSV File(*.csv)"),
-                      QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")});
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  const QString path = AskSavePath(QStringLiteral("Save Data..."), QString(),
+                                   {QStringLiteral("Text File(*.txt)"), QStringLiteral("CSV File(*.csv)"),
+                                    QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")});
+  if (path.isEmpty()) return;
   // The path travels with the request to the thread that writes the file.
-  PostToDataThread(
-      plat::Message(ToUint(ScopeMessageId::RequestExport), 1, plat::MakePayload(FromQ(dlg.selectedFiles().first()))));
+  PostToDataThread(plat::Message(ToUint(ScopeMessageId::RequestExport), 1, plat::MakePayload(FromQ(path))));
+}
+
+void CMainFrame::OnSaveImage(bool inverse) {
+  const QString path = AskSavePath(
+      QStringLiteral("Save Image..."), QString(),
+      {QStringLiteral("Bmp File(*.bmp)"), QStringLiteral("Jpeg File(*.jpg)"), QStringLiteral("PNG File(*.png)")});
+  if (path.isEmpty()) return;
+  // The dialog is gone by now: the picture is the last one painted. Its
+  // format follows the file's extension.
+  const bool ok = view_->SaveImage(path, inverse);
+  Message(ToQ(GetLanguageString(ok ? 10093 : 10094)), false);
+}
+
+QString CMainFrame::AskSavePath(const QString& title, const QString& name, const QStringList& filters) {
+  SaveChoice choice;
+  if (options_.save_dialog) {
+    std::optional<SaveChoice> given = options_.save_dialog(title, name, filters);
+    if (!given) return QString();
+    choice = std::move(*given);
+  } else {
+    QFileDialog dlg(this, title);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilters(filters);
+    if (!name.isEmpty()) dlg.selectFile(name);
+    // The dialog adds the chosen filter's extension to a bare name before
+    // it asks about overwriting.
+    if (!filters.isEmpty()) dlg.setDefaultSuffix(FilterExtension(filters.first()));
+    connect(&dlg, &QFileDialog::filterSelected, &dlg,
+            [&dlg](const QString& filter) { dlg.setDefaultSuffix(FilterExtension(filter)); });
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+    choice.path = dlg.selectedFiles().first();
+    choice.filter = dlg.selectedNameFilter();
+  }
+  if (choice.path.isEmpty()) return QString();
+  return PathWithFilterExtension(choice.path, filters, choice.filter);
+}
+
+QString FilterExtension(const QString& filter) {
+  const qsizetype star = filter.indexOf(QLatin1String("*."));
+  if (star < 0) return QString();
+  qsizetype end = star + 2;
+  while (end < filter.size() && filter[end].isLetterOrNumber()) ++end;
+  return filter.mid(star + 2, end - star - 2);
+}
+
+QString PathWithFilterExtension(const QString& path, const QStringList& filters, const QString& chosen) {
+  const QString suffix = QFileInfo(path).suffix();
+  if (!suffix.isEmpty()) {
+    for (const QString& f : filters)
+      if (suffix.compare(FilterExtension(f), Qt::CaseInsensitive) == 0) return path;
+  }
+  QString ext = FilterExtension(chosen);
+  if (ext.isEmpty() && !filters.isEmpty()) ext = FilterExtension(filters.first());
+  if (ext.isEmpty()) return path;
+  return path + QLatin1Char('.') + ext;
 }
 
 void CMainFrame::OnMemoryDepth() {
@@ -922,13 +989,18 @@ void CMainFrame::GuardToolbarWheels() {
 }
 
 void CMainFrame::BuildStatusBar() {
-  icon_connected_ = LinkIcon(true);
-  icon_disconnected_ = LinkIcon(false);
   // A language folder the finder cannot walk whole is reported in a box.
   table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
   panes_ = std::make_unique<appui::CStatusPanes>(statusBar(), 101);
-  panes_->SetPixmap(0, icon_disconnected_);
+  MakeLinkIcons();
   FitStatusPanes();
+}
+
+void CMainFrame::MakeLinkIcons() {
+  const QColor ring = QApplication::palette(statusBar()).color(QPalette::WindowText);
+  icon_connected_ = LinkIcon(true, ring);
+  icon_disconnected_ = LinkIcon(false, ring);
+  if (panes_) panes_->SetPixmap(0, connected_icon_ ? icon_connected_ : icon_disconnected_);
 }
 
 }  // namespace scope::ui

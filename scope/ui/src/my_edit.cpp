@@ -4,8 +4,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include <QAction>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 
 #include <scope/format.h>
 #include <scope/numtext.h>
@@ -197,11 +204,12 @@ void CMyEdit::SetText(const std::string& text) {
 bool CMyEdit::Edited() const { return isModified() || FromQ(text()) != shown_; }
 
 void CMyEdit::Normalise() {
+  // A text the program showed stays as shown: only what the user changed is
+  // rewritten (a visit to an entry showing "0.00 V" leaves it so).
+  if (!Edited()) return;
   const std::string current = FromQ(text());
-  if (Edited()) {
-    typed_ = std::string(Trim(current));
-    typed_rewritten_ = true;
-  }
+  typed_ = std::string(Trim(current));
+  typed_rewritten_ = true;
   const std::string out = NormaliseText(current);
   if (current != out) setText(ToQ(out));
   setModified(false);
@@ -232,6 +240,47 @@ std::optional<double> CMyEdit::TakeTypedValue() {
   return value;
 }
 
+namespace {
+
+// Text a key types: printable characters only. Delete (0x7F), the Ctrl
+// letters and the other control characters a key event carries are editing
+// keys, which the line edit handles itself.
+bool TypesText(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (QChar c : text)
+    if (!c.isPrint()) return false;
+  return true;
+}
+
+}  // namespace
+
+bool CMyEdit::InsertFiltered(const QString& pasted) {
+  if (isReadOnly()) return false;
+  if (Allowed().empty()) {  // never formatted: no filter
+    insert(pasted);
+    return true;
+  }
+  // Character by character as if typed, each against the text it would go
+  // into; blanks and line ends are left out (the rewrite ignores them). One
+  // refused character refuses the whole paste, so a paste never turns into
+  // another number ("-5 ms" does not become "5ms").
+  std::u16string current = text().toStdU16String();
+  int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  int end = hasSelectedText() ? selectionEnd() : start;
+  QString accepted;
+  for (char32_t c : pasted.toUcs4()) {
+    if (c < 0x10000 && QChar(static_cast<char16_t>(c)).isSpace()) continue;
+    if (!AcceptChar(current, start, end, c)) return false;
+    const QString one = QString::fromUcs4(&c, 1);
+    current.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), one.toStdU16String());
+    start = end = start + static_cast<int>(one.size());
+    accepted += one;
+  }
+  if (accepted.isEmpty()) return false;
+  insert(accepted);
+  return true;
+}
+
 void CMyEdit::keyPressEvent(QKeyEvent* e) {
   const int key = e->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -240,9 +289,16 @@ void CMyEdit::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
     return;
   }
+  if (e->matches(QKeySequence::Paste)) {
+    InsertFiltered(QGuiApplication::clipboard()->text());
+    e->accept();
+    return;
+  }
   const QString typed = e->text();
-  if (typed.isEmpty() || key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-    QLineEdit::keyPressEvent(e);  // navigation and editing keys type nothing
+  if (!TypesText(typed) || key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    // Navigation and editing keys (Delete, Backspace, Ctrl+A, Ctrl+X, ...)
+    // type nothing.
+    QLineEdit::keyPressEvent(e);
     return;
   }
   const std::u16string current = text().toStdU16String();
@@ -259,6 +315,62 @@ void CMyEdit::keyPressEvent(QKeyEvent* e) {
     }
   }
   QLineEdit::keyPressEvent(e);
+}
+
+void CMyEdit::contextMenuEvent(QContextMenuEvent* e) {
+  // The line edit's own items, with Paste going through the filter.
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool editable = !isReadOnly();
+  auto add = [menu](const QString& text, QKeySequence::StandardKey key, bool enabled, auto&& run) {
+    const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+    QAction* a = menu->addAction(shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut);
+    a->setEnabled(enabled);
+    connect(a, &QAction::triggered, menu, run);
+    return a;
+  };
+  add(QLineEdit::tr("&Undo"), QKeySequence::Undo, editable && isUndoAvailable(), [this] { undo(); });
+  add(QLineEdit::tr("&Redo"), QKeySequence::Redo, editable && isRedoAvailable(), [this] { redo(); });
+  menu->addSeparator();
+  add(QLineEdit::tr("Cu&t"), QKeySequence::Cut, editable && hasSelectedText(), [this] { cut(); });
+  add(QLineEdit::tr("&Copy"), QKeySequence::Copy, hasSelectedText(), [this] { copy(); });
+  QClipboard* cb = QGuiApplication::clipboard();
+  add(QLineEdit::tr("&Paste"), QKeySequence::Paste, editable && cb != nullptr && !cb->text().isEmpty(), [this] {
+    InsertFiltered(QGuiApplication::clipboard()->text());
+  })->setObjectName(QStringLiteral("edit-paste"));
+  add(QLineEdit::tr("Delete"), QKeySequence::UnknownKey, editable && hasSelectedText(), [this] { del(); });
+  menu->addSeparator();
+  add(QLineEdit::tr("Select All"), QKeySequence::SelectAll, !text().isEmpty() && selectedText() != text(),
+      [this] { selectAll(); });
+  menu->popup(e->globalPos());
+}
+
+void CMyEdit::mouseReleaseEvent(QMouseEvent* e) {
+  // The middle button pastes the selection where the platform has one.
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (e->button() == Qt::MiddleButton && cb != nullptr && cb->supportsSelection() && !isReadOnly()) {
+    deselect();
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    InsertFiltered(cb->text(QClipboard::Selection));
+    e->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(e);
+}
+
+void CMyEdit::dropEvent(QDropEvent* e) {
+  // Text dragged from elsewhere goes in as a paste at the drop point; a
+  // move within the entry is the line edit's own.
+  if (e->source() == this || e->mimeData() == nullptr || !e->mimeData()->hasText()) {
+    QLineEdit::dropEvent(e);
+    return;
+  }
+  deselect();
+  setCursorPosition(cursorPositionAt(e->position().toPoint()));
+  if (InsertFiltered(e->mimeData()->text()))
+    e->acceptProposedAction();
+  else
+    e->ignore();
 }
 
 void CMyEdit::focusOutEvent(QFocusEvent* e) {

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <appui/message_box.h>
 #include <scope/frame_link.h>
 #include <scope/numtext.h>
 
@@ -121,8 +122,7 @@ void CDLGLA::Show(const QString& text) {
   // happen under a running handler. The box belongs to the pop-up's owner.
   QWidget* owner = window();
   if (owner->windowType() == Qt::Popup) owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
-  auto* box =
-      new QMessageBox(QMessageBox::Warning, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok, owner);
+  auto* box = new QMessageBox(QMessageBox::Warning, appui::MessageCaption(), text, QMessageBox::Ok, owner);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setObjectName(QStringLiteral("CDLGLA.validation"));
   box->open();

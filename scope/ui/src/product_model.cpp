@@ -2,6 +2,7 @@
 #include "scope/ui/product_model.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cmath>

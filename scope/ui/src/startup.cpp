@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include <appui/close_signals.h>
+#include <appui/message_box.h>
 
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
@@ -34,7 +35,7 @@ void OpenDocumentInFrame(CBrisoltDoc& doc, CMainFrame& frame, const QString& fil
   if (doc.Open(file, &error))
     frame.SetDocumentPath(file);
   else
-    QMessageBox::warning(&frame, frame.windowTitle(),
+    QMessageBox::warning(&frame, appui::MessageCaption(),
                          QStringLiteral("The document %1 could not be opened.\n%2").arg(file, error));
 }
 
@@ -60,9 +61,9 @@ int RunBrisolt(QApplication& app) {
   CMainFrame frame;
   CInstanceChannel channel;
   channel.Listen(name);  // without it every start runs on its own, as before
-  QObject::connect(&channel, &CInstanceChannel::documentArrived, &frame, [&doc, &frame](const QString& path) {
-    OpenDocumentInFrame(doc, frame, path);
-    frame.ShowOpenedDocument();
+  // The frame reads it into the document's model as a start with it does.
+  QObject::connect(&channel, &CInstanceChannel::documentArrived, &frame, [&frame](const QString& path) {
+    frame.OpenDocument(path);
     frame.showNormal();
     frame.raise();
     frame.activateWindow();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <fake/fake_instrument.h>
 #include <fake/fake_scope.h>
@@ -25,6 +26,7 @@
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"
+#include "scope/ui/toolbars.h"
 
 namespace scope::ui::testing {
 namespace {
@@ -288,6 +290,74 @@ TEST_F(FakeScopeEndToEnd, ASingleCaptureAt64kArrivesWhole) {
   }
   std::lock_guard<std::mutex> lock(reportMutex);
   EXPECT_TRUE(reports.empty()) << ::testing::PrintToString(reports);
+}
+
+// A ".spj" handed to the running, connected program (from the file
+// manager) is read as a start with it reads it: nothing of it is sent, the
+// instrument's setup is read back over it, and the model, the toolbar and
+// the measurements then say what the instrument does.
+TEST_F(FakeScopeEndToEnd, ADocumentOpenedWhileConnectedAgreesWithTheInstrument) {
+  Connect("127.0.95.7");
+  if (HasFatalFailure()) return;
+  // A document of another session: CH1 at 500 mV/div with probe x10, CH2 AC.
+  std::unique_ptr<IScopeModel> other = CreateProductModel();
+  ASSERT_NE(other, nullptr);
+  ProductOf(other.get())->GetChannel(0)->SetVoltIndex(kVolt500mV);
+  ProductOf(other.get())->GetChannel(0)->SetProbe(1);
+  ProductOf(other.get())->GetChannel(1)->SetCoupling(1);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bench.spj"));
+  QString error;
+  ASSERT_TRUE(SaveDocumentFile(other.get(), path, &error)) << error.toStdString();
+
+  const std::string scale = scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale));
+  const std::string probe = scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kProbe));
+  const std::string coupling = scope->Setup().Field(FakeSetup::Channel(1, FakeSetup::kCoupling));
+  fake.ClearRecord();
+  ASSERT_TRUE(frame->OpenDocument(path));
+  EXPECT_EQ(frame->DocumentPath(), path);
+  ASSERT_TRUE(WaitFor([this] {
+    const std::vector<std::string> heard = fake.Commands();
+    return std::count(heard.begin(), heard.end(), std::string("SETUp:ALL?")) >= 1;
+  })) << "the setup was not read back";
+  ASSERT_TRUE(Settle([this] { return product->VoltDivIndex(0) == kVolt1V && product->ProbeIndex(0) == 0; }))
+      << product->VoltDivIndex(0) << " " << product->ProbeIndex(0);
+
+  // The instrument kept its settings; the model says the same.
+  EXPECT_EQ(scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale)), scale);
+  EXPECT_EQ(scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kProbe)), probe);
+  EXPECT_EQ(scope->Setup().Field(FakeSetup::Channel(1, FakeSetup::kCoupling)), coupling);
+  EXPECT_EQ(product->CouplingIndex(1), 0);
+  EXPECT_EQ(Record(0).scale, 1000.0);
+  // Only questions went out: nothing of the document was sent.
+  for (const std::string& line : fake.Commands()) EXPECT_NE(line.find('?'), std::string::npos) << line;
+  EXPECT_EQ(frame->VerticalToolBar()->Combo(32777)->currentIndex(), kVolt1V);
+
+  // CH1's 2 Vpp sine measures 2 Vpp again.
+  CMeasure* measure = ProductOf(product.get())->GetMeasure();
+  ASSERT_NE(measure, nullptr);
+  ASSERT_TRUE(measure->SetSource(0));
+  ASSERT_TRUE(measure->SetItem(CMeasure::kPeakPeak, CMeasure::kPeakPeak));
+  EXPECT_TRUE(WaitFor([&] { return measure->GetItemText(0, CMeasure::kPeakPeak) == "Vpp = 2.00 V"; }))
+      << measure->GetItemText(0, CMeasure::kPeakPeak);
+}
+
+// A file that is no document is reported, and the instrument's settings
+// stay on the screen.
+TEST_F(FakeScopeEndToEnd, AFileThatIsNoDocumentChangesNothing) {
+  Connect("127.0.95.8");
+  if (HasFatalFailure()) return;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("notes.spj"));
+  WriteFile(path, "these are my notes, not a document");
+  messages.clear();
+  EXPECT_FALSE(frame->OpenDocument(path));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("could not be opened"), std::string::npos) << messages[0];
+  EXPECT_TRUE(frame->DocumentPath().isEmpty());
+  EXPECT_FALSE(frame->OpenDocument(dir.path()));  // a folder
+  ASSERT_TRUE(Settle([this] { return product->VoltDivIndex(0) == kVolt1V; }));
+  EXPECT_EQ(product->TimebaseIndex(), kTimebase1ms);
 }
 
 }  // namespace

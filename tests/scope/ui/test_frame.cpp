@@ -397,14 +397,6 @@ TEST_F(FrameTest, ReconnectAnsweredNoLeavesTheLink) {
   EXPECT_TRUE(TakePosts().empty());
 }
 
-TEST_F(FrameTest, AMissingHelpFileGivesAMessage) {
-  Make();
-  messages.clear();
-  ASSERT_TRUE(frame->Commands().Execute(32865));
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("Help-English.chm"), std::string::npos);
-}
-
 TEST_F(FrameTest, MemoryDepthTextBecomesASampleCount) {
   Make();
   frame->ApplyMemoryDepthText("1.6M");

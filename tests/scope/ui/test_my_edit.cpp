@@ -1,7 +1,12 @@
 // The numeric entry edit: its character filter and rewrite as tables, and
 // the control applying them on keys, Enter and focus loss.
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -248,6 +253,33 @@ TEST_F(MyEditWidget, FocusLossNormalisesBeforeTheOwnerHearsOfIt) {
   edit->setText("2u");
   QApplication::sendEvent(edit, &out);
   EXPECT_EQ(seen, "2 us");
+}
+
+// The context menu's Paste goes through the filter as Ctrl+V does.
+TEST_F(MyEditWidget, TheContextMenusPasteGoesThroughTheFilter) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  edit->SetText("5 ms");
+  edit->setCursorPosition(1);
+  for (const auto& [pasted, want] : {std::pair{"-2", "5 ms"}, std::pair{" 2 ", "52 ms"}}) {
+    clipboard->setText(QString::fromLatin1(pasted));
+    if (clipboard->text() != QString::fromLatin1(pasted)) GTEST_SKIP() << "the platform keeps no clipboard";
+    bool pasted_from_menu = false;
+    QTimer::singleShot(0, [&pasted_from_menu] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions())
+          if (a->objectName() == QLatin1String("edit-paste")) {
+            a->trigger();
+            pasted_from_menu = true;
+          }
+        menu->close();
+      }
+    });
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(edit, &e);
+    for (int i = 0; i < 5 && !pasted_from_menu; ++i) QApplication::processEvents();
+    ASSERT_TRUE(pasted_from_menu) << "no Paste in the context menu";
+    EXPECT_EQ(edit->text().toStdString(), want) << pasted;
+  }
 }
 
 TEST_F(MyEditWidget, UnconfiguredEditTakesEveryCharacter) {

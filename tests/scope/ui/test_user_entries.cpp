@@ -8,7 +8,9 @@
 #include <optional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -155,6 +157,14 @@ TEST_F(EntryTest, AVisitSendsNothingAndAnEntrySendsTheValueAsTyped) {
        },
        "12345679",
        {{ToUint(ScopeMessageId::SetFFTCenter), 12345679.0}}},
+      // "0.00 V" stays as shown on a visit (its rewrite would read "0.00 uV").
+      {"generator offset at zero",
+       [this, Generator](QWidget* h) {
+         model.ddsOffset[0] = 0.0;
+         return Generator(&CDlgDDS::OffsetEdit)(h);
+       },
+       "1.5",
+       {{1291, 1.5}}},
   };
   for (const EntryCase& c : cases) {
     for (Visit v : {Visit::FocusInOut, Visit::Tab, Visit::TypeEnter, Visit::TypeFocusLoss}) {
@@ -213,6 +223,100 @@ TEST_F(EntryTest, AnUnreadableEntryGivesBackTheShownTextAndSendsNothing) {
   Key(edit, Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_EQ(edit->text(), shown);
   EXPECT_EQ(Taken(link), std::vector<Sent>{});
+}
+
+// The formatted entries of the trigger pages, the generator page and the
+// FFT panel, each built in the host.
+std::vector<std::pair<const char*, std::function<CMyEdit*(QWidget*)>>> FormattedEntries(
+    FakeModel& model, const CLanguageTable& table, std::unique_ptr<CTriggerPropSheet>& sheet) {
+  auto page = [&model, &table, &sheet](int mode) {
+    return [&model, &table, &sheet, mode](QWidget*) {
+      sheet = std::make_unique<CTriggerPropSheet>(&model, &table);
+      sheet->show();
+      QApplication::processEvents();
+      sheet->SetActivePage(mode);
+      QApplication::processEvents();
+      return sheet->Page(mode)->TimeEdit();
+    };
+  };
+  auto generator = [&model, &table](CMyEdit* (CDlgDDS::*edit)() const) {
+    return [&model, &table, edit](QWidget* h) {
+      auto* p = new CDlgDDS(&model, &table, h);
+      h->layout()->addWidget(p);
+      return (p->*edit)();
+    };
+  };
+  return {
+      {"pulse width", page(1)},
+      {"video line", page(2)},
+      {"slope time", page(3)},
+      {"generator frequency", generator(&CDlgDDS::FrequencyEdit)},
+      {"generator amplitude", generator(&CDlgDDS::AmplitudeEdit)},
+      {"generator offset", generator(&CDlgDDS::OffsetEdit)},
+      {"FFT centre",
+       [&model, &table](QWidget* h) {
+         auto* p = new CWndFFTSetup(&model, &table, h);
+         h->layout()->addWidget(p);
+         return p->CentreEdit();
+       }},
+  };
+}
+
+QString WithoutBlanks(QString s) { return s.remove(QLatin1Char(' ')); }
+
+// Delete, Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work in every formatted entry as
+// in a plain one; the filter applies to what is pasted: blanks are left out,
+// and a text with a character that cannot be typed does not go in at all.
+TEST_F(EntryTest, EditingAndClipboardKeysWorkInEveryFormattedEntry) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("probe"));
+  if (clipboard->text() != QStringLiteral("probe")) GTEST_SKIP() << "the platform keeps no clipboard";
+  model.trig[{2, F::LineNumber, 0}] = 42;
+  model.trig[{3, F::Time, 0}] = 2500;
+  model.ddsOffset[0] = 0.25;
+  for (auto& [name, open] : FormattedEntries(model, table, sheet)) {
+    SCOPED_TRACE(name);
+    sheet.reset();
+    CMyEdit* edit = open(Host());
+    ASSERT_NE(edit, nullptr);
+    if (!Activate(edit->window(), edit)) GTEST_SKIP() << "the platform gives no window the focus";
+    const QString shown = edit->text();
+    ASSERT_GE(shown.size(), 1);
+
+    // "1 us", Home, Delete, "1" gives "1 us" again.
+    Key(edit, Qt::Key_Home);
+    Key(edit, Qt::Key_Delete, QStringLiteral("\x7f"));
+    EXPECT_EQ(edit->text(), shown.mid(1));
+    TypeKeys(edit, shown.left(1));
+    EXPECT_EQ(edit->text(), shown);
+
+    Key(edit, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), shown);
+    Key(edit, Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), shown);
+    Key(edit, Qt::Key_X, QStringLiteral("\x18"), Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(clipboard->text(), shown);
+    Key(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), WithoutBlanks(shown));
+
+    // Refused: a letter that is no prefix or unit, a minus sign; nothing of
+    // them goes in. Accepted: digits with blanks around them.
+    for (const char* refused : {"abc", "-5", "5#"}) {
+      clipboard->setText(QString::fromLatin1(refused));
+      Key(edit, Qt::Key_End);
+      Key(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+      EXPECT_EQ(edit->text(), WithoutBlanks(shown)) << refused;
+    }
+    clipboard->setText(QStringLiteral(" 7 "));
+    Key(edit, Qt::Key_Home);
+    Key(edit, Qt::Key_Insert, QString(), Qt::ShiftModifier);  // the other paste key
+    EXPECT_EQ(edit->text(), QStringLiteral("7") + WithoutBlanks(shown));
+
+    Key(edit, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+    Key(edit, Qt::Key_Delete, QStringLiteral("\x7f"));
+    EXPECT_EQ(edit->text(), QString());
+  }
 }
 
 TEST(MyEditTyped, TheValueOfATextIsReadAsTyped) {

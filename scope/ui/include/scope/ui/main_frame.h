@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 
 #include <appui/language_menu.h>
 #include <appui/message_box.h>
@@ -57,6 +59,20 @@ using appui::FormatClockText;
 // dark on a light bar, light on a dark one.
 QColor ConnectionTextColor(bool connected, const QColor& background);
 
+// What a save dialog gave: the typed path and the chosen filter's text.
+struct SaveChoice {
+  QString path;
+  QString filter;
+};
+
+// The extension a save filter names ("PNG File(*.png)" gives "png"), or an
+// empty text.
+QString FilterExtension(const QString& filter);
+// A typed save path as the platform's dialog completes it: a name without an
+// extension of one of the filters gets the chosen filter's extension
+// ("shot" with "PNG File(*.png)" gives "shot.png"; "shot.jpg" stays).
+QString PathWithFilterExtension(const QString& path, const QStringList& filters, const QString& chosen);
+
 struct FrameOptions {
   // Folder of the "*.lug" files; empty: "language" beside the program.
   std::string language_folder;
@@ -77,6 +93,11 @@ struct FrameOptions {
   bool watch_usb_devices = true;
   // The wait between an instrument's arrival and the connect request.
   int hotplug_connect_delay_ms = 2500;
+  // Save dialogs (image, export, document): the title, the suggested name
+  // and the filters give the typed path and the chosen filter, nothing for
+  // Cancel. Empty: the real dialog.
+  std::function<std::optional<SaveChoice>(const QString& title, const QString& name, const QStringList& filters)>
+      save_dialog;
 };
 
 class CMainFrame : public QMainWindow, public IFrameLink {
@@ -181,6 +202,13 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   // After a document was read into the running model: the combos, the
   // command states and the view show its channels.
   void ShowOpenedDocument();
+  // A ".spj" handed to the running program: read into the bound model as a
+  // start with it reads it, so the screen, the measurements and the
+  // instrument agree: the product defaults go over what they set and, while
+  // connected, the instrument's setup is read back over the rest (nothing is
+  // sent to the instrument). A file that cannot be read is reported in a
+  // box and changes nothing. Returns whether it was read.
+  bool OpenDocument(const QString& path);
   QString DocumentPath() const { return document_path_; }
   // Saves the document (Ctrl+S), asking for a name the first time.
   bool SaveDocument();
@@ -219,6 +247,8 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void GuardToolbarWheels();
   void FitStatusPanes();
   void BuildStatusBar();
+  // The link icons in the look's colours, the current one shown.
+  void MakeLinkIcons();
   void RegisterCommands();
   // The print commands (main_frame_print.cpp).
   void RegisterPrintCommands();
@@ -235,6 +265,10 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void ToggleFullScreen();
   void OnConnect();
   void OnExportData();
+  void OnSaveImage(bool inverse);
+  // A save dialog's path, completed with the chosen filter's extension;
+  // empty for Cancel.
+  QString AskSavePath(const QString& title, const QString& name, const QStringList& filters);
   void OnMemoryDepth();
   void OnTimeMode(int mode);
   void RelabelView();

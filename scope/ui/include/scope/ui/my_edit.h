@@ -9,9 +9,12 @@
 // The rules live in MyEditRules, free of any toolkit, so they can be checked
 // as tables; CMyEdit applies them to a QLineEdit.
 //
-// Pasting is not filtered: text pasted through the context menu (or dropped)
-// goes in as it is and the rewrite on Enter or focus loss decides, which
-// restores the last valid text for anything it cannot read ("-5 ms", "abc").
+// Editing keys work as in any line edit (Delete, Backspace, Ctrl+A, Ctrl+X,
+// Ctrl+C): the filter applies to the characters typed, and to text pasted
+// (Ctrl+V, Shift+Insert, the context menu, the middle button) or dropped,
+// which goes in without its blanks when every character passes and not at
+// all otherwise. The rewrite on Enter or focus loss touches only text the
+// user changed: a visit leaves the shown text as it is.
 #pragma once
 
 #include <functional>
@@ -85,8 +88,9 @@ class CMyEdit : public QLineEdit, public MyEditRules {
 
   // Remembers the text as the last valid text and shows it.
   void SetText(const std::string& text);
-  // Rewrites the window text (see MyEditRules::NormaliseText). Text the
-  // user typed since the program last showed one is kept for TakeTyped.
+  // Rewrites the window text (see MyEditRules::NormaliseText) when the user
+  // changed it since the program last showed one; that text is kept for
+  // TakeTyped. A shown text stays as it is.
   void Normalise();
 
   // Whether the user changed the text since the program last showed one.
@@ -107,8 +111,15 @@ class CMyEdit : public QLineEdit, public MyEditRules {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
+  // Inserts pasted text through the filter (see above); false when nothing
+  // went in.
+  bool InsertFiltered(const QString& pasted);
+
   std::string shown_;                 // the text the program last showed
   std::optional<std::string> typed_;  // typed, not yet taken
   bool typed_rewritten_ = false;      // typed_ went through the rewrite

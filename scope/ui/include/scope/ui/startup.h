@@ -41,7 +41,8 @@
 // rule `ApplyTypedEntry`: only text the user typed since the last `SetText` is
 // applied, once, and its value is read from the text as typed
 // (`TakeTypedValue`), never from the rounded text the rewrite shows, so a visit
-// posts nothing; pasted text is not filtered, the rewrite decides. The
+// posts nothing; pasted text goes through the filter (without its blanks,
+// whole or not at all), the rewrite touches only changed text. The
 // serial-bus baud entry has no completer and sends a typed rate once. Toolbar
 // combos ignore the wheel unless focused, volts/div always (`GuardComboWheel`);
 // toolbar combos, the status bar's connection and clock panes and the pop-up
@@ -51,7 +52,13 @@
 // runs is handed to the running program over a per-user local socket
 // (`single_instance.h`: `$XDG_RUNTIME_DIR/brisolt-instance`, else a per-user
 // name in the temporary folder, owner-only; one bounded line; `Qt6::Network`);
-// a start without a document runs on its own. No application display name is
+// a start without a document runs on its own; the running frame reads it
+// with `CMainFrame::OpenDocument` as a start does (product defaults, then
+// the instrument's setup read back while connected). Save dialogs complete
+// a bare name with the chosen filter's extension (`AskSavePath`,
+// `FrameOptions::save_dialog` for tests). Menu groups of one choice are
+// radio groups (`CommandRegistry::MakeRadioGroup`). Message boxes carry the
+// application's name (`appui::MessageCaption`). No application display name is
 // set, so window titles are the program's own. The trigger sheet tells the
 // frame of a new Edge source (`CTriggerPropSheet::SetEdgeSourceChosen`) so the
 // toolbar combo follows. Pop-up panels (Math, FFT, Measure, generator

@@ -1,0 +1,308 @@
+// What a user meets at the bench through the frame: the files the save
+// dialogs name (the chosen type gives the extension and the image's
+// format), the help the Content command opens, disabled controls that look
+// disabled in every look, the status bar's link icon on the bar's own
+// colour, and radio marks on the menu groups of one choice.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+
+#include <appui/help.h>
+#include <testsupport/image_diff.h>
+
+#include "frame_fixture.h"
+#include "scope/ui/commands.h"
+#include "scope/ui/dialogs.h"
+#include "scope/ui/main_view.h"
+#include "scope/ui/product_model.h"
+#include "scope/ui/toolbars.h"
+
+namespace scope::ui::testing {
+
+// Stands for the desktop's handler of opened files.
+class DesktopOpenSpy : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+const QStringList kImageFilters = {QStringLiteral("Bmp File(*.bmp)"), QStringLiteral("Jpeg File(*.jpg)"),
+                                   QStringLiteral("PNG File(*.png)")};
+const QStringList kExportFilters = {QStringLiteral("Text File(*.txt)"), QStringLiteral("CSV File(*.csv)"),
+                                    QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")};
+
+// The format a file's first bytes name.
+std::string FormatOfBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "missing";
+  const QByteArray head = f.read(8);
+  if (head.startsWith("BM")) return "BMP";
+  if (head.startsWith("\xFF\xD8\xFF")) return "JPEG";
+  if (head.startsWith("\x89PNG\r\n\x1A\n")) return "PNG";
+  return "unknown";
+}
+
+class FrameFilesTest : public FrameTest {
+ protected:
+  // The frame with the real product, so the view has a picture to save,
+  // and the save dialogs answered with `typed` and the filter `chosen`.
+  void MakeWithProduct() {
+    product = CreateProductModel();
+    ASSERT_NE(product, nullptr);
+    FrameOptions o = TestOptions();
+    o.save_dialog = [this](const QString& title, const QString&,
+                           const QStringList& filters) -> std::optional<SaveChoice> {
+      titles.push_back(title.toStdString());
+      offered = filters;
+      if (typed.isEmpty()) return std::nullopt;  // Cancel
+      return SaveChoice{dir.filePath(typed), filters.value(chosen)};
+    };
+    frame = std::make_unique<CMainFrame>(o);
+    frame->SetWorkerLink(&workers);
+    frame->InitAfterShow(product.get());
+    frame->View()->resize(400, 300);
+    frame->View()->RenderNow();
+    workers.Take();
+  }
+
+  std::unique_ptr<IScopeModel> product;
+  QTemporaryDir dir;
+  QString typed;
+  int chosen = 0;
+  std::vector<std::string> titles;
+  QStringList offered;
+};
+
+TEST(SavePath, TheChosenFilterCompletesABareName) {
+  const struct {
+    const char* path;
+    int filter;
+    const char* want;
+  } cases[] = {
+      {"/d/shot", 2, "/d/shot.png"},
+      {"/d/shot", 1, "/d/shot.jpg"},
+      {"/d/shot", 0, "/d/shot.bmp"},
+      {"/d/shot.bmp", 2, "/d/shot.bmp"},
+      {"/d/shot.PNG", 0, "/d/shot.PNG"},
+      {"/d/run.2024", 2, "/d/run.2024.png"},
+      {"/d/my.dir/shot", 1, "/d/my.dir/shot.jpg"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PathWithFilterExtension(QString::fromUtf8(c.path), kImageFilters, kImageFilters[c.filter]),
+              QString::fromUtf8(c.want))
+        << c.path << " " << c.filter;
+  EXPECT_EQ(FilterExtension(QStringLiteral("Brisolt Files (*.spj)")), QStringLiteral("spj"));
+  EXPECT_EQ(FilterExtension(QStringLiteral("All")), QString());
+  // A filter without an extension leaves the name as typed.
+  EXPECT_EQ(PathWithFilterExtension(QStringLiteral("/d/x"), {QStringLiteral("All")}, QStringLiteral("All")),
+            QStringLiteral("/d/x"));
+}
+
+// The saved image's format, read from its bytes, for each chosen type with
+// and without a typed extension; the success box follows the file.
+TEST_F(FrameFilesTest, SaveAsImageWritesTheChosenTypeUnderItsExtension) {
+  MakeWithProduct();
+  const struct {
+    const char* typed;
+    int filter;
+    const char* file;
+    const char* format;
+  } cases[] = {
+      {"a", 0, "a.bmp", "BMP"},       {"b", 1, "b.jpg", "JPEG"},    {"c", 2, "c.png", "PNG"},
+      {"d.png", 0, "d.png", "PNG"},   {"e.bmp", 2, "e.bmp", "BMP"}, {"f.jpg", 2, "f.jpg", "JPEG"},
+      {"g.v2", 2, "g.v2.png", "PNG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    typed = QString::fromUtf8(c.typed);
+    chosen = c.filter;
+    messages.clear();
+    for (int id : {cmd::kSaveImageNormal, cmd::kSaveImageInverse}) {
+      QFile::remove(dir.filePath(QString::fromUtf8(c.file)));
+      ASSERT_TRUE(frame->Commands().Execute(id));
+      EXPECT_EQ(FormatOfBytes(dir.filePath(QString::fromUtf8(c.file))), c.format) << id;
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>(2, "The image saved successfully!")));
+  }
+  EXPECT_EQ(offered, kImageFilters);
+  EXPECT_EQ(titles.front(), "Save Image...");
+  // Only the named files were written.
+  EXPECT_EQ(static_cast<std::size_t>(QDir(dir.path()).entryList(QDir::Files).size()), std::size(cases));
+  // Cancel writes nothing and says nothing.
+  typed.clear();
+  messages.clear();
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(static_cast<std::size_t>(QDir(dir.path()).entryList(QDir::Files).size()), std::size(cases));
+}
+
+// Export Data names the file by the chosen type; a typed extension of one
+// of the types stays.
+TEST_F(FrameFilesTest, ExportDataTakesTheChosenFiltersExtension) {
+  MakeWithProduct();
+  const struct {
+    const char* typed;
+    int filter;
+    const char* file;
+  } cases[] = {
+      {"run", 0, "run.txt"}, {"run", 1, "run.csv"},     {"run", 2, "run.xls"},
+      {"run", 3, "run.doc"}, {"run.csv", 0, "run.csv"}, {"run.final", 1, "run.final.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.filter));
+    typed = QString::fromUtf8(c.typed);
+    chosen = c.filter;
+    ASSERT_TRUE(frame->Commands().Execute(cmd::kExportData));
+    std::vector<RecordingFrameLink::Entry> posted = workers.Take();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].target, kData);
+    EXPECT_EQ(posted[0].msg.id, ToUint(ScopeMessageId::RequestExport));
+    const std::string* path = posted[0].msg.PayloadAs<std::string>();
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(*path, dir.filePath(QString::fromUtf8(c.file)).toStdString());
+  }
+  EXPECT_EQ(offered, kExportFilters);
+  EXPECT_EQ(titles.front(), "Save Data...");
+  typed.clear();
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kExportData));
+  EXPECT_TRUE(workers.Take().empty());
+}
+
+// Content opens the help of the build tree (laid out as an install) in the
+// desktop's browser, without a message.
+TEST_F(FrameTest, ContentOpensTheProgramsHelp) {
+  Make();
+  DesktopOpenSpy desktop;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "Open");
+  messages.clear();
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kHelpContents));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  const QString path = appui::HelpFilePath(QStringLiteral("brisolt"));
+  EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+  EXPECT_TRUE(path.endsWith(QStringLiteral("/share/brisolt/help/Help-English.html"))) << path.toStdString();
+  EXPECT_EQ(desktop.opened, std::vector<QUrl>{QUrl::fromLocalFile(path)});
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// In each look the frame's disabled Math button, the disabled Average Count
+// items and the connection dialog's address field while USB is chosen look
+// different from their enabled selves.
+TEST_F(FrameTest, DisabledControlsLookDisabledInEveryLook) {
+  Make();
+  frame->show();
+  QApplication::processEvents();
+  for (int look : {210, 209, 215, 216, 217, 218}) {
+    SCOPED_TRACE(look);
+    ASSERT_TRUE(frame->Commands().Execute(look));
+    QApplication::processEvents();
+
+    QToolButton* math = frame->VerticalToolBar()->Button(cmd::kMath);
+    ASSERT_NE(math, nullptr);
+    model.math = false;
+    frame->Commands().Refresh();
+    ASSERT_FALSE(math->isEnabled());
+    const QImage math_off = math->grab().toImage();
+    const QPalette p = math->palette();
+    EXPECT_NE(p.color(QPalette::Disabled, QPalette::ButtonText), p.color(QPalette::Active, QPalette::ButtonText));
+    model.math = true;
+    frame->Commands().Refresh();
+    ASSERT_TRUE(math->isEnabled());
+    EXPECT_GT(testsupport::DifferingPixels(math_off, math->grab().toImage()), 10)
+        << "the disabled Math button looks enabled";
+
+    model.acquire = 0;
+    frame->Commands().Refresh();
+    QAction* average = frame->Commands().Action(cmd::kAverageCount0);
+    ASSERT_FALSE(average->isEnabled());
+    const QPalette menu = QApplication::palette("QMenu");
+    EXPECT_NE(menu.color(QPalette::Disabled, QPalette::ButtonText), menu.color(QPalette::Active, QPalette::ButtonText));
+    EXPECT_NE(menu.color(QPalette::Disabled, QPalette::WindowText), menu.color(QPalette::Active, QPalette::WindowText));
+
+    int type = 0;
+    std::string address = "127.0.0.1";
+    CDlgCommunicationType dlg(&type, &address, nullptr, frame.get());
+    dlg.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(dlg.AddressEdit()->isEnabled());
+    const QImage address_off = dlg.AddressEdit()->grab().toImage();
+    dlg.Radio(1)->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(dlg.AddressEdit()->isEnabled());
+    EXPECT_GT(testsupport::DifferingPixels(address_off, dlg.AddressEdit()->grab().toImage()), 10)
+        << "the disabled address field looks enabled";
+  }
+  frame->Commands().Execute(210);
+}
+
+// The link icon stands on the status bar's own colour in every look.
+TEST_F(FrameTest, TheLinkIconIsTransparentAroundItsPicture) {
+  Make();
+  for (bool on : {false, true}) {
+    model.connected = on;
+    frame->UpdateConnectionStatus();
+    auto* pane = frame->statusBar()->findChild<QLabel*>(QStringLiteral("pane101"));
+    ASSERT_NE(pane, nullptr);
+    const QImage icon = pane->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    for (QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)})
+      EXPECT_EQ(qAlpha(icon.pixel(corner)), 0) << on << " " << corner.x() << "," << corner.y();
+    int opaque = 0;
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x) opaque += qAlpha(icon.pixel(x, y)) == 255;
+    EXPECT_GT(opaque, 20) << "the rings are drawn";
+  }
+}
+
+// The look, time-mode, acquire-mode, source and average-count items are
+// each one exclusive group (radio marks); the channel and display items
+// keep their check marks.
+TEST_F(FrameTest, MenuGroupsOfOneChoiceCarryRadioMarks) {
+  Make();
+  CommandRegistry& r = frame->Commands();
+  const std::vector<std::vector<int>> groups = {
+      {210, 209, 215, 216, 217, 218},
+      {cmd::kTimeModeYT, cmd::kTimeModeXY},
+      {cmd::kAcquireMode0, cmd::kAcquireMode0 + 1, cmd::kAcquireMode0 + 2, cmd::kAcquireMode0 + 3},
+      {cmd::kXSource0, cmd::kXSource0 + 1, cmd::kXSource0 + 2, cmd::kXSource0 + 3},
+      {cmd::kYSource0, cmd::kYSource0 + 1, cmd::kYSource0 + 2, cmd::kYSource0 + 3},
+      {cmd::kAverageCount0, cmd::kAverageCount0 + 1, cmd::kAverageCount0 + 2, cmd::kAverageCount0 + 3,
+       cmd::kAverageCount0 + 4, cmd::kAverageCount0 + 5},
+  };
+  for (const std::vector<int>& ids : groups) {
+    QActionGroup* group = r.Action(ids.front())->actionGroup();
+    ASSERT_NE(group, nullptr) << ids.front();
+    EXPECT_TRUE(group->isExclusive()) << ids.front();
+    EXPECT_EQ(group->actions().size(), static_cast<qsizetype>(ids.size())) << ids.front();
+    for (int id : ids) EXPECT_EQ(r.Action(id)->actionGroup(), group) << id;
+  }
+  EXPECT_EQ(r.Action(cmd::kChannelOn[0])->actionGroup(), nullptr);
+  // The model decides the mark.
+  model.acquire = 2;
+  r.Refresh();
+  EXPECT_TRUE(r.Action(cmd::kAcquireMode0 + 2)->isChecked());
+  EXPECT_FALSE(r.Action(cmd::kAcquireMode0)->isChecked());
+}
+
+}  // namespace
+}  // namespace scope::ui::testing
+
+#include "test_frame_files.moc"
