@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 namespace appui {
@@ -22,6 +24,17 @@ extern "C" void OnTerminationSignal(int signal_number) {
   // A full pipe already holds a close request: losing this byte loses nothing.
   [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
   errno = saved;
+}
+
+// A kill or a session's end does not wait for someone to answer a box:
+// every box up is rejected, innermost first, so the loops below the
+// window's close return and the close that waits for them goes ahead.
+void RejectOpenBoxes() {
+  for (int guard = 0; guard < 32; ++guard) {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    box->reject();
+  }
 }
 
 }  // namespace
@@ -75,6 +88,7 @@ void TerminationSignals::OnReadable() {
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
       ++received_;
+      RejectOpenBoxes();
       // The window's own close: its handler decides when the program ends.
       if (QWidget* w = window_.data())
         w->close();

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <appui/close_signals.h>
@@ -101,6 +103,31 @@ TEST(TerminationSignals, SigtermAndSigintCloseTheWindow) {
   ASSERT_EQ(::raise(SIGTERM), 0);
   EXPECT_TRUE(WaitFor([&] { return window.closes == 1; }));
   EXPECT_TRUE(window.isVisible());
+  appui::CloseOnTerminationSignals(nullptr);
+}
+
+// A signal that comes while a box waits for an answer takes the box down
+// (nobody may be there to answer it) and then closes the window.
+TEST(TerminationSignals, ABoxUpIsTakenDownAndTheWindowCloses) {
+  ClosingWindow window;
+  window.show();
+  ASSERT_TRUE(appui::CloseOnTerminationSignals(&window));
+  auto& watcher = appui::TerminationSignals::Instance();
+  if (!watcher.Handles(SIGTERM)) GTEST_SKIP() << "this process was started with SIGTERM ignored";
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Brisolt"), QStringLiteral("The device is not connected!"),
+                  QMessageBox::Ok, &window);
+  bool raised = false;
+  QTimer::singleShot(50, &window, [&] { raised = ::raise(SIGTERM) == 0; });
+  // A box nobody answers: a second timer stands in for a user who never comes.
+  QTimer::singleShot(5000, &box, [&box] { box.done(QMessageBox::Ok); });
+  QElapsedTimer t;
+  t.start();
+  const int answer = box.exec();
+  EXPECT_TRUE(raised);
+  EXPECT_LT(t.elapsed(), 2000) << "the box waited for an answer";
+  EXPECT_NE(answer, QMessageBox::Ok);
+  EXPECT_TRUE(WaitFor([&] { return window.closes == 1; }));
+  EXPECT_FALSE(window.isVisible());
   appui::CloseOnTerminationSignals(nullptr);
 }
 
