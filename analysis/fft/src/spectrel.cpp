@@ -46,6 +46,15 @@
 
 namespace {
 
+// The butterfly loops also come in a variant for wider vector units, picked
+// at run time. Contraction stays off there too (no fused multiply-add), so
+// every lane computes what the plain loop computes, bit for bit.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("avx2", "default")))
+#else
+#define SPECTREL_WIDE_VARIANTS
+#endif
+
 // Window coefficients w[0..n-1], n >= 2; any window above 5 is rectangular.
 void BuildWindow(uint32_t n, uint16_t window, double* w) {
   const double a = 8.0 * std::atan(1.0) / static_cast<double>(n - 1);
@@ -112,7 +121,7 @@ uint32_t BitReverse(uint32_t index, int bits) {
 }
 
 // One run of butterflies a = a + b, b = (a - b) * t over `count` pairs.
-void Butterflies(double* __restrict ar, double* __restrict ai, double* __restrict br, double* __restrict bi,
+SPECTREL_WIDE_VARIANTS void Butterflies(double* __restrict ar, double* __restrict ai, double* __restrict br, double* __restrict bi,
                  const double* __restrict tr, const double* __restrict ti, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     const double a_r = ar[k], a_i = ai[k], b_r = br[k], b_i = bi[k];
@@ -144,7 +153,7 @@ inline Quad TwoStageKernel(const Quad& x, double a0r, double a0i, double a1r, do
 }
 
 // Two stages in one pass over a block of span 4q, pj = block + j q + k.
-void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r, double* __restrict p1i,
+SPECTREL_WIDE_VARIANTS void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r, double* __restrict p1i,
                double* __restrict p2r, double* __restrict p2i, double* __restrict p3r, double* __restrict p3i,
                const double* __restrict a0r, const double* __restrict a0i, const double* __restrict a1r,
                const double* __restrict a1i, const double* __restrict b_r, const double* __restrict b_i,
