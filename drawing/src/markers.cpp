@@ -1,5 +1,6 @@
 // Pentagon markers, marker text and the rounding rule.
 #include "draw_common.h"
+#include "platform/cdc.h"
 #include "platform/gdi_bits.h"
 
 namespace dravelin {
@@ -50,16 +51,8 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawBottomPentagon(HDC hdc, int32_t x, int
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawDefineText(HDC hdc, int16_t height, const wchar_t* face, int32_t bkMode,
                                                      const wchar_t* text, int32_t length, int32_t x, int32_t y) {
   if (!DcIsValid(hdc)) return FALSE;
-  LOGFONTW lf{};
-  lf.lfHeight = height;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = ANSI_CHARSET;
-  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
-  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-  lf.lfQuality = DEFAULT_QUALITY;
-  lf.lfPitchAndFamily = FF_SWISS | DEFAULT_PITCH;
-  if (face != nullptr)
-    for (int i = 0; i < LF_FACESIZE - 1 && face[i] != 0; ++i) lf.lfFaceName[i] = face[i];
+  // Default precisions and quality (all 0), ANSI characters, swiss family.
+  const LOGFONTW lf = CFont::MakeLogFont(height, face, ANSI_CHARSET);
   // The same few labels on every frame: their font is made once.
   HFONT font = GdiSharedFont(&lf);
   if (font == nullptr) font = CreateFontIndirectW(&lf);
