@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/gdi_bits.h"
 
 namespace {
@@ -80,30 +76,10 @@ bool TransparentBltSameSize(HDC dest, int x, int y, int width, int height, HDC s
   for (int64_t row = top; row < bottom; ++row) {
     uint32_t* __restrict out = d.bits + row * (d.stride / 4) + left;
     const uint32_t* __restrict in = s.bits + (row - y) * (s.stride / 4) + (left - x);
-    int64_t k = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time: a black source pixel leaves the destination as
-    // it is, so four black ones need no destination read or write at all,
-    // and four coloured ones are a plain copy.
-    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 4 <= n; k += 4) {
-      const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
-      const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(sp, rgb), zero);
-      const int kept = _mm_movemask_epi8(keep);
-      if (kept == 0xFFFF) continue;
-      __m128i* const dst = reinterpret_cast<__m128i*>(out + k);
-      if (kept == 0) {
-        _mm_storeu_si128(dst, sp);
-        continue;
-      }
-      const __m128i dp = _mm_loadu_si128(dst);
-      _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(keep, dp), _mm_andnot_si128(keep, sp)));
-    }
-#endif
-    for (; k < n; ++k) {
+    for (int64_t k = 0; k < n; ++k) {
       const uint32_t sp = in[k];
-      if ((sp & 0x00FFFFFFu) != 0) out[k] = sp;  // black keeps the destination
+      const uint32_t keep = (sp & 0x00FFFFFFu) == 0 ? 0xFFFFFFFFu : 0u;
+      out[k] = (out[k] & keep) | (sp & ~keep);
     }
   }
   return true;
