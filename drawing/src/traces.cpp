@@ -212,21 +212,23 @@ std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, doub
     for (size_t i = 0; i < n; ++i) levels[i] = static_cast<uint8_t>(LevelOf(s[i], volts, zero));
     return levels;
   }
-  // Four running extremes, so that the compares do not wait on each other.
-  int32_t lo[4] = {s[0], s[0], s[0], s[0]}, hi[4] = {s[0], s[0], s[0], s[0]};
+  // Two running extremes each, in registers, so that the compares do not
+  // wait on each other.
+  int32_t lo0 = s[0], lo1 = s[0], hi0 = s[0], hi1 = s[0];
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    for (size_t j = 0; j < 4; ++j) {
-      lo[j] = std::min<int32_t>(lo[j], s[i + j]);
-      hi[j] = std::max<int32_t>(hi[j], s[i + j]);
-    }
+  for (; i + 2 <= n; i += 2) {
+    const int32_t a = s[i], b = s[i + 1];
+    lo0 = a < lo0 ? a : lo0;
+    hi0 = a > hi0 ? a : hi0;
+    lo1 = b < lo1 ? b : lo1;
+    hi1 = b > hi1 ? b : hi1;
   }
-  for (; i < n; ++i) {
-    lo[0] = std::min<int32_t>(lo[0], s[i]);
-    hi[0] = std::max<int32_t>(hi[0], s[i]);
+  if (i < n) {
+    lo0 = std::min<int32_t>(lo0, s[i]);
+    hi0 = std::max<int32_t>(hi0, s[i]);
   }
-  const int32_t low = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-  const int32_t high = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  const int32_t low = std::min(lo0, lo1);
+  const int32_t high = std::max(hi0, hi1);
   const LevelTable table(low, high, volts, zero);
   const uint8_t* const level = table.Data();
   uint8_t* const out = levels.data();
