@@ -121,8 +121,9 @@ uint32_t BitReverse(uint32_t index, int bits) {
 }
 
 // One run of butterflies a = a + b, b = (a - b) * t over `count` pairs.
-SPECTREL_WIDE_VARIANTS void Butterflies(double* __restrict ar, double* __restrict ai, double* __restrict br, double* __restrict bi,
-                 const double* __restrict tr, const double* __restrict ti, std::size_t count) {
+SPECTREL_WIDE_VARIANTS void Butterflies(double* __restrict ar, double* __restrict ai, double* __restrict br,
+                                        double* __restrict bi, const double* __restrict tr, const double* __restrict ti,
+                                        std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     const double a_r = ar[k], a_i = ai[k], b_r = br[k], b_i = bi[k];
     ar[k] = a_r + b_r;
@@ -153,11 +154,12 @@ inline Quad TwoStageKernel(const Quad& x, double a0r, double a0i, double a1r, do
 }
 
 // Two stages in one pass over a block of span 4q, pj = block + j q + k.
-SPECTREL_WIDE_VARIANTS void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r, double* __restrict p1i,
-               double* __restrict p2r, double* __restrict p2i, double* __restrict p3r, double* __restrict p3i,
-               const double* __restrict a0r, const double* __restrict a0i, const double* __restrict a1r,
-               const double* __restrict a1i, const double* __restrict b_r, const double* __restrict b_i,
-               std::size_t q) {
+SPECTREL_WIDE_VARIANTS void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r,
+                                      double* __restrict p1i, double* __restrict p2r, double* __restrict p2i,
+                                      double* __restrict p3r, double* __restrict p3i, const double* __restrict a0r,
+                                      const double* __restrict a0i, const double* __restrict a1r,
+                                      const double* __restrict a1i, const double* __restrict b_r,
+                                      const double* __restrict b_i, std::size_t q) {
   for (std::size_t k = 0; k < q; ++k) {
     const Quad y = TwoStageKernel(Quad{p0r[k], p0i[k], p1r[k], p1i[k], p2r[k], p2i[k], p3r[k], p3i[k]}, a0r[k], a0i[k],
                                   a1r[k], a1i[k], b_r[k], b_i[k]);
