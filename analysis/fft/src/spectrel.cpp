@@ -48,8 +48,11 @@ namespace {
 
 // The butterfly loops also come in a variant for wider vector units, picked
 // at run time. Contraction stays off there too (no fused multiply-add), so
-// every lane computes what the plain loop computes, bit for bit.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// every lane computes what the plain loop computes, bit for bit. Sanitizer
+// builds keep the plain loops alone: the run-time choice is made while the
+// library is relocated, before a sanitizer's runtime is ready for it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("avx2", "default")))
 #else
 #define SPECTREL_WIDE_VARIANTS
