@@ -1,9 +1,13 @@
 // Trace drawing and trace-bitmap composition against a memcpy of the pixels
 // they cover, measured in the same run.  Each benchmark reports
-// ratio_to_memcpy (its time over one memcpy of the area or frame).
+// ratio_to_memcpy (its time over one memcpy of the area or frame) and its
+// goal as goal_ratio_max; a line per benchmark after the run prints both:
+// the 64000-sample trace at most 4x a memcpy of its 1000 x 256 area, the
+// transparent frame composition at most 1.5x a memcpy of the frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,6 +20,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr double kTraceGoal = 4.0;
+constexpr double kBlitGoal = 1.5;
+double g_traceRatio = 0.0;
+double g_blitRatio = 0.0;
 
 // Nanoseconds of one memcpy of `bytes`, the best of several batches.
 double MemcpyNanos(size_t bytes) {
@@ -55,7 +64,9 @@ void BM_WaveInYT64000(benchmark::State& state) {
   }
   const double per = total / static_cast<double>(state.iterations());
   state.counters["ratio_to_memcpy"] = per / ref;
+  state.counters["goal_ratio_max"] = kTraceGoal;
   state.counters["memcpy_ns"] = ref;
+  g_traceRatio = per / ref;
   state.counters["samples_per_s"] =
       benchmark::Counter(64000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   DeleteDC(hdc);
@@ -80,7 +91,9 @@ void BM_TransparentStretchBltFrame(benchmark::State& state) {
   }
   const double per = total / static_cast<double>(state.iterations());
   state.counters["ratio_to_memcpy"] = per / ref;
+  state.counters["goal_ratio_max"] = kBlitGoal;
   state.counters["memcpy_ns"] = ref;
+  g_blitRatio = per / ref;
   DeleteDC(src);
   DeleteDC(dst);
 }
@@ -88,4 +101,16 @@ BENCHMARK(BM_TransparentStretchBltFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_traceRatio > 0)
+    std::printf("VXDrawWaveInYT 64000 samples: %.2fx a memcpy of its 1000 x 256 area (goal: at most %.1fx)\n",
+                g_traceRatio, kTraceGoal);
+  if (g_blitRatio > 0)
+    std::printf("TransparentStretchBlt 1920 x 1080: %.2fx a memcpy of the frame (goal: at most %.1fx)\n", g_blitRatio,
+                kBlitGoal);
+  return 0;
+}

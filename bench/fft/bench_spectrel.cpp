@@ -1,28 +1,36 @@
 // dsoVXFFT against FFTW on the same real input, magnitude spectrum out.
 //
-// The FFTW side: a real-to-complex plan made once (FFTW_MEASURE), then per
-// iteration the input times a precomputed window, the transform and the
-// n/2 magnitudes normalised like dsoVXFFT. dsoVXFFT finds its window and
+// The FFTW side: a real-to-complex plan made once (FFTW_MEASURE up to 2^20
+// samples, FFTW_ESTIMATE above, where measuring would take minutes), then
+// per call the input times a precomputed window, the transform and the n/2
+// magnitudes normalised like dsoVXFFT. dsoVXFFT finds its window and
 // twiddles in its own cache after the first call of a size and window.
-// BM_FFTW_OwnWindow also builds its window on every call, with the same
-// cosine evaluations, as dsoVXFFT would without its cache.
-// Every window code the export knows runs (0 rectangular to 5 flat top).
-// After the run a line per size and window prints the time ratios; the
-// goal is at most 3x BM_FFTW.
+//
+// The two are timed call by call, alternating (one dsoVXFFT, one FFTW, ...),
+// so a change in machine load moves both sides alike; each case reports the
+// median time of either side and their ratio. BM_Pair covers 2048, 8192 and
+// 65536 samples under every window code the export knows (0 rectangular to
+// 5 flat top); BM_Sweep the powers of two from 4096 to 16M under the Hanning
+// window, reported per n log2 n. After the run one line per case prints
+// the ratio beside the goal: at most 1.25x FFTW at every size, and the time
+// per n log2 n flat over the sweep.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "spectrel/spectrel.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kGoalRatio = 1.25;
 
 std::vector<double> Input(uint32_t n) {
   std::mt19937 gen(n);
@@ -63,103 +71,133 @@ std::vector<double> Window(uint32_t n, int window) {
   return w;
 }
 
-void BM_Spectrel(benchmark::State& state) {
-  const uint32_t n = static_cast<uint32_t>(state.range(0));
-  const uint16_t window = static_cast<uint16_t>(state.range(1));
-  const std::vector<double> x = Input(n);
-  std::vector<double> out(n / 2);
-  for (auto _ : state) {
-    dsoVXFFT(x.data(), n, window, out.data(), 0);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
-void FFTW(benchmark::State& state, bool own_window) {
-  const uint32_t n = static_cast<uint32_t>(state.range(0));
-  const int window = static_cast<int>(state.range(1));
-  const std::vector<double> x = Input(n);
-  std::vector<double> w = Window(n, window);
-  double sum = 0.0;
-  for (double v : w) sum += v;
-  double g = sum / 2.0;
-  double* in = fftw_alloc_real(n);
-  fftw_complex* bins = fftw_alloc_complex(n / 2 + 1);
-  fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, bins, FFTW_MEASURE);
-  std::vector<double> out(n / 2);
-  for (auto _ : state) {
-    if (own_window) {
-      w = Window(n, window);
-      sum = 0.0;
-      for (double v : w) sum += v;
-      g = sum / 2.0;
-    }
-    for (uint32_t i = 0; i < n; ++i) in[i] = x[i] * w[i];
-    fftw_execute(plan);
-    for (uint32_t k = 0; k < n / 2; ++k) out[k] = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]) / g;
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  fftw_destroy_plan(plan);
-  fftw_free(bins);
-  fftw_free(in);
-}
+struct Result {
+  uint32_t n = 0;
+  int window = 0;
+  double spectrel_ns = 0.0;
+  double fftw_ns = 0.0;
+  bool sweep = false;
+};
+std::vector<Result> g_results;
 
-void BM_FFTW(benchmark::State& state) { FFTW(state, false); }
-void BM_FFTW_OwnWindow(benchmark::State& state) { FFTW(state, true); }
-
-// Each case runs right after its references, so a change in machine load
-// during the run skews the ratios as little as possible.
-void RegisterAll() {
-  for (int64_t n : {2048, 8192, 65536}) {
-    for (int64_t window : {0, 1, 2, 3, 4, 5}) {
-      benchmark::RegisterBenchmark("BM_FFTW", BM_FFTW)->Args({n, window});
-      benchmark::RegisterBenchmark("BM_FFTW_OwnWindow", BM_FFTW_OwnWindow)->Args({n, window});
-      benchmark::RegisterBenchmark("BM_Spectrel", BM_Spectrel)->Args({n, window});
-    }
-  }
-}
-
-// Console output as usual, plus the per-run times for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
+// FFTW with its plan and buffers made once.
+class FftwSide {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median stands for the benchmark.
-    for (const Run& r : runs) {
-      const std::string name = r.run_name.str();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        if (!times_.count(name)) order_.push_back(name);
-        times_[name] = r.GetAdjustedRealTime();
-        medians_[name] = true;
-      } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_[name]) {
-        if (!times_.count(name)) order_.push_back(name);
-        times_[name] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+  FftwSide(const std::vector<double>& x, int window) : x_(x), w_(Window(static_cast<uint32_t>(x.size()), window)) {
+    const auto n = static_cast<uint32_t>(x.size());
+    double sum = 0.0;
+    for (double v : w_) sum += v;
+    g_ = sum / 2.0;
+    in_ = fftw_alloc_real(n);
+    bins_ = fftw_alloc_complex(n / 2 + 1);
+    plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), in_, bins_, n <= (1u << 20) ? FFTW_MEASURE : FFTW_ESTIMATE);
+    out_.resize(n / 2);
   }
-  void PrintRatios() const {
-    for (const std::string& name : order_) {
-      if (name.rfind("BM_Spectrel/", 0) != 0) continue;
-      const double t = times_.at(name);
-      const std::string args = name.substr(std::string("BM_Spectrel/").size());
-      const auto ref = times_.find("BM_FFTW/" + args);
-      const auto own = times_.find("BM_FFTW_OwnWindow/" + args);
-      if (ref == times_.end() || ref->second <= 0.0) continue;
-      std::printf("ratio dsoVXFFT / FFTW  n/window %-10s %6.2fx", args.c_str(), t / ref->second);
-      if (own != times_.end() && own->second > 0.0) {
-        std::printf("   (FFTW building its window per call: %.2fx)", t / own->second);
-      }
-      std::printf("\n");
-    }
+  ~FftwSide() {
+    fftw_destroy_plan(plan_);
+    fftw_free(bins_);
+    fftw_free(in_);
+  }
+  FftwSide(const FftwSide&) = delete;
+  FftwSide& operator=(const FftwSide&) = delete;
+
+  void Call() {
+    const std::size_t n = x_.size();
+    for (std::size_t i = 0; i < n; ++i) in_[i] = x_[i] * w_[i];
+    fftw_execute(plan_);
+    for (std::size_t k = 0; k < n / 2; ++k)
+      out_[k] = std::sqrt(bins_[k][0] * bins_[k][0] + bins_[k][1] * bins_[k][1]) / g_;
+    benchmark::DoNotOptimize(out_.data());
+    benchmark::ClobberMemory();
   }
 
  private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-  std::vector<std::string> order_;
+  const std::vector<double>& x_;
+  std::vector<double> w_;
+  double g_ = 1.0;
+  double* in_ = nullptr;
+  fftw_complex* bins_ = nullptr;
+  fftw_plan plan_ = nullptr;
+  std::vector<double> out_;
 };
+
+double Nanos(Clock::time_point t0) { return std::chrono::duration<double, std::nano>(Clock::now() - t0).count(); }
+
+// One iteration = one dsoVXFFT call and one FFTW call, in turn.
+void Alternate(benchmark::State& state, bool sweep) {
+  const auto n = static_cast<uint32_t>(state.range(0));
+  const auto window = static_cast<uint16_t>(state.range(1));
+  const std::vector<double> x = Input(n);
+  std::vector<double> out(n / 2);
+  FftwSide fftw(x, window);
+  dsoVXFFT(x.data(), n, window, out.data(), 0);  // the tables of this size in place
+  fftw.Call();
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    dsoVXFFT(x.data(), n, window, out.data(), 0);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    ours.push_back(Nanos(t0));
+    t0 = Clock::now();
+    fftw.Call();
+    theirs.push_back(Nanos(t0));
+  }
+  Result r;
+  r.n = n;
+  r.window = window;
+  r.spectrel_ns = Median(ours);
+  r.fftw_ns = Median(theirs);
+  r.sweep = sweep;
+  const double nlogn = static_cast<double>(n) * std::log2(static_cast<double>(n));
+  state.counters["spectrel_ns"] = r.spectrel_ns;
+  state.counters["fftw_ns"] = r.fftw_ns;
+  state.counters["ratio_to_fftw"] = r.fftw_ns > 0 ? r.spectrel_ns / r.fftw_ns : 0.0;
+  state.counters["ns_per_nlogn"] = r.spectrel_ns / nlogn;
+  // The library runs a case more than once while it settles its iteration
+  // count; the last run is the one it reports.
+  for (Result& old : g_results) {
+    if (old.n == r.n && old.window == r.window && old.sweep == r.sweep) {
+      old = r;
+      return;
+    }
+  }
+  g_results.push_back(r);
+}
+
+void BM_Pair(benchmark::State& state) { Alternate(state, false); }
+void BM_Sweep(benchmark::State& state) { Alternate(state, true); }
+
+void RegisterAll() {
+  for (int64_t n : {2048, 8192, 65536}) {
+    for (int64_t window : {0, 1, 2, 3, 4, 5}) {
+      benchmark::RegisterBenchmark("BM_Pair", BM_Pair)->Args({n, window})->MinTime(0.3);
+    }
+  }
+  for (int s = 12; s <= 24; ++s) {
+    auto* b = benchmark::RegisterBenchmark("BM_Sweep", BM_Sweep)->Args({int64_t{1} << s, 1});
+    if (s >= 21) {
+      b->Iterations(s >= 23 ? 3 : 6);
+    } else {
+      b->MinTime(0.3);
+    }
+  }
+}
+
+void PrintSummary() {
+  for (const Result& r : g_results) {
+    const double ratio = r.fftw_ns > 0 ? r.spectrel_ns / r.fftw_ns : 0.0;
+    const double nlogn = static_cast<double>(r.n) * std::log2(static_cast<double>(r.n));
+    std::printf("dsoVXFFT / FFTW  n %-9u window %d  %6.2fx (goal: at most %.2fx)  %.3f ns per n log2 n%s\n", r.n,
+                r.window, ratio, kGoalRatio, r.spectrel_ns / nlogn, r.sweep ? "  (goal: flat over the sweep)" : "");
+  }
+}
 
 }  // namespace
 
@@ -167,9 +205,8 @@ int main(int argc, char** argv) {
   RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,6 @@
 // CProduct::Draw of a 1920 x 1080 screen with CH1-CH4 and L1-L4 on and
 // carrying records, the math FFT on and twenty measurements shown, against
-// one memcpy of the frame's pixels in the same run. Goal: at most 8x. The
+// one memcpy of the frame's pixels in the same run. Goal: at most 3x. The
 // case reports its ratio as the counter "x_memcpy" and a final line.
 #include <benchmark/benchmark.h>
 
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("CProduct::Draw 1920x1080: median %.3f ms, %.2f x one memcpy of the frame (%.3f ms) (goal: at most 8x)\n",
+  std::printf("CProduct::Draw 1920x1080: median %.3f ms, %.2f x one memcpy of the frame (%.3f ms) (goal: at most 3x)\n",
               g_medianDraw * 1e3, g_medianCopy > 0 ? g_medianDraw / g_medianCopy : 0.0, g_medianCopy * 1e3);
   if (g_medianCopy > 0)
     std::printf("  of which without the eight channel traces: %.3f ms, %.2f x\n", g_withoutTraces * 1e3,

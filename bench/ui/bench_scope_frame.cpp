@@ -32,7 +32,8 @@
 // the product's transfer of a turn (ReadWaveform: parsing and records,
 // pauses not slept); BM_Install, the data thread's SetWaveforms of one set.
 //
-// The program ends with one summary line. It runs for about 10 s.
+// The program ends with one summary line, the median latency beside its
+// goal (at most 1.5 ms). It runs for about 10 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -627,7 +628,8 @@ int main(int argc, char** argv) {
     const double ofProtocol = s.pacedTurnsPerS > 0 ? 100.0 * s.setsPerS / s.pacedTurnsPerS : 0.0;
     const double xMemcpy = s.memcpyMs > 0 ? s.repaintMs / s.memcpyMs : 0.0;
     std::printf(
-        "scope frame, 4 channels, %dx%d: latency median %.2f ms, p90 %.2f ms; %.1f frames/s, %.1f sets/s "
+        "scope frame, 4 channels, %dx%d: latency median %.2f ms (goal: at most 1.50 ms), p90 %.2f ms; %.1f frames/s, "
+        "%.1f sets/s "
         "(%.0f%% of the protocol's %.1f turns/s with its %.0f ms of pauses; without them protocol %.0f, "
         "product transfer %.0f turns/s); arrival->installed %.2f ms (install alone %.3f), installed->paint %.2f ms, "
         "paint %.2f ms; repaint %.2f ms = %.1fx memcpy (draw %.2f, blit %.3f, memcpy %.3f)\n",

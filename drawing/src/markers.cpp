@@ -1,5 +1,7 @@
 // Pentagon markers, marker text and the rounding rule.
 #include "draw_common.h"
+#include "platform/cdc.h"
+#include "platform/gdi_bits.h"
 
 namespace dravelin {
 
@@ -49,8 +51,11 @@ extern "C" DRAVELIN_API BOOL WINAPI VXDrawBottomPentagon(HDC hdc, int32_t x, int
 extern "C" DRAVELIN_API BOOL WINAPI VXDrawDefineText(HDC hdc, int16_t height, const wchar_t* face, int32_t bkMode,
                                                      const wchar_t* text, int32_t length, int32_t x, int32_t y) {
   if (!DcIsValid(hdc)) return FALSE;
-  HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | DEFAULT_PITCH, face);
+  // Default precisions and quality (all 0), ANSI characters, swiss family.
+  const LOGFONTW lf = CFont::MakeLogFont(height, face, ANSI_CHARSET);
+  // The same few labels on every frame: their font is made once.
+  HFONT font = GdiSharedFont(&lf);
+  if (font == nullptr) font = CreateFontIndirectW(&lf);
   Selected selected(hdc, font);
   int oldMode = SetBkMode(hdc, bkMode);
   // Never read past the string's terminator, whatever length the caller gives.

@@ -165,9 +165,74 @@ void PointTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
   pen.Release();
 }
 
+// The level of every sample value from lo to hi. LevelOf is monotonic in
+// the sample (one division by the same divisor and one addition, each
+// correctly rounded, keep the order; the limits keep it too), so a range
+// whose ends share a level has that level throughout: halving the range
+// finds every step between levels with a few thousand divisions at most.
+class LevelTable {
+ public:
+  LevelTable(int32_t lo, int32_t hi, double volts, unsigned zero)
+      : lo_(lo), volts_(volts), zero_(zero), level_(static_cast<size_t>(hi - lo) + 1) {
+    Fill(lo, hi, Level(lo), Level(hi));
+  }
+  // The level of sample value lo .. hi at Data()[value - lo].
+  const uint8_t* Data() const { return level_.data(); }
+
+ private:
+  uint8_t Level(int32_t sample) const {
+    return static_cast<uint8_t>(LevelOf(static_cast<int16_t>(sample), volts_, zero_));
+  }
+  // Levels of a..b given those of its ends.
+  void Fill(int32_t a, int32_t b, uint8_t la, uint8_t lb) {
+    if (la == lb) {
+      std::fill(level_.begin() + (a - lo_), level_.begin() + (b - lo_) + 1, la);
+      return;
+    }
+    level_[static_cast<size_t>(a - lo_)] = la;
+    level_[static_cast<size_t>(b - lo_)] = lb;
+    if (b - a <= 1) return;
+    const int32_t m = a + (b - a) / 2;
+    const uint8_t lm = Level(m);
+    Fill(a, m, la, lm);
+    Fill(m, b, lm, lb);
+  }
+
+  int32_t lo_;
+  double volts_;
+  unsigned zero_;
+  std::vector<uint8_t> level_;
+};
+
 std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, double volts, unsigned zero) {
   std::vector<uint8_t> levels(n);
-  for (size_t i = 0; i < n; ++i) levels[i] = static_cast<uint8_t>(LevelOf(samples[first + i], volts, zero));
+  const int16_t* const s = samples + first;
+  // Few samples: one division each costs less than the table.
+  if (n < 1024) {
+    for (size_t i = 0; i < n; ++i) levels[i] = static_cast<uint8_t>(LevelOf(s[i], volts, zero));
+    return levels;
+  }
+  // Two running extremes each, in registers, so that the compares do not
+  // wait on each other.
+  int32_t lo0 = s[0], lo1 = s[0], hi0 = s[0], hi1 = s[0];
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const int32_t a = s[i], b = s[i + 1];
+    lo0 = a < lo0 ? a : lo0;
+    hi0 = a > hi0 ? a : hi0;
+    lo1 = b < lo1 ? b : lo1;
+    hi1 = b > hi1 ? b : hi1;
+  }
+  if (i < n) {
+    lo0 = std::min<int32_t>(lo0, s[i]);
+    hi0 = std::max<int32_t>(hi0, s[i]);
+  }
+  const int32_t low = std::min(lo0, lo1);
+  const int32_t high = std::max(hi0, hi1);
+  const LevelTable table(low, high, volts, zero);
+  const uint8_t* const level = table.Data();
+  uint8_t* const out = levels.data();
+  for (size_t k = 0; k < n; ++k) out[k] = level[s[k] - low];
   return levels;
 }
 

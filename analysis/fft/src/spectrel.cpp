@@ -19,10 +19,14 @@
 // each call on cosines. Cached tables are immutable and handed out as
 // reference-counted snapshots under a mutex, so concurrent calls stay safe;
 // they are built by the very arithmetic a call without them would use, so
-// no result depends on what the cache holds. The cache is bounded: tables
-// above 8 MB are built for the call alone, and each of the two caches
-// (windows, transform plans) keeps at most 8 tables and 16 MB, dropping the
-// least recently used.
+// no result depends on what the cache holds. The cache is bounded: each of
+// the two caches (windows, transform plans) keeps at most 8 tables of up to
+// 8 MB within 16 MB, dropping the least recently used, and one larger table
+// (the most recent, up to 272 MB: a transform of 2^24 samples); larger
+// tables are built for the call alone. The bit reversal is computed as the
+// magnitudes are read, so a plan holds only twiddles (16 bytes a sample).
+// The work array of the largest recent call (up to 256 MB) is kept for the
+// next call too: a fresh one would pay its page faults again every time.
 #include "spectrel/spectrel.h"
 
 #include <array>
@@ -41,6 +45,18 @@
 #endif
 
 namespace {
+
+// The butterfly loops also come in a variant for wider vector units, picked
+// at run time. Contraction stays off there too (no fused multiply-add), so
+// every lane computes what the plain loop computes, bit for bit. Sanitizer
+// builds keep the plain loops alone: the run-time choice is made while the
+// library is relocated, before a sanitizer's runtime is ready for it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("avx2", "default")))
+#else
+#define SPECTREL_WIDE_VARIANTS
+#endif
 
 // Window coefficients w[0..n-1], n >= 2; any window above 5 is rectangular.
 void BuildWindow(uint32_t n, uint16_t window, double* w) {
@@ -108,8 +124,9 @@ uint32_t BitReverse(uint32_t index, int bits) {
 }
 
 // One run of butterflies a = a + b, b = (a - b) * t over `count` pairs.
-void Butterflies(double* __restrict ar, double* __restrict ai, double* __restrict br, double* __restrict bi,
-                 const double* __restrict tr, const double* __restrict ti, std::size_t count) {
+SPECTREL_WIDE_VARIANTS void Butterflies(double* __restrict ar, double* __restrict ai, double* __restrict br,
+                                        double* __restrict bi, const double* __restrict tr, const double* __restrict ti,
+                                        std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     const double a_r = ar[k], a_i = ai[k], b_r = br[k], b_i = bi[k];
     ar[k] = a_r + b_r;
@@ -140,11 +157,12 @@ inline Quad TwoStageKernel(const Quad& x, double a0r, double a0i, double a1r, do
 }
 
 // Two stages in one pass over a block of span 4q, pj = block + j q + k.
-void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r, double* __restrict p1i,
-               double* __restrict p2r, double* __restrict p2i, double* __restrict p3r, double* __restrict p3i,
-               const double* __restrict a0r, const double* __restrict a0i, const double* __restrict a1r,
-               const double* __restrict a1i, const double* __restrict b_r, const double* __restrict b_i,
-               std::size_t q) {
+SPECTREL_WIDE_VARIANTS void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r,
+                                      double* __restrict p1i, double* __restrict p2r, double* __restrict p2i,
+                                      double* __restrict p3r, double* __restrict p3i, const double* __restrict a0r,
+                                      const double* __restrict a0i, const double* __restrict a1r,
+                                      const double* __restrict a1i, const double* __restrict b_r,
+                                      const double* __restrict b_i, std::size_t q) {
   for (std::size_t k = 0; k < q; ++k) {
     const Quad y = TwoStageKernel(Quad{p0r[k], p0i[k], p1r[k], p1i[k], p2r[k], p2i[k], p3r[k], p3i[k]}, a0r[k], a0i[k],
                                   a1r[k], a1i[k], b_r[k], b_i[k]);
@@ -340,23 +358,19 @@ struct Pass {
 struct Plan {
   int s = 0;
   std::size_t length = 0;
-  std::vector<double> tw_re, tw_im;      // the twiddle table, length/2 entries
+  // The twiddle table, length/2 entries; kept only where the first stage
+  // reads it in place (an odd number of stages from length 8 on).
+  std::vector<double> tw_re, tw_im;
   std::vector<double> pass_re, pass_im;  // each pass's twiddles in the order it reads them
   // From length 16 on with an even number of stages the first two run in
   // one pass as the input is read (their twiddles at the start of pass_re /
   // pass_im); otherwise from length 8 on the first stage does.
   bool first_two = false;
-  std::vector<Pass> passes;       // after those (all stages below length 8)
-  std::vector<uint32_t> reverse;  // BitReverse(k, s) for k < length
-  // The bins below length/2 as (k, BitReverse(k, s)) pairs, in tiles of
-  // 16 x 16 so that both the bins written and the entries read stay within a
-  // few cache lines for a while.
-  std::vector<uint32_t> gather;
+  std::vector<Pass> passes;  // after those (all stages below length 8)
 
   std::size_t Bytes() const {
     const std::size_t doubles = tw_re.capacity() + tw_im.capacity() + pass_re.capacity() + pass_im.capacity();
-    return sizeof(*this) + doubles * sizeof(double) + passes.capacity() * sizeof(Pass) +
-           (reverse.capacity() + gather.capacity()) * sizeof(uint32_t);
+    return sizeof(*this) + doubles * sizeof(double) + passes.capacity() * sizeof(Pass);
   }
 };
 
@@ -483,28 +497,10 @@ SharedTable<Plan> BuildPlan(int s) {
     span = half;
   }
 
-  plan->reverse.resize(length);
-  for (std::size_t k = 0; k < length; ++k) plan->reverse[k] = BitReverse(static_cast<uint32_t>(k), s);
-  // k below length/2 has m = s - 1 bits: k = hi | mid | lo with 4-bit hi
-  // and lo, whose reversal takes lo to the top and hi to the bottom.
-  plan->gather.reserve(length);
-  const int m = s - 1;
-  if (m >= 8) {
-    const uint32_t mids = uint32_t{1} << (m - 8);
-    for (uint32_t mid = 0; mid < mids; ++mid) {
-      for (uint32_t hi = 0; hi < 16; ++hi) {
-        for (uint32_t lo = 0; lo < 16; ++lo) {
-          const uint32_t k = hi << (m - 4) | mid << 4 | lo;
-          plan->gather.push_back(k);
-          plan->gather.push_back(plan->reverse[k]);
-        }
-      }
-    }
-  } else {
-    for (std::size_t k = 0; k < half_length; ++k) {
-      plan->gather.push_back(static_cast<uint32_t>(k));
-      plan->gather.push_back(plan->reverse[k]);
-    }
+  // Only an odd number of stages reads the table itself afterwards.
+  if (plan->first_two || length < 8) {
+    std::vector<double>().swap(tw_re);
+    std::vector<double>().swap(tw_im);
   }
   return SharedTable<Plan>(std::move(built));
 }
@@ -561,7 +557,8 @@ void RunPasses(const Plan& plan, double* re, double* im) {
   }
 }
 
-// A small cache of immutable tables, most recently used first. Lookups and
+// A small cache of immutable tables, most recently used first, plus one
+// slot for the most recent table too large for the others. Lookups and
 // insertions take the mutex; a table that is dropped stays alive for the
 // calls still holding it.
 template <class Table>
@@ -570,9 +567,12 @@ class TableCache {
   static constexpr std::size_t kMaxEntries = 8;
   static constexpr std::size_t kMaxTableBytes = std::size_t{8} << 20;
   static constexpr std::size_t kBudgetBytes = std::size_t{16} << 20;
+  // A transform of 2^24 samples: its plan takes 16 bytes a sample.
+  static constexpr std::size_t kMaxLargeBytes = std::size_t{272} << 20;
 
   SharedTable<Table> Find(uint64_t key) noexcept {
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (large_.table && large_.key == key) return large_.table;
     for (std::size_t i = 0; i < count_; ++i) {
       if (entries_[i].key == key) {
         Entry hit = std::move(entries_[i]);
@@ -584,11 +584,18 @@ class TableCache {
     return {};
   }
 
-  // Keeps `table` unless it is too large; drops the least recently used
-  // entries to make room. Never allocates.
+  // Keeps `table`: a large one in the large slot in place of the one there,
+  // any other dropping the least recently used entries to make room. Tables
+  // above kMaxLargeBytes are not kept. Never allocates.
   void Insert(uint64_t key, SharedTable<Table> table, std::size_t bytes) noexcept {
-    if (bytes > kMaxTableBytes) return;
+    if (bytes > kMaxLargeBytes) return;
+    SharedTable<Table> dropped;  // released after the mutex
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes > kMaxTableBytes) {
+      dropped = std::move(large_.table);
+      large_ = Entry{key, bytes, std::move(table)};
+      return;
+    }
     for (std::size_t i = 0; i < count_; ++i) {
       if (entries_[i].key == key) return;  // another call built it meanwhile
     }
@@ -614,7 +621,54 @@ class TableCache {
   std::array<Entry, kMaxEntries> entries_{};
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
+  Entry large_;
 };
+
+// The work array of the largest recent call, kept for the next one: a
+// fresh array of some megabytes costs its page faults again on every call.
+// Whoever takes it owns it alone until it comes back.
+class WorkArrays {
+ public:
+  static constexpr std::size_t kMaxKeptDoubles = std::size_t{1} << 25;  // 256 MB
+
+  // At least `doubles` entries; `*size` is how many the array holds.
+  std::unique_ptr<double[]> Take(std::size_t doubles, std::size_t* size) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (kept_ && kept_doubles_ >= doubles) {
+        *size = kept_doubles_;
+        kept_doubles_ = 0;
+        return std::move(kept_);
+      }
+    }
+    std::unique_ptr<double[]> block(new double[doubles]);
+    *size = doubles;
+    return block;
+  }
+
+  void Give(std::unique_ptr<double[]> block, std::size_t doubles) noexcept {
+    if (doubles > kMaxKeptDoubles) return;
+    std::unique_ptr<double[]> dropped;  // freed after the mutex
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_ && kept_doubles_ >= doubles) {
+      dropped = std::move(block);
+      return;
+    }
+    dropped = std::move(kept_);
+    kept_ = std::move(block);
+    kept_doubles_ = doubles;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<double[]> kept_;
+  std::size_t kept_doubles_ = 0;
+};
+
+WorkArrays& Work() {
+  static WorkArrays* const work = new WorkArrays();
+  return *work;
+}
 
 // The caches live as long as the process: never destroyed, so a call made
 // while the process exits still finds them intact.
@@ -635,6 +689,37 @@ SharedTable<Table> Acquire(uint64_t key, Build build) {
   return table;
 }
 
+// out[k] = |entry BitReverse(k, s)|^2 for k < bins. Below length/2 the bins
+// go in tiles of 16 x 16: k = hi | mid | lo with 4-bit hi and lo, whose
+// reversal takes lo to the top and hi to the bottom, so both the bins
+// written and the entries read stay within a few cache lines for a while.
+// The reversal of k is the OR of its parts' reversals.
+void SquaredMagnitudes(const double* re, const double* im, int s, uint32_t bins, double* out) {
+  const std::size_t half_length = (std::size_t{1} << s) / 2;
+  const int m = s - 1;
+  auto put = [&](uint32_t k, uint32_t r) { out[k] = re[r] * re[r] + im[r] * im[r]; };
+  if (m >= 8) {
+    std::array<uint32_t, 16> rev_hi{}, rev_lo{};
+    for (uint32_t i = 0; i < 16; ++i) {
+      rev_hi[i] = BitReverse(i << (m - 4), s);
+      rev_lo[i] = BitReverse(i, s);
+    }
+    const uint32_t mids = uint32_t{1} << (m - 8);
+    for (uint32_t mid = 0; mid < mids; ++mid) {
+      const uint32_t rev_mid = BitReverse(mid << 4, s);
+      for (uint32_t hi = 0; hi < 16; ++hi) {
+        const uint32_t base = hi << (m - 4) | mid << 4;
+        const uint32_t rev_base = rev_hi[hi] | rev_mid;
+        for (uint32_t lo = 0; lo < 16; ++lo) put(base | lo, rev_base | rev_lo[lo]);
+      }
+    }
+  } else {
+    for (uint32_t k = 0; k < half_length; ++k) put(k, BitReverse(k, s));
+  }
+  // Bins from length/2 on exist only when n is not a power of two.
+  for (uint32_t k = static_cast<uint32_t>(half_length); k < bins; ++k) put(k, BitReverse(k, s));
+}
+
 void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t dB) {
   // Stage count from the logarithm as the scope always computed it, held to
   // 2^s <= n: just below a power of two (n = 2047) the rounding allowance
@@ -652,9 +737,17 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
     window_table = Acquire<WindowTable>((uint64_t{n} << 16) | window, [&] { return BuildWindowTable(n, window); });
   }
   const SharedTable<Plan> plan = Acquire<Plan>(static_cast<uint64_t>(s), [&] { return BuildPlan(s); });
-  // Only the first `length` entries ever take part (no zero fill).
-  const std::unique_ptr<double[]> block(new double[length * 2]);
-  double* const re = block.get();
+  // Only the first `length` entries ever take part (no zero fill); the
+  // array goes back for the next call however this one ends.
+  struct Lease {
+    WorkArrays& work;
+    std::size_t doubles = 0;
+    std::unique_ptr<double[]> block;
+    ~Lease() { work.Give(std::move(block), doubles); }
+  };
+  Lease lease{Work(), 0, nullptr};
+  lease.block = lease.work.Take(length * 2, &lease.doubles);
+  double* const re = lease.block.get();
   double* const im = re + length;
   const double* const w = rectangular ? nullptr : window_table->w.data();
 
@@ -691,17 +784,7 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   // The bit-reversed entries' squared magnitudes, then the roots in one
   // straight run. A square as pow(v, 2.0) gives it: exactly v * v.
   const uint32_t bins = n / 2;
-  // Bins from length/2 on exist only when n is not a power of two.
-  const uint32_t* const gather = plan->gather.data();
-  for (std::size_t j = 0; j < half_length; ++j) {
-    const uint32_t k = gather[2 * j], r = gather[2 * j + 1];
-    out[k] = re[r] * re[r] + im[r] * im[r];
-  }
-  const uint32_t* const reverse = plan->reverse.data();
-  for (uint32_t k = static_cast<uint32_t>(half_length); k < bins; ++k) {
-    const uint32_t r = reverse[k];
-    out[k] = re[r] * re[r] + im[r] * im[r];
-  }
+  SquaredMagnitudes(re, im, s, bins, out);
   if (g != 0.0) {
     for (uint32_t k = 0; k < bins; ++k) out[k] = std::sqrt(out[k]) / g;
   } else {

@@ -154,6 +154,19 @@ void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, i
   const bool* pat = reinterpret_cast<const bool*>(pen.pattern);
   int64_t pos = pat ? (startPhase + ilo) % pen.period : 0;
   const int rop2 = pen.rop2;
+  if (pat == nullptr && rop2 == R2_COPYPEN) {
+    // The common solid pen: the same pixels, the steps without branches.
+    const uint32_t color = pen.color;
+    for (int64_t k = 0; k < count; ++k) {
+      px[idx] = color;
+      idx += stepMaj;
+      r += twoAl;
+      const bool carry = r >= twoNl;
+      r -= carry ? twoNl : 0;
+      idx += carry ? stepMin : 0;
+    }
+    return;
+  }
   for (int64_t k = 0; k < count; ++k) {
     uint32_t color = pen.color;
     bool draw = true;

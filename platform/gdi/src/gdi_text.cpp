@@ -54,6 +54,48 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf) {
   return reinterpret_cast<HFONT>(Register(f));
 }
 
+namespace {
+
+bool SameLogFont(const LOGFONTW& a, const LOGFONTW& b) {
+  if (a.lfHeight != b.lfHeight || a.lfWidth != b.lfWidth || a.lfEscapement != b.lfEscapement ||
+      a.lfOrientation != b.lfOrientation || a.lfWeight != b.lfWeight || a.lfItalic != b.lfItalic ||
+      a.lfUnderline != b.lfUnderline || a.lfStrikeOut != b.lfStrikeOut || a.lfCharSet != b.lfCharSet ||
+      a.lfOutPrecision != b.lfOutPrecision || a.lfClipPrecision != b.lfClipPrecision || a.lfQuality != b.lfQuality ||
+      a.lfPitchAndFamily != b.lfPitchAndFamily)
+    return false;
+  for (int i = 0; i < LF_FACESIZE; ++i) {
+    if (a.lfFaceName[i] != b.lfFaceName[i]) return false;
+    if (a.lfFaceName[i] == 0) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+HFONT GdiSharedFont(const LOGFONTW* lf) {
+  constexpr size_t kMaxShared = 64;
+  if (lf == nullptr) return nullptr;
+  LOGFONTW key = *lf;
+  key.lfFaceName[LF_FACESIZE - 1] = 0;
+  struct Shared {
+    LOGFONTW lf;
+    HFONT font;
+  };
+  static std::mutex mutex;
+  static std::vector<Shared>* const shared = new std::vector<Shared>();  // never destroyed
+  std::lock_guard<std::mutex> g(mutex);
+  for (const Shared& s : *shared)
+    if (SameLogFont(s.lf, key)) return s.font;
+  if (shared->size() >= kMaxShared) return nullptr;
+  auto f = std::make_shared<FontObj>();
+  f->lf = key;
+  f->stock = true;
+  shared->reserve(kMaxShared);
+  const HFONT font = reinterpret_cast<HFONT>(Register(f));
+  if (font != nullptr) shared->push_back(Shared{key, font});
+  return font;
+}
+
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
                          DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
                          DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR face) {

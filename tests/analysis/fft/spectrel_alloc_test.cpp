@@ -51,8 +51,8 @@ std::vector<double> RandomInput(uint32_t n, unsigned seed) {
 
 TEST(SpectrelAllocation, EachFailedAllocationLeavesTheOutputUntouched) {
   // Sizes and windows no other call in this program has used, so each pass
-  // starts with none of its tables built; the last size is too large for
-  // its tables to be kept.
+  // starts with none of its tables built; the last size's plan is kept in
+  // the place for a large table.
   struct Case {
     uint32_t n;
     uint16_t window;

@@ -255,6 +255,22 @@ TEST(Spectrel, SameBitsWhateverTheTablesBehindTheCall) {
   }
 }
 
+// Large transforms take turns in the one place kept for a large table, and
+// a small call may run in the work array a large one left behind; a table
+// or array found that way gives the same bits as one built for the call.
+TEST(Spectrel, SameBitsAcrossLargeSizesTakingTurns) {
+  struct Case {
+    uint32_t n;
+    uint16_t window;
+  };
+  const Case cases[] = {{(1u << 19) + 5, 3}, {1u << 20, 3}, {(1u << 19) + 5, 1}, {4096, 2}, {2048, 0}};
+  for (const Case& c : cases) {
+    const std::vector<double> x = RandomInput(c.n, c.n + c.window);
+    EXPECT_TRUE(SameBits(Spectrum(x, c.window, 0), LiteralSpectrum(x, c.window, 0)))
+        << "n=" << c.n << " window=" << c.window;
+  }
+}
+
 // Calls from several threads at once, each with its own mix of sizes (more
 // than the tables kept, so they are dropped and rebuilt while others use
 // them) and windows, give exactly the single-threaded results.

@@ -139,6 +139,36 @@ TEST_F(Wrappers, ASelectedFontRestoresTheContextBeforeItIsDeleted) {
   DeleteDC(dc.Detach());
 }
 
+// The shared source: the description's one process-wide font, selected and
+// given back like a font of its own, and nothing made or left behind.
+TEST_F(Wrappers, ASharedSelectedFontRestoresTheContextAndMakesNothing) {
+  CDC dc;
+  ASSERT_TRUE(dc.Attach(GdiCreateMemoryDC(40, 20)));
+  const HGDIOBJ original = GetCurrentObject(dc, OBJ_FONT);
+  dc.SetTextColor(RGB(1, 2, 3));
+  dc.SetBkMode(OPAQUE);
+  const size_t live = GdiLiveObjectCount();
+  const LOGFONTW lf = CFont::MakeLogFont(17, L"Arial");
+  HGDIOBJ first = nullptr;
+  for (int round = 0; round < 2; ++round) {
+    const CSelectedFont font(&dc, lf, CSelectedFont::kShared);
+    ASSERT_TRUE(font.ok());
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), font.handle());
+    EXPECT_EQ(font.handle(), GdiSharedFont(&lf));
+    if (round == 0) first = font.handle();
+    EXPECT_EQ(font.handle(), first);
+    dc.SetTextColor(RGB(0, 200, 0));
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(0, 0, std::wstring(L"Ab"));
+  }
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), original);
+  EXPECT_EQ(dc.GetTextColor(), RGB(1, 2, 3));
+  EXPECT_EQ(dc.GetBkMode(), OPAQUE);
+  EXPECT_EQ(GdiLiveObjectCount(), live);
+  EXPECT_EQ(GetObjectType(first), static_cast<DWORD>(OBJ_FONT));
+  DeleteDC(dc.Detach());
+}
+
 TEST_F(Wrappers, ASelectedFontWithoutAContextOrAFontDoesNothingHarmful) {
   const CSelectedFont none(nullptr, CFont::MakeLogFont(15, L"Arial"));
   EXPECT_FALSE(none.ok());

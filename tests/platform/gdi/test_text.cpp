@@ -1,5 +1,9 @@
 // Text on top of the font engine: cells, alignment, background modes,
 // DrawText placement, metrics and mapping.
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "canvas.h"
 
 namespace {
@@ -287,6 +291,68 @@ TEST(WidenUtf8, DecodesGoodTextAndReplacesEachBadByte) {
   };
   for (const Case& c : cases) EXPECT_EQ(GdiWidenUtf8(c.utf8), c.wide) << c.utf8;
   EXPECT_EQ(GdiWidenUtf8(std::string_view("a\0b", 3)), std::wstring(L"a\0b", 3));
+}
+
+}  // namespace
+
+namespace {
+
+LOGFONTW Describe(int height, const wchar_t* face) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = ANSI_CHARSET;
+  lf.lfPitchAndFamily = FF_SWISS;
+  for (int i = 0; face[i] != 0 && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+  return lf;
+}
+
+// A shared font: one handle per description from every thread, never
+// deleted nor counted, and text in it has the pixels of a font made for
+// the call from the same description.
+TEST_F(Text, SharedFontIsOnePerDescriptionAndDrawsLikeItsOwn) {
+  const LOGFONTW lf = Describe(15, L"Arial");
+  const HFONT shared = GdiSharedFont(&lf);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(GdiSharedFont(&lf), shared);
+  LOGFONTW other = lf;
+  other.lfHeight = 13;
+  EXPECT_NE(GdiSharedFont(&other), shared);
+  other = lf;
+  other.lfFaceName[0] = L'B';
+  EXPECT_NE(GdiSharedFont(&other), shared);
+  EXPECT_EQ(GdiSharedFont(nullptr), nullptr);
+
+  HFONT fromThreads[4] = {};
+  std::vector<std::thread> threads;
+  for (HFONT& h : fromThreads) threads.emplace_back([&h, &lf] { h = GdiSharedFont(&lf); });
+  for (std::thread& t : threads) t.join();
+  for (HFONT h : fromThreads) EXPECT_EQ(h, shared);
+
+  EXPECT_TRUE(DeleteObject(shared));
+  EXPECT_EQ(GetObjectType(shared), static_cast<DWORD>(OBJ_FONT));
+
+  auto draw = [](HFONT font) {
+    Canvas c(120, 30);
+    c.Clear();
+    HGDIOBJ old = SelectObject(c.dc, font);
+    SetBkMode(c.dc, TRANSPARENT);
+    SetTextColor(c.dc, RGB(0, 0, 255));
+    TextOutW(c.dc, 2, 2, L"CH1: 50mV/div", 13);
+    SelectObject(c.dc, old);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < c.height(); ++y)
+      for (int x = 0; x < c.width(); ++x) px.push_back(c.At(x, y));
+    return px;
+  };
+  const HFONT own = CreateFontIndirectW(&lf);
+  ASSERT_NE(own, nullptr);
+  const std::vector<COLORREF> withOwn = draw(own);
+  DeleteObject(own);
+  const std::vector<COLORREF> withShared = draw(shared);
+  if (std::count(withOwn.begin(), withOwn.end(), RGB(255, 255, 255)) == static_cast<long>(withOwn.size()))
+    GTEST_SKIP() << "no font on this system draws the text";
+  EXPECT_EQ(withShared, withOwn);
 }
 
 }  // namespace

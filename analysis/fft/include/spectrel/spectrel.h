@@ -1,11 +1,11 @@
 // Spectrel: magnitude spectrum of a block of real samples.
 //
-// One export, dsoVXFFT. Each call allocates its work arrays on the heap and
-// frees them before it returns. What depends only on the size and the
-// window (window coefficients, twiddles, bit-reversal order) is kept between
-// calls in a small bounded cache of immutable tables, shared under a lock;
-// no result depends on it, and concurrent calls on distinct output arrays
-// are safe.
+// One export, dsoVXFFT. Each call takes a work array on the heap; the
+// largest recent one (up to 256 MB) is kept for the next call. What depends
+// only on the size and the window (window coefficients, twiddles) is kept
+// between calls in a small bounded cache of immutable tables, shared under
+// a lock; no result depends on it, and concurrent calls on distinct output
+// arrays are safe.
 //
 // Export names. The 32-bit build used the stdcall convention without a
 // decorated name; on 64-bit targets it carries none either, so the export
@@ -18,7 +18,9 @@
 // results bit-identical to the step-by-step algorithm (built `-O3
 // -fno-math-errno`, contraction still off); keeps a bounded cache of immutable
 // tables between calls (windows by size and window, transform plans by length;
-// at most 8 tables and 16 MB per cache, tables over 8 MB built per call),
+// at most 8 tables and 16 MB per cache plus the most recent table over 8 MB
+// up to 272 MB, larger ones built per call; the largest recent work array
+// up to 256 MB kept),
 // looked up under a mutex and shared with a hand-made reference count
 // (`std::shared_ptr` would export type information); `spectrel_exports_only`
 // checks the export list

@@ -406,14 +406,22 @@ inline BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
 // and destroyed in nested order, several of them may be stacked on one DC.
 // Without a DC, or when the font cannot be made, the DC keeps its font (the
 // text still draws) and the colour and mode are restored all the same.
+//
+// With kShared it selects the process-wide font of the description
+// (GdiSharedFont) instead, making one of its own only past that table's
+// bound: for text drawn with the same few fonts on every frame.
 class CSelectedFont {
  public:
-  CSelectedFont(CDC* dc, const LOGFONTW& lf) : m_dc(dc != nullptr && dc->GetSafeHdc() != nullptr ? dc : nullptr) {
+  enum Source { kOwn, kShared };
+  CSelectedFont(CDC* dc, const LOGFONTW& lf, Source source = kOwn)
+      : m_dc(dc != nullptr && dc->GetSafeHdc() != nullptr ? dc : nullptr) {
     if (m_dc == nullptr) return;
     m_oldFont = ::GetCurrentObject(*m_dc, OBJ_FONT);
     m_color = m_dc->GetTextColor();
     m_mode = m_dc->GetBkMode();
-    if (m_font.CreateFontIndirect(&lf)) m_dc->SelectObject(m_font.GetSafeHandle());
+    if (source == kShared) m_handle = GdiSharedFont(&lf);
+    if (m_handle == nullptr && m_font.CreateFontIndirect(&lf)) m_handle = static_cast<HFONT>(m_font.GetSafeHandle());
+    if (m_handle != nullptr) m_dc->SelectObject(m_handle);
   }
   ~CSelectedFont() {
     if (m_dc == nullptr) return;
@@ -425,11 +433,11 @@ class CSelectedFont {
   CSelectedFont(const CSelectedFont&) = delete;
   CSelectedFont& operator=(const CSelectedFont&) = delete;
 
-  bool ok() const { return m_font.GetSafeHandle() != nullptr; }
-  CFont& font() { return m_font; }
+  bool ok() const { return m_handle != nullptr; }
+  HFONT handle() const { return m_handle; }
   // Selects this font again (after a caller selected another one meanwhile).
   void Reselect() {
-    if (m_dc != nullptr && ok()) m_dc->SelectObject(m_font.GetSafeHandle());
+    if (m_dc != nullptr && ok()) m_dc->SelectObject(m_handle);
   }
 
  private:
@@ -437,5 +445,6 @@ class CSelectedFont {
   HGDIOBJ m_oldFont = nullptr;
   COLORREF m_color = 0;
   int m_mode = OPAQUE;
-  CFont m_font;
+  HFONT m_handle = nullptr;
+  CFont m_font;  // only a font of its own
 };

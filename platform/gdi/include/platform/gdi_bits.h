@@ -69,6 +69,13 @@ COLORREF GdiPaperShade(COLORREF c);
 // owns that bitmap: DeleteDC deletes it too.  Null for w or h below 1.
 HDC GdiCreateMemoryDC(int width, int height);
 
+// A font of the description shared by every caller, kept for the life of
+// the process like a stock object (DeleteObject leaves it alone), for text
+// drawn with the same few fonts on every frame. At most 64 descriptions are
+// kept; past them, and for a null description, the result is null and the
+// caller makes a font of its own.
+HFONT GdiSharedFont(const LOGFONTW* lf);
+
 // Pens, brushes, fonts, bitmaps, regions and DCs created and not yet deleted
 // (stock objects excluded).  Tests compare it before and after a call.
 size_t GdiLiveObjectCount();
