@@ -50,13 +50,61 @@ function(brisolt_add_language)
   target_link_libraries(${L_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${L_NAME}_bytes>")
 endfunction()
 
+# The headers every test program compiles before its own: the test
+# framework and the standard headers most tests include. They are parsed
+# once per build tree, into the precompiled header of brisolt_test_pch,
+# which every test program reuses (a test source still includes what it
+# uses; the precompiled header only makes that include cheap).
+set(BRISOLT_TEST_PCH_HEADERS
+  <gtest/gtest.h>
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
+  <cstring> <fstream> <functional> <limits> <map> <memory> <mutex> <optional>
+  <set> <sstream> <string> <string_view> <thread> <utility> <vector>)
+
+# The flags a test program compiles with, shared by the precompiled
+# header's holder so that its header fits every test. A header that does
+# not fit (a test's own option that changes the language) is only slower:
+# the compiler reads the header's text instead, with a warning, not an error.
+# GCC 12 does not keep the standard library's inlined string code out of
+# its object-size warnings when that code comes from a precompiled header
+# (the system-header filter that hides it otherwise does not apply): a
+# `std::string(n, c) + "..."` in a test fails the build on a false report
+# inside <string>. Test programs leave these three warnings out; the
+# programs and libraries keep them.
+set(_brisolt_test_gcc_options -Wno-error=invalid-pch -Wno-array-bounds -Wno-stringop-overflow
+  -Wno-stringop-overread)
+function(_brisolt_test_flags target)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_compile_definitions(${target} PRIVATE BRISOLT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  target_compile_options(${target} PRIVATE
+    "$<$<CXX_COMPILER_ID:GNU>:${_brisolt_test_gcc_options}>")
+endfunction()
+
+function(_brisolt_test_pch_holder)
+  if(TARGET brisolt_test_pch)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/brisolt_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "int main() { return 0; }\n")
+  # An executable, like the tests, so that it compiles with their
+  # position-independent flags.
+  add_executable(brisolt_test_pch ${src})
+  _brisolt_test_flags(brisolt_test_pch)
+  target_precompile_headers(brisolt_test_pch PRIVATE ${BRISOLT_TEST_PCH_HEADERS})
+endfunction()
+
 # A GoogleTest executable registered with CTest.
-#   brisolt_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [NO_SANITIZE_TSAN])
+#   brisolt_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
+# It reuses the shared precompiled header; brisolt_test_precompile gives a
+# large test program one of its own.
 function(brisolt_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${T_NAME} PRIVATE BRISOLT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
+  _brisolt_test_flags(${T_NAME})
+  _brisolt_test_pch_holder()
+  # Decided once the folder is read, after any brisolt_test_precompile.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _brisolt_test_pch [[${T_NAME}]])")
   set(props TIMEOUT 300)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
@@ -64,6 +112,29 @@ function(brisolt_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
     PROPERTIES ${props})
+endfunction()
+
+# A precompiled header of its own for a test program of many sources that
+# share heavy headers (the toolkit's, the fixtures'):
+#   brisolt_test_precompile(TARGET test_x HEADERS <QWidget> fixture.h ...)
+# It holds the shared headers too; relative names are of the current folder.
+# A test program that compiles like another one (the same toolkit flags) can
+# use that one's instead: brisolt_test_precompile(TARGET test_y REUSE test_x).
+function(brisolt_test_precompile)
+  cmake_parse_arguments(P "" "TARGET;REUSE" "HEADERS" ${ARGN})
+  set_property(TARGET ${P_TARGET} PROPERTY BRISOLT_OWN_PCH ON)
+  if(P_REUSE)
+    target_precompile_headers(${P_TARGET} REUSE_FROM ${P_REUSE})
+  else()
+    target_precompile_headers(${P_TARGET} PRIVATE ${BRISOLT_TEST_PCH_HEADERS} ${P_HEADERS})
+  endif()
+endfunction()
+
+function(_brisolt_test_pch target)
+  get_property(own TARGET ${target} PROPERTY BRISOLT_OWN_PCH)
+  if(NOT own)
+    target_precompile_headers(${target} REUSE_FROM brisolt_test_pch)
+  endif()
 endfunction()
 
 # A Google Benchmark program: brisolt_bench(NAME bench_x SOURCES a.cpp LIBS lib1)

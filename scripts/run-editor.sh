@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the waveform editor and starts it.
-# Quennet takes no command-line arguments.
+# Installs what is missing, builds the waveform editor (and the fake
+# instrument of the README's walk-through) and starts the editor.
+# Only these two programs are built: the tests and benchmarks wait for
+# scripts/test.sh. Quennet takes no command-line arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD

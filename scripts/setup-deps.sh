@@ -11,6 +11,7 @@ PACKAGES=(
   libusb-1.0-0-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   locales dpkg-dev file
+  mold
 )
 
 missing=()

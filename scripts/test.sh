@@ -7,33 +7,81 @@
 #      panel and end-to-end cases (offscreen);
 #   4. each fuzz target for a short run (clang, libFuzzer).
 # The sanitizer trees also build with the standard library's assertions.
+# At the end (also after a failure) it prints each stage's wall time.
 # Usage: scripts/test.sh [--fast]   (--fast: only step 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
+# Wall time of each stage, printed when the script ends.
+STAGE_NAMES=()
+STAGE_SECONDS=()
+STAGE=""
+STAGE_START=0
+START=$SECONDS
+stage() {
+  stage_done
+  STAGE=$1
+  STAGE_START=$SECONDS
+}
+stage_done() {
+  if [ -n "$STAGE" ]; then
+    STAGE_NAMES+=("$STAGE")
+    STAGE_SECONDS+=($((SECONDS - STAGE_START)))
+    STAGE=""
+  fi
+}
+print_stage_times() {
+  local status=$?
+  stage_done
+  local total=$((SECONDS - START)) i s
+  echo "=== wall time per stage ==="
+  for i in "${!STAGE_NAMES[@]}"; do
+    s=${STAGE_SECONDS[$i]}
+    printf '%-18s %3d min %02d s  %3d%%\n' "${STAGE_NAMES[$i]}" $((s / 60)) $((s % 60)) \
+      $((total > 0 ? 100 * s / total : 0))
+  done
+  printf '%-18s %3d min %02d s\n' total $((total / 60)) $((total % 60))
+  [ "$status" -eq 0 ] || echo "(stopped by a failure in the last stage listed)"
+}
+trap print_stage_times EXIT
+
+stage setup
 "$ROOT/scripts/setup-deps.sh"
 
 JOBS=${JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
-build_and_test() {
-  local dir=$1; shift
+# build_tree DIR NAME cmake-options...: configures and builds; test_tree
+# DIR NAME runs its tests. NAME is the stage's name in the time list.
+build_tree() {
+  local dir=$1 name=$2; shift 2
+  stage "$name build"
   echo "=== $dir ==="
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DBRISOLT_WERROR=ON "$@" >/dev/null
   cmake --build "$ROOT/$dir" -j "$JOBS"
+}
+test_tree() {
+  local dir=$1 name=$2
+  stage "$name tests"
   # shellcheck disable=SC2086
   ${WRAP:-} ctest --test-dir "$ROOT/$dir" -j "$JOBS" --timeout 600 ${CTEST_ARGS:-}
 }
+build_and_test() {
+  local dir=$1 name=$2; shift 2
+  build_tree "$dir" "$name" "$@"
+  test_tree "$dir" "$name"
+}
 
 # The main tree without debug information: quicker to build and link.
-build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+build_and_test build main -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 
 if [ "${1:-}" = "--fast" ]; then exit 0; fi
 
 # The house rules tools can check: layout and static analysis (HACKING.md).
+stage style
 echo "=== style ==="
 JOBS="$JOBS" "$ROOT/scripts/check-style.sh" build
 
@@ -44,7 +92,7 @@ SAN_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1 -D_GLIBCXX_
            "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DBRISOLT_BUILD_BENCH=OFF)
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build-asan -DBRISOLT_SANITIZE=address,undefined "${SAN_FLAGS[@]}"
+  build_and_test build-asan asan -DBRISOLT_SANITIZE=address,undefined "${SAN_FLAGS[@]}"
 
 # Newer kernels randomise mmap with more bits than this TSan runtime accepts;
 # run it with address-space randomisation off when setarch is there.
@@ -56,16 +104,20 @@ fi
 # Of the user interface, the cases where the frame meets the worker threads run.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/sanitizers/tsan.supp" \
   WRAP="$TSAN_WRAP" CTEST_ARGS="-LE ui" \
-  build_and_test build-tsan -DBRISOLT_SANITIZE=thread "${SAN_FLAGS[@]}"
+  build_and_test build-tsan tsan -DBRISOLT_SANITIZE=thread "${SAN_FLAGS[@]}"
+stage "tsan ui tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/sanitizers/tsan.supp" \
   $TSAN_WRAP ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --timeout 600 -L ui \
   -R '^(FrameTest|PanelFrameTest|PanelTest|DDSPageTest|LAPageTest|ProductTest|EndToEndTest|FakeScopeEndToEnd)\.'
 
 if [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
+  stage "fuzz build"
   echo "=== build-fuzz ==="
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build-fuzz" -G Ninja -DBRISOLT_BUILD_FUZZ=ON -DBRISOLT_BUILD_TESTS=OFF \
     -DBRISOLT_SANITIZE=address,undefined "${SAN_FLAGS[@]}" -DBRISOLT_BUILD_UI=OFF >/dev/null
   cmake --build "$ROOT/build-fuzz" -j "$JOBS" --target fuzz_all
+  stage "fuzz runs"
   "$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "${FUZZ_SECONDS:-10}"
 fi
+stage_done
 echo "all tests passed"
