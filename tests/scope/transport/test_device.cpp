@@ -440,7 +440,7 @@ TEST(TransportResync, ALateRestOfAFailedReplyNeverBecomesTheNextReply) {
 TEST(TransportResync, AReplyLateBeyondTheResyncLosesTheLinkAndNothingGoesOutOfStep) {
   TransportVariant v = Quick(TransportVariant::Scope());
   v.openTimeoutMs = 200;
-  int n = 40;
+  int n = 80;
   for (int type : {kConnectLan, kConnectCom}) {
     for (const int stallMs : {500, 1200}) {
       for (const bool block : {false, true}) {
@@ -487,7 +487,7 @@ TEST(TransportResync, AReplyLateBeyondTheResyncLosesTheLinkAndNothingGoesOutOfSt
 TEST(TransportResync, AShortBlockCostsOneTimeOut) {
   for (int type : {kConnectLan, kConnectCom}) {
     SCOPED_TRACE(TypeName(type));
-    Bench b(type, "127.0.44.50");
+    Bench b(type, "127.0.44.90");
     ASSERT_TRUE(b.Connect());
     std::string shortBlock = Block(1500, 'q', 0);
     shortBlock.replace(2, 9, "000005500");  // 4000 more than it brings
