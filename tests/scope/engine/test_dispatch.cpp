@@ -14,8 +14,8 @@
 #include <scope/horizontal.h>
 #include <scope/link/device.h>
 #include <scope/link/protocol.h>
-#include <testsupport/message_table.h>
 #include <scope/trigger.h>
+#include <testsupport/message_table.h>
 
 #include "engine_fixture.h"
 

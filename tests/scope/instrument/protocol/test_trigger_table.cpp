@@ -12,9 +12,9 @@
 #include "scope/link/protocol.h"
 #include "scope/link/setup_readback.h"
 #include "scope/message_ids.h"
-#include "testsupport/message_table.h"
 #include "scope/product_klx300.h"
 #include "scope/trigger_params.h"
+#include "testsupport/message_table.h"
 
 namespace {
 
