@@ -38,7 +38,7 @@ void CommandRegistry::Bind(int id, QWidget* widget) {
   Refresh(id);
 }
 
-void CommandRegistry::MakeRadioGroup(std::initializer_list<int> ids) {
+void CommandRegistry::MakeRadioGroup(std::span<const int> ids) {
   auto* group = new QActionGroup(this);
   group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
   for (int id : ids) {

@@ -36,6 +36,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <QObject>
@@ -66,7 +67,8 @@ class CommandRegistry : public QObject {
   // Makes the registered, checkable commands one exclusive group: menus
   // show their marks as radio marks. Their check rules still decide which
   // one carries it.
-  void MakeRadioGroup(std::initializer_list<int> ids);
+  void MakeRadioGroup(std::span<const int> ids);
+  void MakeRadioGroup(std::initializer_list<int> ids) { MakeRadioGroup(std::span<const int>(ids.begin(), ids.size())); }
 
   bool IsEnabled(int id) const;
   std::optional<bool> IsChecked(int id) const;

@@ -54,6 +54,14 @@
 namespace scope::ui {
 namespace {
 
+// The look menu's items in the menu's order; one exclusive group.
+struct LookItem {
+  int id;
+  const char* label;
+};
+constexpr LookItem kLookItems[] = {{210, "&Default Style"}, {209, "&Gray Style"},   {215, "&Blue Style"},
+                                   {216, "B&lack Style"},   {217, "&Silver Style"}, {218, "&Aqua Style"}};
+
 // The rings in the status bar's text colour, so they show in every look.
 QPixmap LinkIcon(bool connected, const QColor& ring) {
   // On a transparent ground: the status bar's own colour shows around it.
@@ -741,7 +749,9 @@ void CMainFrame::RegisterCommands() {
   r.MakeRadioGroup({cmd::kYSource0, cmd::kYSource0 + 1, cmd::kYSource0 + 2, cmd::kYSource0 + 3});
   r.MakeRadioGroup({cmd::kAverageCount0, cmd::kAverageCount0 + 1, cmd::kAverageCount0 + 2, cmd::kAverageCount0 + 3,
                     cmd::kAverageCount0 + 4, cmd::kAverageCount0 + 5});
-  r.MakeRadioGroup({210, 209, 215, 216, 217, 218});
+  std::vector<int> looks;
+  for (const LookItem& item : kLookItems) looks.push_back(item.id);
+  r.MakeRadioGroup(looks);
 }
 
 // ------------------------------------------------------------------ document
@@ -926,12 +936,7 @@ void CMainFrame::BuildMenus() {
   Item(about, r, cmd::kAbout, "About...");
   about->addSeparator();
   QMenu* look = sub(about, "&Application Look");
-  Item(look, r, 210, "&Default Style");
-  Item(look, r, 209, "&Gray Style");
-  Item(look, r, 215, "&Blue Style");
-  Item(look, r, 216, "B&lack Style");
-  Item(look, r, 217, "&Silver Style");
-  Item(look, r, 218, "&Aqua Style");
+  for (const LookItem& item : kLookItems) Item(look, r, item.id, item.label);
   language_.SetMenus(bar, sub(about, "Lanuage"));
 
   // The toolbar's drop-downs: CH1-CH4 with ON, OFF, Setup; Trigger with Setup.
