@@ -105,13 +105,32 @@ function(brisolt_test)
   _brisolt_test_pch_holder()
   # Decided once the folder is read, after any brisolt_test_precompile.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _brisolt_test_pch [[${T_NAME}]])")
-  set(props TIMEOUT 300)
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+  if(TARGET test_skip_exit)
+    target_link_libraries(${T_NAME} PRIVATE test_skip_exit)
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${props})
+  _brisolt_add_suites(${T_NAME} "${T_LABELS}")
+endfunction()
+
+# One ctest test per test suite of a program, named <program>:<suite>, which
+# runs the program with --gtest_filter=<suite>.*: the suite's tests run one
+# after another in one process. Starting a program costs more than most of
+# its tests (the toolkit, the sanitizers' shadow memory), so a process per
+# suite instead of per test saves most of that; a suite still has a
+# process of its own, apart from every other suite. The suites are listed
+# when ctest starts, after the program is built (cmake/gtest_suites.cmake).
+# A single test: the program itself, `bin/<program> --gtest_filter=Suite.Name`.
+function(_brisolt_add_suites target labels)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  set(include_file ${dir}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(_brisolt_program [==[$<TARGET_FILE:${target}>]==])
+set(_brisolt_target [==[${target}]==])
+set(_brisolt_list [==[${dir}/${target}_suites.cmake]==])
+set(_brisolt_dir [==[${dir}]==])
+set(_brisolt_labels [==[${labels}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # A precompiled header of its own for a test program of many sources that

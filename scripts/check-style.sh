@@ -47,17 +47,22 @@ else
 fi
 
 echo "=== clang-tidy ==="
+# A build in batches has one database entry per batch: each source gets the
+# entry of its batch, so that it is analysed on its own.
+DB=$(mktemp -d)
+trap 'rm -rf "$DB"' EXIT
+cmake -DIN="$BUILD/compile_commands.json" -DOUT="$DB/compile_commands.json" -P "$ROOT/cmake/split_unity_db.cmake"
 # The tree's own sources only, matched on their absolute path (generated
 # files live in the build tree; third-party headers are outside the root).
 root_re=$(printf '%s' "$ROOT" | sed 's/[][\.*^$()+?{}|]/\\&/g')
-mapfile -t sources < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$BUILD/compile_commands.json" |
+mapfile -t sources < <(sed -n 's/^ *"file" *: *"\(.*\)",\{0,1\}$/\1/p' "$DB/compile_commands.json" |
   grep -E "^$root_re/(platform|analysis|drawing|scope|editor|appui)/" | sort -u)
 if [ ${#sources[@]} -eq 0 ]; then
   echo "check-style: no sources of the tree in $BUILD/compile_commands.json" >&2
   status=1
 # The compile database carries GCC's flags; clang knows some of them not.
 elif printf '%s\0' "${sources[@]}" |
-    xargs -0 -n 1 -P "$JOBS" clang-tidy -p "$BUILD" --quiet --warnings-as-errors='*' \
+    xargs -0 -n 1 -P "$JOBS" clang-tidy -p "$DB" --quiet --warnings-as-errors='*' \
       --extra-arg=-Wno-unknown-warning-option; then
   echo "check-style: static analysis clean (${#sources[@]} files)"
 else

@@ -108,7 +108,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/s
 stage "tsan ui tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/sanitizers/tsan.supp" \
   $TSAN_WRAP ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --timeout 600 -L ui \
-  -R '^(FrameTest|PanelFrameTest|PanelTest|DDSPageTest|LAPageTest|ProductTest|EndToEndTest|FakeScopeEndToEnd)\.'
+  -R ':(FrameTest|PanelFrameTest|PanelTest|DDSPageTest|LAPageTest|ProductTest|EndToEndTest|FakeScopeEndToEnd)$'
 
 if [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
   stage "fuzz build"

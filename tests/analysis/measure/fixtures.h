@@ -47,6 +47,9 @@ inline Levels MakeLevels(int16_t max0, int16_t top, int16_t min0, int16_t base) 
   return Levels{{max0, top, top, top, top}, {min0, base, base, base, base}};
 }
 
+// Levels whose middle crossing is 0 (50 / -50 around it).
+inline const Levels kMid0 = MakeLevels(50, 50, -50, -50);
+
 }  // namespace tolvarin_test
 
 namespace tolvarin_test {

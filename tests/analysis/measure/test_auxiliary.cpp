@@ -56,7 +56,7 @@ struct FallCase {
   int crossing;  // -1: none
 };
 
-const Levels kMid0 = MakeLevels(50, 50, -50, -50);
+using tolvarin_test::kMid0;
 
 class FallingCrossing : public ::testing::TestWithParam<FallCase> {};
 

@@ -126,7 +126,7 @@ std::vector<int16_t> WithAt(std::vector<int16_t> s, std::initializer_list<std::p
 }
 
 // Middle level 0 (top 50, base -50).
-const Levels kMid0 = MakeLevels(50, 50, -50, -50);
+using tolvarin_test::kMid0;
 
 std::vector<int16_t> Low(size_t n) { return Repeat(-50, n); }
 

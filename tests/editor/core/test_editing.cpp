@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_grid.h"
 #include "quennet/product.h"
 #include "scope/langtable.h"
 
@@ -11,9 +12,10 @@ namespace {
 
 using quennet::CProduct;
 
-// A screen of 530 x 430 pixels: its grid lies at (15, 15, 515, 415), 500 x 400
-// pixels, already a whole number of pixels per minor tick.
-constexpr int L = 15, T = 15, R = 515, B = 415;
+using editor_test::B;
+using editor_test::L;
+using editor_test::R;
+using editor_test::T;
 
 class EditorEditing : public ::testing::Test {
  protected:

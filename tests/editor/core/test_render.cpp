@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_grid.h"
 #include "platform/cdc.h"
 #include "platform/gdi_bits.h"
 #include "quennet/curve_picture.h"
@@ -20,7 +21,10 @@ using quennet::CProduct;
 
 // A 530 x 430 screen: its grid lies at (15, 15, 515, 415), 500 x 400 pixels.
 constexpr int kW = 530, kH = 430;
-constexpr int L = 15, T = 15, R = 515, B = 415;
+using editor_test::B;
+using editor_test::L;
+using editor_test::R;
+using editor_test::T;
 constexpr COLORREF kGrid = 0x4F6F00;
 constexpr COLORREF kCurve = RGB(0xFF, 0xA0, 0xCC);
 constexpr COLORREF kLabel = RGB(128, 255, 128);

@@ -47,4 +47,12 @@ inline bool ParseWholeNumber(std::string_view s, double* out) {
   return true;
 }
 
+// A command field without the blanks and carriage return around it.
+inline std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+
 }  // namespace brisolt::fake::detail

@@ -79,12 +79,7 @@ double Sigma(const SignalSpec& s) {
   return std::isfinite(sigma) ? sigma : 0.0;
 }
 
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-  return s.substr(a, b - a);
-}
+using detail::Trim;
 
 int64_t Round64(double v) {
   if (!std::isfinite(v)) return 0;

@@ -214,11 +214,11 @@ TEST_F(Blits, AlphaBlendStretchesAndChecksItsSource) {
 // destination rectangle's device pixels, as GDI does; a plain mapping still
 // copies one to one.
 TEST_F(Blits, BitBltIntoAScaledMappingStretches) {
-  constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+  constexpr COLORREF kRedPixel = RGB(255, 0, 0), kBluePixel = RGB(0, 0, 255);
   Canvas src(4, 2), page(40, 20);
   src.Clear(0);
-  SetPixel(src.dc, 0, 0, kRed);
-  SetPixel(src.dc, 3, 1, kBlue);
+  SetPixel(src.dc, 0, 0, kRedPixel);
+  SetPixel(src.dc, 3, 1, kBluePixel);
   SetMapMode(page.dc, MM_ANISOTROPIC);
   SetWindowExtEx(page.dc, 96, 96, nullptr);
   SetViewportExtEx(page.dc, 600, 600, nullptr);
@@ -238,15 +238,15 @@ TEST_F(Blits, BitBltIntoAScaledMappingStretches) {
         continue;
       }
       const int sx = (2 * (x - l) + 1) * 4 / (2 * (r - l)), sy = (2 * (y - t) + 1) * 2 / (2 * (b - t));
-      const COLORREF want = sx == 0 && sy == 0 ? kRed : (sx == 3 && sy == 1 ? kBlue : 0);
+      const COLORREF want = sx == 0 && sy == 0 ? kRedPixel : (sx == 3 && sy == 1 ? kBluePixel : 0);
       EXPECT_EQ(page.At(x, y), want) << x << "," << y;
     }
   // Unscaled: one to one.
   Canvas plain(8, 4);
   ASSERT_TRUE(BitBlt(plain.dc, 1, 1, 4, 2, src.dc, 0, 0, SRCCOPY));
-  EXPECT_EQ(plain.At(1, 1), kRed);
+  EXPECT_EQ(plain.At(1, 1), kRedPixel);
   EXPECT_EQ(plain.At(2, 1), 0u);
-  EXPECT_EQ(plain.At(4, 2), kBlue);
+  EXPECT_EQ(plain.At(4, 2), kBluePixel);
   EXPECT_EQ(plain.At(5, 2), 0xFFFFFFu);
 }
 

@@ -279,8 +279,6 @@ TEST_F(Dispatch, ReadSetupReadsAndIsNotQueued) {
   EXPECT_EQ(Queued(), 0u);
 }
 
-}  // namespace
-
 // Each queued generator record carries the generator channel that was
 // current when it was dispatched, so a later switch of the generator page
 // does not send it to another channel.
@@ -311,3 +309,5 @@ TEST_F(Dispatch, GeneratorRecordsCarryTheChannelTheyWereDispatchedFor) {
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q.back().lParam, 0);
 }
+
+}  // namespace

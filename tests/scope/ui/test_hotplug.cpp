@@ -139,7 +139,7 @@ class HotPlugTest : public FrameTest {
   bool watch = true;
 };
 
-struct Case {
+struct NotificationCase {
   const char* what;
   std::uint32_t event;
   std::string name;
@@ -160,7 +160,7 @@ TEST_F(HotPlugTest, NotificationsTable) {
       more(m, db);
     };
   };
-  const std::vector<Case> cases = {
+  const std::vector<NotificationCase> cases = {
       {"instrument plugged in: connect over USB", kArrive, kName, instrument, {kConnect}, {}},
       {"serial in lower case in the name",
        kArrive,
@@ -238,7 +238,7 @@ TEST_F(HotPlugTest, NotificationsTable) {
        {},
        {"SetupDiGetDeviceInstanceId(): Access is denied."}},
   };
-  for (const Case& c : cases) {
+  for (const NotificationCase& c : cases) {
     SCOPED_TRACE(c.what);
     MakeHotPlug();
     ASSERT_NE(watcher, nullptr);

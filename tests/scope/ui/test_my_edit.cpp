@@ -11,16 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "key_events.h"
 #include "scope/ui/my_edit.h"
 
 namespace scope::ui::testing {
 namespace {
 
 // Key presses as the keyboard sends them: the key and its text.
-void Key(QWidget* w, int key, const QString& text = QString()) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-  QApplication::sendEvent(w, &press);
-}
 void Type(QWidget* w, const QString& s) {
   for (QChar c : s) Key(w, c.toUpper().unicode(), QString(c));
 }

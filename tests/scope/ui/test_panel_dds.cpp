@@ -14,6 +14,7 @@
 #include <scope/product.h>
 
 #include "fake_model.h"
+#include "key_events.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/panel_dds.h"
 #include "scope/ui/panel_la.h"
@@ -23,25 +24,17 @@
 namespace scope::ui::testing {
 namespace {
 
-struct Post {
+struct DdsPost {
   std::uint32_t id;
   std::uint64_t w;
   std::int64_t l;
   double value;  // the heap double, -1 when there is none
-  bool operator==(const Post&) const = default;
+  bool operator==(const DdsPost&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Post& p) {
+std::ostream& operator<<(std::ostream& os, const DdsPost& p) {
   return os << "{" << p.id << ", " << p.w << ", " << p.l << ", " << p.value << "}";
 }
 
-void Key(QWidget* w, int key, const QString& text = QString()) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-  QApplication::sendEvent(w, &press);
-}
-void Choose(QComboBox* c, int index) {
-  c->setCurrentIndex(index);
-  emit c->activated(index);
-}
 std::vector<std::string> Items(QComboBox* c) {
   std::vector<std::string> out;
   for (int i = 0; i < c->count(); ++i) out.push_back(c->itemText(i).toStdString());
@@ -59,8 +52,8 @@ class DDSPageTest : public BuiltInTextsTest {
     page = std::make_unique<CDlgDDS>(&model, &table);
     return *page;
   }
-  std::vector<Post> Posts() {
-    std::vector<Post> out;
+  std::vector<DdsPost> Posts() {
+    std::vector<DdsPost> out;
     for (auto& e : link.Take()) {
       EXPECT_EQ(e.target, RecordingFrameLink::Target::Comm);
       const double* v = e.msg.PayloadAs<double>();
@@ -165,7 +158,7 @@ TEST_F(DDSPageTest, WaveformChoiceAppliesTheEnableRuleAndPosts) {
     EXPECT_EQ(p.FrequencyEdit()->isEnabled(), code != 4 && code != 5);
     EXPECT_EQ(p.AmplitudeEdit()->isEnabled(), code != 5);
     EXPECT_TRUE(p.OffsetEdit()->isEnabled());
-    EXPECT_EQ(Posts(), (std::vector<Post>{{1288, static_cast<std::uint64_t>(code), 0, -1.0}}));
+    EXPECT_EQ(Posts(), (std::vector<DdsPost>{{1288, static_cast<std::uint64_t>(code), 0, -1.0}}));
   }
 }
 
@@ -174,14 +167,14 @@ TEST_F(DDSPageTest, OutputChoicePostsAlways) {
   Choose(p.OutputList(), 1);
   Choose(p.OutputList(), 1);
   Choose(p.OutputList(), 0);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1287, 1, 0, -1.0}, {1287, 1, 0, -1.0}, {1287, 0, 0, -1.0}}));
+  EXPECT_EQ(Posts(), (std::vector<DdsPost>{{1287, 1, 0, -1.0}, {1287, 1, 0, -1.0}, {1287, 0, 0, -1.0}}));
 }
 
 TEST_F(DDSPageTest, ChannelChangePostsStoresAndReloads) {
   model.ddsCount = 3;
   CDlgDDS& p = Open();
   Choose(p.ChannelList(), 1);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1292, 1, 0, -1.0}}));
+  EXPECT_EQ(Posts(), (std::vector<DdsPost>{{1292, 1, 0, -1.0}}));
   EXPECT_EQ(model.ddsChannelsSet, std::vector<int>{1});
   EXPECT_EQ(p.OutputList()->currentIndex(), 1);
   EXPECT_EQ(p.WaveformList()->currentIndex(), 1);
@@ -211,7 +204,7 @@ TEST_F(DDSPageTest, EntriesShowTheirCanonicalTextAndPostChangedValues) {
     int edit;  // 0 frequency, 1 amplitude, 2 offset
     const char* typed;
     std::string shown;
-    std::vector<Post> posts;
+    std::vector<DdsPost> posts;
   };
   const Case cases[] = {
       {0, "2.5k", "2.500 kHz", {{1289, 0, 0, 2500.0}}},
@@ -246,11 +239,11 @@ TEST_F(DDSPageTest, UnreadableAndNegativeTextsAreSafe) {
   p.AmplitudeEdit()->setText(QStringLiteral("-5 V"));
   p.ApplyAmplitude();
   EXPECT_EQ(Text(p.AmplitudeEdit()), "0.0 V");
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1290, 0, 0, 0.0}}));
+  EXPECT_EQ(Posts(), (std::vector<DdsPost>{{1290, 0, 0, 0.0}}));
   p.FrequencyEdit()->setText(QStringLiteral("-2 kHz"));
   p.ApplyFrequency();
   EXPECT_EQ(Text(p.FrequencyEdit()), "0.0 Hz");
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1289, 0, 0, 0.0}}));
+  EXPECT_EQ(Posts(), (std::vector<DdsPost>{{1289, 0, 0, 0.0}}));
   // A pasted text the edit cannot read gives way to its last valid text.
   p.OffsetEdit()->setText(QStringLiteral("-5 ms"));
   Key(p.OffsetEdit(), Qt::Key_Return, QStringLiteral("\r"));
@@ -307,7 +300,7 @@ TEST_F(DDSPageTest, ProductModelFeedsBothPages) {
   Choose(p.ChannelList(), 0);
   EXPECT_EQ(dds->GetCurrentChannel(), 0);
   EXPECT_EQ(Text(p.FrequencyEdit()), "1.000 kHz");
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1292, 0, 0, -1.0}}));
+  EXPECT_EQ(Posts(), (std::vector<DdsPost>{{1292, 0, 0, -1.0}}));
 
   // A transfer that carried L1 and L3 only.
   product->m_channelPresent[4] = 1;

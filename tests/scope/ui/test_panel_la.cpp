@@ -17,7 +17,7 @@
 namespace scope::ui::testing {
 namespace {
 
-using Post = std::tuple<std::uint32_t, std::uint64_t, std::int64_t>;
+using LaPost = std::tuple<std::uint32_t, std::uint64_t, std::int64_t>;
 
 class LAPageTest : public ::testing::Test {
  protected:
@@ -31,8 +31,8 @@ class LAPageTest : public ::testing::Test {
     page->SetMessageHandler([this](const QString& t) { messages.push_back(t.toStdString()); });
     return *page;
   }
-  std::vector<Post> Posts() {
-    std::vector<Post> out;
+  std::vector<LaPost> Posts() {
+    std::vector<LaPost> out;
     for (auto& e : link.Take()) {
       EXPECT_EQ(e.target, RecordingFrameLink::Target::Comm);
       EXPECT_EQ(e.msg.payload, nullptr);
@@ -94,14 +94,14 @@ TEST_F(LAPageTest, ClicksPostThePodAndItsNewState) {
   p.PodBox(2)->click();
   p.PodBox(0)->click();
   p.PodBox(3)->click();
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1293, 0x301, 0}, {1293, 0x300, 0}, {1293, 0x100, 0}, {1293, 0x401, 0}}));
+  EXPECT_EQ(Posts(), (std::vector<LaPost>{{1293, 0x301, 0}, {1293, 0x300, 0}, {1293, 0x100, 0}, {1293, 0x401, 0}}));
 }
 
 TEST_F(LAPageTest, TypedThresholdsPostAtEveryDigit) {
   struct Case {
     int pod;
     const char* typed;
-    std::vector<Post> posts;
+    std::vector<LaPost> posts;
   };
   const Case cases[] = {
       {1, "1.5", {{1294, 2, 1000000}, {1294, 2, 1500000}}},

@@ -151,7 +151,8 @@ TEST_F(PanelFrameTest, AClickOutsideClosesAndReopeningShowsTheCurrentModel) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->Source1List()->currentIndex(), 0);
   // Qt hands a click outside an open pop-up to the pop-up itself.
-  const QPoint outside(popup ? popup->width() + 20 : 0, popup ? popup->height() + 20 : 0);
+  const QSize size = popup->size();
+  const QPoint outside(size.width() + 20, size.height() + 20);
   QMouseEvent press(QEvent::MouseButtonPress, outside, popup->mapToGlobal(outside), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(popup, &press);

@@ -35,7 +35,7 @@
 namespace scope::ui::testing {
 namespace {
 
-void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+void KeyWith(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
   QKeyEvent press(QEvent::KeyPress, key, mods, text);
   QApplication::sendEvent(w, &press);
 }
@@ -76,7 +76,7 @@ TEST(ShellView, TakesTheFocusAndOpensItsMenuFromTheKeyboard) {
 
   MenuWatch watch;
   watch.Arm();
-  Key(&view, Qt::Key_F10, Qt::ShiftModifier);
+  KeyWith(&view, Qt::Key_F10, Qt::ShiftModifier);
   EXPECT_EQ(watch.shown, 1);
   watch.Arm();
   QContextMenuEvent fromKey(QContextMenuEvent::Keyboard, at, view.mapToGlobal(at));
@@ -84,8 +84,8 @@ TEST(ShellView, TakesTheFocusAndOpensItsMenuFromTheKeyboard) {
   EXPECT_EQ(watch.shown, 2);
   // F10 alone and other keys open nothing.
   watch.Arm();
-  Key(&view, Qt::Key_F10);
-  Key(&view, Qt::Key_F9, Qt::ShiftModifier);
+  KeyWith(&view, Qt::Key_F10);
+  KeyWith(&view, Qt::Key_F9, Qt::ShiftModifier);
   QApplication::processEvents();
   EXPECT_EQ(watch.shown, 2);
 }
@@ -100,7 +100,7 @@ TEST_F(ShellTest, EnterClosesTheChannelSetupDialog) {
   dlg.show();
   QApplication::processEvents();
   ASSERT_TRUE(dlg.isVisible());
-  Key(dlg.BandwidthList(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  KeyWith(dlg.BandwidthList(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   // Nothing is posted by closing.
@@ -109,7 +109,7 @@ TEST_F(ShellTest, EnterClosesTheChannelSetupDialog) {
   CDlgCHSetup other(0, &model, &table);
   other.show();
   QApplication::processEvents();
-  Key(&other, Qt::Key_Escape);
+  KeyWith(&other, Qt::Key_Escape);
   EXPECT_FALSE(other.isVisible());
   EXPECT_EQ(other.result(), QDialog::Rejected);
 }

@@ -20,6 +20,7 @@
 
 #include "fake_model.h"
 #include "frame_fixture.h"
+#include "key_events.h"
 #include "scope/ui/my_edit.h"
 #include "scope/ui/product_model.h"
 #include "scope/ui/toolbars.h"
@@ -32,27 +33,19 @@ namespace {
 using F = TriggerField;
 using Target = RecordingFrameLink::Target;
 
-struct Post {
+struct SheetPost {
   std::uint32_t id;
   std::uint64_t w;
   std::int64_t l;
   std::int64_t payload;  // the heap int64, -1 when there is none
-  bool operator==(const Post&) const = default;
+  bool operator==(const SheetPost&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Post& p) {
+std::ostream& operator<<(std::ostream& os, const SheetPost& p) {
   return os << "{" << p.id << ", " << p.w << ", " << p.l << ", " << p.payload << "}";
 }
 
-void Key(QWidget* w, int key, const QString& text = QString()) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-  QApplication::sendEvent(w, &press);
-}
 void Enter(QWidget* w) { Key(w, Qt::Key_Return, QStringLiteral("\r")); }
 // The user picks an entry of a list.
-void Choose(QComboBox* c, int index) {
-  c->setCurrentIndex(index);
-  emit c->activated(index);
-}
 
 class SheetTest : public BuiltInTextsTest {
  protected:
@@ -75,8 +68,8 @@ class SheetTest : public BuiltInTextsTest {
     Posts();
     return *sheet->Page(mode);
   }
-  std::vector<Post> Posts() {
-    std::vector<Post> out;
+  std::vector<SheetPost> Posts() {
+    std::vector<SheetPost> out;
     for (auto& e : link.Take()) {
       EXPECT_EQ(e.target, Target::Comm);
       const std::int64_t* v = e.msg.PayloadAs<std::int64_t>();
@@ -126,10 +119,10 @@ TEST_F(SheetTest, OpensOnTheCurrentModeAndEveryTabChangeMakesItsModeCurrent) {
   EXPECT_FALSE(sheet->Page(0)->Started());  // pages start when first shown
   EXPECT_TRUE(Posts().empty());
   sheet->SetActivePage(0);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1139, 0, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1139, 0, 0, -1}}));
   EXPECT_TRUE(sheet->Page(0)->Started());
   sheet->SetActivePage(12);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1139, 12, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1139, 12, 0, -1}}));
   // Without a running communication thread nothing is posted.
   link.commRunning = false;
   sheet->SetActivePage(3);
@@ -304,7 +297,7 @@ TEST_F(SheetTest, TheExternalInputIsNoEdgeSourceEntry) {
   EXPECT_EQ(edge.Combo(1009)->currentIndex(), -1);
   // Any channel then differs from the stored value and is posted.
   Choose(edge.Combo(1009), 0);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1143, 0, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1143, 0, 0, -1}}));
 }
 
 struct SelectCase {
@@ -333,7 +326,7 @@ TEST_F(SheetTest, AChoicePostsOnlyWhenItDiffersFromTheModel) {
     Choose(page.Combo(k.combo), 1);  // the stored value
     EXPECT_TRUE(Posts().empty()) << k.mode << " " << k.combo;
     Choose(page.Combo(k.combo), 0);
-    EXPECT_EQ(Posts(), (std::vector<Post>{{k.msg, 0, 0, -1}})) << k.mode << " " << k.combo;
+    EXPECT_EQ(Posts(), (std::vector<SheetPost>{{k.msg, 0, 0, -1}})) << k.mode << " " << k.combo;
   }
 }
 
@@ -358,7 +351,7 @@ TEST_F(SheetTest, PatternSlotsPickTheEntryThePatternChoiceIsPostedFor) {
   EXPECT_TRUE(Posts().empty());
   Choose(pattern.Combo(1011), 1);
   Choose(pattern.Combo(1011), 1);  // posted every time
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1188, 9, 1, -1}, {1188, 9, 1, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1188, 9, 1, -1}, {1188, 9, 1, -1}}));
 }
 
 struct TimeCase {
@@ -397,7 +390,7 @@ TEST_F(SheetTest, TimeEntriesAreClampedAndPostedAsNanoseconds) {
     CPageTriggerMode& page = PageOf(k.mode);
     TypeTime(page, k.typed);
     EXPECT_EQ(Text(page.TimeEdit()), k.shown) << k.typed;
-    std::vector<Post> want;
+    std::vector<SheetPost> want;
     if (k.posted >= 0) want.push_back({msg[k.mode], 0, 0, k.posted});
     EXPECT_EQ(Posts(), want) << "mode " << k.mode << " '" << k.typed << "'";
   }
@@ -412,7 +405,7 @@ TEST_F(SheetTest, LeavingTheTimeEditAppliesTheNormalisedText) {
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(pulse.TimeEdit(), &out);
   EXPECT_EQ(Text(pulse.TimeEdit()), "2 ms");
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1152, 0, 0, 2'000'000}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1152, 0, 0, 2'000'000}}));
 }
 
 TEST_F(SheetTest, EnterInTheTimeEditNeverClosesTheSheet) {
@@ -487,7 +480,7 @@ TEST_F(SheetTest, TheUpDownStepsTheTimeAndPostsEveryStep) {
   EXPECT_EQ(pulse.TimeEdit()->LastValidText(), "90 ns");
   pulse.UpDown()->UpButton()->click();
   EXPECT_EQ(Text(pulse.TimeEdit()), "100 ns");
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1152, 0, 0, 90}, {1152, 0, 0, 100}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1152, 0, 0, 90}, {1152, 0, 0, 100}}));
   pulse.TimeEdit()->SetText("9 s");
   Key(pulse.TimeEdit(), Qt::Key_Up);  // the buddy's arrow keys step too
   EXPECT_EQ(Text(pulse.TimeEdit()), "10 s");
@@ -500,7 +493,7 @@ TEST_F(SheetTest, TheUpDownStepsTheTimeAndPostsEveryStep) {
   pulse.TimeEdit()->setText(QStringLiteral("150n"));
   pulse.UpDown()->DownButton()->click();
   EXPECT_EQ(Text(pulse.TimeEdit()), "100 ns");
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1152, 0, 0, 10'000'000'000LL}, {1152, 0, 0, 100}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1152, 0, 0, 10'000'000'000LL}, {1152, 0, 0, 100}}));
   // Modes without a time do nothing.
   CPageTriggerMode& edge = PageOf(0);
   edge.OnDeltaPos(1);
@@ -532,7 +525,7 @@ TEST_F(SheetTest, VideoLinesStayWithinTheStandard) {
       video.OnDeltaPos(k.delta);
     }
     EXPECT_EQ(Text(video.TimeEdit()), k.shown) << k.typed << " " << k.delta;
-    std::vector<Post> want;
+    std::vector<SheetPost> want;
     if (k.posted >= 0) want.push_back({1161, static_cast<std::uint64_t>(k.posted), 0, -1});
     EXPECT_EQ(Posts(), want) << k.typed << " " << k.delta;
   }
@@ -610,7 +603,7 @@ TEST_F(SheetTest, SerialBusChoicesPostWhenTheyDiffer) {
     Choose(page.Combo(k.combo), 1);
     EXPECT_TRUE(Posts().empty()) << k.mode << " " << k.combo;
     Choose(page.Combo(k.combo), 0);
-    EXPECT_EQ(Posts(), (std::vector<Post>{{k.msg, 0, 0, -1}})) << k.mode << " " << k.combo;
+    EXPECT_EQ(Posts(), (std::vector<SheetPost>{{k.msg, 0, 0, -1}})) << k.mode << " " << k.combo;
   }
 }
 
@@ -620,22 +613,22 @@ TEST_F(SheetTest, UARTDataStaysWithinItsWidth) {
   CPageTriggerMode& uart = PageOf(9);
   Choose(uart.Combo(1020), 1);  // 6 bits
   EXPECT_EQ(Text(uart.HexEdit(1022)), "0x3F");
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1216, 63, 0, -1}, {1215, 1, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1216, 63, 0, -1}, {1215, 1, 0, -1}}));
   Choose(uart.Combo(1020), 3);  // the stored width: nothing
   EXPECT_TRUE(Posts().empty());
   model.trig[{9, F::DataBits, 0}] = 1;
   uart.HexEdit(1022)->setText(QStringLiteral("0x50"));
   Enter(uart.HexEdit(1022));
   EXPECT_EQ(Text(uart.HexEdit(1022)), "0x3F");
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1216, 63, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1216, 63, 0, -1}}));
   uart.HexEdit(1022)->setText(QStringLiteral("0x2a"));
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(uart.HexEdit(1022), &out);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1216, 42, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1216, 42, 0, -1}}));
   // A wider width keeps the data as it is.
   model.trig[{9, F::Data, 0}] = 0x2A;
   Choose(uart.Combo(1020), 2);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1215, 2, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1215, 2, 0, -1}}));
 }
 
 TEST_F(SheetTest, LINAndCANEditOneDataByteAtATime) {
@@ -657,7 +650,7 @@ TEST_F(SheetTest, LINAndCANEditOneDataByteAtATime) {
     page.HexEdit(1022)->setText(QStringLiteral("0x12"));  // that byte as stored
     Enter(page.HexEdit(1022));
     const std::uint32_t mask = mode == 10 ? 1226 : 1237, data = mode == 10 ? 1224 : 1235;
-    EXPECT_EQ(Posts(), (std::vector<Post>{{mask, 2, 0, -1}, {data, 2, 0xFE, -1}})) << mode;
+    EXPECT_EQ(Posts(), (std::vector<SheetPost>{{mask, 2, 0, -1}, {data, 2, 0xFE, -1}})) << mode;
   }
 }
 
@@ -667,22 +660,22 @@ TEST_F(SheetTest, IdentifiersAndWideEntries) {
   CPageTriggerMode& lin = PageOf(10);
   lin.HexEdit(1026)->setText(QStringLiteral("0x3C"));
   Enter(lin.HexEdit(1026));
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1227, 0x3C, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1227, 0x3C, 0, -1}}));
   CPageTriggerMode& can = PageOf(11);
   can.HexEdit(1026)->setText(QStringLiteral("0x1ABCDEF0"));
   Enter(can.HexEdit(1026));
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1238, 0, 0, 448585456}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1238, 0, 0, 448585456}}));
   CPageTriggerMode& spi = PageOf(12);
   spi.HexEdit(1026)->setText(QStringLiteral("0xFFFF0000"));
   Enter(spi.HexEdit(1026));
   spi.HexEdit(1022)->setText(QStringLiteral("0x0000ABCD"));
   Enter(spi.HexEdit(1022));
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1249, 0, 0, 0xFFFF0000LL}, {1250, 0, 0, 0xABCD}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1249, 0, 0, 0xFFFF0000LL}, {1250, 0, 0, 0xABCD}}));
   // The SPI timeout is a time entry of its own.
   model.trig[{12, F::Time, 0}] = 100;
   TypeTime(spi, "5 u");
   spi.OnDeltaPos(1);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1247, 0, 0, 5000}, {1247, 0, 0, 4000}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1247, 0, 0, 5000}, {1247, 0, 0, 4000}}));
 }
 
 TEST_F(SheetTest, BaudRatesFromTheListOrTyped) {
@@ -695,7 +688,7 @@ TEST_F(SheetTest, BaudRatesFromTheListOrTyped) {
   Enter(baud);
   baud->setEditText(QStringLiteral("9600"));
   Enter(baud);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1213, 0, 0, 115200}, {1213, 0, 0, 384000}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1213, 0, 0, 115200}, {1213, 0, 0, 384000}}));
   EXPECT_EQ(baud->count(), 16);  // typed rates are not added to the list
   baud->setEditText(QString());
   Enter(baud);
@@ -703,10 +696,10 @@ TEST_F(SheetTest, BaudRatesFromTheListOrTyped) {
   EXPECT_TRUE(Posts().empty());
   CPageTriggerMode& can = PageOf(11);
   Choose(can.Combo(1019), 0);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1236, 0, 0, 10000}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1236, 0, 0, 10000}}));
   CPageTriggerMode& lin = PageOf(10);
   Choose(lin.Combo(1019), 0);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1225, 0, 0, 110}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1225, 0, 0, 110}}));
 }
 
 TEST_F(SheetTest, IICDataIndexIsClampedAndShowsItsByte) {
@@ -733,7 +726,7 @@ TEST_F(SheetTest, IICDataIndexIsClampedAndShowsItsByte) {
   Enter(iic.HexEdit(1026));
   iic.HexEdit(1022)->setText(QStringLiteral("0x3A"));
   Enter(iic.HexEdit(1022));
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1258, 2, 1, -1}, {1260, 2, 7, -1}, {1261, 0x3A, 0, -1}}));
+  EXPECT_EQ(Posts(), (std::vector<SheetPost>{{1258, 2, 1, -1}, {1260, 2, 7, -1}, {1261, 0x3A, 0, -1}}));
 }
 
 TEST_F(SheetTest, MissingBusModesShowAllOnes) {

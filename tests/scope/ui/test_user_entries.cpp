@@ -59,7 +59,7 @@ std::vector<Sent> Taken(RecordingFrameLink& link) {
   return out;
 }
 
-void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void KeyStroke(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, key, mods, text);
   QApplication::sendEvent(w, &press);
   QKeyEvent release(QEvent::KeyRelease, key, mods, text);
@@ -67,7 +67,7 @@ void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModif
 }
 // Types the text key by key, as the keyboard sends it.
 void TypeKeys(QWidget* w, const QString& s) {
-  for (QChar c : s) Key(w, c.toUpper().unicode(), QString(c));
+  for (QChar c : s) KeyStroke(w, c.toUpper().unicode(), QString(c));
 }
 void SelectAll(QLineEdit* e) { e->selectAll(); }
 
@@ -181,12 +181,12 @@ TEST_F(EntryTest, AVisitSendsNothingAndAnEntrySendsTheValueAsTyped) {
           neighbour->setFocus(Qt::MouseFocusReason);
           break;
         case Visit::Tab:
-          Key(edit, Qt::Key_Tab);
+          KeyStroke(edit, Qt::Key_Tab);
           break;
         case Visit::TypeEnter:
           SelectAll(edit);
           TypeKeys(edit, QString::fromUtf8(c.typed));
-          Key(edit, Qt::Key_Return, QStringLiteral("\r"));
+          KeyStroke(edit, Qt::Key_Return, QStringLiteral("\r"));
           neighbour->setFocus(Qt::MouseFocusReason);  // and leaves: still once
           break;
         case Visit::TypeFocusLoss:
@@ -220,7 +220,7 @@ TEST_F(EntryTest, AnUnreadableEntryGivesBackTheShownTextAndSendsNothing) {
   link.Take();
   // Pasted (the filter lets no such text be typed), then Enter.
   edit->setText(QStringLiteral("5zHz"));
-  Key(edit, Qt::Key_Return, QStringLiteral("\r"));
+  KeyStroke(edit, Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_EQ(edit->text(), shown);
   EXPECT_EQ(Taken(link), std::vector<Sent>{});
 }
@@ -284,37 +284,37 @@ TEST_F(EntryTest, EditingAndClipboardKeysWorkInEveryFormattedEntry) {
     ASSERT_GE(shown.size(), 1);
 
     // "1 us", Home, Delete, "1" gives "1 us" again.
-    Key(edit, Qt::Key_Home);
-    Key(edit, Qt::Key_Delete, QStringLiteral("\x7f"));
+    KeyStroke(edit, Qt::Key_Home);
+    KeyStroke(edit, Qt::Key_Delete, QStringLiteral("\x7f"));
     EXPECT_EQ(edit->text(), shown.mid(1));
     TypeKeys(edit, shown.left(1));
     EXPECT_EQ(edit->text(), shown);
 
-    Key(edit, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+    KeyStroke(edit, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
     EXPECT_EQ(edit->selectedText(), shown);
-    Key(edit, Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
+    KeyStroke(edit, Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), shown);
-    Key(edit, Qt::Key_X, QStringLiteral("\x18"), Qt::ControlModifier);
+    KeyStroke(edit, Qt::Key_X, QStringLiteral("\x18"), Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QString());
     EXPECT_EQ(clipboard->text(), shown);
-    Key(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    KeyStroke(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
     EXPECT_EQ(edit->text(), WithoutBlanks(shown));
 
     // Refused: a letter that is no prefix or unit, a minus sign; nothing of
     // them goes in. Accepted: digits with blanks around them.
     for (const char* refused : {"abc", "-5", "5#"}) {
       clipboard->setText(QString::fromLatin1(refused));
-      Key(edit, Qt::Key_End);
-      Key(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+      KeyStroke(edit, Qt::Key_End);
+      KeyStroke(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
       EXPECT_EQ(edit->text(), WithoutBlanks(shown)) << refused;
     }
     clipboard->setText(QStringLiteral(" 7 "));
-    Key(edit, Qt::Key_Home);
-    Key(edit, Qt::Key_Insert, QString(), Qt::ShiftModifier);  // the other paste key
+    KeyStroke(edit, Qt::Key_Home);
+    KeyStroke(edit, Qt::Key_Insert, QString(), Qt::ShiftModifier);  // the other paste key
     EXPECT_EQ(edit->text(), QStringLiteral("7") + WithoutBlanks(shown));
 
-    Key(edit, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
-    Key(edit, Qt::Key_Delete, QStringLiteral("\x7f"));
+    KeyStroke(edit, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+    KeyStroke(edit, Qt::Key_Delete, QStringLiteral("\x7f"));
     EXPECT_EQ(edit->text(), QString());
   }
 }
@@ -396,7 +396,7 @@ TEST_F(BaudTest, ATypedRateIsSentAsTypedAndOnce) {
     baud->lineEdit()->selectAll();
     TypeKeys(baud, QString::fromUtf8(s.typed));
     EXPECT_EQ(baud->currentText().toStdString(), s.typed);
-    Key(baud, Qt::Key_Return, QStringLiteral("\r"));
+    KeyStroke(baud, Qt::Key_Return, QStringLiteral("\r"));
     neighbour->setFocus(Qt::MouseFocusReason);
     baud->setFocus(Qt::MouseFocusReason);
     neighbour->setFocus(Qt::MouseFocusReason);
@@ -406,7 +406,7 @@ TEST_F(BaudTest, ATypedRateIsSentAsTypedAndOnce) {
   }
   // A visit sends nothing.
   baud->setFocus(Qt::MouseFocusReason);
-  Key(baud, Qt::Key_Tab);
+  KeyStroke(baud, Qt::Key_Tab);
   QApplication::processEvents();
   EXPECT_EQ(Taken(link), std::vector<Sent>{});
 }

@@ -17,14 +17,14 @@
 namespace scope::ui::testing {
 namespace {
 
-struct Post {
+struct ViewPost {
   std::uint32_t id;
   std::uint64_t w;
   std::int64_t l;  // the payload's position for the horizontal requests
-  bool operator==(const Post&) const = default;
+  bool operator==(const ViewPost&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Post& p) {
+std::ostream& operator<<(std::ostream& os, const ViewPost& p) {
   return os << "{" << p.id << ", " << p.w << ", " << p.l << "}";
 }
 
@@ -57,8 +57,8 @@ class ViewTest : public ::testing::Test {
     Release(at);
   }
 
-  std::vector<Post> Posts() {
-    std::vector<Post> out;
+  std::vector<ViewPost> Posts() {
+    std::vector<ViewPost> out;
     for (auto& e : link.Take()) {
       EXPECT_EQ(e.target, RecordingFrameLink::Target::Data);
       const std::int64_t* ps = e.msg.PayloadAs<std::int64_t>();
@@ -79,7 +79,7 @@ TEST_F(ViewTest, ChannelMarkerDragPostsMovesThenOneSet) {
   Move({40, 180});     // 35
   Move({40, -400});    // above the grid: clamped to 100
   Release({40, 700});  // below: -100
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1129, 1, 35}, {1129, 1, 100}, {1130, 1, -100}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1129, 1, 35}, {1129, 1, 100}, {1130, 1, -100}}));
 }
 
 TEST_F(ViewTest, AChannelWinsOverAnOverlappingTriggerMarker) {
@@ -87,7 +87,7 @@ TEST_F(ViewTest, AChannelWinsOverAnOverlappingTriggerMarker) {
   Press({40, 250});
   Move({40, 230});
   Release({40, 230});
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1129, 0, 10}, {1130, 0, 10}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1129, 0, 10}, {1130, 0, 10}}));
   EXPECT_TRUE(model.triggerDrags.empty());
 }
 
@@ -110,13 +110,13 @@ TEST_F(ViewTest, DoubleClickResetsAMarkerAndSuppressesTheRelease) {
   // The first press and release of a pair are an ordinary click's set; at
   // position 0 the double-click adds nothing and its release is suppressed.
   DoubleClick({40, 250});
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1130, 0, 0}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1130, 0, 0}}));
   model.chPos[1] = 25;
   DoubleClick({40, 200});
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1130, 1, 25}, {1130, 1, 0}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1130, 1, 25}, {1130, 1, 0}}));
   model.horPos = 5000;
   DoubleClick({300, 40});
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1270, 0, 0}, {1270, 0, 0}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1270, 0, 0}, {1270, 0, 0}}));
   DoubleClick({560, 235});
   EXPECT_EQ(model.triggerResets, 1);
 }
@@ -129,12 +129,12 @@ TEST_F(ViewTest, MathAndHorizontalMarkers) {
   Press({40, 300});
   Move({40, 280});
   Release({40, 260});
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1313, 0, -15}, {1314, 0, -5}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1313, 0, -15}, {1314, 0, -5}}));
   Press({302, 44});
   Move({310, 44});
   Move({300, 44});  // the current position: nothing
   Release({320, 44});
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1271, 0, 10000}, {1270, 0, 20000}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1271, 0, 10000}, {1270, 0, 20000}}));
 }
 
 TEST_F(ViewTest, TriggerLevelDragGoesThroughTheMode) {
@@ -159,7 +159,7 @@ TEST_F(ViewTest, CursorsArePlacedInsideTheGrid) {
   EXPECT_EQ(model.cursorsPlaced[1].second.x, 100);
   EXPECT_EQ(model.cursorsPlaced[2].first, 1);
   EXPECT_EQ(model.cursorsPlaced[2].second.x, 140);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1303, 0, 0}, {1303, 0, 0}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1303, 0, 0}, {1303, 0, 0}}));
 }
 
 TEST_F(ViewTest, PanningInsideTheGrid) {
@@ -170,7 +170,7 @@ TEST_F(ViewTest, PanningInsideTheGrid) {
   Move({200, 210});  // same x: position unchanged
   Move({230, 210});
   Release({230, 210});
-  EXPECT_EQ(Posts(), (std::vector<Post>{{1271, 0, 300}, {1270, 0, 0}}));
+  EXPECT_EQ(Posts(), (std::vector<ViewPost>{{1271, 0, 300}, {1270, 0, 0}}));
 }
 
 TEST_F(ViewTest, NothingIsPostedWithoutTheDataThread) {

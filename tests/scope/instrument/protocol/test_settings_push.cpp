@@ -41,7 +41,7 @@ void TraceSink(const std::string& line) {
 
 enum class V { None, Double, Int64 };
 
-struct Case {
+struct PushCase {
   uint32_t id;
   uint64_t w;
   int64_t l;
@@ -90,7 +90,7 @@ class SettingsPush : public ::testing::Test {
 
 // Records that take their argument from the record alone, and those whose
 // model state the fixture sets first (channels, timebase).
-const Case kGolden[] = {
+const PushCase kGolden[] = {
     {1139, 0, 0, V::None, 0, 0, "TRIGger:MODE EDGE"},
     {1139, 8, 0, V::None, 0, 0, "TRIGger:MODE UNDerthrow"},
     {1139, 13, 0, V::None, 0, 0, "TRIGger:MODE IIC"},
@@ -233,7 +233,7 @@ TEST_F(SettingsPush, EveryRecordWritesItsExactLineUnderACommaLocale) {
 }
 
 void SettingsPush::ExpectGoldenLines() {
-  for (const Case& c : kGolden) {
+  for (const PushCase& c : kGolden) {
     Queue(c.id, c.w, c.l, c.kind, c.d, c.i);
     auto lines = Drain();
     if (c.line) {
@@ -281,7 +281,7 @@ TEST_F(SettingsPush, ChannelCommandsReadTheModel) {
 }
 
 TEST_F(SettingsPush, CodesOutsideTheirTablesAndMissingValuesWriteNothing) {
-  const Case bad[] = {
+  const PushCase bad[] = {
       {1139, 14, 0, V::None, 0, 0, nullptr},  {1144, 3, 0, V::None, 0, 0, nullptr},
       {1143, 5, 0, V::None, 0, 0, nullptr},   {1149, 4, 0, V::None, 0, 0, nullptr},
       {1188, 4, 0, V::None, 0, 0, nullptr},   {1188, 0, 6, V::None, 0, 0, nullptr},
@@ -292,7 +292,7 @@ TEST_F(SettingsPush, CodesOutsideTheirTablesAndMissingValuesWriteNothing) {
       {1282, 2, 0, V::None, 0, 0, nullptr},   {1131, 0, 0, V::None, 0, 0, "CHANnel1:COUPling DC"},
   };
   product->GetChannel(0)->SetCoupling(7);  // a value no table holds
-  for (const Case& c : bad) {
+  for (const PushCase& c : bad) {
     trace.clear();
     Queue(c.id, c.w, c.l, c.kind, c.d, c.i);
     auto lines = Drain();

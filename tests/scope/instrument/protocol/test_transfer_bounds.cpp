@@ -31,8 +31,8 @@ using namespace brisolt::link;
 
 namespace {
 
-constexpr const char* kScreenQuery = "PRIVate:WAVeform:DATA:DISP?";
-constexpr const char* kMemoryQuery = "PRIVate:WAVeform:DATA:ALL?";
+using protocol_test::kMemoryQuery;
+using protocol_test::kScreenQuery;
 
 class Bounds : public protocol_test::TransferRig {
  protected:

@@ -27,8 +27,8 @@ using namespace brisolt::link;
 
 namespace {
 
-constexpr const char* kScreenQuery = "PRIVate:WAVeform:DATA:DISP?";
-constexpr const char* kMemoryQuery = "PRIVate:WAVeform:DATA:ALL?";
+using protocol_test::kMemoryQuery;
+using protocol_test::kScreenQuery;
 
 class Progress : public protocol_test::TransferRig {
  protected:
@@ -66,7 +66,7 @@ class Progress : public protocol_test::TransferRig {
   }
 };
 
-FakeWaveConfig TwoChannels() {
+FakeWaveConfig TwoChannelsInSmallPackets() {
   FakeWaveConfig c;
   c.present = {1, 1, 0, 0, 0, 0, 0, 0};
   c.screenSamples = 500;
@@ -80,7 +80,7 @@ FakeWaveConfig TwoChannels() {
 // it sent before: every fetch still completes, the records are exact and
 // nothing counts towards a lost link.
 TEST_F(Progress, EverySecondReplyStaleStillBringsEveryRecord) {
-  const FakeWaveConfig c = TwoChannels();
+  const FakeWaveConfig c = TwoChannelsInSmallPackets();
   waves.SetConfig(c);
   waves.SetRepeatEvery(2);
   for (int read = 1; read <= 6; ++read) {
@@ -106,7 +106,7 @@ TEST_F(Progress, EverySecondReplyStaleStillBringsEveryRecord) {
 // full read, the first included (then the previous capture's last packet):
 // the packet due is asked for again and the capture completes.
 TEST_F(Progress, OneStalePacketInASingleCaptureIsAskedForAgain) {
-  const FakeWaveConfig c = TwoChannels();
+  const FakeWaveConfig c = TwoChannelsInSmallPackets();
   waves.SetConfig(c);
   product->m_nSinglePending = 1;
   product->ReadWaveform();  // a capture before, so there is a previous packet
@@ -253,7 +253,7 @@ TEST_F(Progress, ScreenPacketOneByteBehindOrAheadOfTheTransfer) {
 // and brings nothing, and the next fetch, right after it, is whole. The two
 // together take less than two time-outs.
 TEST_F(Progress, AShortDataPacketCostsOneTimeOutAndTheNextFetchIsKept) {
-  const FakeWaveConfig c = TwoChannels();
+  const FakeWaveConfig c = TwoChannelsInSmallPackets();
   waves.SetConfig(c);
   for (const bool memory : {false, true}) {
     SCOPED_TRACE(memory ? "memory" : "screen");
@@ -306,7 +306,7 @@ class SlowFirstWrite : public CDevice {
 // The time bound of a fetch counts from its first query on the wire, not
 // from before what the transport did before sending it.
 TEST_F(Progress, TheTimeBoundCountsFromTheFetchsFirstQuery) {
-  const FakeWaveConfig c = TwoChannels();
+  const FakeWaveConfig c = TwoChannelsInSmallPackets();
   waves.SetConfig(c);
   product->SetDevice(std::make_unique<SlowFirstWrite>(clock, waves.ScreenPackets()));
   product->ReadWaveform();

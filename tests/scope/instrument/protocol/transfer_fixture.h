@@ -28,6 +28,10 @@
 
 namespace protocol_test {
 
+// The two waveform queries of the instrument's transfer.
+constexpr const char* kScreenQuery = "PRIVate:WAVeform:DATA:DISP?";
+constexpr const char* kMemoryQuery = "PRIVate:WAVeform:DATA:ALL?";
+
 using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeWaveforms;
 using brisolt::link::CDeviceVisaDSO;

@@ -13,10 +13,18 @@
 #include <platform/gdi_bits.h>
 #include <testsupport/pixel_dc.h>
 
+#include "scope/display_type.h"
 #include "scope/horizontal.h"
 #include "scope/screen.h"
 
 namespace model_test {
+
+// Restores the process-wide display type after a test.
+struct DisplayTypeScope {
+  explicit DisplayTypeScope(int type) : old(GetDisplayType()) { SetDisplayType(type); }
+  ~DisplayTypeScope() { SetDisplayType(old); }
+  int old;
+};
 
 // 2 ns .. 100 s per division in 1-2-5 steps (index 8 = 1 us, 17 = 1 ms).
 inline void FillTimebases(CHorizontal& h) {

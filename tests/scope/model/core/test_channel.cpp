@@ -43,12 +43,7 @@ void Register(CChannel& c, int index, int position, const char* name, COLORREF c
   c.SetFineCoarseText(1, "Fine");
 }
 
-// Restores the process-wide display type after a test.
-struct DisplayTypeScope {
-  explicit DisplayTypeScope(int type) : old(GetDisplayType()) { SetDisplayType(type); }
-  ~DisplayTypeScope() { SetDisplayType(old); }
-  int old;
-};
+using model_test::DisplayTypeScope;
 
 // A screen record of 3 samples, 1 us apart, ending at the right edge of a
 // 1 us/div screen: x = 400, 450, 500 on a 500-pixel grid.

@@ -24,11 +24,7 @@ namespace {
 constexpr int kScreenW = 560;
 constexpr int kScreenH = 460;
 
-struct DisplayTypeScope {
-  explicit DisplayTypeScope(int type) : old(GetDisplayType()) { SetDisplayType(type); }
-  ~DisplayTypeScope() { SetDisplayType(old); }
-  int old;
-};
+using model_test::DisplayTypeScope;
 
 void Register(CChannel& c, int index, int position, COLORREF color, CHorizontal* h) {
   c.Init(index, position);

@@ -1,0 +1,38 @@
+# Writes a compile database with one entry per source file from one whose
+# entries may be batches (unity builds): each batch's entry stands for every
+# source the batch includes, with the batch's command. The static analysis
+# reads each source on its own, as a build without batches compiles it.
+#   cmake -DIN=build/compile_commands.json -DOUT=dir/compile_commands.json -P split_unity_db.cmake
+if(NOT IN OR NOT OUT)
+  message(FATAL_ERROR "split_unity_db: IN and OUT are needed")
+endif()
+file(READ "${IN}" db)
+string(JSON count LENGTH "${db}")
+set(out "[")
+set(sep "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON entry GET "${db}" ${i})
+  string(JSON file GET "${entry}" file)
+  if(file MATCHES "/Unity/unity_[0-9]+_(cxx|c)\\.(cxx|c)$")
+    string(JSON command GET "${entry}" command)
+    file(STRINGS "${file}" includes REGEX "^#include \"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"(.*)\"$" "\\1" source "${line}")
+      string(REPLACE "${file}" "${source}" one "${command}")
+      string(JSON one_entry SET "${entry}" command "\"\"")
+      # The command as a JSON string: backslashes and quotes escaped.
+      string(REPLACE "\\" "\\\\" quoted "${one}")
+      string(REPLACE "\"" "\\\"" quoted "${quoted}")
+      string(JSON one_entry SET "${one_entry}" command "\"${quoted}\"")
+      string(JSON one_entry SET "${one_entry}" file "\"${source}\"")
+      string(APPEND out "${sep}\n${one_entry}")
+      set(sep ",")
+    endforeach()
+  else()
+    string(APPEND out "${sep}\n${entry}")
+    set(sep ",")
+  endif()
+endforeach()
+string(APPEND out "\n]\n")
+file(WRITE "${OUT}" "${out}")
