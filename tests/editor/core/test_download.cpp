@@ -60,12 +60,11 @@ class EditorDownloadLink : public ::testing::Test {
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->SetIPAddress(address);
     product_.SetDevice(std::move(dev));
-    product_.SetClock(&clock_);
     product_.downloadPosition = 2;
     product_.downloadChannel = 1;
   }
   FakeLinkClock clock_;
-  CProduct product_;
+  CProduct product_{clock_};
 };
 
 TEST_F(EditorDownloadLink, TwoBlocksAfterTheIdentityQuery) {
@@ -90,6 +89,25 @@ TEST_F(EditorDownloadLink, TwoBlocksAfterTheIdentityQuery) {
   EXPECT_EQ(got[1], expected[0]);
   EXPECT_EQ(got[2], expected[1]);
   // 15 ms after each LAN write, 200 ms between the two.
+  EXPECT_EQ(clock_.Sleeps(), (std::vector<int>{15, 200, 15}));
+  fake.Stop();
+}
+
+// The device the product makes for itself runs on the product's clock: the
+// transport's pauses after each LAN write land there too.
+TEST_F(EditorDownloadLink, TheProductsOwnDeviceRunsOnItsClock) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.31.4"));
+  fake.Start();
+  ASSERT_NE(product_.Device(), nullptr);
+  product_.Device()->m_connectionType = brisolt::link::kConnectLan;
+  product_.Device()->SetIPAddress("127.0.31.4");
+  ASSERT_EQ(product_.DiscoverDevices(), 1);
+  ASSERT_EQ(product_.OpenDevice(), 1);
+  product_.linked = true;
+  clock_.ClearSleeps();
+  EXPECT_TRUE(product_.DownloadToDevice());
+  product_.CloseDevice();
   EXPECT_EQ(clock_.Sleeps(), (std::vector<int>{15, 200, 15}));
   fake.Stop();
 }

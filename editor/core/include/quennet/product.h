@@ -83,7 +83,11 @@ inline constexpr int kWaveTypeCommand[7] = {32772, 32771, 32773, 32774, 32775, 3
 
 class CProduct {
  public:
+  // The clock is the one of the product's link work: the transport's pauses
+  // and the download's go through it. The creator hands it over (tests a
+  // FakeLinkClock); the default is the real one.
   CProduct();
+  explicit CProduct(brisolt::link::LinkClock& clock);
   virtual ~CProduct();
   CProduct(const CProduct&) = delete;
   CProduct& operator=(const CProduct&) = delete;
@@ -265,8 +269,6 @@ class CProduct {
   bool WriteDownloadBlocks(const std::array<std::string, 2>& blocks);
   // The two command buffers of a download (header + 8192 sample bytes each).
   std::array<std::string, 2> DownloadBlocks() const;
-  // Pauses of the download go through this clock (the real one by default).
-  void SetClock(brisolt::link::LinkClock* clock) { clock_ = clock; }
 
   // ---- files ----
   // Writes samples 0..count-1 as CSV ("%.8lf" per line, CR LF). False when the
@@ -286,7 +288,7 @@ class CProduct {
   std::unique_ptr<CScreen> screen_;
   std::unique_ptr<CurvePicture> curve_;         // the screen's curve picture, kept between repaints
   std::unique_ptr<KeptBackground> background_;  // the screen's background, kept likewise
-  brisolt::link::LinkClock* clock_ = nullptr;
+  brisolt::link::LinkClock* clock_;
   std::vector<double> samples_;
   int count_ = kMaxSamples;
   int cycles_ = 2;
