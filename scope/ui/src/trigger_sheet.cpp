@@ -26,8 +26,8 @@
 #include <scope/trigger.h>
 #include <scope/trigger_params.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/my_edit.h"
-#include "scope/ui/qt_lang.h"
 
 namespace scope::ui {
 namespace {
@@ -440,7 +440,8 @@ bool CTriggerUpDown::eventFilter(QObject* watched, QEvent* e) {
 CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(mode), sheet_(sheet) {
   const CLanguageTable* table = sheet_ != nullptr ? sheet_->Table() : nullptr;
   if (mode_ >= 0 && mode_ < CTriggerPropSheet::kPageCount)
-    caption_ = table != nullptr ? ToQ(table->GetText(10032 + mode_)) : QString::fromUtf8(kBuiltinCaptions[mode_]);
+    caption_ =
+        table != nullptr ? appui::ToQ(table->GetText(10032 + mode_)) : QString::fromUtf8(kBuiltinCaptions[mode_]);
   else
     caption_ = QStringLiteral("Default");
 
@@ -459,13 +460,13 @@ CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(m
     for (const auto& l : kLabels) {
       if (l.id != id) continue;
       auto* w = new QLabel(QString::fromUtf8(l.text), this);
-      SetControlId(w, id);
+      appui::SetControlId(w, id);
       controls_[id] = w;
       grid->addWidget(w, row, col);
     }
   };
   auto place = [&](QWidget* w, int id, int row, int col) {
-    SetControlId(w, id);
+    appui::SetControlId(w, id);
     controls_[id] = w;
     w->setMinimumWidth(120);
     grid->addWidget(w, row, col);
@@ -485,10 +486,10 @@ CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(m
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     time_edit_ = new CMyEdit(cell);
-    SetControlId(time_edit_, kTimeEdit);
+    appui::SetControlId(time_edit_, kTimeEdit);
     controls_[kTimeEdit] = time_edit_;
     up_down_ = new CTriggerUpDown(cell);
-    SetControlId(up_down_, kTimeUpDown);
+    appui::SetControlId(up_down_, kTimeUpDown);
     controls_[kTimeUpDown] = up_down_;
     h->addWidget(time_edit_, 1);
     h->addWidget(up_down_, 0, Qt::AlignRight);
@@ -538,7 +539,7 @@ QLineEdit* CPageTriggerMode::HexEdit(int id) const {
 
 QString CPageTriggerMode::Lang(int key, const char* builtin) const {
   const CLanguageTable* table = sheet_ != nullptr ? sheet_->Table() : nullptr;
-  return table != nullptr ? ToQ(table->GetText(key)) : QString::fromUtf8(builtin);
+  return table != nullptr ? appui::ToQ(table->GetText(key)) : QString::fromUtf8(builtin);
 }
 
 void CPageTriggerMode::SetLabel(int id, int key, const char* builtin) { SetLabelText(id, Lang(key, builtin)); }
@@ -567,7 +568,7 @@ void CPageTriggerMode::Fill(int id, const std::vector<QString>& texts, std::int6
 void CPageTriggerMode::FillChannels(int id, std::int64_t selected) {
   IScopeModel* m = Model();
   std::vector<QString> names;
-  for (int ch = 0; m != nullptr && ch < m->AnalogChannelCount(); ++ch) names.push_back(ToQ(m->ChannelName(ch)));
+  for (int ch = 0; m != nullptr && ch < m->AnalogChannelCount(); ++ch) names.push_back(appui::ToQ(m->ChannelName(ch)));
   Fill(id, names, selected);
 }
 
@@ -590,7 +591,7 @@ void CPageTriggerMode::Start() {
   if (started_) return;
   started_ = true;
   if (sheet_ != nullptr && sheet_->Table() != nullptr) {
-    QtDialogAdapter adapter(this);
+    appui::QtDialogAdapter adapter(this);
     sheet_->Table()->TranslateDialog(adapter);
   }
   for (int id : {kRow1List, kRow1RightList, kRow2List}) Combo(id)->clear();
@@ -650,9 +651,9 @@ void CPageTriggerMode::StartMode() {
     QComboBox* c = Combo(kBaudCombo);
     c->clear();
     for (const std::int64_t b : *rows.bauds)
-      c->addItem(ToQ(numtext::Printf("%lld", static_cast<long long>(b))), QVariant::fromValue<qlonglong>(b));
+      c->addItem(appui::ToQ(numtext::Printf("%lld", static_cast<long long>(b))), QVariant::fromValue<qlonglong>(b));
     c->setCurrentIndex(-1);
-    baud_shown_ = ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate))));
+    baud_shown_ = appui::ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate))));
     c->setEditText(baud_shown_);
   }
   for (const HexRow& h : rows.hex) SetHexText(h.id, Value(h.field, h.indexed ? data_index_ : 0), h.wide);
@@ -692,12 +693,12 @@ void CPageTriggerMode::SetHexText(int id, std::int64_t value, bool wide) {
   if (hex == nullptr) return;
   // Always every digit: the edit reads back exactly what it shows.
   const unsigned v = static_cast<unsigned>(static_cast<std::uint64_t>(value) & (wide ? 0xFFFFFFFFu : 0xFFu));
-  hex->setText(ToQ(numtext::Printf(wide ? "0x%.8X" : "0x%.2X", v)));
+  hex->setText(appui::ToQ(numtext::Printf(wide ? "0x%.8X" : "0x%.2X", v)));
 }
 
 std::int64_t CPageTriggerMode::HexValue(int id) const {
   QLineEdit* hex = HexEdit(id);
-  return hex != nullptr ? ReadHex(FromQ(hex->text())) : 0;
+  return hex != nullptr ? ReadHex(appui::FromQ(hex->text())) : 0;
 }
 
 void CPageTriggerMode::ShowDataIndex() {
@@ -738,11 +739,11 @@ void CPageTriggerMode::OnEntry(int id) {
   const auto index = static_cast<std::uint64_t>(data_index_);
   if (id == kBaudCombo) {
     QComboBox* c = Combo(kBaudCombo);
-    const std::string text = FromQ(c->currentText().trimmed());
+    const std::string text = appui::FromQ(c->currentText().trimmed());
     if (mode_ == CTrigger::kIIC) {
       std::int64_t i = text.empty() ? 0 : ReadDecimal64(text);
       data_index_ = static_cast<int>(i < 0 ? 0 : i > 3 ? 3 : i);
-      c->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(data_index_))));
+      c->setEditText(appui::ToQ(numtext::Printf("%ld", static_cast<long>(data_index_))));
       ShowDataIndex();
       return;
     }
@@ -755,7 +756,7 @@ void CPageTriggerMode::OnEntry(int id) {
     baud_shown_ = c->currentText();
     const std::int64_t stored = Value(F::BaudRate);
     if (text.empty()) {
-      baud_shown_ = ToQ(numtext::Printf("%lld", static_cast<long long>(stored)));
+      baud_shown_ = appui::ToQ(numtext::Printf("%lld", static_cast<long long>(stored)));
       c->setEditText(baud_shown_);
       return;
     }
@@ -858,7 +859,7 @@ void CPageTriggerMode::OnSelChange(int id) {
     if (id == kBaudCombo && mode_ == CTrigger::kIIC) {
       if (sel < 0) return;
       data_index_ = sel;
-      Combo(kBaudCombo)->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(sel))));
+      Combo(kBaudCombo)->setEditText(appui::ToQ(numtext::Printf("%ld", static_cast<long>(sel))));
       ShowDataIndex();
       return;
     }
@@ -927,14 +928,14 @@ void CPageTriggerMode::ApplyTimeEdit() {
 
 std::optional<std::int64_t> CPageTriggerMode::StepTimeDown() {
   time_edit_->Normalise();
-  const auto v = ParseTriggerTimeText(FromQ(time_edit_->text()));
+  const auto v = ParseTriggerTimeText(appui::FromQ(time_edit_->text()));
   if (!v) return std::nullopt;
   return TriggerTimeStepDown(*v);
 }
 
 std::optional<std::int64_t> CPageTriggerMode::StepTimeUp() {
   time_edit_->Normalise();
-  const auto v = ParseTriggerTimeText(FromQ(time_edit_->text()), 1e-10);
+  const auto v = ParseTriggerTimeText(appui::FromQ(time_edit_->text()), 1e-10);
   if (!v) return std::nullopt;
   return TriggerTimeStepUp(*v);
 }
@@ -948,7 +949,7 @@ void CPageTriggerMode::OnDeltaPos(int delta) {
     PostTime(*next);
   } else if (mode_ == CTrigger::kVideo) {
     const long top = static_cast<long>(VideoTopLine());
-    long line = ReadLeadingInt(FromQ(time_edit_->text()));
+    long line = ReadLeadingInt(appui::FromQ(time_edit_->text()));
     // A line typed beyond the standard's range steps from its end.
     if (line < 0) line = 0;
     if (line > top) line = top;
@@ -976,7 +977,7 @@ void CPageTriggerMode::keyPressEvent(QKeyEvent* e) {
 
 CTriggerPropSheet::CTriggerPropSheet(IScopeModel* model, const CLanguageTable* table, QWidget* parent)
     : QDialog(parent), model_(model), table_(table) {
-  setWindowTitle(table_ != nullptr ? ToQ(table_->GetText(10046)) : QStringLiteral("Trigger Setup"));
+  setWindowTitle(table_ != nullptr ? appui::ToQ(table_->GetText(10046)) : QStringLiteral("Trigger Setup"));
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   layout->addWidget(tabs_);
@@ -988,7 +989,7 @@ CTriggerPropSheet::CTriggerPropSheet(IScopeModel* model, const CLanguageTable* t
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   // OK is hidden, there is no Apply: Close (Cancel) is the one button.
-  close_ = new QPushButton(table_ != nullptr ? ToQ(table_->GetText(10047)) : QStringLiteral("Close"), this);
+  close_ = new QPushButton(table_ != nullptr ? appui::ToQ(table_->GetText(10047)) : QStringLiteral("Close"), this);
   close_->setDefault(true);
   buttons->addWidget(close_);
   layout->addLayout(buttons);
