@@ -1,7 +1,9 @@
 #include "scope/ui/trigger_sheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -38,62 +40,6 @@ constexpr int kListIds[] = {kRow1List, kRow1RightList, kRow2List, kRow3List, kRo
 
 const char* const kBuiltinCaptions[] = {"Edge",     "Pulse Width", "Video", "Slope", "Overtime", "Window", "Pattern",
                                         "Interval", "Under Amp",   "UART",  "LIN",   "CAN",      "SPI",    "IIC"};
-
-// The C library's string-to-long on user text, saturated to int.
-long ReadLeadingInt(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > 0x7FFFFFFFLL) v = 0x80000000LL;  // saturates below
-  }
-  if (negative) v = -v;
-  if (v > 0x7FFFFFFFLL) v = 0x7FFFFFFFLL;
-  if (v < -0x7FFFFFFFLL - 1) v = -0x7FFFFFFFLL - 1;
-  return static_cast<long>(v);
-}
-
-// The C library's string-to-int64 in base 16 ("0x" accepted), saturated;
-// 0 when the text holds no hexadecimal number.
-std::int64_t ReadHex(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
-  std::uint64_t v = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      break;
-    v = v * 16 + static_cast<std::uint64_t>(d);
-    if (v > 0x7FFFFFFFFFFFFFFFULL) v = 0x7FFFFFFFFFFFFFFFULL;
-  }
-  return static_cast<std::int64_t>(v);
-}
-
-// The C library's string-to-int64 in base 10, saturated; 0 when no number.
-std::int64_t ReadDecimal64(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint64_t v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (v > 0x7FFFFFFFFFFFFFFFULL) v = 0x7FFFFFFFFFFFFFFFULL;
-  }
-  const auto magnitude = static_cast<std::int64_t>(v);
-  return negative ? -magnitude : magnitude;
-}
 
 // The largest UART data byte for a data-width code (0-3: 5-8 bits).
 std::int64_t UARTDataBound(std::int64_t code) {
@@ -372,6 +318,34 @@ const PageRows& RowsOf(int mode) {
 }
 
 }  // namespace
+
+namespace {
+// Blanks the C library skips before a number: space and \t \n \v \f \r.
+std::size_t SkipBlanks(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  return i;
+}
+}  // namespace
+
+long ReadLeadingInt(const std::string& text) {
+  const std::int64_t v = numtext::ParseInt64Prefix(std::string_view(text).substr(SkipBlanks(text))).value;
+  return static_cast<long>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t ReadHex(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+  // No sign: the digits follow at once.
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;
+  return numtext::ParseInt64Prefix(std::string_view(text).substr(i), 16).value;
+}
+
+std::int64_t ReadDecimal64(const std::string& text) {
+  return numtext::ParseInt64Prefix(std::string_view(text).substr(SkipBlanks(text))).value;
+}
 
 // ---------------------------------------------------------------- time texts
 

@@ -459,6 +459,42 @@ TEST(TriggerTimeSteps, DecadeSteps) {
   }
 }
 
+// The sheet's number readers: each keeps its blanks and sign rules and
+// saturates at its type's ends.
+TEST(TriggerSheetNumbers, ReadersTable) {
+  struct Case {
+    const char* text;
+    long leading;
+    std::int64_t decimal;
+    std::int64_t hex;
+  };
+  const Case cases[] = {
+      {"", 0, 0, 0},
+      {"12", 12, 12, 0x12},
+      {"\t\n 12", 12, 12, 0},  // only spaces before a hexadecimal entry
+      {"  0x1F", 0, 0, 0x1F},
+      {"0X1f", 0, 0, 0x1F},
+      {"-5", -5, -5, 0},  // no sign in a hexadecimal entry
+      {"0x-5", 0, 0, 0},
+      {"+-5", 0, 0, 0},
+      {"7 ms", 7, 7, 7},
+      {"2147483647", INT32_MAX, 2147483647, 0x2147483647},
+      {"2147483648", INT32_MAX, 2147483648LL, 0x2147483648},
+      {"-2147483649", INT32_MIN, -2147483649LL, 0},
+      {"9223372036854775807", INT32_MAX, INT64_MAX, INT64_MAX},
+      {"-9223372036854775808", INT32_MIN, INT64_MIN, 0},
+      {"-99999999999999999999", INT32_MIN, INT64_MIN, 0},
+      {"99999999999999999999", INT32_MAX, INT64_MAX, INT64_MAX},
+      {"0x7FFFFFFFFFFFFFFF", 0, 0, INT64_MAX},
+      {"0xFFFFFFFFFFFFFFFFFF", 0, 0, INT64_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadLeadingInt(c.text), c.leading) << c.text;
+    EXPECT_EQ(ReadDecimal64(c.text), c.decimal) << c.text;
+    EXPECT_EQ(ReadHex(c.text), c.hex) << c.text;
+  }
+}
+
 TEST(TriggerTimeSteps, TimeTexts) {
   struct {
     const char* text;

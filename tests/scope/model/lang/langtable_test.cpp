@@ -157,6 +157,30 @@ TEST(LanguageTable, ControlsMatchTheKeysLeadingDigits) {
   EXPECT_EQ(table.GetText(1001), "");
 }
 
+// A key's number is one sign and the digits up to the first other
+// character, and reaches both ends of the id range.
+TEST(LanguageTable, ControlKeysAtTheIntegerExtremes) {
+  TestDir dir;
+  dir.Write("t.lug",
+            "[App]\r\n-2147483648=min\r\n2147483647=max\r\n1.5=dot\r\n+-13=signs\r\n"
+            "-9223372036854775808=low\r\n");
+  CLanguageTable table;
+  table.SetDefaultFilePath((dir / "t.lug").string());
+  table.Load();
+  struct Window : ITextWindow {
+    std::string text = "resource";
+    void SetText(const std::string& t) override { text = t; }
+  };
+  const std::pair<int, std::optional<std::string>> cases[] = {
+      {INT32_MIN, "min"}, {INT32_MAX, "max"}, {1, "dot"}, {13, std::nullopt}, {-13, std::nullopt}, {0, std::nullopt},
+  };
+  for (const auto& [id, text] : cases) {
+    Window w;
+    EXPECT_EQ(table.TranslateControl(&w, id), text.has_value()) << id;
+    EXPECT_EQ(w.text, text.value_or("resource")) << id;
+  }
+}
+
 TEST(LanguageTable, DialogChildrenAreTranslatedById) {
   CLanguageTable table;
   table.SetDefaultFilePath(LangData("language/de.lug"));
