@@ -52,7 +52,6 @@
 namespace quennet {
 
 struct CurvePicture;
-struct KeptBackground;
 
 inline constexpr int kMaxSamples = 8192;
 inline constexpr int kMinCycles = 1;
@@ -286,8 +285,8 @@ class CProduct {
 
   std::unique_ptr<brisolt::link::CDevice> device_;
   std::unique_ptr<CScreen> screen_;
-  std::unique_ptr<CurvePicture> curve_;         // the screen's curve picture, kept between repaints
-  std::unique_ptr<KeptBackground> background_;  // the screen's background, kept likewise
+  std::unique_ptr<CurvePicture> curve_;  // the screen's curve picture, kept between repaints
+  std::vector<RECT> drawn_;              // the boxes a repaint draws in (storage kept)
   brisolt::link::LinkClock* clock_;
   std::vector<double> samples_;
   int count_ = kMaxSamples;
