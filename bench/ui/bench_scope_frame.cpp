@@ -494,7 +494,6 @@ struct Rig {
       if (CChannel* c = product->GetChannel(ch)) c->SetEnabled(1);
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
     v.openTimeoutMs = 2000;
-    v.trace = [](const std::string&) {};
     auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(
         v, paced ? &brisolt::link::DefaultLinkClock() : static_cast<brisolt::link::LinkClock*>(&clock));
     dev->m_connectionType = brisolt::link::kConnectLan;

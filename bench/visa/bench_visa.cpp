@@ -130,7 +130,6 @@ void BM_RawBlock(benchmark::State& state) {
 std::unique_ptr<brisolt::link::CDeviceVisaDSO> OpenTransport(brisolt::link::FakeLinkClock* clock) {
   Fake();
   brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
-  v.trace = [](const std::string&) {};
   auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, clock);
   dev->m_connectionType = brisolt::link::kConnectLan;
   dev->m_lanAddress = kAddress;

@@ -666,14 +666,13 @@ TEST(FakeScopeDownload, TheEditorsDownloadArrivesByteForByte) {
   FakeScope scope(fake);
   fake.Start();
   brisolt::link::FakeLinkClock clock;
-  quennet::CProduct product;
+  quennet::CProduct product(clock);
   for (size_t i = 0; i < product.MutableSamples().size(); ++i)
     product.MutableSamples()[i] = std::sin(0.001 * double(i)) * 0.9;
   auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(brisolt::link::TransportVariant::Editor(), &clock);
   dev->m_connectionType = brisolt::link::kConnectLan;
   dev->SetIPAddress("127.0.46.5");
   product.SetDevice(std::move(dev));
-  product.SetClock(&clock);
   product.downloadPosition = 3;
   product.downloadChannel = 2;
   ASSERT_EQ(product.DiscoverDevices(), 1);

@@ -56,8 +56,6 @@ int IndexOfSpin(int command) {
   return -1;
 }
 
-void Trace(const char* text) { plat::DebugTrace(text); }
-
 // Room beside a title for the window manager's icon and buttons.
 constexpr int kTitleBarExtra = 160;
 
@@ -339,7 +337,7 @@ void CMainFrame::InitAfterShow() {
     bool ok = false;
     const long long n = v.toString().trimmed().toLongLong(&ok);
     if (!ok) {
-      Trace("Settings: a stored value that is no number takes its default\n");
+      plat::DebugTrace("Settings: a stored value that is no number takes its default\n");
       return std::nullopt;
     }
     return n;

@@ -14,8 +14,6 @@ namespace {
 constexpr int kHalfSamples = kMaxSamples / 2;
 constexpr int kBlockDataBytes = kHalfSamples * 2;
 
-void Trace(const char* text) { plat::DebugTrace(text); }
-
 }  // namespace
 
 void CProduct::ReleaseAll() {
@@ -81,10 +79,9 @@ bool CProduct::DownloadToDevice() {
 
 bool CProduct::WriteDownloadBlocks(const std::array<std::string, 2>& blocks) {
   if (!device_ || !linked) return false;
-  Trace("Download waveform data!\n");
-  brisolt::link::LinkClock& clock = clock_ ? *clock_ : brisolt::link::DefaultLinkClock();
+  plat::DebugTrace("Download waveform data!\n");
   int first = device_->WriteBlock(blocks[0].data(), static_cast<int>(blocks[0].size()));
-  clock.SleepMs(200);
+  clock_->SleepMs(200);
   int second = device_->WriteBlock(blocks[1].data(), static_cast<int>(blocks[1].size()));
   return first != 0 && second != 0;
 }

@@ -55,8 +55,11 @@ double ShapeValue(int type, int i, int n, int cycles, int duty) {
   }
 }
 
-CProduct::CProduct()
-    : device_(std::make_unique<brisolt::link::CDeviceVisaDSO>(brisolt::link::TransportVariant::Editor())),
+CProduct::CProduct() : CProduct(brisolt::link::DefaultLinkClock()) {}
+
+CProduct::CProduct(brisolt::link::LinkClock& clock)
+    : device_(std::make_unique<brisolt::link::CDeviceVisaDSO>(brisolt::link::TransportVariant::Editor(), &clock)),
+      clock_(&clock),
       samples_(kMaxSamples, 0.0) {
   SetScreen(std::make_unique<CScreen>(CScreen::Variant::Editor));
   Generate(kWaveSine);

@@ -310,71 +310,6 @@ void DrawPageGraticule(CDC* dc, const CGridDSO& grid) {
   mem.SelectObject(old);
 }
 
-bool SameRect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-// Copies the kept pixels of rows y0..y1, columns x0..x1 back onto the target.
-void CopyBack(const KeptBackground& kept, const GdiPixels& px, std::int64_t x0, std::int64_t x1, std::int64_t y0,
-              std::int64_t y1) {
-  if (x0 >= x1 || y0 >= y1) return;
-  if (x0 == 0 && x1 == px.width) {
-    std::copy(kept.pixels.begin() + y0 * px.width, kept.pixels.begin() + y1 * px.width, px.bits + y0 * px.width);
-    return;
-  }
-  for (std::int64_t y = y0; y < y1; ++y)
-    std::copy(kept.pixels.begin() + y * px.width + x0, kept.pixels.begin() + y * px.width + x1,
-              px.bits + y * px.width + x0);
-}
-
-// The screen's background and graticule onto the context: copied from the
-// kept pixels when they were drawn for this layout and target size, drawn
-// (and kept) otherwise. Only a plain 32-bit colour target without a clip
-// takes the copy; others are drawn as always. When the target is the
-// bitmap the last repaint drew and its write stamp (`stamp`, taken before
-// this repaint touched it) is the one taken after that repaint, only the
-// boxes that repaint drew over are copied back. True when the target now
-// shows exactly the kept pixels within the screen.
-bool DrawBackground(CScreen& screen, CDC* dc, KeptBackground& kept, std::uint64_t stamp) {
-  GdiPixels px{};
-  RECT clip{};
-  const bool plain = PlainColourTarget(dc->GetSafeHdc(), &px, &clip) && clip.left == 0 && clip.top == 0 &&
-                     clip.right == px.width && clip.bottom == px.height && px.stride == px.width * 4;
-  const RECT rect = screen.GetRect();
-  const RECT grid = screen.GetGridRect();
-  const std::size_t count = plain ? static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height) : 0;
-  if (plain && kept.width == px.width && kept.height == px.height && kept.pixels.size() == count &&
-      kept.rop2 == ::GetROP2(dc->GetSafeHdc()) && SameRect(kept.screen, rect) && SameRect(kept.grid, grid)) {
-    // The screen fills its rectangle and draws inside it: copy that much.
-    const std::int64_t x0 = std::clamp<std::int64_t>(rect.left, 0, px.width);
-    const std::int64_t x1 = std::clamp<std::int64_t>(rect.right, x0, px.width);
-    const std::int64_t y0 = std::clamp<std::int64_t>(rect.top, 0, px.height);
-    const std::int64_t y1 = std::clamp<std::int64_t>(rect.bottom, y0, px.height);
-    const KeptBackground::DrawnOver& last = kept.last;
-    const auto bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
-    if (last.stamp != 0 && last.stamp == stamp && last.bitmap == bitmap && last.bits == px.bits &&
-        last.width == px.width && last.height == px.height && last.generation == kept.generation) {
-      // Everywhere else the target still shows the kept pixels.
-      for (const RECT& b : last.boxes)
-        CopyBack(kept, px, std::max<std::int64_t>(x0, b.left), std::min<std::int64_t>(x1, b.right),
-                 std::max<std::int64_t>(y0, b.top), std::min<std::int64_t>(y1, b.bottom));
-    } else {
-      CopyBack(kept, px, x0, x1, y0, y1);
-    }
-    return true;
-  }
-  screen.Draw(dc);
-  if (!plain) return false;
-  kept.screen = rect;
-  kept.grid = grid;
-  kept.width = px.width;
-  kept.height = px.height;
-  kept.rop2 = ::GetROP2(dc->GetSafeHdc());
-  kept.pixels.assign(px.bits, px.bits + count);
-  ++kept.generation;
-  return true;
-}
-
 }  // namespace
 
 bool CurvePicture::Reset(int w, int h) {
@@ -462,15 +397,11 @@ void MergeVerticalRuns(std::vector<plat::aa::PointF>& points) {
 
 void CProduct::Draw(CDC* dc) {
   if (!drawingEnabled || !screen_ || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
-  if (!background_) background_ = std::make_unique<KeptBackground>();
-  KeptBackground& background = *background_;
-  // Before anything below takes the pixels (which counts as a write).
-  const std::uint64_t stamp = GdiGetDCWriteStamp(dc->GetSafeHdc());
-  const bool plain = DrawBackground(*screen_, dc, background, stamp);
-  background.last.stamp = 0;
-  std::vector<RECT> drawn;
-  drawn.swap(background.last.boxes);  // reuses the storage
-  drawn.clear();
+  // The background and graticule: the screen lays them on from its kept
+  // copy, restoring only what the last repaint drew over where it can.
+  screen_->Draw(dc);
+  drawn_.clear();
+  std::vector<RECT>& drawn = drawn_;
   const RECT g = screen_->GetGridRect();
   // The window shown, as indexes into the valid samples.
   const int start = std::clamp(viewStart, 0, count_ - 1);
@@ -478,17 +409,8 @@ void CProduct::Draw(CDC* dc) {
   if (!curve_) curve_ = std::make_unique<CurvePicture>();
   const bool curveBoxed = DrawCurve(dc, g, samples_, start, end, curve_.get(), &drawn, false);
   const bool labelsBoxed = DrawLabels(dc, g, start, end, &drawn);
-  GdiConstPixels px{};
-  if (plain && curveBoxed && labelsBoxed && GdiReadDCPixels(dc->GetSafeHdc(), &px)) {
-    KeptBackground::DrawnOver& last = background.last;
-    last.bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
-    last.bits = px.bits;
-    last.width = px.width;
-    last.height = px.height;
-    last.generation = background.generation;
-    last.stamp = GdiGetDCWriteStamp(dc->GetSafeHdc());
-  }
-  background.last.boxes.swap(drawn);
+  // Only when every box drawn in is known: else the next repaint restores all.
+  if (curveBoxed && labelsBoxed) screen_->KeepDrawnOver(dc, &drawn);
 }
 
 void CProduct::DrawForPrint(CDC* dc) {

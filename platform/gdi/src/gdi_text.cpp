@@ -371,7 +371,7 @@ int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR name) {
   if (!dc) return 0;
   auto fo = SelectedFont(*dc);
   if (!fo) return 0;
-  std::u32string fam = plat::font::FromUtf8(DeviceFont(*fo, dc->st)->metrics().family);
+  std::u32string fam = plat::Utf8ToUtf32(DeviceFont(*fo, dc->st)->metrics().family);
   if (name == nullptr) return static_cast<int>(fam.size()) + 1;
   if (c <= 0) return 0;
   size_t n = std::min<size_t>(fam.size(), static_cast<size_t>(c) - 1);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "platform/trace.h"
 #include "platform/usbtmc.h"
 
 namespace brisolt::visa {
@@ -86,8 +87,6 @@ std::string SerialFieldOf(libusb_device* dev, libusb_device_handle* h, const lib
   return UsbSerialField(SerialOf(h, d), libusb_get_bus_number(dev), path);
 }
 
-void Trace(const std::string& line) { usbtmc::DefaultTrace(line); }
-
 std::string Ids(uint16_t vid, uint16_t pid) {
   char b[16];
   std::snprintf(b, sizeof b, "%04x:%04x", vid, pid);
@@ -139,7 +138,8 @@ class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
         if (left.count() <= static_cast<int64_t>(slice)) return total > 0 ? static_cast<int>(total) : kTimeout;
         continue;
       }
-      Trace(std::string("USB: bulk ") + (in ? "in" : "out") + " transfer failed: " + libusb_error_name(r) + "\n");
+      plat::DebugTrace(std::string("USB: bulk ") + (in ? "in" : "out") + " transfer failed: " + libusb_error_name(r) +
+                       "\n");
       if (r == LIBUSB_ERROR_PIPE) libusb_clear_halt(handle_, endpoint);
       if (r == LIBUSB_ERROR_NO_DEVICE) return kGone;
       return kIoError;
@@ -155,7 +155,7 @@ class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
   }
   int ClearHalt(bool in) override {
     int r = libusb_clear_halt(handle_, in ? tmc_.in : tmc_.out);
-    if (r != 0) Trace(std::string("USB: clear halt failed: ") + libusb_error_name(r) + "\n");
+    if (r != 0) plat::DebugTrace(std::string("USB: clear halt failed: ") + libusb_error_name(r) + "\n");
     return r == 0 ? 0 : kIoError;
   }
   uint8_t InEndpoint() const override { return tmc_.in; }
@@ -180,13 +180,13 @@ class UsbChannel : public Channel, private usbtmc::BulkEndpoints {
 ViStatus OpenUsb(const ResourceName& name, std::unique_ptr<Channel>* out) {
   libusb_context* ctx = Context();
   if (!ctx) {
-    Trace("USB: libusb could not be started\n");
+    plat::DebugTrace("USB: libusb could not be started\n");
     return VI_ERROR_SYSTEM_ERROR;
   }
   libusb_device** list = nullptr;
   ssize_t count = libusb_get_device_list(ctx, &list);
   if (count < 0) {
-    Trace(std::string("USB: no device list: ") + libusb_error_name(static_cast<int>(count)) + "\n");
+    plat::DebugTrace(std::string("USB: no device list: ") + libusb_error_name(static_cast<int>(count)) + "\n");
     return VI_ERROR_SYSTEM_ERROR;
   }
   const std::string ids = Ids(name.vendorId, name.productId);
@@ -200,8 +200,8 @@ ViStatus OpenUsb(const ResourceName& name, std::unique_ptr<Channel>* out) {
     libusb_device_handle* h = nullptr;
     if (int r = libusb_open(list[i], &h); r != 0) {
       // Present but not ours to open: usually the permissions of the node.
-      Trace("USB: cannot open " + ids + ": " + libusb_error_name(r) +
-            (r == LIBUSB_ERROR_ACCESS ? " (is the udev rule installed and the user in plugdev?)\n" : "\n"));
+      plat::DebugTrace("USB: cannot open " + ids + ": " + libusb_error_name(r) +
+                       (r == LIBUSB_ERROR_ACCESS ? " (is the udev rule installed and the user in plugdev?)\n" : "\n"));
       result = VI_ERROR_RSRC_LOCKED;
       continue;
     }
@@ -212,21 +212,22 @@ ViStatus OpenUsb(const ResourceName& name, std::unique_ptr<Channel>* out) {
     // The kernel's usbtmc driver lets go of the interface while we hold it.
     libusb_set_auto_detach_kernel_driver(h, 1);
     if (int r = libusb_claim_interface(h, tmc.number); r != 0) {
-      Trace("USB: cannot claim interface " + std::to_string(tmc.number) + " of " + ids + ": " + libusb_error_name(r) +
-            "\n");
+      plat::DebugTrace("USB: cannot claim interface " + std::to_string(tmc.number) + " of " + ids + ": " +
+                       libusb_error_name(r) + "\n");
       libusb_close(h);
       result = VI_ERROR_RSRC_LOCKED;
       continue;
     }
     auto channel = std::make_unique<UsbChannel>(h, tmc);
     // A clear at open drops what a program before left in the device.
-    if (!channel->Start()) Trace("USB: " + ids + " opened without a clear\n");
+    if (!channel->Start()) plat::DebugTrace("USB: " + ids + " opened without a clear\n");
     *out = std::move(channel);
     result = VI_SUCCESS;
     break;
   }
   libusb_free_device_list(list, 1);
-  if (result == VI_ERROR_RSRC_NFOUND) Trace("USB: no USBTMC device " + ids + " with serial " + name.serial + "\n");
+  if (result == VI_ERROR_RSRC_NFOUND)
+    plat::DebugTrace("USB: no USBTMC device " + ids + " with serial " + name.serial + "\n");
   return result;
 }
 
@@ -244,7 +245,8 @@ std::vector<std::string> ListUsbInstruments() {
     if (!FindInterface(list[i], -1, &tmc)) continue;
     libusb_device_handle* h = nullptr;
     if (int r = libusb_open(list[i], &h); r != 0) {  // no access: it could not be opened either
-      Trace("USB: USBTMC device " + Ids(d.idVendor, d.idProduct) + " not listed: " + libusb_error_name(r) + "\n");
+      plat::DebugTrace("USB: USBTMC device " + Ids(d.idVendor, d.idProduct) + " not listed: " + libusb_error_name(r) +
+                       "\n");
       continue;
     }
     std::string serial = SerialFieldOf(list[i], h, d);

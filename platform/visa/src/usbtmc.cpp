@@ -71,7 +71,7 @@ std::string Hex(uint8_t v) {
 
 }  // namespace
 
-void DefaultTrace(const std::string& line) { plat::DebugTrace(line); }
+void Link::Trace(const std::string& line) { plat::DebugTrace(line); }
 
 int BulkEndpoints::Control(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, unsigned) { return kIoError; }
 int BulkEndpoints::ClearHalt(bool) { return kIoError; }

@@ -17,30 +17,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 int64_t ParseWidePrefix(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  size_t digits = i;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == i) return 0;
-  // Accumulate the magnitude as unsigned, saturating.
-  uint64_t magnitude = 0;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  bool saturated = false;
-  for (size_t k = i; k < digits; ++k) {
-    const uint64_t d = static_cast<uint64_t>(text[k] - '0');
-    if (magnitude > (limit - d) / 10) {
-      saturated = true;
-      break;
-    }
-    magnitude = magnitude * 10 + d;
-  }
-  if (saturated) return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  if (negative)
-    return magnitude == (uint64_t{1} << 63) ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
-  return static_cast<int64_t>(magnitude);
+  return numtext::ParseInt64Prefix(text.substr(i)).value;
 }
 
 }  // namespace

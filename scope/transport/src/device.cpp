@@ -53,8 +53,6 @@ TransportVariant TransportVariant::Editor() {
   return v;
 }
 
-void TransportTrace(const std::string& line) { plat::DebugTrace(line); }
-
 bool IsDottedIPv4(const std::string& text) {
   int parts = 0;
   std::size_t i = 0;
@@ -137,14 +135,6 @@ namespace {
 
 bool IsStream(int type) { return type == kConnectLan || type == kConnectCom; }
 
-void EmitTrace(const TransportVariant& variant, const std::string& line) {
-  if (variant.trace) {
-    variant.trace(line);
-  } else {
-    TransportTrace(line);
-  }
-}
-
 // The offset of the first "#9" among the received bytes (as a zero-terminated
 // search), and whether its nine digits have all arrived. -1: no block.
 int64_t BlockMark(const char* data, size_t count, bool* digitsComplete) {
@@ -174,7 +164,7 @@ CVisaSession::CVisaSession(const TransportVariant& variant, LinkClock& clock) : 
 
 CVisaSession::~CVisaSession() { CloseAll(); }
 
-void CVisaSession::Trace(const std::string& line) const { EmitTrace(variant_, line); }
+void CVisaSession::Trace(const std::string& line) const { plat::DebugTrace(line); }
 
 void CVisaSession::SetInterruptible(ViSession session) {
   std::lock_guard<std::mutex> lock(interruptMutex_);
@@ -560,7 +550,7 @@ int CDeviceVisaDSO::Find() {
     m_lanResources.clear();
     // The address becomes part of a resource string: only four numbers pass.
     if (!IsDottedIPv4(m_lanAddress)) {
-      EmitTrace(variant_, "Transport: LAN address is not a dotted IPv4 address\n");
+      plat::DebugTrace("Transport: LAN address is not a dotted IPv4 address\n");
       return 0;
     }
     m_lanResources.push_back(Format("TCPIP0::%s::5025::SOCKET", m_lanAddress));
@@ -588,7 +578,7 @@ int CDeviceVisaDSO::Write(std::string command) {
   int type = m_connectionType;
   if (variant_.comWritePause && type == kConnectCom) clock_.SleepMs(20);
   int ok = m_session.Write(command, type);
-  if (variant_.writeTrace) EmitTrace(variant_, "Write\t" + command + "\n");
+  if (variant_.writeTrace) plat::DebugTrace("Write\t" + command + "\n");
   return variant_.writeReportsResult ? ok : 0;
 }
 

@@ -21,23 +21,23 @@
 
 #include <appui/address_field.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/model_access.h"
-#include "scope/ui/qt_lang.h"
 
 namespace scope::ui {
 namespace {
 
 void Translate(const CLanguageTable* table, QWidget* dialog) {
   if (table == nullptr) return;
-  QtDialogAdapter adapter(dialog);
+  appui::QtDialogAdapter adapter(dialog);
   table->TranslateDialog(adapter);
 }
 
-QString Text(const CLanguageTable* table, int id) { return table ? ToQ(table->GetText(id)) : QString(); }
+QString Text(const CLanguageTable* table, int id) { return table ? appui::ToQ(table->GetText(id)) : QString(); }
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* text) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
-  SetControlId(l, id);
+  appui::SetControlId(l, id);
   return l;
 }
 
@@ -51,13 +51,13 @@ CDlgCHSetup::CDlgCHSetup(int channel, IScopeModel* model, const CLanguageTable* 
   auto* grid = new QGridLayout(this);
   QLabel* bw_label = MakeLabel(this, 1000, "BandWidth Limit");
   bandwidth_ = new QComboBox(this);
-  SetControlId(bandwidth_, 1003);
+  appui::SetControlId(bandwidth_, 1003);
   QLabel* inv_label = MakeLabel(this, 1002, "Invert");
   invert_ = new QComboBox(this);
-  SetControlId(invert_, 1005);
+  appui::SetControlId(invert_, 1005);
   QLabel* adj_label = MakeLabel(this, 1001, "Volt DIV");
   adjust_ = new QComboBox(this);
-  SetControlId(adjust_, 1004);
+  appui::SetControlId(adjust_, 1004);
   adj_label->setVisible(false);
   adjust_->setVisible(false);
   grid->addWidget(bw_label, 0, 0);
@@ -69,14 +69,14 @@ CDlgCHSetup::CDlgCHSetup(int channel, IScopeModel* model, const CLanguageTable* 
   bandwidth_->setMinimumWidth(280);
 
   Translate(table, this);
-  setWindowTitle(ToQ(numtext::Printf("CH%d %s", channel + 1, table ? table->GetText(10002).c_str() : "")));
+  setWindowTitle(appui::ToQ(numtext::Printf("CH%d %s", channel + 1, table ? table->GetText(10002).c_str() : "")));
 
   const bool valid = model != nullptr && channel >= 0 && channel < model->AnalogChannelCount();
   if (valid) {
-    for (const auto& t : model->BandwidthTexts(channel)) bandwidth_->addItem(ToQ(t));
+    for (const auto& t : model->BandwidthTexts(channel)) bandwidth_->addItem(appui::ToQ(t));
     bandwidth_->setCurrentIndex(model->BandwidthIndex(channel) < bandwidth_->count() ? model->BandwidthIndex(channel)
                                                                                      : -1);
-    for (const auto& t : model->FineCoarseTexts(channel)) adjust_->addItem(ToQ(t));
+    for (const auto& t : model->FineCoarseTexts(channel)) adjust_->addItem(appui::ToQ(t));
     adjust_->setCurrentIndex(model->FineCoarseIndex(channel) < adjust_->count() ? model->FineCoarseIndex(channel) : -1);
   }
   invert_->addItem(Text(table, 10001));
@@ -115,17 +115,17 @@ CDlgCommunicationType::CDlgCommunicationType(int* type, std::string* address, co
   setWindowTitle(QStringLiteral("Communication Type"));
   auto* grid = new QGridLayout(this);
   radios_[0] = new QRadioButton(QStringLiteral("USB"), this);
-  SetControlId(radios_[0], 1028);
+  appui::SetControlId(radios_[0], 1028);
   radios_[1] = new QRadioButton(QStringLiteral("LAN"), this);
-  SetControlId(radios_[1], 1029);
+  appui::SetControlId(radios_[1], 1029);
   QLabel* ip_label = MakeLabel(this, 1020, "Device IP Address");
   ip_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   address_edit_ = new appui::CAddressEdit(this);
-  SetControlId(address_edit_, 1019);
+  appui::SetControlId(address_edit_, 1019);
   radios_[2] = new QRadioButton(QStringLiteral("COM"), this);
-  SetControlId(radios_[2], 1030);
+  appui::SetControlId(radios_[2], 1030);
   ok_ = new QPushButton(QStringLiteral("OK"), this);
-  SetControlId(ok_, 1);
+  appui::SetControlId(ok_, 1);
   ok_->setDefault(true);
   grid->addWidget(radios_[0], 0, 0, 1, 2);
   grid->addWidget(radios_[1], 1, 0, 1, 2);
@@ -138,7 +138,7 @@ CDlgCommunicationType::CDlgCommunicationType(int* type, std::string* address, co
     setWindowTitle(Text(table, 336));
     Translate(table, this);
   }
-  if (address_ != nullptr) address_edit_->setText(ToQ(*address_));
+  if (address_ != nullptr) address_edit_->setText(appui::ToQ(*address_));
   const int start = type_ != nullptr ? *type_ : 0;
   const int shown = start == 1 || start == 2 ? start : 0;
   radios_[shown]->setChecked(true);
@@ -158,11 +158,11 @@ void CDlgCommunicationType::SetType(int type) {
 }
 
 void CDlgCommunicationType::UpdateOk() {
-  ok_->setEnabled(!radios_[1]->isChecked() || IsDottedIPv4(FromQ(address_edit_->text())));
+  ok_->setEnabled(!radios_[1]->isChecked() || IsDottedIPv4(appui::FromQ(address_edit_->text())));
 }
 
 void CDlgCommunicationType::accept() {
-  const std::string text = FromQ(address_edit_->text());
+  const std::string text = appui::FromQ(address_edit_->text());
   if (radios_[1]->isChecked() && !IsDottedIPv4(text)) return;
   if (address_ != nullptr && IsDottedIPv4(text)) *address_ = text;
   QDialog::accept();
@@ -218,7 +218,7 @@ CDLGMemoryDepth::CDLGMemoryDepth(int current_depth, int transfer_channels, std::
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QStringLiteral("Value"), this), 0, 0);
   list_ = new QComboBox(this);
-  SetControlId(list_, 1085);
+  appui::SetControlId(list_, 1085);
   grid->addWidget(list_, 0, 1);
   auto* ok = new QPushButton(QString::fromUtf8("\xE7\xA1\xAE\xE5\xAE\x9A"), this);      // OK
   auto* cancel = new QPushButton(QString::fromUtf8("\xE5\x8F\x96\xE6\xB6\x88"), this);  // Cancel
@@ -229,10 +229,10 @@ CDLGMemoryDepth::CDLGMemoryDepth(int current_depth, int transfer_channels, std::
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   int selected = -1;
-  for (const auto& e : MemoryDepthEntries(transfer_channels, current_depth, &selected)) list_->addItem(ToQ(e));
+  for (const auto& e : MemoryDepthEntries(transfer_channels, current_depth, &selected)) list_->addItem(appui::ToQ(e));
   list_->setCurrentIndex(selected);
   connect(list_, &QComboBox::activated, this, [this] {
-    if (result_ != nullptr) *result_ = FromQ(list_->currentText());
+    if (result_ != nullptr) *result_ = appui::FromQ(list_->currentText());
   });
 }
 

@@ -34,9 +34,10 @@
 #include <appui/help.h>
 #include <appui/ui_thread_calls.h>
 
+#include "appui/control_fit.h"
+#include "appui/qt_lang.h"
 #include "scope/ui/app_settings.h"
 #include "scope/ui/combo_wheel.h"
-#include "scope/ui/control_fit.h"
 #include "scope/ui/dialogs.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
@@ -47,7 +48,6 @@
 #include "scope/ui/panel_math.h"
 #include "scope/ui/panel_measure.h"
 #include "scope/ui/product_model.h"
-#include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
 #include "scope/ui/trigger_sheet.h"
 
@@ -114,7 +114,7 @@ CMainFrame::CMainFrame(FrameOptions options, QWidget* parent)
 
   // Language table: the built-in file, the language files, the saved index.
   // A language folder the finder cannot walk whole is reported in a box.
-  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
+  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(appui::ToQ(text)); });
   appui::SetUpLanguageTable(table_, LanguageProgram::Scope, options_.language_folder, options_.default_language_file,
                             ReadLanguageIndex());
   SetMainLanguageTable(&table_);
@@ -303,27 +303,29 @@ void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
       FillVoltDivCombo(ch, true);  // the volts/div texts carry the probe factor
       break;
     case ScopeMessageId::SetTimebase:
-      if (model_) SelectComboIndex(trigger_->Combo(cmd::kTimebase), model_->TimebaseIndex());
+      if (model_) appui::SelectComboIndex(trigger_->Combo(cmd::kTimebase), model_->TimebaseIndex());
       break;
     case ScopeMessageId::SetTrigSweep:
-      if (model_) SelectComboIndex(trigger_->Combo(cmd::kTriggerSweep), model_->TriggerSweep());
+      if (model_) appui::SelectComboIndex(trigger_->Combo(cmd::kTriggerSweep), model_->TriggerSweep());
       break;
     case ScopeMessageId::SetTrigEdgeSource:
       if (model_)
-        SelectComboIndex(trigger_->Combo(cmd::kEdgeSource), model_->TriggerModeCount() > 0 ? model_->EdgeSource() : -1);
+        appui::SelectComboIndex(trigger_->Combo(cmd::kEdgeSource),
+                                model_->TriggerModeCount() > 0 ? model_->EdgeSource() : -1);
       break;
     case ScopeMessageId::SetRunState:
-      trigger_->SetButtonText(cmd::kRunStateLabel, ToQ(GetLanguageString(msg.wParam == 1 ? cmd::kRun : cmd::kStop)));
+      trigger_->SetButtonText(cmd::kRunStateLabel,
+                              appui::ToQ(GetLanguageString(msg.wParam == 1 ? cmd::kRun : cmd::kStop)));
       break;
     case ScopeMessageId::DeviceNotConnected:
-      Message(ToQ(GetLanguageString(10096)), false);
+      Message(appui::ToQ(GetLanguageString(10096)), false);
       break;
     case ScopeMessageId::ShowMessageText:
       if (const std::string* text = msg.PayloadAs<std::string>()) {
         if (msg.wParam == scope::kMessageTextToStatusBar)
-          panes_->SetText(3, ToQ(*text));
+          panes_->SetText(3, appui::ToQ(*text));
         else
-          Message(ToQ(*text), false);
+          Message(appui::ToQ(*text), false);
       }
       break;
     default:
@@ -365,24 +367,24 @@ void CMainFrame::FillVoltDivCombo(int ch, bool rebuild) {
   if (Clamp(ch, model_) < 0) return;
   QComboBox* c = vertical_->Combo(cmd::kVoltDiv[ch]);
   if (c == nullptr) return;
-  if (rebuild) FillCombo(c, model_->VoltDivTexts(ch));
-  SelectComboIndex(c, model_->VoltDivIndex(ch));
+  if (rebuild) appui::FillCombo(c, model_->VoltDivTexts(ch));
+  appui::SelectComboIndex(c, model_->VoltDivIndex(ch));
 }
 
 void CMainFrame::FillCouplingCombo(int ch, bool rebuild) {
   if (Clamp(ch, model_) < 0) return;
   QComboBox* c = vertical_->Combo(cmd::kCoupling[ch]);
   if (c == nullptr) return;
-  if (rebuild) FillCombo(c, model_->CouplingTexts(ch));
-  SelectComboIndex(c, model_->CouplingIndex(ch));
+  if (rebuild) appui::FillCombo(c, model_->CouplingTexts(ch));
+  appui::SelectComboIndex(c, model_->CouplingIndex(ch));
 }
 
 void CMainFrame::FillProbeCombo(int ch, bool rebuild) {
   if (Clamp(ch, model_) < 0) return;
   QComboBox* c = vertical_->Combo(cmd::kProbe[ch]);
   if (c == nullptr) return;
-  if (rebuild) FillCombo(c, model_->ProbeTexts(ch));
-  SelectComboIndex(c, model_->ProbeIndex(ch));
+  if (rebuild) appui::FillCombo(c, model_->ProbeTexts(ch));
+  appui::SelectComboIndex(c, model_->ProbeIndex(ch));
 }
 
 void CMainFrame::FillChannelCombos() {
@@ -399,22 +401,22 @@ void CMainFrame::FillChannelCombos() {
 void CMainFrame::FillTimebaseCombo() {
   QComboBox* c = trigger_->Combo(cmd::kTimebase);
   if (c == nullptr || model_ == nullptr) return;
-  FillCombo(c, model_->TimebaseTexts());
-  SelectComboIndex(c, model_->TimebaseIndex());
+  appui::FillCombo(c, model_->TimebaseTexts());
+  appui::SelectComboIndex(c, model_->TimebaseIndex());
 }
 
 void CMainFrame::FillSweepCombo() {
   QComboBox* c = trigger_->Combo(cmd::kTriggerSweep);
   if (c == nullptr || model_ == nullptr) return;
-  FillCombo(c, {"Auto", "Normal"});
-  SelectComboIndex(c, model_->TriggerSweep());
+  appui::FillCombo(c, {"Auto", "Normal"});
+  appui::SelectComboIndex(c, model_->TriggerSweep());
 }
 
 void CMainFrame::FillMathOperatorCombo() {
   QComboBox* c = vertical_->Combo(cmd::kMathOperator);
   if (c == nullptr) return;
-  FillCombo(c, {"OFF", "+", "-", "x", "/", "FFT"});
-  SelectComboIndex(c, 0);
+  appui::FillCombo(c, {"OFF", "+", "-", "x", "/", "FFT"});
+  appui::SelectComboIndex(c, 0);
 }
 
 void CMainFrame::FillEdgeSourceCombo() {
@@ -422,16 +424,16 @@ void CMainFrame::FillEdgeSourceCombo() {
   if (c == nullptr || model_ == nullptr) return;
   std::vector<std::string> names = AnalogChannelNames(*model_);
   names.emplace_back("EXT");
-  FillCombo(c, names);
-  SelectComboIndex(c, model_->TriggerModeCount() > 0 ? model_->EdgeSource() : -1);
+  appui::FillCombo(c, names);
+  appui::SelectComboIndex(c, model_->TriggerModeCount() > 0 ? model_->EdgeSource() : -1);
 }
 
 void CMainFrame::FillCursorSourceCombo() {
   QComboBox* c = trigger_->Combo(cmd::kCursorSource);
   if (c == nullptr || model_ == nullptr) return;
   std::vector<std::string> names = AnalogChannelNames(*model_);
-  FillCombo(c, names);
-  SelectComboIndex(c, 0);
+  appui::FillCombo(c, names);
+  appui::SelectComboIndex(c, 0);
 }
 
 void CMainFrame::OnComboChosen(int command, int index) {
@@ -468,7 +470,7 @@ void CMainFrame::OnComboChosen(int command, int index) {
 void CMainFrame::UpdateConnectionStatus() {
   if (model_ == nullptr) return;
   const bool on = model_->Connected();
-  panes_->SetText(1, ToQ(GetLanguageString(on ? 10003 : 10005)));
+  panes_->SetText(1, appui::ToQ(GetLanguageString(on ? 10003 : 10005)));
   FitStatusPanes();
   if (QLabel* pane = panes_->Label(1))
     panes_->SetTextColor(1, ConnectionTextColor(on, pane->palette().color(QPalette::Window)));
@@ -480,8 +482,8 @@ void CMainFrame::UpdateClock() { panes_->ShowClock(options_.clock ? options_.clo
 
 void CMainFrame::FitStatusPanes() {
   // The connection pane holds either text whole (the clock pane fits itself).
-  FitLabelWidth(panes_->Label(1), kConnectionPaneWidth,
-                {ToQ(GetLanguageString(10003)), ToQ(GetLanguageString(10005)), panes_->Text(1)});
+  appui::FitLabelWidth(panes_->Label(1), kConnectionPaneWidth,
+                       {appui::ToQ(GetLanguageString(10003)), appui::ToQ(GetLanguageString(10005)), panes_->Text(1)});
 }
 
 QColor ConnectionTextColor(bool connected, const QColor& background) {
@@ -499,7 +501,7 @@ QColor CMainFrame::PaneTextColor(int pane) const { return panes_->TextColor(pane
 // ------------------------------------------------------------------ looks
 
 void CMainFrame::OnApplicationLook(int id) {
-  look_ = ApplyApplicationLook(id, look_);
+  look_ = appui::ApplyApplicationLook(id, look_);
   MakeLinkIcons();
   update();
   WriteApplicationLook(id);
@@ -517,7 +519,7 @@ void CMainFrame::TranslateChannelMenu(QMenu* menu) {
   if (menu == nullptr) return;
   const QList<QAction*> actions = menu->actions();
   static constexpr int kKeys[3] = {10000, 10001, 10002};
-  for (int i = 0; i < 3 && i < actions.size(); ++i) actions[i]->setText(ToQ(GetLanguageString(kKeys[i])));
+  for (int i = 0; i < 3 && i < actions.size(); ++i) actions[i]->setText(appui::ToQ(GetLanguageString(kKeys[i])));
 }
 
 void CMainFrame::RelabelToolbars() {
@@ -527,11 +529,11 @@ void CMainFrame::RelabelToolbars() {
     vertical_->SetButtonMenu(cmd::kChannelMenu[ch], channel_popups_[ch]);
     vertical_->SetButtonText(cmd::kChannelMenu[ch], QString::fromLatin1(kNames[ch]));
   }
-  vertical_->SetButtonText(cmd::kMath, ToQ(GetLanguageString(cmd::kMath)));
+  vertical_->SetButtonText(cmd::kMath, appui::ToQ(GetLanguageString(cmd::kMath)));
   const bool running = model_ != nullptr && model_->RunState() == 1;
-  trigger_->SetButtonText(cmd::kRunStateLabel, ToQ(GetLanguageString(running ? cmd::kRun : cmd::kStop)));
+  trigger_->SetButtonText(cmd::kRunStateLabel, appui::ToQ(GetLanguageString(running ? cmd::kRun : cmd::kStop)));
   for (int id : {cmd::kTimeLabel, cmd::kTrigger, cmd::kMeasure})
-    trigger_->SetButtonText(id, ToQ(GetLanguageString(id)));
+    trigger_->SetButtonText(id, appui::ToQ(GetLanguageString(id)));
 }
 
 void CMainFrame::RelabelView() {
@@ -606,7 +608,7 @@ void CMainFrame::BuildPanelFactories() {
 
 CDialogPopup* CMainFrame::OpenPanel(int command) {
   QWidget* button = nullptr;
-  for (CMyToolBar* bar : {vertical_, trigger_})
+  for (appui::CMyToolBar* bar : {vertical_, trigger_})
     if (button == nullptr && bar != nullptr) button = bar->Button(command);
   if (popup_) popup_->close();
   popup_ = OpenPanelPopup(command, button, model_, panels_);
@@ -652,7 +654,7 @@ void CMainFrame::RegisterCommands() {
   auto trigger_sheet = [this] {
     CTriggerPropSheet sheet(model_, &table_, this);
     sheet.SetEdgeSourceChosen([this](int index) {
-      SelectComboIndex(trigger_->Combo(cmd::kEdgeSource), index);
+      appui::SelectComboIndex(trigger_->Combo(cmd::kEdgeSource), index);
       OnComboChosen(cmd::kEdgeSource, index);
     });
     sheet.exec();
@@ -724,7 +726,7 @@ void CMainFrame::RegisterCommands() {
   r.Add(cmd::kSaveImageInverse, [this] { OnSaveImage(true); });
   auto copy = [this](bool inverse) {
     return [this, inverse] {
-      if (view_->CopyImage(inverse)) Message(ToQ(GetLanguageString(10095)), false);
+      if (view_->CopyImage(inverse)) Message(appui::ToQ(GetLanguageString(10095)), false);
     };
   };
   r.Add(cmd::kCopyImageNormal, copy(false));
@@ -738,7 +740,7 @@ void CMainFrame::RegisterCommands() {
     dlg.exec();
   });
 
-  for (int id = cmd::kLookFirst; id <= cmd::kLookLast; ++id)
+  for (int id = appui::kLookFirst; id <= appui::kLookLast; ++id)
     r.Add(
         id, [this, id] { OnApplicationLook(id); }, {}, [this, id] { return Check(look_ == id); });
 
@@ -781,7 +783,7 @@ void CMainFrame::OnTimeMode(int mode) {
 
 void CMainFrame::OnConnect() {
   if (model_ == nullptr) return;
-  if (model_->Connected() && !Message(ToQ(GetLanguageString(10097)), true)) return;
+  if (model_->Connected() && !Message(appui::ToQ(GetLanguageString(10097)), true)) return;
   int type = model_->ConnectionType();
   std::string address = model_->DeviceIPAddress();
   CDlgCommunicationType dlg(&type, &address, &table_, this);
@@ -796,7 +798,7 @@ void CMainFrame::OnExportData() {
                                     QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")});
   if (path.isEmpty()) return;
   // The path travels with the request to the thread that writes the file.
-  PostToDataThread(plat::Message(ToUint(ScopeMessageId::RequestExport), 1, plat::MakePayload(FromQ(path))));
+  PostToDataThread(plat::Message(ToUint(ScopeMessageId::RequestExport), 1, plat::MakePayload(appui::FromQ(path))));
 }
 
 void CMainFrame::OnSaveImage(bool inverse) {
@@ -807,7 +809,7 @@ void CMainFrame::OnSaveImage(bool inverse) {
   // The dialog is gone by now: the picture is the last one painted. Its
   // format follows the file's extension.
   const bool ok = view_->SaveImage(path, inverse);
-  Message(ToQ(GetLanguageString(ok ? 10093 : 10094)), false);
+  Message(appui::ToQ(GetLanguageString(ok ? 10093 : 10094)), false);
 }
 
 QString CMainFrame::AskSavePath(const QString& title, const QString& name, const QStringList& filters) {
@@ -872,7 +874,7 @@ void CMainFrame::ApplyMemoryDepthText(const std::string& text) {
 
 namespace {
 
-QAction* Item(QMenu* menu, CommandRegistry& r, int id, const char* text) {
+QAction* Item(QMenu* menu, appui::CommandRegistry& r, int id, const char* text) {
   QAction* a = r.Action(id);
   if (a == nullptr) a = new QAction(menu);
   a->setText(QString::fromUtf8(text));
@@ -959,32 +961,32 @@ void CMainFrame::BuildToolbars() {
     OnComboChosen(command, index);
     registry_.Refresh();
   };
-  trigger_ = new CMyToolBar(kTriggerToolbarId, QStringLiteral("Trigger ToolBar"), this, ScopeToolbarRule());
+  trigger_ = new appui::CMyToolBar(kTriggerToolbarId, QStringLiteral("Trigger ToolBar"), this, ScopeToolbarRule());
   trigger_->Build(TriggerToolbarLayout(), registry_, popups, on_combo);
-  vertical_ = new CMyToolBar(kVerticalToolbarId, QStringLiteral("Vertical ToolBar"), this, ScopeToolbarRule());
+  vertical_ = new appui::CMyToolBar(kVerticalToolbarId, QStringLiteral("Vertical ToolBar"), this, ScopeToolbarRule());
   vertical_->Build(VerticalToolbarLayout(), registry_, popups, on_combo);
-  auto lookup = [this](int command) { return ToQ(GetLanguageString(command)); };
+  auto lookup = [this](int command) { return appui::ToQ(GetLanguageString(command)); };
   trigger_->SetToolTipLookup(lookup);
   vertical_->SetToolTipLookup(lookup);
   addToolBar(Qt::TopToolBarArea, trigger_);
   addToolBarBreak(Qt::TopToolBarArea);
   addToolBar(Qt::TopToolBarArea, vertical_);
   // The cursor-source combo on its dark background.
-  if (auto* c = qobject_cast<CMyToolBarComboBoxButton*>(trigger_->Combo(cmd::kCursorSource)))
+  if (auto* c = qobject_cast<appui::CMyToolBarComboBoxButton*>(trigger_->Combo(cmd::kCursorSource)))
     c->SetColors(0x1E1E1E, 0xFFFFFF);
   GuardToolbarWheels();
   // Each combo holds its longest entry whole in the font in use.
   for (auto [bar, layout] :
        {std::pair{trigger_, &TriggerToolbarLayout()}, std::pair{vertical_, &VerticalToolbarLayout()}})
-    for (const ToolbarSlot& slot : *layout)
-      if (slot.kind == SlotKind::Combo || slot.kind == SlotKind::ColorCombo)
-        KeepComboWide(bar->Combo(slot.command), slot.width);
+    for (const appui::ToolbarSlot& slot : *layout)
+      if (slot.kind == appui::SlotKind::Combo || slot.kind == appui::SlotKind::ColorCombo)
+        appui::KeepComboWide(bar->Combo(slot.command), slot.width);
 }
 
 void CMainFrame::GuardToolbarWheels() {
   // Scrolling past a toolbar changes nothing; volts/div changes only on a
   // completed selection.
-  for (CMyToolBar* bar : {trigger_, vertical_}) {
+  for (appui::CMyToolBar* bar : {trigger_, vertical_}) {
     for (int command : bar->Commands()) {
       bool volt_div = false;
       for (int ch = 0; ch < 4; ++ch) volt_div = volt_div || command == cmd::kVoltDiv[ch];
@@ -995,7 +997,7 @@ void CMainFrame::GuardToolbarWheels() {
 
 void CMainFrame::BuildStatusBar() {
   // A language folder the finder cannot walk whole is reported in a box.
-  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(ToQ(text)); });
+  table_.FileFinder().SetMessageHandler([this](const std::string& text) { Warn(appui::ToQ(text)); });
   panes_ = std::make_unique<appui::CStatusPanes>(statusBar(), 101);
   MakeLinkIcons();
   FitStatusPanes();

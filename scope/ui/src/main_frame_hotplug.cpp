@@ -16,9 +16,9 @@
 #include <platform/devnotify.h>
 #include <scope/message_ids.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
-#include "scope/ui/qt_lang.h"
 
 namespace scope::ui {
 
@@ -67,12 +67,12 @@ void CMainFrame::HandleUsbDeviceEvent(const plat::DeviceInterfaceBroadcast& reco
   const std::optional<plat::DeviceInfoSet> set = device_watcher_->Database().GetClassDevs(
       enumerator, arrival ? plat::DIGCF_PRESENT | plat::DIGCF_ALLCLASSES : plat::DIGCF_ALLCLASSES, &error);
   if (!set) {
-    Warn(QStringLiteral("SetupDiGetClassDevs(): ") + ToQ(error));
+    Warn(QStringLiteral("SetupDiGetClassDevs(): ") + appui::ToQ(error));
     return;
   }
   for (const plat::DeviceInfo& device : *set) {
     if (!device.instance_id) {
-      Warn(QStringLiteral("SetupDiGetDeviceInstanceId(): ") + ToQ(device.instance_id_error));
+      Warn(QStringLiteral("SetupDiGetDeviceInstanceId(): ") + appui::ToQ(device.instance_id_error));
       return;
     }
     if (*device.instance_id != id) continue;

@@ -17,7 +17,7 @@
 #include <scope/format.h>
 #include <scope/numtext.h>
 
-#include "scope/ui/qt_lang.h"
+#include "appui/qt_lang.h"
 
 namespace scope::ui {
 namespace {
@@ -198,29 +198,29 @@ void CMyEdit::SetText(const std::string& text) {
   SetLastValidText(text);
   shown_ = text;
   typed_.reset();
-  setText(ToQ(text));
+  setText(appui::ToQ(text));
 }
 
-bool CMyEdit::Edited() const { return isModified() || FromQ(text()) != shown_; }
+bool CMyEdit::Edited() const { return isModified() || appui::FromQ(text()) != shown_; }
 
 void CMyEdit::Normalise() {
   // A text the program showed stays as shown: only what the user changed is
   // rewritten (a visit to an entry showing "0.00 V" leaves it so).
   if (!Edited()) return;
-  const std::string current = FromQ(text());
+  const std::string current = appui::FromQ(text());
   typed_ = std::string(Trim(current));
   typed_rewritten_ = true;
   const std::string out = NormaliseText(current);
-  if (current != out) setText(ToQ(out));
+  if (current != out) setText(appui::ToQ(out));
   setModified(false);
   shown_ = out;
 }
 
 std::optional<std::string> CMyEdit::TakeTyped() {
   if (Edited()) {  // taken before any rewrite
-    typed_ = std::string(Trim(FromQ(text())));
+    typed_ = std::string(Trim(appui::FromQ(text())));
     typed_rewritten_ = false;
-    shown_ = FromQ(text());
+    shown_ = appui::FromQ(text());
     setModified(false);
   }
   std::optional<std::string> out = std::move(typed_);

@@ -14,9 +14,9 @@
 #include <scope/langtable.h>
 #include <scope/numtext.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/my_edit.h"
-#include "scope/ui/qt_lang.h"
 
 namespace scope::ui {
 namespace {
@@ -28,7 +28,7 @@ constexpr int kDC = 5;
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* text) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
-  if (id != 0) SetControlId(l, id);
+  if (id != 0) appui::SetControlId(l, id);
   return l;
 }
 
@@ -46,17 +46,17 @@ const char* const CDlgDDS::kWaveformTexts[CDlgDDS::kWaveformCount] = {"Sine", "S
 CDlgDDS::CDlgDDS(IScopeModel* model, const CLanguageTable* table, QWidget* parent) : QWidget(parent), model_(model) {
   auto* grid = new QGridLayout(this);
   channel_ = new QComboBox(this);
-  SetControlId(channel_, 1081);
+  appui::SetControlId(channel_, 1081);
   output_ = new QComboBox(this);
-  SetControlId(output_, 1093);
+  appui::SetControlId(output_, 1093);
   waveform_ = new QComboBox(this);
-  SetControlId(waveform_, 1088);
+  appui::SetControlId(waveform_, 1088);
   frequency_ = new CMyEdit(this);
-  SetControlId(frequency_, 1090);
+  appui::SetControlId(frequency_, 1090);
   amplitude_ = new CMyEdit(this);
-  SetControlId(amplitude_, 1091);
+  appui::SetControlId(amplitude_, 1091);
   offset_ = new CMyEdit(this);
-  SetControlId(offset_, 1094);
+  appui::SetControlId(offset_, 1094);
   grid->addWidget(MakeLabel(this, 0, "CH"), 0, 0);
   grid->addWidget(channel_, 0, 1);
   grid->addWidget(MakeLabel(this, 1092, "Output"), 1, 0);
@@ -72,7 +72,7 @@ CDlgDDS::CDlgDDS(IScopeModel* model, const CLanguageTable* table, QWidget* paren
   setFont(QFont(QStringLiteral("Arial")));
 
   if (table != nullptr) {
-    QtDialogAdapter adapter(this);
+    appui::QtDialogAdapter adapter(this);
     table->TranslateDialog(adapter);
   }
 
@@ -84,9 +84,9 @@ CDlgDDS::CDlgDDS(IScopeModel* model, const CLanguageTable* table, QWidget* paren
     channels_ = 0;
     return;
   }
-  for (int i = 1; i <= channels_; ++i) channel_->addItem(ToQ(numtext::Printf("CH%d", i)));
-  output_->addItem(table ? ToQ(table->GetText(10001)) : QStringLiteral("OFF"));
-  output_->addItem(table ? ToQ(table->GetText(10000)) : QStringLiteral("ON"));
+  for (int i = 1; i <= channels_; ++i) channel_->addItem(appui::ToQ(numtext::Printf("CH%d", i)));
+  output_->addItem(table ? appui::ToQ(table->GetText(10001)) : QStringLiteral("OFF"));
+  output_->addItem(table ? appui::ToQ(table->GetText(10000)) : QStringLiteral("ON"));
   SetupEdit(frequency_, MyEditRules::kHertz);
   SetupEdit(amplitude_, MyEditRules::kVolts);
   SetupEdit(offset_, MyEditRules::kVolts);

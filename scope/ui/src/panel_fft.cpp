@@ -17,9 +17,9 @@
 #include <scope/langtable.h>
 #include <scope/numtext.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/my_edit.h"
-#include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
 
 namespace scope::ui {
@@ -50,14 +50,14 @@ CWndFFTSetup::CWndFFTSetup(IScopeModel* model, const CLanguageTable* table, QWid
   int r = 0;
   auto label = [this, grid, &r](int id, const char* text) {
     auto* l = new QLabel(QString::fromUtf8(text), this);
-    SetControlId(l, id);
+    appui::SetControlId(l, id);
     grid->addWidget(l, r, 0);
   };
   auto list = [this, grid, &r, label](int label_id, const char* text, int id) {
     label(label_id, text);
     auto* c = new QComboBox(this);
     c->setEditable(false);
-    SetControlId(c, id);
+    appui::SetControlId(c, id);
     grid->addWidget(c, r++, 1);
     return c;
   };
@@ -68,17 +68,17 @@ CWndFFTSetup::CWndFFTSetup(IScopeModel* model, const CLanguageTable* table, QWid
   span_ = list(1033, "Span", 1034);
   label(1037, "Center");
   centre_ = new CMyEdit(this);
-  SetControlId(centre_, 1038);
+  appui::SetControlId(centre_, 1038);
   grid->addWidget(centre_, r++, 1);
   autosetup_ = new QPushButton(QStringLiteral("Autosetup"), this);
   autosetup_->setAutoDefault(false);
-  SetControlId(autosetup_, 1075);
+  appui::SetControlId(autosetup_, 1075);
   grid->addWidget(autosetup_, r++, 1);
   grid->setRowStretch(r, 1);
   grid->setColumnStretch(1, 1);
 
   if (table != nullptr) {
-    QtDialogAdapter adapter(this);
+    appui::QtDialogAdapter adapter(this);
     table->TranslateDialog(adapter);
   }
   centre_->decimal = 1;
@@ -92,19 +92,19 @@ CWndFFTSetup::CWndFFTSetup(IScopeModel* model, const CLanguageTable* table, QWid
     std::string t = table != nullptr ? table->GetText(10008 + i) : std::string();
     windows.push_back(t.empty() ? kWindows[i] : t);
   }
-  FillCombo(window_, windows);
-  FillCombo(units_, {"V RMS", "Decibels"});
+  appui::FillCombo(window_, windows);
+  appui::FillCombo(units_, {"V RMS", "Decibels"});
   if (model != nullptr) {
     std::vector<std::string> names = AnalogChannelNames(*model);
-    FillCombo(source_, names);
+    appui::FillCombo(source_, names);
     // Indexes the lists do not hold select nothing.
-    SelectComboIndex(source_, model->MathSource(2));
-    SelectComboIndex(window_, model->FFTWindow());
-    SelectComboIndex(units_, model->FFTUnits());
-    FillCombo(scale_, model->MathScaleTexts());
-    SelectComboIndex(scale_, model->MathScaleIndex());
-    FillCombo(span_, model->FFTSpanTexts());
-    SelectComboIndex(span_, model->FFTSpanIndex());
+    appui::SelectComboIndex(source_, model->MathSource(2));
+    appui::SelectComboIndex(window_, model->FFTWindow());
+    appui::SelectComboIndex(units_, model->FFTUnits());
+    appui::FillCombo(scale_, model->MathScaleTexts());
+    appui::SelectComboIndex(scale_, model->MathScaleIndex());
+    appui::FillCombo(span_, model->FFTSpanTexts());
+    appui::SelectComboIndex(span_, model->FFTSpanIndex());
   }
 
   auto post = [](ScopeMessageId id) {
@@ -153,15 +153,15 @@ namespace {
 
 std::vector<std::string> ComboTexts(const QComboBox* c) {
   std::vector<std::string> out;
-  for (int i = 0; i < c->count(); ++i) out.push_back(FromQ(c->itemText(i)));
+  for (int i = 0; i < c->count(); ++i) out.push_back(appui::FromQ(c->itemText(i)));
   return out;
 }
 
 // Shows the texts and the index unless the user has the list open.
 void FollowList(QComboBox* c, const std::vector<std::string>& texts, int index) {
   if (c->view() != nullptr && c->view()->isVisible()) return;
-  if (ComboTexts(c) != texts) FillCombo(c, texts);
-  SelectComboIndex(c, index >= 0 && index < c->count() ? index : -1);
+  if (ComboTexts(c) != texts) appui::FillCombo(c, texts);
+  appui::SelectComboIndex(c, index >= 0 && index < c->count() ? index : -1);
 }
 
 }  // namespace
@@ -176,14 +176,14 @@ void CWndFFTSetup::FollowModel() {
   // The centre the user is typing stays until it is applied.
   if (!centre_->Edited()) {
     const std::string shown = FormatFrequency(static_cast<double>(model_->FFTCentre()));
-    if (FromQ(centre_->text()) != shown) centre_->SetText(shown);
+    if (appui::FromQ(centre_->text()) != shown) centre_->SetText(shown);
   }
 }
 
 void CWndFFTSetup::RefillScales() {
   if (model_ == nullptr) return;
-  FillCombo(scale_, model_->MathScaleTexts());
-  SelectComboIndex(scale_, model_->MathScaleIndex());
+  appui::FillCombo(scale_, model_->MathScaleTexts());
+  appui::SelectComboIndex(scale_, model_->MathScaleIndex());
 }
 
 void CWndFFTSetup::OnMessage(const plat::Message& msg) {

@@ -15,8 +15,8 @@
 #include <scope/frame_link.h>
 #include <scope/numtext.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/model_access.h"
-#include "scope/ui/qt_lang.h"
 
 namespace scope::ui {
 namespace {
@@ -44,12 +44,12 @@ CDLGLA::CDLGLA(IScopeModel* model, QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < kPods; ++i) {
     const QString name = QStringLiteral("LA%1").arg(i + 1);
     boxes_[i] = new QCheckBox(name, this);
-    SetControlId(boxes_[i], 1084 + i);
+    appui::SetControlId(boxes_[i], 1084 + i);
     grid->addWidget(boxes_[i], 0, i);
   }
   for (int i = 0; i < kPods; ++i) {
     edits_[i] = new QLineEdit(this);
-    SetControlId(edits_[i], 1088 + i);
+    appui::SetControlId(edits_[i], 1088 + i);
     const int row = 1 + i / 2;
     const int col = (i % 2) * 3;
     grid->addWidget(new QLabel(QStringLiteral("LA%1").arg(i + 1), this), row, col);
@@ -57,9 +57,9 @@ CDLGLA::CDLGLA(IScopeModel* model, QWidget* parent) : QWidget(parent) {
     grid->addWidget(new QLabel(QStringLiteral("V"), this), row, col + 2);
   }
   ok_ = new QPushButton(QStringLiteral("OK"), this);
-  SetControlId(ok_, 1092);
+  appui::SetControlId(ok_, 1092);
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-  SetControlId(cancel_, 1093);
+  appui::SetControlId(cancel_, 1093);
   ok_->setVisible(false);
   cancel_->setVisible(false);
   grid->addWidget(ok_, 3, 0, 1, 3);
@@ -71,7 +71,7 @@ CDLGLA::CDLGLA(IScopeModel* model, QWidget* parent) : QWidget(parent) {
   // present.
   for (int i = 0; i < kPods; ++i) boxes_[i]->setChecked(i < 2 ? flags_[i] == 0 : flags_[i] == 1);
   // Showing the thresholds is not a user's change: it posts nothing.
-  for (int i = 0; i < kPods; ++i) edits_[i]->setText(ToQ(FloatText(thresholds_[i])));
+  for (int i = 0; i < kPods; ++i) edits_[i]->setText(appui::ToQ(FloatText(thresholds_[i])));
 
   for (int i = 0; i < kPods; ++i) {
     connect(boxes_[i], &QCheckBox::clicked, this, [this, i] { OnBox(i); });
@@ -85,7 +85,7 @@ void CDLGLA::OnBox(int pod) {
 }
 
 void CDLGLA::OnEdit(int pod) {
-  const std::string text = FromQ(edits_[pod]->text());
+  const std::string text = appui::FromQ(edits_[pod]->text());
   if (text.empty() || text.back() < '0' || text.back() > '9') return;
   if (!ReadThresholds()) return;
   // The product in single precision, then truncated: a typed decimal such
@@ -98,14 +98,14 @@ void CDLGLA::OnEdit(int pod) {
 bool CDLGLA::ReadThresholds() {
   for (int i = 0; i < kPods; ++i) {
     float v = 0.0f;
-    if (!ReadFloat(FromQ(edits_[i]->text()), &v)) {
+    if (!ReadFloat(appui::FromQ(edits_[i]->text()), &v)) {
       Show(QStringLiteral("Enter a number."));
       return false;
     }
     thresholds_[i] = v;
     if (v < kMinThreshold || v > kMaxThreshold) {
       Show(QStringLiteral("Enter a number between %1 and %2.")
-               .arg(ToQ(FloatText(kMinThreshold)), ToQ(FloatText(kMaxThreshold))));
+               .arg(appui::ToQ(FloatText(kMinThreshold)), appui::ToQ(FloatText(kMaxThreshold))));
       return false;
     }
   }

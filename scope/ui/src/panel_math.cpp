@@ -10,8 +10,8 @@
 #include <scope/frame_link.h>
 #include <scope/langtable.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/model_access.h"
-#include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
 
 namespace scope::ui {
@@ -21,10 +21,10 @@ CDlgMathSetup::CDlgMathSetup(IScopeModel* model, const CLanguageTable* table, QW
   auto* grid = new QGridLayout(this);
   auto row = [this, grid](int r, int label_id, const char* text, int list_id) {
     auto* label = new QLabel(QString::fromUtf8(text), this);
-    SetControlId(label, label_id);
+    appui::SetControlId(label, label_id);
     auto* list = new QComboBox(this);
     list->setEditable(false);
-    SetControlId(list, list_id);
+    appui::SetControlId(list, list_id);
     grid->addWidget(label, r, 0);
     grid->addWidget(list, r, 1);
     return list;
@@ -36,18 +36,18 @@ CDlgMathSetup::CDlgMathSetup(IScopeModel* model, const CLanguageTable* table, QW
   grid->setColumnStretch(1, 1);
 
   if (table != nullptr) {
-    QtDialogAdapter adapter(this);
+    appui::QtDialogAdapter adapter(this);
     table->TranslateDialog(adapter);
   }
   if (model != nullptr) {
     std::vector<std::string> names = AnalogChannelNames(*model);
-    FillCombo(source1_, names);
-    FillCombo(source2_, names);
+    appui::FillCombo(source1_, names);
+    appui::FillCombo(source2_, names);
     // A source or scale index the lists do not hold selects nothing.
-    SelectComboIndex(source1_, model->MathSource(0));
-    SelectComboIndex(source2_, model->MathSource(1));
-    FillCombo(scale_, model->MathScaleTexts());
-    SelectComboIndex(scale_, model->MathScaleIndex());
+    appui::SelectComboIndex(source1_, model->MathSource(0));
+    appui::SelectComboIndex(source2_, model->MathSource(1));
+    appui::FillCombo(scale_, model->MathScaleTexts());
+    appui::SelectComboIndex(scale_, model->MathScaleIndex());
   }
 
   connect(source1_, &QComboBox::activated, this,

@@ -15,8 +15,8 @@
 #include <scope/frame_link.h>
 #include <scope/langtable.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/model_access.h"
-#include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
 
 namespace scope::ui {
@@ -35,10 +35,10 @@ CWndMeasure::CWndMeasure(IScopeModel* model, const CLanguageTable* table, QWidge
   auto* top = new QVBoxLayout(this);
   auto* source_row = new QHBoxLayout;
   auto* source_label = new QLabel(QStringLiteral("Source"), this);
-  SetControlId(source_label, 1071);
+  appui::SetControlId(source_label, 1071);
   source_ = new QComboBox(this);
   source_->setEditable(false);
-  SetControlId(source_, 1072);
+  appui::SetControlId(source_, 1072);
   source_row->addWidget(source_label);
   source_row->addWidget(source_, 1);
   top->addLayout(source_row);
@@ -46,7 +46,7 @@ CWndMeasure::CWndMeasure(IScopeModel* model, const CLanguageTable* table, QWidge
   auto* groups = new QHBoxLayout;
   auto group = [this, groups](int id, const char* title) {
     auto* g = new QGroupBox(QString::fromUtf8(title), this);
-    SetControlId(g, id);
+    appui::SetControlId(g, id);
     groups->addWidget(g);
     return new QGridLayout(g);
   };
@@ -58,7 +58,7 @@ CWndMeasure::CWndMeasure(IScopeModel* model, const CLanguageTable* table, QWidge
     QGridLayout* in = i < kVerticalBoxes ? vertical : horizontal;
     const int k = i < kVerticalBoxes ? i : i - kVerticalBoxes;
     auto* box = new QCheckBox(QString::fromUtf8(b.text), in->parentWidget());
-    SetControlId(box, b.id);
+    appui::SetControlId(box, b.id);
     in->addWidget(box, k / 2, k % 2);
     boxes_[b.item] = box;
     const int item = b.item;
@@ -70,9 +70,9 @@ CWndMeasure::CWndMeasure(IScopeModel* model, const CLanguageTable* table, QWidge
 
   auto* buttons = new QHBoxLayout;
   all_ = new QPushButton(QStringLiteral("Measure All"), this);
-  SetControlId(all_, 1069);
+  appui::SetControlId(all_, 1069);
   clear_ = new QPushButton(QStringLiteral("Clear All"), this);
-  SetControlId(clear_, 1070);
+  appui::SetControlId(clear_, 1070);
   for (QPushButton* b : {all_, clear_}) {
     b->setAutoDefault(false);
     buttons->addWidget(b);
@@ -81,13 +81,13 @@ CWndMeasure::CWndMeasure(IScopeModel* model, const CLanguageTable* table, QWidge
   top->addStretch(1);
 
   if (table != nullptr) {
-    QtDialogAdapter adapter(this);
+    appui::QtDialogAdapter adapter(this);
     table->TranslateDialog(adapter);
   }
   if (model != nullptr) {
     std::vector<std::string> names = AnalogChannelNames(*model);
-    FillCombo(source_, names);
-    SelectComboIndex(source_, model->MeasureSource());
+    appui::FillCombo(source_, names);
+    appui::SelectComboIndex(source_, model->MeasureSource());
     RefreshChecks(model->MeasureSource());
   }
 

@@ -29,8 +29,8 @@
 #include <scope/trigger_mode.h>
 #include <scope/trigger_modes_analog.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/model_access.h"
-#include "scope/ui/qt_lang.h"
 
 namespace scope::ui {
 namespace {
@@ -339,12 +339,12 @@ bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error) {
   if (read != plat::FileError::None) {
     if (error)
       *error = read == plat::FileError::TooLarge ? QStringLiteral("The file is too large to be a document.")
-                                                 : ToQ(plat::FileErrorText(read, err));
+                                                 : appui::ToQ(plat::FileErrorText(read, err));
     return false;
   }
   std::string why;
   if (!document_file::Load(*pm->Product(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &why)) {
-    if (error) *error = ToQ(why);
+    if (error) *error = appui::ToQ(why);
     return false;
   }
   return true;

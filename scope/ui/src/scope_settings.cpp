@@ -35,11 +35,11 @@ std::string ReadHexId(const char* key, const char* fallback) {
 }  // namespace
 
 int ReadApplicationLook() {
-  return Store().ReadInt(QString::fromLatin1(kLookKey), cmd::kLookDefault, cmd::kLookFirst, cmd::kLookLast);
+  return Store().ReadInt(QString::fromLatin1(kLookKey), appui::kLookDefault, appui::kLookFirst, appui::kLookLast);
 }
 void WriteApplicationLook(int look) { Store().WriteInt(QString::fromLatin1(kLookKey), look); }
 int ReadLanguageIndex() {
-  return Store().ReadInt(QString::fromLatin1(kLanguageKey), -1, -1, cmd::kLanguageLast - cmd::kLanguageFirst);
+  return Store().ReadInt(QString::fromLatin1(kLanguageKey), -1, -1, appui::kLanguageLast - appui::kLanguageFirst);
 }
 void WriteLanguageIndex(int index) { Store().WriteInt(QString::fromLatin1(kLanguageKey), index); }
 

@@ -7,8 +7,8 @@
 namespace scope::ui {
 namespace {
 
-using K = SlotKind;
-constexpr ToolbarSlot Sep{K::Separator, 0, 0, nullptr, 0};
+using K = appui::SlotKind;
+constexpr appui::ToolbarSlot Sep{K::Separator, 0, 0, nullptr, 0};
 
 }  // namespace
 
@@ -40,9 +40,9 @@ QString ButtonFace(int command) {
   }
 }
 
-const std::vector<ToolbarSlot>& VerticalToolbarLayout() {
-  static const std::vector<ToolbarSlot> kLayout = [] {
-    std::vector<ToolbarSlot> v;
+const std::vector<appui::ToolbarSlot>& VerticalToolbarLayout() {
+  static const std::vector<appui::ToolbarSlot> kLayout = [] {
+    std::vector<appui::ToolbarSlot> v;
     static const char* kNames[4] = {"CH1", "CH2", "CH3", "CH4"};
     for (int ch = 0; ch < 4; ++ch) {
       v.push_back({K::MenuButton, cmd::kChannelMenu[ch], 0, kNames[ch], ch + 1});
@@ -59,8 +59,8 @@ const std::vector<ToolbarSlot>& VerticalToolbarLayout() {
   return kLayout;
 }
 
-const std::vector<ToolbarSlot>& TriggerToolbarLayout() {
-  static const std::vector<ToolbarSlot> kLayout = {
+const std::vector<appui::ToolbarSlot>& TriggerToolbarLayout() {
+  static const std::vector<appui::ToolbarSlot> kLayout = {
       {K::Label, cmd::kRunStateLabel, 0, "Running", 0},
       {K::Button, cmd::kRun, 0, nullptr, 0},
       {K::Button, cmd::kStop, 0, nullptr, 0},
@@ -112,8 +112,8 @@ std::int64_t LabelSwatchColor(int command) {
   }
 }
 
-ToolbarRule ScopeToolbarRule() {
-  ToolbarRule rule;
+appui::ToolbarRule ScopeToolbarRule() {
+  appui::ToolbarRule rule;
   rule.button_text = ButtonFace;
   rule.label_swatch = LabelSwatchColor;
   return rule;

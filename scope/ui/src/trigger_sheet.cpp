@@ -1,7 +1,9 @@
 #include "scope/ui/trigger_sheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -26,8 +28,8 @@
 #include <scope/trigger.h>
 #include <scope/trigger_params.h>
 
+#include "appui/qt_lang.h"
 #include "scope/ui/my_edit.h"
-#include "scope/ui/qt_lang.h"
 
 namespace scope::ui {
 namespace {
@@ -38,62 +40,6 @@ constexpr int kListIds[] = {kRow1List, kRow1RightList, kRow2List, kRow3List, kRo
 
 const char* const kBuiltinCaptions[] = {"Edge",     "Pulse Width", "Video", "Slope", "Overtime", "Window", "Pattern",
                                         "Interval", "Under Amp",   "UART",  "LIN",   "CAN",      "SPI",    "IIC"};
-
-// The C library's string-to-long on user text, saturated to int.
-long ReadLeadingInt(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > 0x7FFFFFFFLL) v = 0x80000000LL;  // saturates below
-  }
-  if (negative) v = -v;
-  if (v > 0x7FFFFFFFLL) v = 0x7FFFFFFFLL;
-  if (v < -0x7FFFFFFFLL - 1) v = -0x7FFFFFFFLL - 1;
-  return static_cast<long>(v);
-}
-
-// The C library's string-to-int64 in base 16 ("0x" accepted), saturated;
-// 0 when the text holds no hexadecimal number.
-std::int64_t ReadHex(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
-  std::uint64_t v = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      break;
-    v = v * 16 + static_cast<std::uint64_t>(d);
-    if (v > 0x7FFFFFFFFFFFFFFFULL) v = 0x7FFFFFFFFFFFFFFFULL;
-  }
-  return static_cast<std::int64_t>(v);
-}
-
-// The C library's string-to-int64 in base 10, saturated; 0 when no number.
-std::int64_t ReadDecimal64(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint64_t v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (v > 0x7FFFFFFFFFFFFFFFULL) v = 0x7FFFFFFFFFFFFFFFULL;
-  }
-  const auto magnitude = static_cast<std::int64_t>(v);
-  return negative ? -magnitude : magnitude;
-}
 
 // The largest UART data byte for a data-width code (0-3: 5-8 bits).
 std::int64_t UARTDataBound(std::int64_t code) {
@@ -373,6 +319,34 @@ const PageRows& RowsOf(int mode) {
 
 }  // namespace
 
+namespace {
+// Blanks the C library skips before a number: space and \t \n \v \f \r.
+std::size_t SkipBlanks(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  return i;
+}
+}  // namespace
+
+long ReadLeadingInt(const std::string& text) {
+  const std::int64_t v = numtext::ParseInt64Prefix(std::string_view(text).substr(SkipBlanks(text))).value;
+  return static_cast<long>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t ReadHex(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+  // No sign: the digits follow at once.
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;
+  return numtext::ParseInt64Prefix(std::string_view(text).substr(i), 16).value;
+}
+
+std::int64_t ReadDecimal64(const std::string& text) {
+  return numtext::ParseInt64Prefix(std::string_view(text).substr(SkipBlanks(text))).value;
+}
+
 // ---------------------------------------------------------------- time texts
 
 std::optional<std::int64_t> ParseTriggerTimeText(const std::string& text, double nudge) {
@@ -440,7 +414,8 @@ bool CTriggerUpDown::eventFilter(QObject* watched, QEvent* e) {
 CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(mode), sheet_(sheet) {
   const CLanguageTable* table = sheet_ != nullptr ? sheet_->Table() : nullptr;
   if (mode_ >= 0 && mode_ < CTriggerPropSheet::kPageCount)
-    caption_ = table != nullptr ? ToQ(table->GetText(10032 + mode_)) : QString::fromUtf8(kBuiltinCaptions[mode_]);
+    caption_ =
+        table != nullptr ? appui::ToQ(table->GetText(10032 + mode_)) : QString::fromUtf8(kBuiltinCaptions[mode_]);
   else
     caption_ = QStringLiteral("Default");
 
@@ -459,13 +434,13 @@ CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(m
     for (const auto& l : kLabels) {
       if (l.id != id) continue;
       auto* w = new QLabel(QString::fromUtf8(l.text), this);
-      SetControlId(w, id);
+      appui::SetControlId(w, id);
       controls_[id] = w;
       grid->addWidget(w, row, col);
     }
   };
   auto place = [&](QWidget* w, int id, int row, int col) {
-    SetControlId(w, id);
+    appui::SetControlId(w, id);
     controls_[id] = w;
     w->setMinimumWidth(120);
     grid->addWidget(w, row, col);
@@ -485,10 +460,10 @@ CPageTriggerMode::CPageTriggerMode(int mode, CTriggerPropSheet* sheet) : mode_(m
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     time_edit_ = new CMyEdit(cell);
-    SetControlId(time_edit_, kTimeEdit);
+    appui::SetControlId(time_edit_, kTimeEdit);
     controls_[kTimeEdit] = time_edit_;
     up_down_ = new CTriggerUpDown(cell);
-    SetControlId(up_down_, kTimeUpDown);
+    appui::SetControlId(up_down_, kTimeUpDown);
     controls_[kTimeUpDown] = up_down_;
     h->addWidget(time_edit_, 1);
     h->addWidget(up_down_, 0, Qt::AlignRight);
@@ -538,7 +513,7 @@ QLineEdit* CPageTriggerMode::HexEdit(int id) const {
 
 QString CPageTriggerMode::Lang(int key, const char* builtin) const {
   const CLanguageTable* table = sheet_ != nullptr ? sheet_->Table() : nullptr;
-  return table != nullptr ? ToQ(table->GetText(key)) : QString::fromUtf8(builtin);
+  return table != nullptr ? appui::ToQ(table->GetText(key)) : QString::fromUtf8(builtin);
 }
 
 void CPageTriggerMode::SetLabel(int id, int key, const char* builtin) { SetLabelText(id, Lang(key, builtin)); }
@@ -567,7 +542,7 @@ void CPageTriggerMode::Fill(int id, const std::vector<QString>& texts, std::int6
 void CPageTriggerMode::FillChannels(int id, std::int64_t selected) {
   IScopeModel* m = Model();
   std::vector<QString> names;
-  for (int ch = 0; m != nullptr && ch < m->AnalogChannelCount(); ++ch) names.push_back(ToQ(m->ChannelName(ch)));
+  for (int ch = 0; m != nullptr && ch < m->AnalogChannelCount(); ++ch) names.push_back(appui::ToQ(m->ChannelName(ch)));
   Fill(id, names, selected);
 }
 
@@ -590,7 +565,7 @@ void CPageTriggerMode::Start() {
   if (started_) return;
   started_ = true;
   if (sheet_ != nullptr && sheet_->Table() != nullptr) {
-    QtDialogAdapter adapter(this);
+    appui::QtDialogAdapter adapter(this);
     sheet_->Table()->TranslateDialog(adapter);
   }
   for (int id : {kRow1List, kRow1RightList, kRow2List}) Combo(id)->clear();
@@ -650,9 +625,9 @@ void CPageTriggerMode::StartMode() {
     QComboBox* c = Combo(kBaudCombo);
     c->clear();
     for (const std::int64_t b : *rows.bauds)
-      c->addItem(ToQ(numtext::Printf("%lld", static_cast<long long>(b))), QVariant::fromValue<qlonglong>(b));
+      c->addItem(appui::ToQ(numtext::Printf("%lld", static_cast<long long>(b))), QVariant::fromValue<qlonglong>(b));
     c->setCurrentIndex(-1);
-    baud_shown_ = ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate))));
+    baud_shown_ = appui::ToQ(numtext::Printf("%lld", static_cast<long long>(Value(F::BaudRate))));
     c->setEditText(baud_shown_);
   }
   for (const HexRow& h : rows.hex) SetHexText(h.id, Value(h.field, h.indexed ? data_index_ : 0), h.wide);
@@ -692,12 +667,12 @@ void CPageTriggerMode::SetHexText(int id, std::int64_t value, bool wide) {
   if (hex == nullptr) return;
   // Always every digit: the edit reads back exactly what it shows.
   const unsigned v = static_cast<unsigned>(static_cast<std::uint64_t>(value) & (wide ? 0xFFFFFFFFu : 0xFFu));
-  hex->setText(ToQ(numtext::Printf(wide ? "0x%.8X" : "0x%.2X", v)));
+  hex->setText(appui::ToQ(numtext::Printf(wide ? "0x%.8X" : "0x%.2X", v)));
 }
 
 std::int64_t CPageTriggerMode::HexValue(int id) const {
   QLineEdit* hex = HexEdit(id);
-  return hex != nullptr ? ReadHex(FromQ(hex->text())) : 0;
+  return hex != nullptr ? ReadHex(appui::FromQ(hex->text())) : 0;
 }
 
 void CPageTriggerMode::ShowDataIndex() {
@@ -738,11 +713,11 @@ void CPageTriggerMode::OnEntry(int id) {
   const auto index = static_cast<std::uint64_t>(data_index_);
   if (id == kBaudCombo) {
     QComboBox* c = Combo(kBaudCombo);
-    const std::string text = FromQ(c->currentText().trimmed());
+    const std::string text = appui::FromQ(c->currentText().trimmed());
     if (mode_ == CTrigger::kIIC) {
       std::int64_t i = text.empty() ? 0 : ReadDecimal64(text);
       data_index_ = static_cast<int>(i < 0 ? 0 : i > 3 ? 3 : i);
-      c->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(data_index_))));
+      c->setEditText(appui::ToQ(numtext::Printf("%ld", static_cast<long>(data_index_))));
       ShowDataIndex();
       return;
     }
@@ -755,7 +730,7 @@ void CPageTriggerMode::OnEntry(int id) {
     baud_shown_ = c->currentText();
     const std::int64_t stored = Value(F::BaudRate);
     if (text.empty()) {
-      baud_shown_ = ToQ(numtext::Printf("%lld", static_cast<long long>(stored)));
+      baud_shown_ = appui::ToQ(numtext::Printf("%lld", static_cast<long long>(stored)));
       c->setEditText(baud_shown_);
       return;
     }
@@ -858,7 +833,7 @@ void CPageTriggerMode::OnSelChange(int id) {
     if (id == kBaudCombo && mode_ == CTrigger::kIIC) {
       if (sel < 0) return;
       data_index_ = sel;
-      Combo(kBaudCombo)->setEditText(ToQ(numtext::Printf("%ld", static_cast<long>(sel))));
+      Combo(kBaudCombo)->setEditText(appui::ToQ(numtext::Printf("%ld", static_cast<long>(sel))));
       ShowDataIndex();
       return;
     }
@@ -927,14 +902,14 @@ void CPageTriggerMode::ApplyTimeEdit() {
 
 std::optional<std::int64_t> CPageTriggerMode::StepTimeDown() {
   time_edit_->Normalise();
-  const auto v = ParseTriggerTimeText(FromQ(time_edit_->text()));
+  const auto v = ParseTriggerTimeText(appui::FromQ(time_edit_->text()));
   if (!v) return std::nullopt;
   return TriggerTimeStepDown(*v);
 }
 
 std::optional<std::int64_t> CPageTriggerMode::StepTimeUp() {
   time_edit_->Normalise();
-  const auto v = ParseTriggerTimeText(FromQ(time_edit_->text()), 1e-10);
+  const auto v = ParseTriggerTimeText(appui::FromQ(time_edit_->text()), 1e-10);
   if (!v) return std::nullopt;
   return TriggerTimeStepUp(*v);
 }
@@ -948,7 +923,7 @@ void CPageTriggerMode::OnDeltaPos(int delta) {
     PostTime(*next);
   } else if (mode_ == CTrigger::kVideo) {
     const long top = static_cast<long>(VideoTopLine());
-    long line = ReadLeadingInt(FromQ(time_edit_->text()));
+    long line = ReadLeadingInt(appui::FromQ(time_edit_->text()));
     // A line typed beyond the standard's range steps from its end.
     if (line < 0) line = 0;
     if (line > top) line = top;
@@ -976,7 +951,7 @@ void CPageTriggerMode::keyPressEvent(QKeyEvent* e) {
 
 CTriggerPropSheet::CTriggerPropSheet(IScopeModel* model, const CLanguageTable* table, QWidget* parent)
     : QDialog(parent), model_(model), table_(table) {
-  setWindowTitle(table_ != nullptr ? ToQ(table_->GetText(10046)) : QStringLiteral("Trigger Setup"));
+  setWindowTitle(table_ != nullptr ? appui::ToQ(table_->GetText(10046)) : QStringLiteral("Trigger Setup"));
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   layout->addWidget(tabs_);
@@ -988,7 +963,7 @@ CTriggerPropSheet::CTriggerPropSheet(IScopeModel* model, const CLanguageTable* t
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   // OK is hidden, there is no Apply: Close (Cancel) is the one button.
-  close_ = new QPushButton(table_ != nullptr ? ToQ(table_->GetText(10047)) : QStringLiteral("Close"), this);
+  close_ = new QPushButton(table_ != nullptr ? appui::ToQ(table_->GetText(10047)) : QStringLiteral("Close"), this);
   close_->setDefault(true);
   buttons->addWidget(close_);
   layout->addLayout(buttons);

@@ -60,38 +60,51 @@ class EditorDownloadLink : public ::testing::Test {
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->SetIPAddress(address);
     product_.SetDevice(std::move(dev));
-    product_.SetClock(&clock_);
     product_.downloadPosition = 2;
     product_.downloadChannel = 1;
   }
+  // A download to a fake instrument at the address: the identity query,
+  // then the two blocks, with the pauses on the product's clock.
+  void ExpectTwoBlocksAfterTheIdentityQuery(const std::string& address) {
+    FakeInstrument fake;
+    ASSERT_TRUE(fake.ListenTcp(address));
+    fake.Start();
+    ASSERT_EQ(product_.DiscoverDevices(), 1);
+    ASSERT_EQ(product_.OpenDevice(), 1);
+    product_.linked = true;
+    clock_.ClearSleeps();
+    EXPECT_TRUE(product_.DownloadToDevice());
+    product_.CloseDevice();
+    EXPECT_FALSE(product_.linked);
+
+    auto expected = product_.DownloadBlocks();
+    std::vector<std::string> got;
+    for (int tries = 0; tries < 200 && (got = fake.Commands()).size() < 3; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "*IDN?");
+    EXPECT_EQ(got[1], expected[0]);
+    EXPECT_EQ(got[2], expected[1]);
+    // 15 ms after each LAN write, 200 ms between the two.
+    EXPECT_EQ(clock_.Sleeps(), (std::vector<int>{15, 200, 15}));
+    fake.Stop();
+  }
   FakeLinkClock clock_;
-  CProduct product_;
+  CProduct product_{clock_};
 };
 
 TEST_F(EditorDownloadLink, TwoBlocksAfterTheIdentityQuery) {
-  FakeInstrument fake;
-  ASSERT_TRUE(fake.ListenTcp("127.0.31.1"));
-  fake.Start();
   Open("127.0.31.1");
-  ASSERT_EQ(product_.DiscoverDevices(), 1);
-  ASSERT_EQ(product_.OpenDevice(), 1);
-  product_.linked = true;
-  clock_.ClearSleeps();
-  EXPECT_TRUE(product_.DownloadToDevice());
-  product_.CloseDevice();
-  EXPECT_FALSE(product_.linked);
+  ExpectTwoBlocksAfterTheIdentityQuery("127.0.31.1");
+}
 
-  auto expected = product_.DownloadBlocks();
-  std::vector<std::string> got;
-  for (int tries = 0; tries < 200 && (got = fake.Commands()).size() < 3; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0], "*IDN?");
-  EXPECT_EQ(got[1], expected[0]);
-  EXPECT_EQ(got[2], expected[1]);
-  // 15 ms after each LAN write, 200 ms between the two.
-  EXPECT_EQ(clock_.Sleeps(), (std::vector<int>{15, 200, 15}));
-  fake.Stop();
+// The device the product makes for itself runs on the product's clock: the
+// transport's pauses after each LAN write land there too.
+TEST_F(EditorDownloadLink, TheProductsOwnDeviceRunsOnItsClock) {
+  ASSERT_NE(product_.Device(), nullptr);
+  product_.Device()->m_connectionType = brisolt::link::kConnectLan;
+  product_.Device()->SetIPAddress("127.0.31.4");
+  ExpectTwoBlocksAfterTheIdentityQuery("127.0.31.4");
 }
 
 TEST_F(EditorDownloadLink, NoListenerMeansNotLinked) {

@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t count = 1 + (data[0] >> 2) * 9;  // 1 .. 568
   ScriptedDevice dev(data + 1, size - 1, packet);
   brisolt::usbtmc::Link link(dev);
-  link.SetTrace(nullptr);
   if (data[0] & 2) (void)link.Open();
   std::vector<uint8_t> buffer(count);
   size_t got = 0;

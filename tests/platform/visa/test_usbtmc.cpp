@@ -282,13 +282,12 @@ class FakeDevice : public BulkEndpoints {
   uint8_t lastTermCharFlag = 0;
 };
 
-// A link whose trace lines are kept.
+// A link whose trace lines are kept (collected from the debug-trace sink).
 struct TracedLink {
-  explicit TracedLink(FakeDevice& dev) : link(dev) {
-    link.SetTrace([this](const std::string& line) { lines += line; });
-  }
+  explicit TracedLink(FakeDevice& dev) : link(dev) {}
+  std::string lines() const { return testsupport::TraceCapture::Text(); }
+  testsupport::TraceCapture capture;
   Link link;
-  std::string lines;
 };
 
 std::string ReadAll(Link& link, ViStatus* status, size_t count = 256) {
@@ -511,7 +510,7 @@ TEST(UsbtmcRecovery, OpenAsksTheCapabilitiesAndClearsWhatAProgramBeforeLeft) {
     EXPECT_TRUE(t.link.capabilities().known);
     EXPECT_TRUE(t.link.capabilities().termChar);
     EXPECT_EQ(t.link.capabilities().bcdUsbtmc, 0x0100);
-    EXPECT_NE(t.lines.find("USBTMC: device cleared"), std::string::npos) << t.lines;
+    EXPECT_NE(t.lines().find("USBTMC: device cleared"), std::string::npos) << t.lines();
 
     size_t written = 0;
     ASSERT_EQ(t.link.Write(B("*IDN?\n").data(), 6, 1000, &written), VI_SUCCESS);
@@ -546,7 +545,7 @@ TEST(UsbtmcRecovery, AClearThatFailsIsTracedAndTheLinkStillWorks) {
     TracedLink t(dev);
     const bool cleared = t.link.Open();
     EXPECT_EQ(cleared, std::string(c.name) == "capabilities refused");
-    EXPECT_NE(t.lines.find(c.trace), std::string::npos) << t.lines;
+    EXPECT_NE(t.lines().find(c.trace), std::string::npos) << t.lines();
     EXPECT_LE(dev.controls.size(), static_cast<size_t>(2 + kMaxStatusChecks));
     EXPECT_FALSE(t.link.capabilities().known && std::string(c.name) != "clear stays pending");
     dev.outHalted = false;
@@ -591,8 +590,8 @@ TEST(UsbtmcRecovery, ATimedOutReadAbortsItsTransferAndTheNextReplyIsTheNext) {
     EXPECT_EQ(dev.controls[0].index, 0x81);
     EXPECT_EQ(dev.controls.back().request, kCheckAbortBulkInStatus);
     EXPECT_TRUE(dev.transfers.empty()) << "read out";
-    EXPECT_NE(t.lines.find("USBTMC: read failed (tag " + std::to_string(tag)), std::string::npos) << t.lines;
-    EXPECT_NE(t.lines.find("bulk-in transfer aborted"), std::string::npos) << t.lines;
+    EXPECT_NE(t.lines().find("USBTMC: read failed (tag " + std::to_string(tag)), std::string::npos) << t.lines();
+    EXPECT_NE(t.lines().find("bulk-in transfer aborted"), std::string::npos) << t.lines();
 
     dev.silent = false;
     dev.reply = "second\n";
@@ -623,7 +622,7 @@ TEST(UsbtmcRecovery, AFailedWriteAbortsItsTransferSoTheNextCommandStandsAlone) {
     EXPECT_EQ(dev.controls[0].index, 0x01);
     EXPECT_EQ(dev.haltsCleared, std::vector<bool>{false});
     EXPECT_EQ(dev.pauses, pending);
-    EXPECT_NE(t.lines.find("bulk-out transfer aborted"), std::string::npos) << t.lines;
+    EXPECT_NE(t.lines().find("bulk-out transfer aborted"), std::string::npos) << t.lines();
 
     ASSERT_EQ(t.link.Write(B("*IDN?\n").data(), 6, 1000, &written), VI_SUCCESS);
     EXPECT_EQ(dev.messages, std::vector<std::string>{"*IDN?\n"});
@@ -648,7 +647,7 @@ TEST(UsbtmcRecovery, AnAbortTheDeviceRefusesEndsTheReadInBoundedSteps) {
     size_t got = 0;
     EXPECT_EQ(t.link.Read(buf.data(), buf.size(), false, '\n', 100, &got), VI_ERROR_TMO);
     EXPECT_LE(dev.controls.size(), static_cast<size_t>(1 + kMaxStatusChecks));
-    EXPECT_NE(t.lines.find(c.trace), std::string::npos) << t.lines;
+    EXPECT_NE(t.lines().find(c.trace), std::string::npos) << t.lines();
   }
 }
 
@@ -657,7 +656,6 @@ TEST(UsbtmcRecovery, TheTermCharIsAskedOnlyOfADeviceThatHasIt) {
     FakeDevice dev;
     dev.capsTermChar = has;
     Link link(dev);
-    link.SetTrace(nullptr);
     link.Open();
     dev.outHalted = false;
     dev.reply = "x\n";

@@ -38,7 +38,6 @@ TEST(CloseDuringRead, AStalledWaveformReadEndsWithinASecond) {
   auto product = CProductKLX300::Create(clock);
   brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
   ASSERT_GE(v.openTimeoutMs, 9000u) << "the read's own time-out is long";
-  v.trace = [](const std::string&) {};
   product->SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>(v));
   product->GetDevice()->m_connectionType = brisolt::link::kConnectLan;
   product->GetDevice()->SetIPAddress("127.0.44.70");

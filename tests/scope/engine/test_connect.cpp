@@ -109,7 +109,6 @@ class ConnectLan : public ::testing::Test {
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
     v.openTimeoutMs = 300;
     v.discoveryTimeoutMs = 300;
-    v.trace = [](const std::string&) {};
     product->SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>(v));
     product->GetDevice()->m_connectionType = brisolt::link::kConnectLan;
     product->GetDevice()->SetIPAddress(address);

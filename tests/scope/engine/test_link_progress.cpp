@@ -55,7 +55,6 @@ class LinkProgress : public ::testing::Test {
     product = CProductKLX300::Create(clock);
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
     v.openTimeoutMs = 200;  // 10 s against the instrument: stalls below are scaled alike
-    v.trace = [](const std::string&) {};
     auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &deviceClock);
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->m_lanAddress = address;

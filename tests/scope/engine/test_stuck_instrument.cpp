@@ -78,7 +78,6 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
     v.openTimeoutMs = 300;
     v.discoveryTimeoutMs = 1000;
-    v.trace = [](const std::string&) {};
     auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &deviceClock);
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->m_lanAddress = address;

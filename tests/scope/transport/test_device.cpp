@@ -27,7 +27,6 @@ namespace {
 TransportVariant Quick(TransportVariant v) {
   v.openTimeoutMs = 400;
   v.discoveryTimeoutMs = 400;
-  v.trace = [](const std::string&) {};
   return v;
 }
 
@@ -337,9 +336,8 @@ TEST(Transport, WritePausesAndResultsDifferByVariantAndType) {
       {"editor LAN", true, kConnectLan, "127.0.2.14", {15}, 1},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> traced;
+    const testsupport::TraceCapture trace;
     TransportVariant v = Quick(c.editor ? TransportVariant::Editor() : TransportVariant::Scope());
-    v.trace = [&traced](const std::string& line) { traced.push_back(line); };
     Bench b(c.type, c.address, v);
     if (c.editor) b.fake.SetIdentity("MAKER,KLX2000,SN,1.0");
     ASSERT_TRUE(b.Connect()) << c.name;
@@ -347,9 +345,9 @@ TEST(Transport, WritePausesAndResultsDifferByVariantAndType) {
     EXPECT_EQ(b.dev->Write("X"), c.result) << c.name;
     EXPECT_EQ(b.clock.Sleeps(), c.pauses) << c.name;
     if (c.editor) {
-      EXPECT_TRUE(traced.empty()) << c.name;
+      EXPECT_TRUE(trace.Lines().empty()) << c.name;
     } else {
-      EXPECT_EQ(traced, std::vector<std::string>{"Write\tX\n"}) << c.name;
+      EXPECT_EQ(trace.Lines(), std::vector<std::string>{"Write\tX\n"}) << c.name;
     }
   }
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
@@ -760,12 +758,14 @@ TEST(TransportText, InstrumentTextIsLatin1AtTheBoundary) {
   EXPECT_EQ(UpperInstrumentText("klp\xC3\xA9\xC3\xB7x"), "KLP\xC3\x89\xC3\xB7X");
 }
 
-// A variant without a trace of its own writes through the one debug-trace
-// sink, the line as it is.
-TEST(Transport, TheDefaultTraceIsTheOneDebugSink) {
+// The transport's lines go to the one debug-trace sink, each as it is.
+TEST(Transport, TheTraceIsTheOneDebugSink) {
   const testsupport::TraceCapture trace;
-  TransportTrace("Write\tX\n");
-  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"Write\tX\n"});
+  CDeviceVisaDSO dev(Quick(TransportVariant::Scope()));
+  dev.m_connectionType = kConnectLan;
+  dev.SetIPAddress("not-an-address");
+  EXPECT_EQ(dev.Find(), 0);
+  EXPECT_EQ(trace.Lines(), std::vector<std::string>{"Transport: LAN address is not a dotted IPv4 address\n"});
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST_F(FrameTest, ClockShowsDayFirstAndMinutes) {
   now = QDateTime(QDate(999, 12, 31), QTime(23, 59, 59));
   frame->UpdateClock();
   EXPECT_EQ(frame->PaneText(4).toStdString(), "31-12- 999  23:59");
-  EXPECT_EQ(FormatClockText(QDateTime(QDate(2026, 1, 9), QTime(0, 0))).toStdString(), "09-01-2026  00:00");
+  EXPECT_EQ(appui::FormatClockText(QDateTime(QDate(2026, 1, 9), QTime(0, 0))).toStdString(), "09-01-2026  00:00");
 }
 
 TEST_F(FrameTest, FrameBasics) {

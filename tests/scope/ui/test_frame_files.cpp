@@ -277,7 +277,7 @@ TEST_F(FrameTest, TheLinkIconIsTransparentAroundItsPicture) {
 // keep their check marks.
 TEST_F(FrameTest, MenuGroupsOfOneChoiceCarryRadioMarks) {
   Make();
-  CommandRegistry& r = frame->Commands();
+  appui::CommandRegistry& r = frame->Commands();
   const std::vector<std::vector<int>> groups = {
       {210, 209, 215, 216, 217, 218},
       {cmd::kTimeModeYT, cmd::kTimeModeXY},

@@ -7,9 +7,9 @@
 #include <QMenuBar>
 #include <QToolTip>
 
+#include "appui/qt_lang.h"
 #include "frame_fixture.h"
 #include "scope/ui/dialogs.h"
-#include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
 
 namespace scope::ui::testing {
@@ -156,7 +156,7 @@ TEST(QtMenuAdapter, ReportsIdsSeparatorsAndPopups) {
   menu.addSeparator();
   QMenu* sub = menu.addMenu("sub");
   sub->addAction("x");
-  QtMenuAdapter adapter(&menu);
+  appui::QtMenuAdapter adapter(&menu);
   EXPECT_EQ(adapter.GetItemCount(), 3);
   EXPECT_EQ(adapter.GetItemId(0), 32871u);
   EXPECT_EQ(adapter.GetItemId(1), 0u);

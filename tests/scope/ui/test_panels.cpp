@@ -17,6 +17,7 @@
 #include <scope/frame_link.h>
 #include <scope/langtable.h>
 
+#include "appui/qt_lang.h"
 #include "fake_model.h"
 #include "frame_fixture.h"
 #include "scope/ui/my_edit.h"
@@ -24,7 +25,6 @@
 #include "scope/ui/panel_fft.h"
 #include "scope/ui/panel_math.h"
 #include "scope/ui/panel_measure.h"
-#include "scope/ui/qt_lang.h"
 #include "scope/ui/toolbars.h"
 #include "texts_fixture.h"
 
@@ -515,7 +515,7 @@ TEST_F(PanelTest, BadModelValuesSelectNothing) {
     CWndMeasure measure(&model, &table);
     for (QComboBox* list : {page.Source1List(), page.Source2List(), page.ScaleList(), fft.SourceList(),
                             fft.WindowList(), fft.UnitsList(), fft.ScaleList(), fft.SpanList(), measure.SourceList()})
-      EXPECT_EQ(list->currentIndex(), -1) << ControlId(list);
+      EXPECT_EQ(list->currentIndex(), -1) << appui::ControlId(list);
     for (int i = 0; i < CWndMeasure::kItems; ++i) EXPECT_FALSE(measure.ItemBox(i)->isChecked());
     EXPECT_TRUE(link.Take().empty());
   }

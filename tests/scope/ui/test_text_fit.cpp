@@ -23,10 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include "appui/control_fit.h"
 #include "frame_fixture.h"
 #include "scope/ui/app_settings.h"
 #include "scope/ui/commands.h"
-#include "scope/ui/control_fit.h"
 #include "scope/ui/panel_bar.h"
 #include "scope/ui/toolbars.h"
 
@@ -100,7 +100,7 @@ TEST_F(TextFitTest, ToolbarCombosHoldTheirLongestEntry) {
   Show();
   // Entries longer than the fake model's own: the instrument's sweep and
   // volts/div texts.
-  for (CMyToolBar* bar : {frame->TriggerToolBar(), frame->VerticalToolBar()}) {
+  for (appui::CMyToolBar* bar : {frame->TriggerToolBar(), frame->VerticalToolBar()}) {
     for (int command : bar->Commands()) {
       QComboBox* c = bar->Combo(command);
       if (c == nullptr) continue;
@@ -159,7 +159,7 @@ TEST_F(TextFitTest, CursorSourceListIsLightOnDark) {
   ASSERT_NE(c, nullptr);
   ASSERT_GE(c->count(), 1);
   // A look chosen while the program runs reaches the list's container too.
-  ApplyApplicationLook(cmd::kLookDefault, cmd::kLookDefault);
+  appui::ApplyApplicationLook(appui::kLookDefault, appui::kLookDefault);
   QApplication::processEvents();
   c->showPopup();
   QApplication::processEvents();
@@ -199,10 +199,10 @@ TEST_F(TextFitTest, CursorSourceListIsLightOnDark) {
 
 TEST_F(TextFitTest, ConnectionTextKeepsItsContrastInEveryLook) {
   Show();
-  for (int look = cmd::kLookFirst; look <= cmd::kLookLast; ++look) {
-    if (LookName(look).isEmpty()) continue;
+  for (int look = appui::kLookFirst; look <= appui::kLookLast; ++look) {
+    if (appui::LookName(look).isEmpty()) continue;
     SCOPED_TRACE(look);
-    ApplyApplicationLook(look, look);
+    appui::ApplyApplicationLook(look, look);
     QApplication::processEvents();
     for (bool connected : {false, true}) {
       model.connected = connected;
@@ -214,12 +214,12 @@ TEST_F(TextFitTest, ConnectionTextKeepsItsContrastInEveryLook) {
       EXPECT_GE(Contrast(text, back), 2.5) << text.name().toStdString() << " on " << back.name().toStdString();
     }
   }
-  ApplyApplicationLook(cmd::kLookDefault, cmd::kLookDefault);
+  appui::ApplyApplicationLook(appui::kLookDefault, appui::kLookDefault);
 }
 
 TEST_F(TextFitTest, ToolbarCombosFollowTheBlackLook) {
   Show();
-  ApplyApplicationLook(216, 216);
+  appui::ApplyApplicationLook(216, 216);
   QApplication::processEvents();
   QComboBox* c = frame->TriggerToolBar()->Combo(cmd::kTimebase);
   ASSERT_NE(c, nullptr);
@@ -229,7 +229,7 @@ TEST_F(TextFitTest, ToolbarCombosFollowTheBlackLook) {
   const QColor field = img.pixelColor(3, img.height() / 2);
   EXPECT_LT(field.lightness(), 128) << field.name().toStdString();
   EXPECT_GE(Contrast(c->palette().color(QPalette::ButtonText), c->palette().color(QPalette::Button)), 4.5);
-  ApplyApplicationLook(cmd::kLookDefault, cmd::kLookDefault);
+  appui::ApplyApplicationLook(appui::kLookDefault, appui::kLookDefault);
 }
 
 TEST_F(TextFitTest, TheVerticalToolbarsLastSlotShowsADisabledButton) {

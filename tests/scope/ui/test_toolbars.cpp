@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "appui/control_fit.h"
 #include "frame_fixture.h"
-#include "scope/ui/control_fit.h"
 #include "scope/ui/toolbars.h"
 
 namespace scope::ui::testing {
@@ -78,7 +78,7 @@ const std::vector<Expected> kTrigger = {
     {32874, Kind::Panel, 0, "LA"},
 };
 
-void ExpectLayout(const CMyToolBar* bar, const std::vector<Expected>& want) {
+void ExpectLayout(const appui::CMyToolBar* bar, const std::vector<Expected>& want) {
   ASSERT_EQ(bar->Commands().size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     const Expected& e = want[i];
@@ -96,8 +96,8 @@ void ExpectLayout(const CMyToolBar* bar, const std::vector<Expected>& want) {
         // The layout's width at least, more where the longest entry needs it.
         EXPECT_GE(c->minimumWidth(), e.width);
         EXPECT_EQ(c->maximumWidth(), c->minimumWidth());
-        EXPECT_EQ(c->minimumWidth(), std::max(e.width, ComboWidthForTexts(c)));
-        EXPECT_EQ(qobject_cast<CMyToolBarComboBoxButton*>(w) != nullptr, e.kind == Kind::Colour);
+        EXPECT_EQ(c->minimumWidth(), std::max(e.width, appui::ComboWidthForTexts(c)));
+        EXPECT_EQ(qobject_cast<appui::CMyToolBarComboBoxButton*>(w) != nullptr, e.kind == Kind::Colour);
         break;
       }
       case Kind::Menu: {
@@ -116,7 +116,7 @@ void ExpectLayout(const CMyToolBar* bar, const std::vector<Expected>& want) {
         break;
       }
       case Kind::Label: {
-        auto* l = qobject_cast<CToolbarLabel*>(w);
+        auto* l = qobject_cast<appui::CToolbarLabel*>(w);
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->Text().toStdString(), e.text);
         break;
@@ -161,7 +161,7 @@ TEST_F(FrameTest, MenuButtonsOpenTheirPopupsAndSpareButtonIsDisabled) {
 
 TEST_F(FrameTest, CursorSourceComboIsDarkWithWhiteText) {
   Make();
-  auto* c = qobject_cast<CMyToolBarComboBoxButton*>(frame->TriggerToolBar()->Combo(32791));
+  auto* c = qobject_cast<appui::CMyToolBarComboBoxButton*>(frame->TriggerToolBar()->Combo(32791));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Background(), 0x1E1E1Eu);
   EXPECT_EQ(c->TextColor(), 0xFFFFFFu);
@@ -178,14 +178,14 @@ TEST(ToolbarLabel, SwatchFollowsTheCommandNotTheGivenColour) {
                                                  {32815, -1},       {32999, 0xFFFFFF}};
   for (auto [command, colour] : kCases) EXPECT_EQ(LabelSwatchColor(command), colour) << command;
   // A label never looks disabled.
-  CToolbarLabel label(32786, "Time:", 0x00FF00);
+  appui::CToolbarLabel label(32786, "Time:", 0x00FF00);
   label.setEnabled(false);
   EXPECT_TRUE(label.isEnabled());
 }
 
 TEST(ComboSelection, FollowsTheToolbarRules) {
   QComboBox c;
-  FillCombo(&c, {"a", "b", "c"});
+  appui::FillCombo(&c, {"a", "b", "c"});
   EXPECT_EQ(c.currentIndex(), -1);
   int signals_seen = 0;
   QObject::connect(&c, &QComboBox::currentIndexChanged, [&] { ++signals_seen; });
@@ -195,14 +195,14 @@ TEST(ComboSelection, FollowsTheToolbarRules) {
   };
   const Step kSteps[] = {{1, 1}, {1, 1}, {3, 1}, {99, 1}, {-7, 1}, {2, 2}, {-1, -1}, {0, 0}};
   for (const Step& s : kSteps) {
-    SelectComboIndex(&c, s.select);
+    appui::SelectComboIndex(&c, s.select);
     EXPECT_EQ(c.currentIndex(), s.expect) << "select " << s.select;
   }
-  FillCombo(&c, {"x"});
+  appui::FillCombo(&c, {"x"});
   EXPECT_EQ(c.count(), 1);
   EXPECT_EQ(signals_seen, 0);  // never a signal: no notification loops back
-  SelectComboIndex(nullptr, 0);
-  FillCombo(nullptr, {"x"});
+  appui::SelectComboIndex(nullptr, 0);
+  appui::FillCombo(nullptr, {"x"});
 }
 
 }  // namespace

@@ -452,6 +452,42 @@ TEST(TriggerTimeSteps, DecadeSteps) {
   }
 }
 
+// The sheet's number readers: each keeps its blanks and sign rules and
+// saturates at its type's ends.
+TEST(TriggerSheetNumbers, ReadersTable) {
+  struct Case {
+    const char* text;
+    long leading;
+    std::int64_t decimal;
+    std::int64_t hex;
+  };
+  const Case cases[] = {
+      {"", 0, 0, 0},
+      {"12", 12, 12, 0x12},
+      {"\t\n 12", 12, 12, 0},  // only spaces before a hexadecimal entry
+      {"  0x1F", 0, 0, 0x1F},
+      {"0X1f", 0, 0, 0x1F},
+      {"-5", -5, -5, 0},  // no sign in a hexadecimal entry
+      {"0x-5", 0, 0, 0},
+      {"+-5", 0, 0, 0},
+      {"7 ms", 7, 7, 7},
+      {"2147483647", INT32_MAX, 2147483647, 0x2147483647},
+      {"2147483648", INT32_MAX, 2147483648LL, 0x2147483648},
+      {"-2147483649", INT32_MIN, -2147483649LL, 0},
+      {"9223372036854775807", INT32_MAX, INT64_MAX, INT64_MAX},
+      {"-9223372036854775808", INT32_MIN, INT64_MIN, 0},
+      {"-99999999999999999999", INT32_MIN, INT64_MIN, 0},
+      {"99999999999999999999", INT32_MAX, INT64_MAX, INT64_MAX},
+      {"0x7FFFFFFFFFFFFFFF", 0, 0, INT64_MAX},
+      {"0xFFFFFFFFFFFFFFFFFF", 0, 0, INT64_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadLeadingInt(c.text), c.leading) << c.text;
+    EXPECT_EQ(ReadDecimal64(c.text), c.decimal) << c.text;
+    EXPECT_EQ(ReadHex(c.text), c.hex) << c.text;
+  }
+}
+
 TEST(TriggerTimeSteps, TimeTexts) {
   struct {
     const char* text;
@@ -808,30 +844,30 @@ TEST(SheetProduct, ThePagesReadTheProduct) {
   if (!m) GTEST_SKIP() << "no product in this build";
   CProduct* p = ProductOf(m.get());
   ASSERT_NE(p, nullptr);
-  p->SetPulseSource(2);
-  p->SetPulsePolarity(1);
+  p->SetTriggerValue(CTrigger::kPulse, TriggerField::Source, 2);
+  p->SetTriggerValue(CTrigger::kPulse, TriggerField::Polarity, 1);
   p->GetTrigger()->SetPulseWidth(5000);
-  p->SetVideoStandard(1);
-  p->SetVideoLineNumber(300);
-  p->SetIntervalTime(250);
+  p->SetTriggerValue(CTrigger::kVideo, TriggerField::Standard, 1);
+  p->SetTriggerValue(CTrigger::kVideo, TriggerField::LineNumber, 300);
+  p->SetTriggerValue(CTrigger::kInterval, TriggerField::Time, 250);
   EXPECT_EQ(m->TriggerValue(1, F::Source), 2);
   EXPECT_EQ(m->TriggerValue(1, F::Polarity), 1);
   EXPECT_EQ(m->TriggerValue(1, F::Time), 5000);
   EXPECT_EQ(m->TriggerValue(2, F::Standard), 1);
   EXPECT_EQ(m->TriggerValue(2, F::LineNumber), 300);
   EXPECT_EQ(m->TriggerValue(7, F::Time), 250);
-  EXPECT_EQ(m->TriggerValue(6, F::Code, 3), p->GetPatternCode(3));
+  EXPECT_EQ(m->TriggerValue(6, F::Code, 3), p->GetTriggerValue(CTrigger::kPattern, TriggerField::Code, 3));
   EXPECT_EQ(m->TriggerValue(6, F::Code, 9), -1);
   EXPECT_EQ(m->TriggerValue(5, F::Time), -1);  // Window has no time
   EXPECT_EQ(m->TriggerValue(99, F::Source), -1);
-  p->SetUARTBaudRate(19200);
-  p->SetCANID(0x123);
-  p->SetSPIDataMask(0xF0);
+  p->SetTriggerValue(CTrigger::kUART, TriggerField::BaudRate, 19200);
+  p->SetTriggerValue(CTrigger::kCAN, TriggerField::Identifier, 0x123);
+  p->SetTriggerValue(CTrigger::kSPI, TriggerField::DataMask, 0xF0);
   EXPECT_EQ(m->TriggerValue(9, F::BaudRate), 19200);
   EXPECT_EQ(m->TriggerValue(11, F::Identifier), 0x123);
   EXPECT_EQ(m->TriggerValue(12, F::DataMask), 0xF0);
-  EXPECT_EQ(m->TriggerValue(10, F::Data, 2), p->GetLINData(2));
-  EXPECT_EQ(m->TriggerValue(13, F::DataMask, 3), p->GetIICDataMask(3));
+  EXPECT_EQ(m->TriggerValue(10, F::Data, 2), p->GetTriggerValue(CTrigger::kLIN, TriggerField::Data, 2));
+  EXPECT_EQ(m->TriggerValue(13, F::DataMask, 3), p->GetTriggerValue(CTrigger::kIIC, TriggerField::DataMask, 3));
   CTriggerPropSheet sheet(m.get(), nullptr);
   sheet.SetActivePage(1);
   sheet.Page(1)->Start();

@@ -446,7 +446,7 @@ TEST_F(WheelTest, TheWheelOverAnUnfocusedComboChangesNothing) {
     ASSERT_NE(combo, nullptr);
     ASSERT_TRUE(combo->isEnabled());
     ASSERT_GE(combo->count(), 3);
-    SelectComboIndex(combo, 1);
+    appui::SelectComboIndex(combo, 1);
     const int cursor_before = model.cursorSource;
     frame->View()->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();

@@ -50,7 +50,6 @@ struct FakeLanRig {
     product = CProductKLX300::Create(clock);
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
     v.openTimeoutMs = 2000;
-    v.trace = [](const std::string&) {};
     auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &clock);
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->m_lanAddress = address;

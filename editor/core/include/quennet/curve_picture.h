@@ -41,32 +41,6 @@ struct CurvePicture {
   void Mark(const std::vector<plat::aa::PointF>& points, float penWidth, int from, int to);
 };
 
-// The screen's background and graticule as the screen drew them onto a
-// target of one size and mix mode for one layout. They depend on nothing
-// else (the graticule draws with solid pens of its own), so later
-// repaints lay them on with one copy instead of filling and drawing again.
-struct KeptBackground {
-  RECT screen{}, grid{};
-  int width = 0, height = 0;          // the target's bitmap
-  int rop2 = 0;                       // the target's mix mode for the lines
-  std::vector<std::uint32_t> pixels;  // width x height
-  std::uint64_t generation = 0;       // counts the times the pixels were kept
-
-  // What the last repaint laid over these pixels on its target: the boxes
-  // the curve and the labels may have drawn in. While the target's bitmap
-  // is the same one and its write stamp is still the one taken after that
-  // repaint, nothing else has drawn on it, and the next repaint restores
-  // only these boxes. A stamp of 0: no such repaint, restore all.
-  struct DrawnOver {
-    HBITMAP bitmap = nullptr;
-    const std::uint32_t* bits = nullptr;
-    int width = 0, height = 0;
-    std::uint64_t stamp = 0;
-    std::uint64_t generation = 0;
-    std::vector<RECT> boxes;
-  } last;
-};
-
 // Drops the points a stroke does not need: a point equal to the one before,
 // and the inner points of a run that goes straight up or straight down in
 // one pixel column (the run's stroke is one piece, so no pixel changes).

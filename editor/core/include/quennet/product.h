@@ -52,7 +52,6 @@
 namespace quennet {
 
 struct CurvePicture;
-struct KeptBackground;
 
 inline constexpr int kMaxSamples = 8192;
 inline constexpr int kMinCycles = 1;
@@ -83,7 +82,11 @@ inline constexpr int kWaveTypeCommand[7] = {32772, 32771, 32773, 32774, 32775, 3
 
 class CProduct {
  public:
+  // The clock is the one of the product's link work: the transport's pauses
+  // and the download's go through it. The creator hands it over (tests a
+  // FakeLinkClock); the default is the real one.
   CProduct();
+  explicit CProduct(brisolt::link::LinkClock& clock);
   virtual ~CProduct();
   CProduct(const CProduct&) = delete;
   CProduct& operator=(const CProduct&) = delete;
@@ -265,8 +268,6 @@ class CProduct {
   bool WriteDownloadBlocks(const std::array<std::string, 2>& blocks);
   // The two command buffers of a download (header + 8192 sample bytes each).
   std::array<std::string, 2> DownloadBlocks() const;
-  // Pauses of the download go through this clock (the real one by default).
-  void SetClock(brisolt::link::LinkClock* clock) { clock_ = clock; }
 
   // ---- files ----
   // Writes samples 0..count-1 as CSV ("%.8lf" per line, CR LF). False when the
@@ -284,9 +285,9 @@ class CProduct {
 
   std::unique_ptr<brisolt::link::CDevice> device_;
   std::unique_ptr<CScreen> screen_;
-  std::unique_ptr<CurvePicture> curve_;         // the screen's curve picture, kept between repaints
-  std::unique_ptr<KeptBackground> background_;  // the screen's background, kept likewise
-  brisolt::link::LinkClock* clock_ = nullptr;
+  std::unique_ptr<CurvePicture> curve_;  // the screen's curve picture, kept between repaints
+  std::vector<RECT> drawn_;              // the boxes a repaint draws in (storage kept)
+  brisolt::link::LinkClock* clock_;
   std::vector<double> samples_;
   int count_ = kMaxSamples;
   int cycles_ = 2;

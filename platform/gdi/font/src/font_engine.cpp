@@ -563,7 +563,7 @@ std::shared_ptr<const Font> Create(const FontRequest& rq) {
       break;
     }
   }
-  if (!substituted) family = rq.face.empty() ? std::string() : ToUtf8(rq.face);
+  if (!substituted) family = rq.face.empty() ? std::string() : Utf32ToUtf8(rq.face);
   impl->smooth = rq.quality != kNonAntialiasedQuality && !bitmapFont;
 
   FaceRef ref;

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,10 +46,6 @@ inline constexpr unsigned kStatusPauseMs = 10;
 inline constexpr size_t kMaxReadOut = 1u << 20;
 inline constexpr unsigned kControlTimeoutMs = 1000;
 inline constexpr unsigned kReadOutTimeoutMs = 100;
-
-// Default debug output of the USB path: the one debug-trace sink
-// (platform/trace.h; stderr when BRISOLT_DEBUG_TRACE is set).
-void DefaultTrace(const std::string& line);
 
 // The tag after `tag`: 1..255, wrapping from 255 to 1 (0 is never used).
 uint8_t NextTag(uint8_t tag);
@@ -126,7 +121,7 @@ struct Capabilities {
 // of both bulk halts). Every step is traced; none is retried without bound.
 class Link {
  public:
-  explicit Link(BulkEndpoints& endpoints) : endpoints_(endpoints), trace_(DefaultTrace) {}
+  explicit Link(BulkEndpoints& endpoints) : endpoints_(endpoints) {}
 
   // GET_CAPABILITIES, then the clear. False when the clear failed (the link
   // may still work: the first read drops stale replies by their tags).
@@ -137,7 +132,6 @@ class Link {
 
   uint8_t lastTag() const { return tag_; }
   const Capabilities& capabilities() const { return capabilities_; }
-  void SetTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
 
  private:
   uint8_t TakeTag();
@@ -154,15 +148,13 @@ class Link {
   bool Clear();
   // Reads and drops bulk-in data until a short packet, a time-out or the bound.
   size_t ReadOut();
-  void Trace(const std::string& line) const {
-    if (trace_) trace_(line);
-  }
+  // One line to the debug trace (platform/trace.h).
+  static void Trace(const std::string& line);
 
   BulkEndpoints& endpoints_;
   uint8_t tag_ = 0;  // the last tag used; the first transfer uses 1
   std::vector<uint8_t> inBuffer_;
   Capabilities capabilities_;
-  std::function<void(const std::string&)> trace_;
 };
 
 }  // namespace brisolt::usbtmc

@@ -2,6 +2,7 @@
 
 #include <platform/gdi_bits.h>
 
+#include <algorithm>
 #include <typeinfo>
 
 CScreen::~CScreen() { ReleaseMemoryDC(); }
@@ -13,39 +14,79 @@ void CScreen::CreateGrids() {
 
 void CScreen::Draw(CDC* dc) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
-  bool usable = false;
-  std::vector<int64_t> key = KeptGraticuleKey(dc, &usable);
-  if (!usable) {
-    m_kept = KeptGraticule();
-    DrawBackground(dc);
-    return;
-  }
+  // Before anything below takes the pixels (which counts as a write).
+  const uint64_t stamp = GdiGetDCWriteStamp(dc->GetSafeHdc());
+  m_kept.drawnPlain = false;
   GdiPixels px{};
-  if (!GdiGetDCPixels(dc->GetSafeHdc(), &px) || px.bits == nullptr) {
+  std::vector<int64_t> key = KeptBackgroundKey(dc, &px);
+  if (key.empty()) {
+    m_kept.last.stamp = 0;
     DrawBackground(dc);
     return;
   }
-  if (m_kept.valid && m_kept.key == key) {
-    // The same black fill, then the grid's pixels as they came out on it.
-    RECT r = GetRect();
-    CBrush black(RGB(0, 0, 0));
-    dc->FillRect(&r, &black);
-    for (const auto& [index, pixel] : m_kept.pixels) px.bits[index] = pixel;
-    // Drawing a grid leaves the current position at its top-left corner.
-    const CGrid* last = m_nXY.load() == 1 && m_pSecondGrid ? static_cast<const CGrid*>(m_pSecondGrid.get())
-                                                           : static_cast<const CGrid*>(m_pMainGrid.get());
-    const RECT g = last->GetRect();
-    dc->MoveTo(g.left, g.top);
+  const size_t count = static_cast<size_t>(px.width) * static_cast<size_t>(px.height);
+  if (m_kept.key == key && m_kept.pixels.size() == count) {
+    CopyKeptBackground(dc, px, stamp);
+    m_kept.last.stamp = 0;  // until the frame tells what it drew over
+    m_kept.drawnPlain = true;
     return;
   }
+  m_kept.last.stamp = 0;
   DrawBackground(dc);
-  // The background is black but for the grids: keep what they drew.
-  m_kept = KeptGraticule();
-  const size_t n = static_cast<size_t>(px.width) * static_cast<size_t>(px.height);
-  for (size_t i = 0; i < n; ++i)
-    if (px.bits[i] != ColorrefToPixel(RGB(0, 0, 0))) m_kept.pixels.emplace_back(static_cast<uint32_t>(i), px.bits[i]);
   m_kept.key = std::move(key);
-  m_kept.valid = true;
+  m_kept.pixels.assign(px.bits, px.bits + count);
+  ++m_kept.generation;
+  m_kept.drawnPlain = true;
+}
+
+void CScreen::KeepDrawnOver(CDC* dc, std::vector<RECT>* boxes) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr || boxes == nullptr) return;
+  KeptBackground::DrawnOver& last = m_kept.last;
+  GdiConstPixels px{};
+  if (m_kept.drawnPlain && GdiReadDCPixels(dc->GetSafeHdc(), &px)) {
+    last.bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
+    last.bits = px.bits;
+    last.width = px.width;
+    last.height = px.height;
+    last.generation = m_kept.generation;
+    last.stamp = GdiGetDCWriteStamp(dc->GetSafeHdc());
+  }
+  last.boxes.swap(*boxes);  // the caller gets the old storage back
+}
+
+void CScreen::CopyKeptBackground(CDC* dc, const GdiPixels& px, uint64_t stamp) {
+  // The screen fills its rectangle and draws inside it: copy that much.
+  const RECT rect = GetRect();
+  const int64_t x0 = std::clamp<int64_t>(rect.left, 0, px.width);
+  const int64_t x1 = std::clamp<int64_t>(rect.right, x0, px.width);
+  const int64_t y0 = std::clamp<int64_t>(rect.top, 0, px.height);
+  const int64_t y1 = std::clamp<int64_t>(rect.bottom, y0, px.height);
+  auto copyBack = [&](int64_t left, int64_t right, int64_t top, int64_t bottom) {
+    if (left >= right || top >= bottom) return;
+    const auto from = m_kept.pixels.begin();
+    if (left == 0 && right == px.width) {
+      std::copy(from + top * px.width, from + bottom * px.width, px.bits + top * px.width);
+      return;
+    }
+    for (int64_t y = top; y < bottom; ++y)
+      std::copy(from + y * px.width + left, from + y * px.width + right, px.bits + y * px.width + left);
+  };
+  const KeptBackground::DrawnOver& last = m_kept.last;
+  const auto bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
+  if (last.stamp != 0 && last.stamp == stamp && last.bitmap == bitmap && last.bits == px.bits &&
+      last.width == px.width && last.height == px.height && last.generation == m_kept.generation) {
+    // Everywhere else the target still shows the kept pixels.
+    for (const RECT& b : last.boxes)
+      copyBack(std::max<int64_t>(x0, b.left), std::min<int64_t>(x1, b.right), std::max<int64_t>(y0, b.top),
+               std::min<int64_t>(y1, b.bottom));
+  } else {
+    copyBack(x0, x1, y0, y1);
+  }
+  // Drawing a grid leaves the current position at its top-left corner.
+  const CGrid* grid = m_nXY.load() == 1 && m_pSecondGrid ? static_cast<const CGrid*>(m_pSecondGrid.get())
+                                                         : static_cast<const CGrid*>(m_pMainGrid.get());
+  const RECT g = grid->GetRect();
+  dc->MoveTo(g.left, g.top);
 }
 
 void CScreen::DrawBackground(CDC* dc) {
@@ -68,37 +109,49 @@ void CScreen::DrawBackground(CDC* dc) {
   if (m_nXY.load() == 1 && m_pSecondGrid) m_pSecondGrid->Draw(dc);
 }
 
-// The kept graticule serves only the screen's own bitmap drawn whole, in
-// device pixels, unclipped, with the grids of the screen's own kinds: then
-// the background is a function of the values below alone.
-std::vector<int64_t> CScreen::KeptGraticuleKey(CDC* dc, bool* usable) {
-  *usable = false;
+// The kept background serves a plain 32-bit colour target drawn one to one
+// (unclipped, MM_TEXT at the origin, rows without padding, nothing
+// recording), with grids of the screen's own kinds inside its rectangle:
+// then the background is a function of the values below alone.
+std::vector<int64_t> CScreen::KeptBackgroundKey(CDC* dc, GdiPixels* px) {
   std::vector<int64_t> key;
   const HDC hdc = dc->GetSafeHdc();
-  if (dc != &m_memDC || GdiGetRecorder(hdc) != nullptr || !m_pMainGrid) return key;
-  GdiConstPixels px{};  // only the size: reading it writes nothing
-  if (!GdiReadDCPixels(hdc, &px) || px.width < 1 || px.height < 1) return key;
-  if (static_cast<uint64_t>(px.width) * static_cast<uint64_t>(px.height) > UINT32_MAX) return key;
+  if (GdiGetRecorder(hdc) != nullptr || !m_pMainGrid) return key;
+  GdiConstPixels size{};  // only the size: reading it writes nothing
+  if (!GdiReadDCPixels(hdc, &size) || size.width < 1 || size.height < 1 || size.stride != size.width * 4) return key;
+  const auto bitmap = static_cast<HBITMAP>(::GetCurrentObject(hdc, OBJ_BITMAP));
+  if (GdiGetBitmapBitsPerPixel(bitmap) != 32) return key;
   const RECT r = GetRect();
-  const RECT all{0, 0, px.width, px.height};
   RECT clip{};
   POINT viewport{}, window{};
-  GetClipBox(hdc, &clip);
-  GetViewportOrgEx(hdc, &viewport);
-  GetWindowOrgEx(hdc, &window);
-  auto same = [](const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  };
-  if (!same(r, all) || !same(clip, all) || GetMapMode(hdc) != MM_TEXT || viewport.x != 0 || viewport.y != 0 ||
-      window.x != 0 || window.y != 0 || GetROP2(hdc) != R2_COPYPEN)
+  if (GetClipBox(hdc, &clip) == ERROR || !GetViewportOrgEx(hdc, &viewport) || !GetWindowOrgEx(hdc, &window)) return key;
+  if (clip.left != 0 || clip.top != 0 || clip.right != size.width || clip.bottom != size.height ||
+      GetMapMode(hdc) != MM_TEXT || viewport.x != 0 || viewport.y != 0 || window.x != 0 || window.y != 0)
     return key;
+  // Inside with the right and bottom lines too (a grid draws on them).
+  auto inside = [&r](const RECT& g) {
+    return g.left >= r.left && g.top >= r.top && g.right < r.right && g.bottom < r.bottom;
+  };
   const CGrid& main = *m_pMainGrid;
   const RECT g = m_pMainGrid->GetRect();
-  if (typeid(main) != typeid(CGridDSO) || g.left < r.left || g.top < r.top || g.right > r.right || g.bottom > r.bottom)
-    return key;
+  if (typeid(main) != typeid(CGridDSO) || !inside(g)) return key;
   const int xy = m_nXY.load() == 1 && m_pSecondGrid ? 1 : 0;
-  key = {px.width,
-         px.height,
+  RECT s{};
+  if (xy == 1) {
+    const CGrid& second = *m_pSecondGrid;
+    s = m_pSecondGrid->GetRect();
+    if (typeid(second) != typeid(CGridKLX200R) || !inside(s)) return key;
+  }
+  // Handing the pixels out counts as a write: only once the target is known
+  // to be plain.
+  if (!GdiGetDCPixels(hdc, px) || px->bits == nullptr) return key;
+  key = {size.width,
+         size.height,
+         GetROP2(hdc),
+         r.left,
+         r.top,
+         r.right,
+         r.bottom,
          g.left,
          g.top,
          g.right,
@@ -107,14 +160,9 @@ std::vector<int64_t> CScreen::KeptGraticuleKey(CDC* dc, bool* usable) {
          m_pMainGrid->GetXDivisions(),
          m_pMainGrid->GetYDivisions(),
          xy};
-  if (xy == 1) {
-    const CGrid& second = *m_pSecondGrid;
-    if (typeid(second) != typeid(CGridKLX200R)) return key;
-    const RECT s = m_pSecondGrid->GetRect();
+  if (xy == 1)
     key.insert(key.end(), {s.left, s.top, s.right, s.bottom, m_pSecondGrid->GetColor(), m_pSecondGrid->GetXDivisions(),
                            m_pSecondGrid->GetYDivisions()});
-  }
-  *usable = true;
   return key;
 }
 

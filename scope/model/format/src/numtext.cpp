@@ -3,7 +3,6 @@
 
 #include <locale.h>
 #include <algorithm>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -90,18 +89,21 @@ bool ConvertDecimal(std::string_view number, double* out) {
   return true;
 }
 
+// The value of a digit of base 16 or less, or -1.
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 template <typename T>
 bool ParseInt(std::string_view text, T* out) {
-  std::string_view s = TrimSpace(text);
-  if (!s.empty() && s.front() == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s.front() == '-') return false;
-  }
-  if (s.empty()) return false;
-  T v{};
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return false;
-  *out = v;
+  const std::string_view s = TrimSpace(text);
+  const IntegerPrefix r = ParseInt64Prefix(s);
+  if (r.used == 0 || r.used != s.size() || r.overflow) return false;
+  if (r.value < std::numeric_limits<T>::min() || r.value > std::numeric_limits<T>::max()) return false;
+  *out = static_cast<T>(r.value);
   return true;
 }
 
@@ -153,6 +155,38 @@ std::size_t ParseDoublePrefix(std::string_view text, double* out) {
   if (len == 0) return 0;
   if (!ConvertDecimal(s.substr(0, len), out)) return 0;
   return lead + len;
+}
+
+IntegerPrefix ParseInt64Prefix(std::string_view text, int base) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) ++i;
+  // The magnitude the sign allows: 2^63 below zero, 2^63 - 1 above.
+  const std::uint64_t limit =
+      negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(std::numeric_limits<int64_t>::max());
+  const auto radix = static_cast<std::uint64_t>(base);
+  const std::size_t first = i;
+  std::uint64_t magnitude = 0;
+  bool overflow = false;
+  for (; i < text.size(); ++i) {
+    const int d = DigitValue(text[i]);
+    if (d < 0 || d >= base) break;
+    const auto digit = static_cast<std::uint64_t>(d);
+    if (!overflow && magnitude > (limit - digit) / radix) overflow = true;
+    if (!overflow) magnitude = magnitude * radix + digit;
+  }
+  if (i == first) return IntegerPrefix{};
+  IntegerPrefix r;
+  r.used = i;
+  r.overflow = overflow;
+  if (overflow) {
+    r.value = negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  } else if (negative) {
+    r.value = magnitude == limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+  } else {
+    r.value = static_cast<int64_t>(magnitude);
+  }
+  return r;
 }
 
 bool ParseInt32(std::string_view text, int32_t* out) { return ParseInt(text, out); }

@@ -8,6 +8,7 @@
 
 #include "platform/profile.h"
 #include "scope/inireader.h"
+#include "scope/numtext.h"
 
 namespace {
 
@@ -21,16 +22,11 @@ std::string Decimal(std::int64_t v) {
 }
 
 // The integer value of a key's leading decimal digits (after an optional
-// sign); nullopt when it has none or they do not fit 64 bits.
+// sign, no blank before); nullopt when it has none or they do not fit 64 bits.
 std::optional<std::int64_t> LeadingInteger(std::string_view key) {
-  const char* first = key.data();
-  const char* last = key.data() + key.size();
-  if (last - first >= 2 && first[0] == '+' && first[1] >= '0' && first[1] <= '9') ++first;
-  if (first == last) return std::nullopt;
-  std::int64_t v = 0;
-  const auto r = std::from_chars(first, last, v);
-  if (r.ec != std::errc()) return std::nullopt;
-  return v;
+  const numtext::IntegerPrefix r = numtext::ParseInt64Prefix(key);
+  if (r.used == 0 || r.overflow) return std::nullopt;
+  return r.value;
 }
 
 const std::string* FindValue(const CLanguageTable::Snapshot& table, std::string_view key) {

@@ -54,11 +54,11 @@ TEST(FontMetrics, PositiveHeightIsTheCellForEveryFaceAndSize) {
   for (const char32_t* face : {U"Arial", U"Times New Roman", U"Courier New", U"SimSun"}) {
     for (int h = 6; h <= 48; ++h) {
       const Metrics& m = Font::Open(Req(face, h))->metrics();
-      EXPECT_EQ(m.ascent + m.descent, h) << ToUtf8(face) << " " << h;
+      EXPECT_EQ(m.ascent + m.descent, h) << Utf32ToUtf8(face) << " " << h;
       EXPECT_EQ(m.height, h);
       EXPECT_LT(m.emPixels, h) << "the cell includes the internal leading";
       const Metrics& n = Font::Open(Req(face, -h))->metrics();
-      EXPECT_EQ(n.emPixels, h) << ToUtf8(face) << " " << -h;
+      EXPECT_EQ(n.emPixels, h) << Utf32ToUtf8(face) << " " << -h;
       EXPECT_GE(n.height, h);
     }
   }
@@ -117,7 +117,7 @@ TEST(FontSubstitution, WindowsFacesMapToInstalledOnes) {
   for (const auto& c : cases) {
     FontRequest r = Req(c.face, -12, 400, c.charset);
     r.pitchAndFamily = c.pitchAndFamily;
-    EXPECT_EQ(Font::Open(r)->metrics().family, c.family) << ToUtf8(c.face) << " charset " << int(c.charset);
+    EXPECT_EQ(Font::Open(r)->metrics().family, c.family) << Utf32ToUtf8(c.face) << " charset " << int(c.charset);
   }
 }
 
@@ -153,11 +153,11 @@ TEST(FontAdvance, SumsOfWholePixelAdvances) {
 TEST(FontFallback, MissingGlyphsComeFromAnotherFace) {
   const auto f = Font::Open(Req(U"Arial", -15));
   for (const std::u32string text : {U"\u25B3", U"\u4E2D\u6587"}) {
-    EXPECT_GT(f->Advance(text), 0) << ToUtf8(text);
+    EXPECT_GT(f->Advance(text), 0) << Utf32ToUtf8(text);
     for (bool aa : {false, true}) {
       const TextMask m = f->RenderMask(text, aa);
-      EXPECT_FALSE(m.empty()) << ToUtf8(text);
-      EXPECT_GT(Ink(m), 255 * 10) << ToUtf8(text);
+      EXPECT_FALSE(m.empty()) << Utf32ToUtf8(text);
+      EXPECT_GT(Ink(m), 255 * 10) << Utf32ToUtf8(text);
     }
   }
   // The triangle is not the missing-glyph box: its top row is narrower than
@@ -176,7 +176,7 @@ TEST(FontRender, CrispTextHasNoGreyFringes) {
     const auto f = Font::Open(Req(face, -13));
     const TextMask m = f->RenderMask(U"Ag L1.2 \u25B3\u4E2D", false);
     ASSERT_FALSE(m.empty());
-    EXPECT_TRUE(OnlyFullOrEmpty(m)) << ToUtf8(face);
+    EXPECT_TRUE(OnlyFullOrEmpty(m)) << Utf32ToUtf8(face);
   }
   // The smoothed rendering really is smoothed.
   const TextMask aa = Font::Open(Req(U"Arial", -13))->RenderMask(U"Ag", true);
@@ -217,7 +217,8 @@ TEST(FontRender, BoldIsHeavierAndSynthesisedWhereTheFaceHasNoBold) {
   for (const char32_t* face : {U"Arial", U"SimSun"}) {  // the CJK face has no bold
     const auto regular = Font::Open(Req(face, -16, 400));
     const auto bold = Font::Open(Req(face, -16, 700));
-    EXPECT_GT(Ink(bold->RenderMask(U"l\u4E2D", false)), Ink(regular->RenderMask(U"l\u4E2D", false))) << ToUtf8(face);
+    EXPECT_GT(Ink(bold->RenderMask(U"l\u4E2D", false)), Ink(regular->RenderMask(U"l\u4E2D", false)))
+        << Utf32ToUtf8(face);
     EXPECT_EQ(bold->metrics().weight, 700);
   }
 }

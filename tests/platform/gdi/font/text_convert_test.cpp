@@ -26,25 +26,25 @@ TEST(TextConvert, Utf8Decoding) {
       {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xFF", U"\uFFFD"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf32(c.in), c.out) << c.in;
 }
 
 TEST(TextConvert, Utf8RoundTrip) {
   const std::u32string text = U"CH1: 10mV/div \u25B3 \u4E2D\u6587 \U0001F600";
-  EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+  EXPECT_EQ(Utf8ToUtf32(Utf32ToUtf8(text)), text);
   // Code points that are no characters come out as U+FFFD, never as bytes
   // a decoder would reject.
-  EXPECT_EQ(ToUtf8(std::u32string{char32_t(0xD800), char32_t(0x110000)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(Utf32ToUtf8(std::u32string{char32_t(0xD800), char32_t(0x110000)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(TextConvert, Utf16AndWide) {
-  EXPECT_EQ(FromUtf16(u"A\U0001F600B"), U"A\U0001F600B");
-  EXPECT_EQ(FromUtf16(std::u16string{u'A', char16_t(0xD83D)}), U"A\uFFFD");  // lone high surrogate
-  EXPECT_EQ(FromUtf16(std::u16string{char16_t(0xDE00), u'B'}), U"\uFFFDB");  // lone low surrogate
-  EXPECT_EQ(FromWide(L"Fixedsys"), U"Fixedsys");
+  EXPECT_EQ(Utf16ToUtf32(u"A\U0001F600B"), U"A\U0001F600B");
+  EXPECT_EQ(Utf16ToUtf32(std::u16string{u'A', char16_t(0xD83D)}), U"A\uFFFD");  // lone high surrogate
+  EXPECT_EQ(Utf16ToUtf32(std::u16string{char16_t(0xDE00), u'B'}), U"\uFFFDB");  // lone low surrogate
+  EXPECT_EQ(WideToUtf32(L"Fixedsys"), U"Fixedsys");
   // A surrogate pair carried in two wide units is joined.
-  EXPECT_EQ(FromWide(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}), U"\U0001F600");
-  EXPECT_EQ(FromWide(std::wstring{wchar_t(0xDC00)}), U"\uFFFD");
+  EXPECT_EQ(WideToUtf32(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}), U"\U0001F600");
+  EXPECT_EQ(WideToUtf32(std::wstring{wchar_t(0xDC00)}), U"\uFFFD");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The trigger-parameter accessors: every getter and setter on a product
 // without modes, round trips on the full product, and the setters that do
 // more than store.
-#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -13,158 +13,166 @@ using namespace product_test;
 
 namespace {
 
+// One trigger parameter as the product's table accessor reads it.
 struct Getter {
   const char* name;
-  std::function<int64_t(CProduct&)> get;
+  int mode;
+  TriggerField field;
+  int index = 0;
+  int64_t get(const CProduct& p) const { return p.GetTriggerValue(mode, field, index); }
 };
 
 const std::vector<Getter>& Getters() {
   static const std::vector<Getter> g = {
-      {"GetPulseSource", [](CProduct& p) { return int64_t{p.GetPulseSource()}; }},
-      {"GetPulsePolarity", [](CProduct& p) { return int64_t{p.GetPulsePolarity()}; }},
-      {"GetPulseWidth", [](CProduct& p) { return p.GetPulseWidth(); }},
-      {"GetVideoSource", [](CProduct& p) { return int64_t{p.GetVideoSource()}; }},
-      {"GetVideoPolarity", [](CProduct& p) { return int64_t{p.GetVideoPolarity()}; }},
-      {"GetVideoStandard", [](CProduct& p) { return int64_t{p.GetVideoStandard()}; }},
-      {"GetVideoLineNumber", [](CProduct& p) { return int64_t{p.GetVideoLineNumber()}; }},
-      {"GetSlopeSource", [](CProduct& p) { return int64_t{p.GetSlopeSource()}; }},
-      {"GetSlopePolarity", [](CProduct& p) { return int64_t{p.GetSlopePolarity()}; }},
-      {"GetSlopeCondition", [](CProduct& p) { return int64_t{p.GetSlopeCondition()}; }},
-      {"GetSlopeTime", [](CProduct& p) { return p.GetSlopeTime(); }},
-      {"GetOvertimeSource", [](CProduct& p) { return int64_t{p.GetOvertimeSource()}; }},
-      {"GetOvertimePolarity", [](CProduct& p) { return int64_t{p.GetOvertimePolarity()}; }},
-      {"GetOvertimeTime", [](CProduct& p) { return p.GetOvertimeTime(); }},
-      {"GetWindowSource", [](CProduct& p) { return int64_t{p.GetWindowSource()}; }},
-      {"GetPatternLevelSource", [](CProduct& p) { return int64_t{p.GetPatternLevelSource()}; }},
-      {"GetPatternLogic", [](CProduct& p) { return int64_t{p.GetPatternLogic()}; }},
-      {"GetPatternCode", [](CProduct& p) { return int64_t{p.GetPatternCode(0)}; }},
-      {"GetIntervalSource", [](CProduct& p) { return int64_t{p.GetIntervalSource()}; }},
-      {"GetIntervalSlope", [](CProduct& p) { return int64_t{p.GetIntervalSlope()}; }},
-      {"GetIntervalCondition", [](CProduct& p) { return int64_t{p.GetIntervalCondition()}; }},
-      {"GetIntervalTime", [](CProduct& p) { return p.GetIntervalTime(); }},
-      {"GetUnderAmplitudeSource", [](CProduct& p) { return int64_t{p.GetUnderAmplitudeSource()}; }},
-      {"GetUnderAmplitudePolarity", [](CProduct& p) { return int64_t{p.GetUnderAmplitudePolarity()}; }},
-      {"GetUnderAmplitudeCondition", [](CProduct& p) { return int64_t{p.GetUnderAmplitudeCondition()}; }},
-      {"GetUnderAmplitudeTime", [](CProduct& p) { return p.GetUnderAmplitudeTime(); }},
-      {"GetUARTSource", [](CProduct& p) { return int64_t{p.GetUARTSource()}; }},
-      {"GetUARTIdleLevel", [](CProduct& p) { return int64_t{p.GetUARTIdleLevel()}; }},
-      {"GetUARTCondition", [](CProduct& p) { return int64_t{p.GetUARTCondition()}; }},
-      {"GetUARTBaudRate", [](CProduct& p) { return p.GetUARTBaudRate(); }},
-      {"GetUARTParity", [](CProduct& p) { return int64_t{p.GetUARTParity()}; }},
-      {"GetUARTDataBits", [](CProduct& p) { return int64_t{p.GetUARTDataBits()}; }},
-      {"GetUARTData", [](CProduct& p) { return int64_t{p.GetUARTData()}; }},
-      {"GetUARTWhen", [](CProduct& p) { return int64_t{p.GetUARTWhen()}; }},
-      {"GetLINSource", [](CProduct& p) { return int64_t{p.GetLINSource()}; }},
-      {"GetLINIdleLevel", [](CProduct& p) { return int64_t{p.GetLINIdleLevel()}; }},
-      {"GetLINCondition", [](CProduct& p) { return int64_t{p.GetLINCondition()}; }},
-      {"GetLINBaudRate", [](CProduct& p) { return p.GetLINBaudRate(); }},
-      {"GetLINID", [](CProduct& p) { return int64_t{p.GetLINID()}; }},
-      {"GetLINData", [](CProduct& p) { return int64_t{p.GetLINData(0)}; }},
-      {"GetLINDataMask", [](CProduct& p) { return int64_t{p.GetLINDataMask(0)}; }},
-      {"GetCANSource", [](CProduct& p) { return int64_t{p.GetCANSource()}; }},
-      {"GetCANIdleLevel", [](CProduct& p) { return int64_t{p.GetCANIdleLevel()}; }},
-      {"GetCANCondition", [](CProduct& p) { return int64_t{p.GetCANCondition()}; }},
-      {"GetCANBaudRate", [](CProduct& p) { return p.GetCANBaudRate(); }},
-      {"GetCANID", [](CProduct& p) { return p.GetCANID(); }},
-      {"GetCANData", [](CProduct& p) { return int64_t{p.GetCANData(0)}; }},
-      {"GetCANDataMask", [](CProduct& p) { return int64_t{p.GetCANDataMask(0)}; }},
-      {"GetSPISclSource", [](CProduct& p) { return int64_t{p.GetSPISclSource()}; }},
-      {"GetSPISdaSource", [](CProduct& p) { return int64_t{p.GetSPISdaSource()}; }},
-      {"GetSPISlope", [](CProduct& p) { return int64_t{p.GetSPISlope()}; }},
-      {"GetSPIActiveLine", [](CProduct& p) { return int64_t{p.GetSPIActiveLine()}; }},
-      {"GetSPIDataWidth", [](CProduct& p) { return int64_t{p.GetSPIDataWidth()}; }},
-      {"GetSPIDataMask", [](CProduct& p) { return p.GetSPIDataMask(); }},
-      {"GetSPIData", [](CProduct& p) { return p.GetSPIData(); }},
-      {"GetSPITimeout", [](CProduct& p) { return p.GetSPITimeout(); }},
-      {"GetIICSclSource", [](CProduct& p) { return int64_t{p.GetIICSclSource()}; }},
-      {"GetIICSdaSource", [](CProduct& p) { return int64_t{p.GetIICSdaSource()}; }},
-      {"GetIICAddress", [](CProduct& p) { return int64_t{p.GetIICAddress()}; }},
-      {"GetIICData", [](CProduct& p) { return int64_t{p.GetIICData(0)}; }},
-      {"GetIICDataMask", [](CProduct& p) { return int64_t{p.GetIICDataMask(0)}; }},
-      {"GetIICCondition", [](CProduct& p) { return int64_t{p.GetIICCondition()}; }},
-      {"GetIICActiveLine", [](CProduct& p) { return int64_t{p.GetIICActiveLine()}; }},
+      {"PulseSource", CTrigger::kPulse, TriggerField::Source},
+      {"PulsePolarity", CTrigger::kPulse, TriggerField::Polarity},
+      {"PulseWidth", CTrigger::kPulse, TriggerField::Time},
+      {"VideoSource", CTrigger::kVideo, TriggerField::Source},
+      {"VideoPolarity", CTrigger::kVideo, TriggerField::Polarity},
+      {"VideoStandard", CTrigger::kVideo, TriggerField::Standard},
+      {"VideoLineNumber", CTrigger::kVideo, TriggerField::LineNumber},
+      {"SlopeSource", CTrigger::kSlope, TriggerField::Source},
+      {"SlopePolarity", CTrigger::kSlope, TriggerField::Polarity},
+      {"SlopeCondition", CTrigger::kSlope, TriggerField::Condition},
+      {"SlopeTime", CTrigger::kSlope, TriggerField::Time},
+      {"OvertimeSource", CTrigger::kOvertime, TriggerField::Source},
+      {"OvertimePolarity", CTrigger::kOvertime, TriggerField::Polarity},
+      {"OvertimeTime", CTrigger::kOvertime, TriggerField::Time},
+      {"WindowSource", CTrigger::kWindow, TriggerField::Source},
+      {"PatternLevelSource", CTrigger::kPattern, TriggerField::Source},
+      {"PatternLogic", CTrigger::kPattern, TriggerField::Logic},
+      {"PatternCode", CTrigger::kPattern, TriggerField::Code, 0},
+      {"IntervalSource", CTrigger::kInterval, TriggerField::Source},
+      {"IntervalSlope", CTrigger::kInterval, TriggerField::Slope},
+      {"IntervalCondition", CTrigger::kInterval, TriggerField::Condition},
+      {"IntervalTime", CTrigger::kInterval, TriggerField::Time},
+      {"UnderAmplitudeSource", CTrigger::kUnderAmplitude, TriggerField::Source},
+      {"UnderAmplitudePolarity", CTrigger::kUnderAmplitude, TriggerField::Polarity},
+      {"UnderAmplitudeCondition", CTrigger::kUnderAmplitude, TriggerField::Condition},
+      {"UnderAmplitudeTime", CTrigger::kUnderAmplitude, TriggerField::Time},
+      {"UARTSource", CTrigger::kUART, TriggerField::Source},
+      {"UARTIdleLevel", CTrigger::kUART, TriggerField::IdleLevel},
+      {"UARTCondition", CTrigger::kUART, TriggerField::Condition},
+      {"UARTBaudRate", CTrigger::kUART, TriggerField::BaudRate},
+      {"UARTParity", CTrigger::kUART, TriggerField::Parity},
+      {"UARTDataBits", CTrigger::kUART, TriggerField::DataBits},
+      {"UARTData", CTrigger::kUART, TriggerField::Data},
+      {"UARTWhen", CTrigger::kUART, TriggerField::When},
+      {"LINSource", CTrigger::kLIN, TriggerField::Source},
+      {"LINIdleLevel", CTrigger::kLIN, TriggerField::IdleLevel},
+      {"LINCondition", CTrigger::kLIN, TriggerField::Condition},
+      {"LINBaudRate", CTrigger::kLIN, TriggerField::BaudRate},
+      {"LINID", CTrigger::kLIN, TriggerField::Identifier},
+      {"LINData", CTrigger::kLIN, TriggerField::Data, 0},
+      {"LINDataMask", CTrigger::kLIN, TriggerField::DataMask, 0},
+      {"CANSource", CTrigger::kCAN, TriggerField::Source},
+      {"CANIdleLevel", CTrigger::kCAN, TriggerField::IdleLevel},
+      {"CANCondition", CTrigger::kCAN, TriggerField::Condition},
+      {"CANBaudRate", CTrigger::kCAN, TriggerField::BaudRate},
+      {"CANID", CTrigger::kCAN, TriggerField::Identifier},
+      {"CANData", CTrigger::kCAN, TriggerField::Data, 0},
+      {"CANDataMask", CTrigger::kCAN, TriggerField::DataMask, 0},
+      {"SPISclSource", CTrigger::kSPI, TriggerField::Source},
+      {"SPISdaSource", CTrigger::kSPI, TriggerField::SdaSource},
+      {"SPISlope", CTrigger::kSPI, TriggerField::Slope},
+      {"SPIActiveLine", CTrigger::kSPI, TriggerField::ActiveLine},
+      {"SPIDataWidth", CTrigger::kSPI, TriggerField::DataWidth},
+      {"SPIDataMask", CTrigger::kSPI, TriggerField::DataMask},
+      {"SPIData", CTrigger::kSPI, TriggerField::Data},
+      {"SPITimeout", CTrigger::kSPI, TriggerField::Time},
+      {"IICSclSource", CTrigger::kIIC, TriggerField::Source},
+      {"IICSdaSource", CTrigger::kIIC, TriggerField::SdaSource},
+      {"IICAddress", CTrigger::kIIC, TriggerField::Address},
+      {"IICData", CTrigger::kIIC, TriggerField::Data, 0},
+      {"IICDataMask", CTrigger::kIIC, TriggerField::DataMask, 0},
+      {"IICCondition", CTrigger::kIIC, TriggerField::Condition},
+      {"IICActiveLine", CTrigger::kIIC, TriggerField::ActiveLine},
   };
   return g;
 }
 
+struct Setting {
+  int mode;
+  TriggerField field;
+  int64_t value;
+};
+
 void CallEverySetter(CProduct& p) {
-  p.SetEdgeSource(1);
-  p.SetEdgeSlope(1);
-  p.SetEdgeLevel(100.0, 1);
-  p.SetPulseSource(1);
-  p.SetPulsePolarity(1);
-  p.SetPulseCondition(1);
-  p.SetPulseWidth(1000);
-  p.SetPulseLevel(100.0, 1);
-  p.SetVideoSource(1);
-  p.SetVideoPolarity(1);
-  p.SetVideoStandard(1);
-  p.SetVideoSync(1);
-  p.SetVideoLineNumber(1);
-  p.SetVideoLevel(100.0, 1);
+  static const Setting kSettings[] = {
+      {CTrigger::kEdge, TriggerField::Source, 1},
+      {CTrigger::kEdge, TriggerField::Slope, 1},
+      {CTrigger::kPulse, TriggerField::Source, 1},
+      {CTrigger::kPulse, TriggerField::Polarity, 1},
+      {CTrigger::kPulse, TriggerField::Condition, 1},
+      {CTrigger::kPulse, TriggerField::Time, 1000},
+      {CTrigger::kVideo, TriggerField::Source, 1},
+      {CTrigger::kVideo, TriggerField::Polarity, 1},
+      {CTrigger::kVideo, TriggerField::Standard, 1},
+      {CTrigger::kVideo, TriggerField::Sync, 1},
+      {CTrigger::kVideo, TriggerField::LineNumber, 1},
+      {CTrigger::kSlope, TriggerField::Source, 1},
+      {CTrigger::kSlope, TriggerField::Polarity, 1},
+      {CTrigger::kSlope, TriggerField::Condition, 1},
+      {CTrigger::kSlope, TriggerField::Time, 1000},
+      {CTrigger::kOvertime, TriggerField::Source, 1},
+      {CTrigger::kOvertime, TriggerField::Polarity, 1},
+      {CTrigger::kOvertime, TriggerField::Time, 1000},
+      {CTrigger::kWindow, TriggerField::Source, 1},
+      {CTrigger::kPattern, TriggerField::Source, 1},
+      {CTrigger::kPattern, TriggerField::Logic, 1},
+      {CTrigger::kInterval, TriggerField::Source, 1},
+      {CTrigger::kInterval, TriggerField::Slope, 1},
+      {CTrigger::kInterval, TriggerField::Condition, 1},
+      {CTrigger::kInterval, TriggerField::Time, 1000},
+      {CTrigger::kUnderAmplitude, TriggerField::Source, 1},
+      {CTrigger::kUnderAmplitude, TriggerField::Polarity, 1},
+      {CTrigger::kUnderAmplitude, TriggerField::Condition, 1},
+      {CTrigger::kUnderAmplitude, TriggerField::Time, 1000},
+      {CTrigger::kUART, TriggerField::Source, 1},
+      {CTrigger::kUART, TriggerField::IdleLevel, 1},
+      {CTrigger::kUART, TriggerField::Condition, 1},
+      {CTrigger::kUART, TriggerField::BaudRate, 1000},
+      {CTrigger::kUART, TriggerField::Parity, 1},
+      {CTrigger::kUART, TriggerField::DataBits, 1},
+      {CTrigger::kUART, TriggerField::Data, 1},
+      {CTrigger::kUART, TriggerField::When, 1},
+      {CTrigger::kUART, TriggerField::AuxValue, 1},
+      {CTrigger::kLIN, TriggerField::Source, 1},
+      {CTrigger::kLIN, TriggerField::IdleLevel, 1},
+      {CTrigger::kLIN, TriggerField::Condition, 1},
+      {CTrigger::kLIN, TriggerField::BaudRate, 1000},
+      {CTrigger::kLIN, TriggerField::Identifier, 1},
+      {CTrigger::kCAN, TriggerField::Source, 1},
+      {CTrigger::kCAN, TriggerField::IdleLevel, 1},
+      {CTrigger::kCAN, TriggerField::Condition, 1},
+      {CTrigger::kCAN, TriggerField::BaudRate, 1000},
+      {CTrigger::kCAN, TriggerField::Identifier, 1000},
+      {CTrigger::kCAN, TriggerField::AuxValue, 1},
+      {CTrigger::kSPI, TriggerField::Source, 1},
+      {CTrigger::kSPI, TriggerField::SdaSource, 1},
+      {CTrigger::kSPI, TriggerField::Slope, 1},
+      {CTrigger::kSPI, TriggerField::ActiveLine, 1},
+      {CTrigger::kSPI, TriggerField::DataWidth, 1},
+      {CTrigger::kSPI, TriggerField::DataMask, 1000},
+      {CTrigger::kSPI, TriggerField::Data, 1000},
+      {CTrigger::kSPI, TriggerField::Time, 1000},
+      {CTrigger::kIIC, TriggerField::Source, 1},
+      {CTrigger::kIIC, TriggerField::SdaSource, 1},
+      {CTrigger::kIIC, TriggerField::Address, 1},
+      {CTrigger::kIIC, TriggerField::Condition, 1},
+      {CTrigger::kIIC, TriggerField::ActiveLine, 1},
+  };
+  // Each mode's level element set to 100 mV.
+  static const std::pair<int, int> kLevels[] = {
+      {CTrigger::kEdge, 1},    {CTrigger::kPulse, 1},    {CTrigger::kVideo, 1},
+      {CTrigger::kSlope, 3},   {CTrigger::kOvertime, 1}, {CTrigger::kWindow, 3},
+      {CTrigger::kPattern, 1}, {CTrigger::kInterval, 1}, {CTrigger::kUnderAmplitude, 3},
+      {CTrigger::kUART, 1},    {CTrigger::kLIN, 1},      {CTrigger::kCAN, 1},
+      {CTrigger::kSPI, 3},     {CTrigger::kIIC, 3},
+  };
+  for (const Setting& s : kSettings) p.SetTriggerValue(s.mode, s.field, s.value);
+  for (const auto& [mode, element] : kLevels) p.SetTriggerLevelValue(mode, element, 100.0);
   p.SetVideoScreenLevel(1, 10);
-  p.SetSlopeSource(1);
-  p.SetSlopePolarity(1);
-  p.SetSlopeCondition(1);
-  p.SetSlopeTime(1000);
-  p.SetSlopeLevel(100.0, 3);
-  p.SetOvertimeSource(1);
-  p.SetOvertimePolarity(1);
-  p.SetOvertimeTime(1000);
-  p.SetOvertimeLevel(100.0, 1);
-  p.SetWindowSource(1);
-  p.SetWindowLevel(100.0, 3);
-  p.SetPatternLevelSource(1);
-  p.SetPatternLogic(1);
-  p.SetPatternLevel(100.0, 1);
-  p.SetIntervalSource(1);
-  p.SetIntervalSlope(1);
-  p.SetIntervalCondition(1);
-  p.SetIntervalTime(1000);
-  p.SetIntervalLevel(100.0, 1);
-  p.SetUnderAmplitudeSource(1);
-  p.SetUnderAmplitudePolarity(1);
-  p.SetUnderAmplitudeCondition(1);
-  p.SetUnderAmplitudeTime(1000);
-  p.SetUnderAmplitudeLevel(100.0, 3);
-  p.SetUARTSource(1);
-  p.SetUARTIdleLevel(1);
-  p.SetUARTCondition(1);
-  p.SetUARTBaudRate(1000);
-  p.SetUARTParity(1);
-  p.SetUARTDataBits(1);
-  p.SetUARTData(1);
-  p.SetUARTWhen(1);
-  p.SetUARTAuxValue(1);
-  p.SetUARTLevel(100.0, 1);
-  p.SetLINSource(1);
-  p.SetLINIdleLevel(1);
-  p.SetLINCondition(1);
-  p.SetLINBaudRate(1000);
-  p.SetLINID(1);
-  p.SetLINLevel(100.0, 1);
-  p.SetCANSource(1);
-  p.SetCANIdleLevel(1);
-  p.SetCANCondition(1);
-  p.SetCANBaudRate(1000);
-  p.SetCANID(1000);
-  p.SetCANAuxValue(1);
-  p.SetCANLevel(100.0, 1);
-  p.SetSPISclSource(1);
-  p.SetSPISdaSource(1);
-  p.SetSPISlope(1);
-  p.SetSPIActiveLine(1);
-  p.SetSPIDataWidth(1);
-  p.SetSPIDataMask(1000);
-  p.SetSPIData(1000);
-  p.SetSPITimeout(1000);
-  p.SetSPILevel(100.0, 3);
-  p.SetIICSclSource(1);
-  p.SetIICSdaSource(1);
-  p.SetIICAddress(1);
-  p.SetIICCondition(1);
-  p.SetIICActiveLine(1);
-  p.SetIICLevel(100.0, 3);
 }
 
 // Every field of every mode as the getters see it.
@@ -189,120 +197,72 @@ TEST(TriggerAccessors, WithoutModesGettersGiveMinusOneAndSettersDoNothing) {
 TEST(TriggerAccessors, SettersReachTheirFieldOnTheFullProduct) {
   struct Pair {
     const char* name;
-    std::function<void(CProduct&)> set;
-    std::function<int64_t(CProduct&)> get;
+    int mode;
+    TriggerField field;
     int64_t value;
   };
   const std::vector<Pair> pairs = {
-      {"PulseSource", [](CProduct& p) { p.SetPulseSource(1); }, [](CProduct& p) { return int64_t{p.GetPulseSource()}; },
-       1},
-      {"PulsePolarity", [](CProduct& p) { p.SetPulsePolarity(1); },
-       [](CProduct& p) { return int64_t{p.GetPulsePolarity()}; }, 1},
-      {"PulseWidth", [](CProduct& p) { p.SetPulseWidth(1000); }, [](CProduct& p) { return int64_t{p.GetPulseWidth()}; },
-       1000},
-      {"VideoSource", [](CProduct& p) { p.SetVideoSource(1); }, [](CProduct& p) { return int64_t{p.GetVideoSource()}; },
-       1},
-      {"VideoPolarity", [](CProduct& p) { p.SetVideoPolarity(1); },
-       [](CProduct& p) { return int64_t{p.GetVideoPolarity()}; }, 1},
-      {"VideoStandard", [](CProduct& p) { p.SetVideoStandard(1); },
-       [](CProduct& p) { return int64_t{p.GetVideoStandard()}; }, 1},
-      {"VideoLineNumber", [](CProduct& p) { p.SetVideoLineNumber(1); },
-       [](CProduct& p) { return int64_t{p.GetVideoLineNumber()}; }, 1},
-      {"SlopeSource", [](CProduct& p) { p.SetSlopeSource(1); }, [](CProduct& p) { return int64_t{p.GetSlopeSource()}; },
-       1},
-      {"SlopePolarity", [](CProduct& p) { p.SetSlopePolarity(1); },
-       [](CProduct& p) { return int64_t{p.GetSlopePolarity()}; }, 1},
-      {"SlopeCondition", [](CProduct& p) { p.SetSlopeCondition(1); },
-       [](CProduct& p) { return int64_t{p.GetSlopeCondition()}; }, 1},
-      {"SlopeTime", [](CProduct& p) { p.SetSlopeTime(1000); }, [](CProduct& p) { return int64_t{p.GetSlopeTime()}; },
-       1000},
-      {"OvertimeSource", [](CProduct& p) { p.SetOvertimeSource(1); },
-       [](CProduct& p) { return int64_t{p.GetOvertimeSource()}; }, 1},
-      {"OvertimePolarity", [](CProduct& p) { p.SetOvertimePolarity(1); },
-       [](CProduct& p) { return int64_t{p.GetOvertimePolarity()}; }, 1},
-      {"OvertimeTime", [](CProduct& p) { p.SetOvertimeTime(1000); },
-       [](CProduct& p) { return int64_t{p.GetOvertimeTime()}; }, 1000},
-      {"WindowSource", [](CProduct& p) { p.SetWindowSource(1); },
-       [](CProduct& p) { return int64_t{p.GetWindowSource()}; }, 1},
-      {"PatternLevelSource", [](CProduct& p) { p.SetPatternLevelSource(1); },
-       [](CProduct& p) { return int64_t{p.GetPatternLevelSource()}; }, 1},
-      {"PatternLogic", [](CProduct& p) { p.SetPatternLogic(1); },
-       [](CProduct& p) { return int64_t{p.GetPatternLogic()}; }, 1},
-      {"IntervalSource", [](CProduct& p) { p.SetIntervalSource(1); },
-       [](CProduct& p) { return int64_t{p.GetIntervalSource()}; }, 1},
-      {"IntervalSlope", [](CProduct& p) { p.SetIntervalSlope(1); },
-       [](CProduct& p) { return int64_t{p.GetIntervalSlope()}; }, 1},
-      {"IntervalCondition", [](CProduct& p) { p.SetIntervalCondition(1); },
-       [](CProduct& p) { return int64_t{p.GetIntervalCondition()}; }, 1},
-      {"IntervalTime", [](CProduct& p) { p.SetIntervalTime(1000); },
-       [](CProduct& p) { return int64_t{p.GetIntervalTime()}; }, 1000},
-      {"UnderAmplitudeSource", [](CProduct& p) { p.SetUnderAmplitudeSource(1); },
-       [](CProduct& p) { return int64_t{p.GetUnderAmplitudeSource()}; }, 1},
-      {"UnderAmplitudePolarity", [](CProduct& p) { p.SetUnderAmplitudePolarity(1); },
-       [](CProduct& p) { return int64_t{p.GetUnderAmplitudePolarity()}; }, 1},
-      {"UnderAmplitudeCondition", [](CProduct& p) { p.SetUnderAmplitudeCondition(1); },
-       [](CProduct& p) { return int64_t{p.GetUnderAmplitudeCondition()}; }, 1},
-      {"UnderAmplitudeTime", [](CProduct& p) { p.SetUnderAmplitudeTime(1000); },
-       [](CProduct& p) { return int64_t{p.GetUnderAmplitudeTime()}; }, 1000},
-      {"UARTSource", [](CProduct& p) { p.SetUARTSource(1); }, [](CProduct& p) { return int64_t{p.GetUARTSource()}; },
-       1},
-      {"UARTIdleLevel", [](CProduct& p) { p.SetUARTIdleLevel(1); },
-       [](CProduct& p) { return int64_t{p.GetUARTIdleLevel()}; }, 1},
-      {"UARTCondition", [](CProduct& p) { p.SetUARTCondition(1); },
-       [](CProduct& p) { return int64_t{p.GetUARTCondition()}; }, 1},
-      {"UARTBaudRate", [](CProduct& p) { p.SetUARTBaudRate(1000); },
-       [](CProduct& p) { return int64_t{p.GetUARTBaudRate()}; }, 1000},
-      {"UARTParity", [](CProduct& p) { p.SetUARTParity(1); }, [](CProduct& p) { return int64_t{p.GetUARTParity()}; },
-       1},
-      {"UARTDataBits", [](CProduct& p) { p.SetUARTDataBits(1); },
-       [](CProduct& p) { return int64_t{p.GetUARTDataBits()}; }, 1},
-      {"UARTData", [](CProduct& p) { p.SetUARTData(1); }, [](CProduct& p) { return int64_t{p.GetUARTData()}; }, 1},
-      {"UARTWhen", [](CProduct& p) { p.SetUARTWhen(1); }, [](CProduct& p) { return int64_t{p.GetUARTWhen()}; }, 1},
-      {"LINSource", [](CProduct& p) { p.SetLINSource(1); }, [](CProduct& p) { return int64_t{p.GetLINSource()}; }, 1},
-      {"LINIdleLevel", [](CProduct& p) { p.SetLINIdleLevel(1); },
-       [](CProduct& p) { return int64_t{p.GetLINIdleLevel()}; }, 1},
-      {"LINCondition", [](CProduct& p) { p.SetLINCondition(1); },
-       [](CProduct& p) { return int64_t{p.GetLINCondition()}; }, 1},
-      {"LINBaudRate", [](CProduct& p) { p.SetLINBaudRate(1000); },
-       [](CProduct& p) { return int64_t{p.GetLINBaudRate()}; }, 1000},
-      {"LINID", [](CProduct& p) { p.SetLINID(1); }, [](CProduct& p) { return int64_t{p.GetLINID()}; }, 1},
-      {"CANSource", [](CProduct& p) { p.SetCANSource(1); }, [](CProduct& p) { return int64_t{p.GetCANSource()}; }, 1},
-      {"CANIdleLevel", [](CProduct& p) { p.SetCANIdleLevel(1); },
-       [](CProduct& p) { return int64_t{p.GetCANIdleLevel()}; }, 1},
-      {"CANCondition", [](CProduct& p) { p.SetCANCondition(1); },
-       [](CProduct& p) { return int64_t{p.GetCANCondition()}; }, 1},
-      {"CANBaudRate", [](CProduct& p) { p.SetCANBaudRate(1000); },
-       [](CProduct& p) { return int64_t{p.GetCANBaudRate()}; }, 1000},
-      {"CANID", [](CProduct& p) { p.SetCANID(1000); }, [](CProduct& p) { return int64_t{p.GetCANID()}; }, 1000},
-      {"SPISclSource", [](CProduct& p) { p.SetSPISclSource(1); },
-       [](CProduct& p) { return int64_t{p.GetSPISclSource()}; }, 1},
-      {"SPISdaSource", [](CProduct& p) { p.SetSPISdaSource(1); },
-       [](CProduct& p) { return int64_t{p.GetSPISdaSource()}; }, 1},
-      {"SPISlope", [](CProduct& p) { p.SetSPISlope(1); }, [](CProduct& p) { return int64_t{p.GetSPISlope()}; }, 1},
-      {"SPIActiveLine", [](CProduct& p) { p.SetSPIActiveLine(1); },
-       [](CProduct& p) { return int64_t{p.GetSPIActiveLine()}; }, 1},
-      {"SPIDataWidth", [](CProduct& p) { p.SetSPIDataWidth(1); },
-       [](CProduct& p) { return int64_t{p.GetSPIDataWidth()}; }, 1},
-      {"SPIDataMask", [](CProduct& p) { p.SetSPIDataMask(1000); },
-       [](CProduct& p) { return int64_t{p.GetSPIDataMask()}; }, 1000},
-      {"SPIData", [](CProduct& p) { p.SetSPIData(1000); }, [](CProduct& p) { return int64_t{p.GetSPIData()}; }, 1000},
-      {"SPITimeout", [](CProduct& p) { p.SetSPITimeout(1000); }, [](CProduct& p) { return int64_t{p.GetSPITimeout()}; },
-       1000},
-      {"IICSclSource", [](CProduct& p) { p.SetIICSclSource(1); },
-       [](CProduct& p) { return int64_t{p.GetIICSclSource()}; }, 1},
-      {"IICSdaSource", [](CProduct& p) { p.SetIICSdaSource(1); },
-       [](CProduct& p) { return int64_t{p.GetIICSdaSource()}; }, 1},
-      {"IICAddress", [](CProduct& p) { p.SetIICAddress(1); }, [](CProduct& p) { return int64_t{p.GetIICAddress()}; },
-       1},
-      {"IICCondition", [](CProduct& p) { p.SetIICCondition(1); },
-       [](CProduct& p) { return int64_t{p.GetIICCondition()}; }, 1},
-      {"IICActiveLine", [](CProduct& p) { p.SetIICActiveLine(1); },
-       [](CProduct& p) { return int64_t{p.GetIICActiveLine()}; }, 1},
+      {"PulseSource", CTrigger::kPulse, TriggerField::Source, 1},
+      {"PulsePolarity", CTrigger::kPulse, TriggerField::Polarity, 1},
+      {"PulseWidth", CTrigger::kPulse, TriggerField::Time, 1000},
+      {"VideoSource", CTrigger::kVideo, TriggerField::Source, 1},
+      {"VideoPolarity", CTrigger::kVideo, TriggerField::Polarity, 1},
+      {"VideoStandard", CTrigger::kVideo, TriggerField::Standard, 1},
+      {"VideoLineNumber", CTrigger::kVideo, TriggerField::LineNumber, 1},
+      {"SlopeSource", CTrigger::kSlope, TriggerField::Source, 1},
+      {"SlopePolarity", CTrigger::kSlope, TriggerField::Polarity, 1},
+      {"SlopeCondition", CTrigger::kSlope, TriggerField::Condition, 1},
+      {"SlopeTime", CTrigger::kSlope, TriggerField::Time, 1000},
+      {"OvertimeSource", CTrigger::kOvertime, TriggerField::Source, 1},
+      {"OvertimePolarity", CTrigger::kOvertime, TriggerField::Polarity, 1},
+      {"OvertimeTime", CTrigger::kOvertime, TriggerField::Time, 1000},
+      {"WindowSource", CTrigger::kWindow, TriggerField::Source, 1},
+      {"PatternLevelSource", CTrigger::kPattern, TriggerField::Source, 1},
+      {"PatternLogic", CTrigger::kPattern, TriggerField::Logic, 1},
+      {"IntervalSource", CTrigger::kInterval, TriggerField::Source, 1},
+      {"IntervalSlope", CTrigger::kInterval, TriggerField::Slope, 1},
+      {"IntervalCondition", CTrigger::kInterval, TriggerField::Condition, 1},
+      {"IntervalTime", CTrigger::kInterval, TriggerField::Time, 1000},
+      {"UnderAmplitudeSource", CTrigger::kUnderAmplitude, TriggerField::Source, 1},
+      {"UnderAmplitudePolarity", CTrigger::kUnderAmplitude, TriggerField::Polarity, 1},
+      {"UnderAmplitudeCondition", CTrigger::kUnderAmplitude, TriggerField::Condition, 1},
+      {"UnderAmplitudeTime", CTrigger::kUnderAmplitude, TriggerField::Time, 1000},
+      {"UARTSource", CTrigger::kUART, TriggerField::Source, 1},
+      {"UARTIdleLevel", CTrigger::kUART, TriggerField::IdleLevel, 1},
+      {"UARTCondition", CTrigger::kUART, TriggerField::Condition, 1},
+      {"UARTBaudRate", CTrigger::kUART, TriggerField::BaudRate, 1000},
+      {"UARTParity", CTrigger::kUART, TriggerField::Parity, 1},
+      {"UARTDataBits", CTrigger::kUART, TriggerField::DataBits, 1},
+      {"UARTData", CTrigger::kUART, TriggerField::Data, 1},
+      {"UARTWhen", CTrigger::kUART, TriggerField::When, 1},
+      {"LINSource", CTrigger::kLIN, TriggerField::Source, 1},
+      {"LINIdleLevel", CTrigger::kLIN, TriggerField::IdleLevel, 1},
+      {"LINCondition", CTrigger::kLIN, TriggerField::Condition, 1},
+      {"LINBaudRate", CTrigger::kLIN, TriggerField::BaudRate, 1000},
+      {"LINID", CTrigger::kLIN, TriggerField::Identifier, 1},
+      {"CANSource", CTrigger::kCAN, TriggerField::Source, 1},
+      {"CANIdleLevel", CTrigger::kCAN, TriggerField::IdleLevel, 1},
+      {"CANCondition", CTrigger::kCAN, TriggerField::Condition, 1},
+      {"CANBaudRate", CTrigger::kCAN, TriggerField::BaudRate, 1000},
+      {"CANID", CTrigger::kCAN, TriggerField::Identifier, 1000},
+      {"SPISclSource", CTrigger::kSPI, TriggerField::Source, 1},
+      {"SPISdaSource", CTrigger::kSPI, TriggerField::SdaSource, 1},
+      {"SPISlope", CTrigger::kSPI, TriggerField::Slope, 1},
+      {"SPIActiveLine", CTrigger::kSPI, TriggerField::ActiveLine, 1},
+      {"SPIDataWidth", CTrigger::kSPI, TriggerField::DataWidth, 1},
+      {"SPIDataMask", CTrigger::kSPI, TriggerField::DataMask, 1000},
+      {"SPIData", CTrigger::kSPI, TriggerField::Data, 1000},
+      {"SPITimeout", CTrigger::kSPI, TriggerField::Time, 1000},
+      {"IICSclSource", CTrigger::kIIC, TriggerField::Source, 1},
+      {"IICSdaSource", CTrigger::kIIC, TriggerField::SdaSource, 1},
+      {"IICAddress", CTrigger::kIIC, TriggerField::Address, 1},
+      {"IICCondition", CTrigger::kIIC, TriggerField::Condition, 1},
+      {"IICActiveLine", CTrigger::kIIC, TriggerField::ActiveLine, 1},
   };
   for (const Pair& c : pairs) {
     auto p = MakeProduct();
-    c.set(*p);
-    EXPECT_EQ(c.get(*p), c.value) << c.name;
+    p->SetTriggerValue(c.mode, c.field, c.value);
+    EXPECT_EQ(p->GetTriggerValue(c.mode, c.field), c.value) << c.name;
   }
   auto p = MakeProduct();
   const auto before = Snapshot(*p);
@@ -313,29 +273,29 @@ TEST(TriggerAccessors, SettersReachTheirFieldOnTheFullProduct) {
 
 TEST(TriggerAccessors, TimesAreClamped) {
   auto p = MakeProduct();
-  p->SetPulseWidth(3);
-  EXPECT_EQ(p->GetPulseWidth(), 8);
-  p->SetSlopeTime(int64_t{1} << 40);
-  EXPECT_EQ(p->GetSlopeTime(), 10000000000);
-  p->SetSPITimeout(5);
-  EXPECT_EQ(p->GetSPITimeout(), 100);
+  p->SetTriggerValue(CTrigger::kPulse, TriggerField::Time, 3);
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kPulse, TriggerField::Time), 8);
+  p->SetTriggerValue(CTrigger::kSlope, TriggerField::Time, int64_t{1} << 40);
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kSlope, TriggerField::Time), 10000000000);
+  p->SetTriggerValue(CTrigger::kSPI, TriggerField::Time, 5);
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kSPI, TriggerField::Time), 100);
 }
 
 TEST(TriggerAccessors, LevelSettersAddressChannelAndLevel) {
   auto p = MakeProduct();
   auto* slope = p->GetTrigger()->ModeAs<CTriggerModeSlope>(CTrigger::kSlope);
-  p->SetSlopeLevel(100.0, 5);  // CH3, lower level
+  p->SetTriggerLevelValue(CTrigger::kSlope, 5, 100.0);  // CH3, lower level
   EXPECT_EQ(slope->GetLevel(2, 1), 100.0);
   EXPECT_EQ(slope->GetLevel(2, 0), 0.0);
-  p->SetSlopeLevel(100.0, 6);  // CH4, upper level
+  p->SetTriggerLevelValue(CTrigger::kSlope, 6, 100.0);  // CH4, upper level
   EXPECT_EQ(slope->GetLevel(3, 0), 100.0);
-  p->SetSlopeLevel(100.0, 8);
-  p->SetSlopeLevel(100.0, -1);
+  p->SetTriggerLevelValue(CTrigger::kSlope, 8, 100.0);
+  p->SetTriggerLevelValue(CTrigger::kSlope, -1, 100.0);
   auto* edge = p->GetTrigger()->ModeAs<CTriggerModeEdge>(CTrigger::kEdge);
-  p->SetEdgeLevel(100.0, 8);  // the channel count: nothing
-  p->SetEdgeLevel(100.0, -1);
+  p->SetTriggerLevelValue(CTrigger::kEdge, 8, 100.0);  // the channel count: nothing
+  p->SetTriggerLevelValue(CTrigger::kEdge, -1, 100.0);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(edge->GetLevel(c), 0.0);
-  p->SetEdgeLevel(100.0, 2);
+  p->SetTriggerLevelValue(CTrigger::kEdge, 2, 100.0);
   EXPECT_EQ(edge->GetLevel(2), 100.0);
 }
 
@@ -354,11 +314,12 @@ TEST(TriggerAccessors, VideoScreenLevel) {
 
 TEST(TriggerAccessors, SourceSettersMoveTheMarkerColour) {
   auto p = MakeProduct();
-  p->SetPulseSource(2);
+  p->SetTriggerValue(CTrigger::kPulse, TriggerField::Source, 2);
   EXPECT_EQ(p->GetTrigger()->GetMode(CTrigger::kPulse)->GetMarkerColor(), p->GetChannel(2)->GetPenColor());
-  p->SetIICActiveLine(5);  // refused by the mode
-  EXPECT_EQ(p->GetIICActiveLine(), 0);
-  EXPECT_EQ(p->GetIICData(7), p->GetIICData(0));
-  EXPECT_EQ(p->GetLINData(4), -1);
-  EXPECT_EQ(p->GetPatternCode(4), -1);
+  p->SetTriggerValue(CTrigger::kIIC, TriggerField::ActiveLine, 5);  // refused by the mode
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kIIC, TriggerField::ActiveLine), 0);
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kIIC, TriggerField::Data, 7),
+            p->GetTriggerValue(CTrigger::kIIC, TriggerField::Data, 0));
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kLIN, TriggerField::Data, 4), -1);
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kPattern, TriggerField::Code, 4), -1);
 }

@@ -71,7 +71,7 @@ TEST(Product, InitBuildsTheInstrumentWithItsDefaultSetup) {
   EXPECT_EQ(edge->GetSource(), 0);
   EXPECT_EQ(edge->GetSlope(), 0);
   EXPECT_EQ(edge->GetLevel(0), 0.0);
-  EXPECT_EQ(p->GetPulseWidth(), 8);
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kPulse, TriggerField::Time), 8);
   EXPECT_EQ(edge->GetChannelList(), &p->GetChannelList());
 
   EXPECT_FALSE(p->GetMath()->IsOn());
@@ -178,7 +178,7 @@ TEST(Product, ScreenYToPositionAndLevel) {
 TEST(Product, ChannelPositionMovesTheEdgeLevelOnlyInEdgeMode) {
   auto p = MakeProduct();
   auto* edge = p->GetTrigger()->ModeAs<CTriggerModeEdge>(0);
-  p->SetEdgeLevel(500.0, 1);  // one division above CH2's position
+  p->SetTriggerLevelValue(CTrigger::kEdge, 1, 500.0);  // one division above CH2's position
   const POINT before = edge->GetMarkerPoint(1);
   p->SetChannelPosition(1, -25);
   EXPECT_EQ(p->GetChannel(1)->GetPosition(), -25);

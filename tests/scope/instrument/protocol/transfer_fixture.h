@@ -88,7 +88,6 @@ class TransferRig : public ::testing::Test {
     TransportVariant v = TransportVariant::Scope();
     v.openTimeoutMs = 300;
     v.discoveryTimeoutMs = 1000;
-    v.trace = [](const std::string&) {};
     auto dev = std::make_unique<CDeviceVisaDSO>(v, &deviceClock);
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->m_lanAddress = address;

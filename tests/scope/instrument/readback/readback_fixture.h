@@ -58,7 +58,6 @@ struct Bench {
     brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
     v.openTimeoutMs = 400;
     v.discoveryTimeoutMs = 400;
-    v.trace = [](const std::string&) {};
     auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &clock);
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->m_lanAddress = address;

@@ -66,6 +66,32 @@ TEST(ReplyConversions, NumbersIntegersAndTimes) {
   }
 }
 
+// Reply integers follow strtoll: any blanks, one sign, the digits; the
+// extremes saturate, INT64_MIN included.
+TEST(ReplyConversions, IntegersAtTheExtremes) {
+  struct Case {
+    const char* text;
+    int32_t i32;
+    int64_t i64;
+  };
+  const Case cases[] = {
+      {"\t\v\f\r\n 42;", 42, 42},
+      {"- 5", 0, 0},
+      {"+-5", 0, 0},
+      {"2147483647", INT32_MAX, 2147483647},
+      {"-2147483648", INT32_MIN, -2147483648LL},
+      {"-2147483649", INT32_MIN, -2147483649LL},
+      {"9223372036854775807", INT32_MAX, INT64_MAX},
+      {"9223372036854775808", INT32_MAX, INT64_MAX},
+      {"-9223372036854775808", INT32_MIN, INT64_MIN},
+      {"-9223372036854775809", INT32_MIN, INT64_MIN},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FieldInt32(c.text), c.i32) << c.text;
+    EXPECT_EQ(FieldInt64(c.text), c.i64) << c.text;
+  }
+}
+
 TEST(ReplyConversions, WordsAndSources) {
   EXPECT_EQ(WordCode("AC", {{"DC", 0}, {"AC", 1}}, 2), 1);
   EXPECT_EQ(WordCode("ac", {{"DC", 0}, {"AC", 1}}, 2), 2);

@@ -267,10 +267,11 @@ std::vector<Field> Sentinel() {
         std::to_string(codes[i]),
         [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModePattern>(p, 6)->GetCode(i); }, codes[i]);
   code(
-      "OR", [](CProductKLX300& p) -> int64_t { return p.GetPatternLogic(); }, 1);
+      "OR", [](CProductKLX300& p) -> int64_t { return p.GetTriggerValue(CTrigger::kPattern, TriggerField::Logic); }, 1);
   levels(static_cast<CTriggerModePattern*>(nullptr), 6, 19);
   code(
-      "CHANnel4", [](CProductKLX300& p) -> int64_t { return p.GetPatternLevelSource(); }, 3);
+      "CHANnel4",
+      [](CProductKLX300& p) -> int64_t { return p.GetTriggerValue(CTrigger::kPattern, TriggerField::Source); }, 3);
 #undef FIELD_OF
   return f;
 }
@@ -408,7 +409,7 @@ TEST(SetupReadback, ValuesOutsideTheModelKeepTheOldValue) {
   }
   // The extended-identifier CAN words take their base codes.
   ApplySetupReply(*p, reply({{FakeSetup::kCAN + 3, "DATA_ID/DATA_EXT"}}));
-  EXPECT_EQ(p->GetCANCondition(), 4);
+  EXPECT_EQ(p->GetTriggerValue(CTrigger::kCAN, TriggerField::Condition), 4);
 }
 
 // A depth outside the four of the table keeps index 0 and the number read,
@@ -543,7 +544,9 @@ std::vector<Trip> Trips() {
       {"TRIGger:SLOPe:POLarity", polarity, G(CTriggerModeSlope, 3, GetPolarity())},
       {"TRIGger:SLOPe:WHEN", relation, G(CTriggerModeSlope, 3, GetCondition())},
       {":TRIGger:TIMeout:SLOPe", polarity, G(CTriggerModeOvertime, 4, GetPolarity())},
-      {"TRIGger:LOGIc:WHEN", {"AND", "OR"}, [](CProductKLX300& p) -> int64_t { return p.GetPatternLogic(); }},
+      {"TRIGger:LOGIc:WHEN",
+       {"AND", "OR"},
+       [](CProductKLX300& p) -> int64_t { return p.GetTriggerValue(CTrigger::kPattern, TriggerField::Logic); }},
       {"TRIGger:INTERVAl:SLOp", {"RISIng", "FALLing"}, G(CTriggerModeInterval, 7, GetSlope())},
       {"TRIGger:INTERVAl:WHEN", relation, G(CTriggerModeInterval, 7, GetCondition())},
       {"TRIGger:RUNT:POLarity", polarity, G(CTriggerModeUnderAmplitude, 8, GetPolarity())},
@@ -578,7 +581,8 @@ std::vector<Trip> Trips() {
       {"TRIGger:SLOPe:SOURce", G(CTriggerModeSlope, 3, GetSource())},
       {"TRIGger:TIMeout:SOURce", G(CTriggerModeOvertime, 4, GetSource())},
       {"TRIGger:WINDOw:SOURce", G(CTriggerModeWindow, 5, GetSource())},
-      {"TRIGger:LOGIC:ACT:LEVEl", [](CProductKLX300& p) -> int64_t { return p.GetPatternLevelSource(); }},
+      {"TRIGger:LOGIC:ACT:LEVEl",
+       [](CProductKLX300& p) -> int64_t { return p.GetTriggerValue(CTrigger::kPattern, TriggerField::Source); }},
       {"TRIGger:INTERVAl:SOURce", G(CTriggerModeInterval, 7, GetSource())},
       {"TRIGger:RUNT:SOURce", G(CTriggerModeUnderAmplitude, 8, GetSource())},
       {"TRIGger:UART:SOURce", G(CTriggerModeUART, 9, GetSource())},

@@ -298,3 +298,49 @@ TEST(ModelScreen, KeptGraticuleFollowsEveryChange) {
     }
   }
 }
+
+// After a frame that tells what it drew over the background, the next Draw
+// onto the same untouched bitmap restores only those boxes; any write
+// through the drawing layer in between brings the whole background back.
+// The XY grid, on a bitmap that is not the screen's own, takes the same way.
+TEST(ModelScreen, AFrameThatNamesItsBoxesGetsBackOnlyThose) {
+  for (int xy : {0, 1}) {
+    SCOPED_TRACE(xy);
+    model_test::Bitmap target(640, 480);
+    CScreen screen;
+    screen.CreateGrids();
+    screen.SetXYFlag(xy);
+    screen.SetRect(RECT{0, 0, 640, 480});
+    CScreen fresh;
+    fresh.CreateGrids();
+    fresh.SetXYFlag(xy);
+    fresh.SetRect(RECT{0, 0, 640, 480});
+    model_test::Bitmap reference(640, 480);
+    fresh.Draw(reference.dc());
+    const HDC h = target.hdc();
+    for (int frame = 0; frame < 2; ++frame) {  // the second from the kept copy
+      screen.Draw(target.dc());
+      ASSERT_EQ(PixelsOf(h), PixelsOf(reference.hdc())) << frame;
+    }
+    // The frame: a box drawn in, named.
+    target.dc()->FillSolidRect(100, 100, 50, 40, RGB(255, 255, 0));
+    std::vector<RECT> boxes{RECT{100, 100, 150, 140}};
+    screen.KeepDrawnOver(target.dc(), &boxes);
+    // A pixel outside the box, changed behind the layer's back (no drawing
+    // call would leave the stamp), and one inside the box.
+    GdiConstPixels px{};
+    ASSERT_TRUE(GdiReadDCPixels(h, &px));
+    auto* bits = const_cast<uint32_t*>(px.bits);
+    const size_t outside = 3 * 640 + 637, inside = 120 * 640 + 120;
+    bits[outside] = 0xFF123456u;
+    screen.Draw(target.dc());
+    EXPECT_EQ(bits[outside], 0xFF123456u) << "the whole background was copied back";
+    EXPECT_EQ(bits[inside], PixelsOf(reference.hdc())[inside]);
+    // Written through the layer: everything comes back.
+    boxes = {RECT{100, 100, 150, 140}};
+    screen.KeepDrawnOver(target.dc(), &boxes);
+    ::SetPixelV(h, 637, 3, RGB(0x12, 0x34, 0x56));
+    screen.Draw(target.dc());
+    EXPECT_EQ(PixelsOf(h), PixelsOf(reference.hdc()));
+  }
+}

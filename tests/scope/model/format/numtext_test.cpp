@@ -118,6 +118,50 @@ TEST(NumTextParseInt, RangeAndSyntax) {
   EXPECT_EQ(v, 42);
 }
 
+TEST(NumTextParseInt, PrefixTable) {
+  struct Case {
+    const char* text;
+    int base;
+    std::size_t used;
+    int64_t value;
+    bool overflow;
+  };
+  const Case cases[] = {
+      {"", 10, 0, 0, false},
+      {"+", 10, 0, 0, false},
+      {"-", 10, 0, 0, false},
+      {"+-5", 10, 0, 0, false},
+      {"-+5", 10, 0, 0, false},
+      {" 5", 10, 0, 0, false},  // blanks are the caller's
+      {"x1", 10, 0, 0, false},
+      {"0", 10, 1, 0, false},
+      {"-0", 10, 2, 0, false},
+      {"+7 ms", 10, 2, 7, false},
+      {"-12abc", 10, 3, -12, false},
+      {"007", 10, 3, 7, false},
+      {"9223372036854775807", 10, 19, INT64_MAX, false},
+      {"-9223372036854775808", 10, 20, INT64_MIN, false},
+      {"9223372036854775808", 10, 19, INT64_MAX, true},
+      {"-9223372036854775809", 10, 20, INT64_MIN, true},
+      {"99999999999999999999999x", 10, 23, INT64_MAX, true},
+      {"-99999999999999999999999", 10, 24, INT64_MIN, true},
+      {"1a", 10, 1, 1, false},
+      {"1aF;", 16, 3, 0x1AF, false},
+      {"-ff", 16, 3, -255, false},
+      {"0x10", 16, 1, 0, false},  // the caller takes "0x"
+      {"7FFFFFFFFFFFFFFF", 16, 16, INT64_MAX, false},
+      {"8000000000000000", 16, 16, INT64_MAX, true},
+      {"-8000000000000000", 16, 17, INT64_MIN, false},
+      {"g", 16, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const numtext::IntegerPrefix r = numtext::ParseInt64Prefix(c.text, c.base);
+    EXPECT_EQ(r.used, c.used) << c.text;
+    EXPECT_EQ(r.value, c.value) << c.text;
+    EXPECT_EQ(r.overflow, c.overflow) << c.text;
+  }
+}
+
 TEST(NumTextSaturate, Int32Table) {
   struct Case {
     double in;

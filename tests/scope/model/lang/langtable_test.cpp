@@ -131,6 +131,25 @@ TEST(LanguageTable, MissingFolderAndMissingDefaultGiveAnEmptyTable) {
   EXPECT_EQ(table.GetText(8888), "");
 }
 
+namespace {
+
+// Which control ids the table gives which texts (nullopt: none, the
+// control keeps its own).
+void ExpectControlTexts(const CLanguageTable& table,
+                        const std::vector<std::pair<int, std::optional<std::string>>>& cases) {
+  struct Window : ITextWindow {
+    std::string text = "resource";
+    void SetText(const std::string& t) override { text = t; }
+  };
+  for (const auto& [id, text] : cases) {
+    Window w;
+    EXPECT_EQ(table.TranslateControl(&w, id), text.has_value()) << id;
+    EXPECT_EQ(w.text, text.value_or("resource")) << id;
+  }
+}
+
+}  // namespace
+
 TEST(LanguageTable, ControlsMatchTheKeysLeadingDigits) {
   TestDir dir;
   dir.Write("t.lug",
@@ -139,22 +158,39 @@ TEST(LanguageTable, ControlsMatchTheKeysLeadingDigits) {
   CLanguageTable table;
   table.SetDefaultFilePath((dir / "t.lug").string());
   table.Load();
-  struct Window : ITextWindow {
-    std::string text = "resource";
-    void SetText(const std::string& t) override { text = t; }
-  };
-  const std::pair<int, std::optional<std::string>> cases[] = {
-      {1001, "Volt DIV"}, {1002, "Invert"},          {-5, "minus"}, {7, "plus"}, {0, std::nullopt}, {8888, "T"},
-      {-1, std::nullopt}, {INT32_MAX, std::nullopt},  // an overflowing key matches nothing
-  };
-  for (const auto& [id, text] : cases) {
-    Window w;
-    EXPECT_EQ(table.TranslateControl(&w, id), text.has_value()) << id;
-    EXPECT_EQ(w.text, text.value_or("resource")) << id;
-  }
+  ExpectControlTexts(table, {
+                                {1001, "Volt DIV"},
+                                {1002, "Invert"},
+                                {-5, "minus"},
+                                {7, "plus"},
+                                {0, std::nullopt},
+                                {8888, "T"},
+                                {-1, std::nullopt},
+                                {INT32_MAX, std::nullopt},  // an overflowing key matches nothing
+                            });
   EXPECT_FALSE(table.TranslateControl(nullptr, 1001));
   // GetText compares the whole key.
   EXPECT_EQ(table.GetText(1001), "");
+}
+
+// A key's number is one sign and the digits up to the first other
+// character, and reaches both ends of the id range.
+TEST(LanguageTable, ControlKeysAtTheIntegerExtremes) {
+  TestDir dir;
+  dir.Write("t.lug",
+            "[App]\r\n-2147483648=min\r\n2147483647=max\r\n1.5=dot\r\n+-13=signs\r\n"
+            "-9223372036854775808=low\r\n");
+  CLanguageTable table;
+  table.SetDefaultFilePath((dir / "t.lug").string());
+  table.Load();
+  ExpectControlTexts(table, {
+                                {INT32_MIN, "min"},
+                                {INT32_MAX, "max"},
+                                {1, "dot"},
+                                {13, std::nullopt},
+                                {-13, std::nullopt},
+                                {0, std::nullopt},
+                            });
 }
 
 TEST(LanguageTable, DialogChildrenAreTranslatedById) {

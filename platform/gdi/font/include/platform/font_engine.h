@@ -199,12 +199,4 @@ class Font {
 // Number of distinct fonts in the cache (for tests).
 size_t CachedFontCount();
 
-// Text conversions for callers holding UTF-8 or wide (UTF-32 on Linux, or
-// UTF-16 surrogate pairs) text: the platform's one set (platform/text.h),
-// whose rule turns each byte of a broken UTF-8 sequence into one U+FFFD.
-inline std::u32string FromUtf8(std::string_view s) { return plat::Utf8ToUtf32(s); }
-inline std::u32string FromWide(std::wstring_view s) { return plat::WideToUtf32(s); }
-inline std::u32string FromUtf16(std::u16string_view s) { return plat::Utf16ToUtf32(s); }
-inline std::string ToUtf8(std::u32string_view s) { return plat::Utf32ToUtf8(s); }
-
 }  // namespace plat::font

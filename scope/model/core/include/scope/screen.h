@@ -42,8 +42,17 @@ class CScreen {
   // Makes the two grids (empty rectangles until the first SetRect).
   virtual void CreateGrids();
   // Black background, the main grid, and the XY grid when the XY flag is 1.
-  // Nothing without a device context.
+  // Nothing without a device context. On a plain 32-bit colour target
+  // (unclipped, MM_TEXT at the origin, nothing recording) the screen keeps
+  // what it drew and later lays the same background on with one copy of its
+  // rectangle, for as long as nothing the picture depends on changes.
   virtual void Draw(CDC* dc);
+  // What the frame drawn after Draw laid over the background on the same
+  // target: the boxes (target pixels) every other drawing call of the frame
+  // stayed inside. While that bitmap then stays untouched (its write stamp
+  // unchanged), the next Draw copies back only these boxes. A frame that
+  // does not call this gets the whole rectangle back.
+  void KeepDrawnOver(CDC* dc, std::vector<RECT>* boxes);
   // Places the screen and lays out both grids inside it.
   virtual void SetRect(const RECT& rect);
   virtual RECT GetRect() const;
@@ -76,16 +85,35 @@ class CScreen {
   void ReleaseMemoryDC();
   void DrawBackground(CDC* dc);
 
-  // The graticule pixels of the memory bitmap's last background, kept while
-  // nothing it depends on changes: a frame then fills the screen black and
-  // sets those pixels instead of drawing every grid line and dot again.
-  struct KeptGraticule {
-    bool valid = false;
-    std::vector<int64_t> key;                           // what the picture depends on
-    std::vector<std::pair<uint32_t, uint32_t>> pixels;  // index in the bitmap, pixel
+  // The target's pixels as the last drawn background left them, with what
+  // they depend on: the target's size and mix mode, the screen's rectangle
+  // and its grids. Nothing else changes them (the grids draw with solid
+  // pens of their own).
+  struct KeptBackground {
+    std::vector<int64_t> key;
+    std::vector<uint32_t> pixels;  // the whole target, width x height
+    uint64_t generation = 0;       // counts the times the pixels were kept
+    bool drawnPlain = false;       // the last Draw left exactly these pixels in the rectangle
+    // What the last frame laid over these pixels on its target. While the
+    // target's bitmap is the same one and its write stamp is still the one
+    // taken after that frame, nothing else has drawn on it, and the next
+    // Draw restores only these boxes. A stamp of 0: no such frame.
+    struct DrawnOver {
+      HBITMAP bitmap = nullptr;
+      const uint32_t* bits = nullptr;
+      int width = 0, height = 0;
+      uint64_t stamp = 0;
+      uint64_t generation = 0;
+      std::vector<RECT> boxes;
+    } last;
   };
-  std::vector<int64_t> KeptGraticuleKey(CDC* dc, bool* usable);
-  KeptGraticule m_kept;
+  // The key of a plain target, or empty when the target is not one (or the
+  // grids are not the screen's own kinds, or lie outside the rectangle).
+  std::vector<int64_t> KeptBackgroundKey(CDC* dc, GdiPixels* px);
+  // The kept pixels back onto the target's rectangle (or only the boxes the
+  // last frame drew over).
+  void CopyKeptBackground(CDC* dc, const GdiPixels& px, uint64_t stamp);
+  KeptBackground m_kept;
 
   const Variant m_variant;
   mutable std::mutex m_rectLock;

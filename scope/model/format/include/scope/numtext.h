@@ -55,6 +55,22 @@ std::size_t ParseDoublePrefix(std::string_view text, double* out);
 bool ParseInt32(std::string_view text, int32_t* out);
 bool ParseInt64(std::string_view text, int64_t* out);
 
+// The integer at the very start of a text, as the C library's strtoll reads
+// it once the caller has skipped what it allows before the number: an
+// optional sign ('+' or '-'), then the longest run of digits of the base
+// (10, or 16 with 'a'-'f' in either case; no "0x"). `used` counts the
+// characters taken, sign included; 0 when no digit follows (value 0). A
+// value beyond the int64 range gives INT64_MIN or INT64_MAX with `overflow`
+// set; INT64_MIN itself is no overflow. The parser of every integer the
+// program reads; each caller keeps its own rules around it (blanks, signs,
+// range).
+struct IntegerPrefix {
+  std::size_t used = 0;
+  int64_t value = 0;
+  bool overflow = false;
+};
+IntegerPrefix ParseInt64Prefix(std::string_view text, int base = 10);
+
 // Double to integer, truncating toward zero like a cast, but saturating:
 // values beyond the range give the type's minimum or maximum, NaN gives 0.
 int32_t SaturateToInt32(double value);

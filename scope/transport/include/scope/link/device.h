@@ -61,21 +61,16 @@ struct TransportVariant {
   uint16_t usbVendorId = 0;
   uint16_t usbProductId = 0;
   std::string defaultLanAddress;
-  uint32_t openTimeoutMs = 10000;                 // session time-out after an open
-  uint32_t discoveryTimeoutMs = 10000;            // time-out of the identity check
-  bool comWritePause = true;                      // 20 ms before every COM write
-  bool writeTrace = true;                         // "Write\t<command>\n" debug line
-  bool writeReportsResult = false;                // Write returns 1/0 (else always 0)
-  bool readTerminates = true;                     // Read stores a zero after the reply
-  std::function<void(const std::string&)> trace;  // debug output; none: see TransportTrace
+  uint32_t openTimeoutMs = 10000;       // session time-out after an open
+  uint32_t discoveryTimeoutMs = 10000;  // time-out of the identity check
+  bool comWritePause = true;            // 20 ms before every COM write
+  bool writeTrace = true;               // "Write\t<command>\n" debug line
+  bool writeReportsResult = false;      // Write returns 1/0 (else always 0)
+  bool readTerminates = true;           // Read stores a zero after the reply
 
   static TransportVariant Scope();   // filter "KLP"
   static TransportVariant Editor();  // filter "KLX2", hex ids, 20 s open time-out
 };
-
-// Default debug output: the one debug-trace sink (platform/trace.h; stderr
-// when BRISOLT_DEBUG_TRACE is set, else nothing).
-void TransportTrace(const std::string& line);
 
 // True for a dotted IPv4 address: four decimal numbers 0..255 of at most
 // three digits each, nothing else. The only LAN address the transport takes
@@ -167,6 +162,7 @@ class CVisaSession {
   // the owed bytes do not come (one time-out for each read), the session is
   // out of step.
   void Resync(int type);
+  // One line to the debug trace (platform/trace.h).
   void Trace(const std::string& line) const;
   // The session that Interrupt ends (the open instrument, or the one a
   // discovery is asking).

@@ -37,8 +37,4 @@ void WriteLanguageIndex(int index);
 // (either case) gives that identifier's default.
 std::string ReadHotPlugDeviceIdentifier();
 
-// The looks are the shared ones (appui/looks.h).
-using appui::ApplyApplicationLook;
-using appui::LookName;
-
 }  // namespace scope::ui

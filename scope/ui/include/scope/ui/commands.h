@@ -42,11 +42,7 @@ inline constexpr int kMemoryDepth = 32875;
 inline constexpr int kHelpContents = 32865, kAbout = 57664;
 inline constexpr int kSave = 57603, kPrint = 57607;
 inline constexpr int kPrintSetup = 57606, kPrintDirect = 57608, kPrintPreview = 57609;
-inline constexpr int kLookFirst = appui::kLookFirst, kLookLast = appui::kLookLast, kLookDefault = appui::kLookDefault;
-inline constexpr int kLanguageDefault = 32867, kLanguageFirst = appui::kLanguageFirst,
-                     kLanguageLast = appui::kLanguageLast;
+inline constexpr int kLanguageDefault = 32867;
 }  // namespace cmd
-
-using appui::CommandRegistry;
 
 }  // namespace scope::ui

@@ -53,8 +53,6 @@ class IScopeModel;
 class CBrisoltView;
 class DeviceWorkers;
 
-// The clock pane's text: "dd-mm-yyyy  hh:mm" (the shared status bar's).
-using appui::FormatClockText;
 // The colour of the connection pane's text on the status bar's background:
 // dark on a light bar, light on a dark one.
 QColor ConnectionTextColor(bool connected, const QColor& background);
@@ -190,9 +188,9 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void OnApplicationLook(int id);
   int Look() const { return look_; }
 
-  CommandRegistry& Commands() { return registry_; }
-  CMyToolBar* VerticalToolBar() const { return vertical_; }
-  CMyToolBar* TriggerToolBar() const { return trigger_; }
+  appui::CommandRegistry& Commands() { return registry_; }
+  appui::CMyToolBar* VerticalToolBar() const { return vertical_; }
+  appui::CMyToolBar* TriggerToolBar() const { return trigger_; }
   QMenu* LanguageMenu() const { return language_.Menu(); }
   QMenu* ChannelPopup(int ch) const;
   CBrisoltView* View() const { return view_; }
@@ -277,14 +275,14 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   bool EndPrintPreview();
 
   FrameOptions options_;
-  CommandRegistry registry_;
+  appui::CommandRegistry registry_;
   CLanguageTable table_;
   appui::CLanguageMenu language_;
   IScopeModel* model_ = nullptr;
   IFrameLink* workers_ = nullptr;
   std::unique_ptr<DeviceWorkers> device_workers_;
-  CMyToolBar* vertical_ = nullptr;
-  CMyToolBar* trigger_ = nullptr;
+  appui::CMyToolBar* vertical_ = nullptr;
+  appui::CMyToolBar* trigger_ = nullptr;
   QMenu* channel_popups_[4] = {};
   QMenu* trigger_popup_ = nullptr;
   std::unique_ptr<appui::CStatusPanes> panes_;
@@ -293,7 +291,7 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   QTimer* status_timer_ = nullptr;
   QTimer* clock_timer_ = nullptr;
   CBrisoltView* view_ = nullptr;
-  int look_ = cmd::kLookDefault;
+  int look_ = appui::kLookDefault;
   int memory_depth_ = 0;
   QString document_path_;
   appui::CPrinterController printer_;

@@ -1,11 +1,11 @@
 // The application's start-up: the document and its model, the main frame,
 // a ".spj" named on the command line, the frame's start after it is shown.
 //
-// Rules: Qt 6 Widgets on `appui` (the scope's headers keep their
-// names and bring the shared classes into `scope::ui`; the toolbar layouts and
-// the scope's `ScopeToolbarRule` are `scope/ui/toolbars.h`). Windows reach the
+// Rules: Qt 6 Widgets on `appui` (the shared classes keep their `appui::`
+// names; the toolbar layouts and the scope's `ScopeToolbarRule` are
+// `scope/ui/toolbars.h`). Windows reach the
 // model only through `scope::ui::IScopeModel` (`ProductModel` over
-// `CProductKLX300`). Commands keep their numeric ids; one `CommandRegistry`
+// `CProductKLX300`). Commands keep their numeric ids; one `appui::CommandRegistry`
 // holds handler, enable and check rules, refreshed on menu open, after commands
 // and notifications, and every 100 ms. The frame is the application's
 // `IFrameLink`; `SendToFrame` queues the call and waits on a mutex and
@@ -57,7 +57,7 @@
 // the instrument's setup read back while connected). Save dialogs complete
 // a bare name with the chosen filter's extension (`AskSavePath`,
 // `FrameOptions::save_dialog` for tests). Menu groups of one choice are
-// radio groups (`CommandRegistry::MakeRadioGroup`). Message boxes carry the
+// radio groups (`appui::CommandRegistry::MakeRadioGroup`). Message boxes carry the
 // application's name (`appui::MessageCaption`). No application display name is
 // set, so window titles are the program's own. The trigger sheet tells the
 // frame of a new Edge source (`CTriggerPropSheet::SetEdgeSourceChosen`) so the

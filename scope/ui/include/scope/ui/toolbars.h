@@ -10,19 +10,10 @@
 
 namespace scope::ui {
 
-using appui::CMyToolBar;
-using appui::CMyToolBarComboBoxButton;
-using appui::CToolbarLabel;
-using appui::FillCombo;
-using appui::SelectComboIndex;
-using appui::SlotKind;
-using appui::ToolbarRule;
-using appui::ToolbarSlot;
-
 inline constexpr int kVerticalToolbarId = 185;
 inline constexpr int kTriggerToolbarId = 316;
-const std::vector<ToolbarSlot>& VerticalToolbarLayout();
-const std::vector<ToolbarSlot>& TriggerToolbarLayout();
+const std::vector<appui::ToolbarSlot>& VerticalToolbarLayout();
+const std::vector<appui::ToolbarSlot>& TriggerToolbarLayout();
 
 // The colour a label's swatch is drawn in, chosen by its command (the
 // constructor's colour never shows); -1 for the labels drawn as plain text.
@@ -32,6 +23,6 @@ std::int64_t LabelSwatchColor(int command);
 QString ButtonFace(int command);
 
 // The scope's rule: ButtonFace and LabelSwatchColor.
-ToolbarRule ScopeToolbarRule();
+appui::ToolbarRule ScopeToolbarRule();
 
 }  // namespace scope::ui

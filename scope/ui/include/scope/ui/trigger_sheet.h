@@ -109,6 +109,16 @@ std::optional<std::int64_t> ParseTriggerTimeText(const std::string& text, double
 std::optional<std::int64_t> TriggerTimeStepDown(std::int64_t v);
 std::optional<std::int64_t> TriggerTimeStepUp(std::int64_t v);
 
+// The sheet's readers of typed numbers, as the C library's string-to-integer
+// functions read them; 0 when the text holds no number there.
+// ReadLeadingInt: blanks, a sign and decimal digits, saturated to int32.
+long ReadLeadingInt(const std::string& text);
+// ReadHex: spaces, an optional "0x" and hexadecimal digits, no sign;
+// saturated to INT64_MAX.
+std::int64_t ReadHex(const std::string& text);
+// ReadDecimal64: blanks, a sign and decimal digits, saturated to int64.
+std::int64_t ReadDecimal64(const std::string& text);
+
 class CPageTriggerMode : public QWidget {
   Q_OBJECT
  public:
