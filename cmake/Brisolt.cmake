@@ -75,6 +75,9 @@ set(_brisolt_test_gcc_options -Wno-error=invalid-pch -Wno-array-bounds -Wno-stri
   -Wno-stringop-overread)
 function(_brisolt_test_flags target)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  if(BRISOLT_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${BRISOLT_TEST_OPTIMIZE})
+  endif()
   target_compile_definitions(${target} PRIVATE BRISOLT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   target_compile_options(${target} PRIVATE
     "$<$<CXX_COMPILER_ID:GNU>:${_brisolt_test_gcc_options}>")

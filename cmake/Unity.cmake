@@ -15,3 +15,14 @@ foreach(_src IN LISTS _brisolt_unity_alone)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${_src} DIRECTORY ${_dir}
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
+
+# A batch includes its sources by name, which the static analysis would
+# report as the inclusion of a source file; each inclusion says it is meant.
+_brisolt_collect_targets(${CMAKE_SOURCE_DIR} _brisolt_unity_targets)
+foreach(_target IN LISTS _brisolt_unity_targets)
+  get_target_property(_type ${_target} TYPE)
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _type STREQUAL "UTILITY")
+    set_property(TARGET ${_target} PROPERTY UNITY_BUILD_CODE_BEFORE_INCLUDE
+      "// NOLINTNEXTLINE(bugprone-suspicious-include)")
+  endif()
+endforeach()

@@ -4,7 +4,8 @@
 #      (clang-format --dry-run -Werror; nothing is rewritten);
 #   2. static analysis: clang-tidy with .clang-tidy over the sources of the
 #      programs and libraries (platform/ analysis/ drawing/ scope/ editor/
-#      appui/) in the compile database of a build tree; any finding fails.
+#      appui/) in the compile database of a build tree, a batch of a unity
+#      build read as one unit; any finding fails.
 # Tests and benchmarks are left out of step 2: they are built from gtest and
 # benchmark macros the checks were not chosen for, and they would double the
 # run's time; the compiler's warnings still cover them.
@@ -47,24 +48,21 @@ else
 fi
 
 echo "=== clang-tidy ==="
-# A build in batches has one database entry per batch: each source gets the
-# entry of its batch, so that it is analysed on its own.
-DB=$(mktemp -d)
-trap 'rm -rf "$DB"' EXIT
-cmake -DIN="$BUILD/compile_commands.json" -DOUT="$DB/compile_commands.json" -P "$ROOT/cmake/split_unity_db.cmake"
-# The tree's own sources only, matched on their absolute path (generated
-# files live in the build tree; third-party headers are outside the root).
-root_re=$(printf '%s' "$ROOT" | sed 's/[][\.*^$()+?{}|]/\\&/g')
-mapfile -t sources < <(sed -n 's/^ *"file" *: *"\(.*\)",\{0,1\}$/\1/p' "$DB/compile_commands.json" |
-  grep -E "^$root_re/(platform|analysis|drawing|scope|editor|appui)/" | sort -u)
-if [ ${#sources[@]} -eq 0 ]; then
+# The translation units of the programs' and libraries' own sources, as the
+# build compiles them: a batch of a unity build is read as one unit, and
+# what is found in each of its sources is reported (cmake/tidy_units.cmake).
+UNITS=$(mktemp)
+trap 'rm -f "$UNITS"' EXIT
+cmake -DDB="$BUILD/compile_commands.json" -DROOT="$ROOT" -DOUT="$UNITS" -P "$ROOT/cmake/tidy_units.cmake"
+mapfile -t units < <(grep -v '^$' "$UNITS")
+if [ ${#units[@]} -eq 0 ]; then
   echo "check-style: no sources of the tree in $BUILD/compile_commands.json" >&2
   status=1
 # The compile database carries GCC's flags; clang knows some of them not.
-elif printf '%s\0' "${sources[@]}" |
-    xargs -0 -n 1 -P "$JOBS" clang-tidy -p "$DB" --quiet --warnings-as-errors='*' \
+elif printf '%s\0' "${units[@]}" |
+    xargs -0 -n 1 -P "$JOBS" clang-tidy -p "$BUILD" --quiet --warnings-as-errors='*' \
       --extra-arg=-Wno-unknown-warning-option; then
-  echo "check-style: static analysis clean (${#sources[@]} files)"
+  echo "check-style: static analysis clean (${#units[@]} units)"
 else
   echo "check-style: clang-tidy reported findings" >&2
   status=1

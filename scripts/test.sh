@@ -86,10 +86,10 @@ echo "=== style ==="
 JOBS="$JOBS" "$ROOT/scripts/check-style.sh" build
 
 # Sanitizer trees build at -O1 with line tables only: faster to compile and
-# link, still with readable reports. The standard library's assertions
-# check every index into its containers there.
+# link, still with readable reports; the tests' own sources at -O0. The
+# standard library's assertions check every index into its containers there.
 SAN_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1 -D_GLIBCXX_ASSERTIONS"
-           "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DBRISOLT_BUILD_BENCH=OFF)
+           "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DBRISOLT_BUILD_BENCH=OFF -DBRISOLT_TEST_OPTIMIZE=-O0)
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan asan -DBRISOLT_SANITIZE=address,undefined "${SAN_FLAGS[@]}"
