@@ -20,6 +20,10 @@ constexpr int kHeight = 200;
 
 enum class Wave { NoisySquare, Sine, Steep, Flat, Ramp, BigSine };
 
+// What is done to the DC before the trace: nothing, a clip rectangle, or a
+// moved viewport origin.
+enum class Setup { Plain, Clipped, Offset };
+
 std::vector<int16_t> Samples(Wave wave, size_t n) {
   std::vector<int16_t> s(n);
   uint32_t seed = 12345;
@@ -67,6 +71,7 @@ struct TraceCase {
   int32_t gap;
   int rop2;
   uint64_t expected;
+  Setup setup = Setup::Plain;
 };
 
 // FNV-1a over the bitmap's pixels.
@@ -130,6 +135,32 @@ const TraceCase kCases[] = {
     {"mask pen not", Wave::NoisySquare, 12000, kGrid, 0, 12000, 6000, 128, 1.0, 1.0, 0, 0, R2_MASKPENNOT,
      0x14f1ba7000b64f00ull},
     {"not xor", Wave::Sine, 700, kGrid, 0, 700, 350, 128, 1.0, 1.0, 0, 0, R2_NOTXORPEN, 0x4c18a5a55d2d02dull},
+    {"min/max view, odd rectangle", Wave::NoisySquare, 50000, RECT{37, 3, 150, 90}, 0, 50000, 25000, 128, 1.0, 1.0, 0,
+     0, R2_COPYPEN, 0x528de53d1c83466cull},
+    {"min/max view, many samples per column and level", Wave::BigSine, 200000, kGrid, 0, 200000, 100000, 128, 1.0,
+     150.0, 0, 0, R2_COPYPEN, 0x1380e8122e45d882ull},
+    {"min/max view, levels sharing rows", Wave::Sine, 30000, RECT{10, 60, 309, 100}, 0, 30000, 15000, 128, 1.0, 0.5, 0,
+     0, R2_COPYPEN, 0x2ccac9bf89e7970cull},
+    {"min/max view, alternating every sample", Wave::Steep, 64000, RECT{10, 5, 200, 194}, 0, 64000, 32000, 100, 1.0,
+     2.0, 0, 0, R2_COPYPEN, 0x95d191178931ee99ull},
+    {"min/max view, past the bitmap's right edge", Wave::Sine, 40000, RECT{200, 5, 700, 194}, 0, 40000, 20000, 128, 1.0,
+     1.0, 0, 0, R2_COPYPEN, 0x93f8261f8cb6a411ull},
+    {"min/max view, whole bitmap", Wave::NoisySquare, 64000, RECT{0, 0, 319, 199}, 0, 64000, 32000, 128, 1.0, 1.0, 0, 0,
+     R2_COPYPEN, 0x351f4b1568660d57ull},
+    {"min/max view, odd time scale", Wave::NoisySquare, 30000, kGrid, 0, 7000, 12000, 128, 3.3, 1.0, 0, 0, R2_COPYPEN,
+     0x14312cf19e9fe6caull},
+    {"min/max view, zero at the bottom", Wave::NoisySquare, 64000, kGrid, 0, 64000, 32000, 0, 1.0, 1.0, 0, 0,
+     R2_COPYPEN, 0xc36009733ca69d7dull},
+    {"min/max view, one or two samples a column", Wave::Ramp, 305, kGrid, 0, 305, 152, 128, 1.0, 1.0, 0, 0, R2_COPYPEN,
+     0xaa4f68b990f73de4ull},
+    {"roll, filling, dense", Wave::Sine, 60000, kGrid, 0, 50000, 20000, 128, 1.0, 1.0, 2, 0, R2_COPYPEN,
+     0x5e59dba421ec269ull},
+    {"min/max view, inside a clip rectangle", Wave::NoisySquare, 64000, kGrid, 0, 64000, 32000, 128, 1.0, 1.0, 0, 0,
+     R2_COPYPEN, 0xfab586ba1e7120e9ull, Setup::Clipped},
+    {"min/max view, moved viewport origin", Wave::Sine, 20000, kGrid, 0, 20000, 10000, 128, 1.0, 1.0, 0, 0, R2_COPYPEN,
+     0x4aeaf765d39a325dull, Setup::Offset},
+    {"min/max view, xor inside a clip rectangle", Wave::Sine, 20000, kGrid, 0, 20000, 10000, 128, 1.0, 1.0, 0, 0,
+     R2_XORPEN, 0xb43c15186103211full, Setup::Clipped},
 };
 
 TEST(TracePixels, EveryCaseDrawsThePixelsOfThePlainDrawing) {
@@ -145,6 +176,8 @@ TEST(TracePixels, EveryCaseDrawsThePixelsOfThePlainDrawing) {
             0xFF000000u | static_cast<uint32_t>((x * 7) & 0xFF) << 16 | static_cast<uint32_t>((y * 5) & 0xFF) << 8 |
             static_cast<uint32_t>((x + y) & 0xFF);
     SetROP2(hdc, c.rop2);
+    if (c.setup == Setup::Clipped) IntersectClipRect(hdc, 50, 40, 250, 150);
+    if (c.setup == Setup::Offset) SetViewportOrgEx(hdc, 13, -7, nullptr);
     const std::vector<int16_t> s = Samples(c.wave, c.count);
     VXDrawWaveInYT(hdc, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, RGB(255, 200, 0), c.style, s.data(),
                    c.count, c.window, c.index, c.zero, c.time, c.volts, c.type, c.gap);
