@@ -3,6 +3,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "draw_common.h"
 
 namespace dravelin {
@@ -68,6 +72,25 @@ class PixelPlotter {
 
 void PolylineRun(HDC hdc, const std::vector<POINT>& pts, size_t from, size_t to) {
   if (to > from + 1) Polyline(hdc, pts.data() + from, static_cast<int>(to - from));
+}
+
+// The points of a min/max view joined, leaving out the eleven columns from
+// the gap's column when there is a gap.
+void ColumnPolyline(HDC hdc, const std::vector<POINT>& pts, const std::vector<int32_t>& ptColumn, bool haveGap,
+                    int32_t gapColumn) {
+  if (!haveGap) {
+    PolylineRun(hdc, pts, 0, pts.size());
+    return;
+  }
+  // Points in the gap's columns are moved to without drawing.
+  const int64_t gapEnd = static_cast<int64_t>(gapColumn) + 10;
+  size_t a = 0;
+  while (a < pts.size() && ptColumn[a] < gapColumn) ++a;
+  size_t b = a;
+  while (b < pts.size() && ptColumn[b] <= gapEnd) ++b;
+  PolylineRun(hdc, pts, 0, a);
+  // The pen rests on the last point of the gap; the trace resumes from it.
+  PolylineRun(hdc, pts, b > a ? b - 1 : b, pts.size());
 }
 
 // Draws n levels spread over the rectangle.  Points with an index from
@@ -149,19 +172,7 @@ void PointTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
     k = j;
     run = next;
   }
-  if (!haveGap) {
-    PolylineRun(hdc, pts, 0, pts.size());
-  } else {
-    // Points in the gap's columns are moved to without drawing.
-    const int64_t gapEnd = static_cast<int64_t>(gapColumn) + 10;
-    size_t a = 0;
-    while (a < pts.size() && ptColumn[a] < gapColumn) ++a;
-    size_t b = a;
-    while (b < pts.size() && ptColumn[b] <= gapEnd) ++b;
-    PolylineRun(hdc, pts, 0, a);
-    // The pen rests on the last point of the gap; the trace resumes from it.
-    PolylineRun(hdc, pts, b > a ? b - 1 : b, pts.size());
-  }
+  ColumnPolyline(hdc, pts, ptColumn, haveGap, gapColumn);
   pen.Release();
 }
 
@@ -204,6 +215,112 @@ class LevelTable {
   std::vector<uint8_t> level_;
 };
 
+// The running sums of the column loops, run(0) = start and run(k + 1) the
+// double nearest to run(k) + step, found without doing every addition.
+// Between two powers of two the doubles are evenly spaced, so adding the
+// same step adds the same whole number of spacings every time (unless the
+// step lies exactly halfway between two of them, where the rounding depends
+// on the sum): each such stretch is integer arithmetic.
+class RunningSum {
+ public:
+  RunningSum(double start, double step) : run_(start), step_(step) {}
+  double Value() const { return run_; }
+  size_t Index() const { return k_; }
+
+  // Moves on to the first index, at most limit, whose sum is at least the
+  // whole number target.
+  void AdvanceTo(double target, size_t limit) {
+    constexpr int64_t kTop = (int64_t{1} << 53) - 1;
+    while (k_ < limit && run_ < target) {
+      if (!(run_ > 0.0)) {
+        Add();
+        continue;
+      }
+      int e = 0;
+      std::frexp(run_, &e);  // run in [2^(e-1), 2^e): spacing 2^(e-53)
+      const double q = std::ldexp(step_, 53 - e);
+      const double whole = std::floor(q);
+      if (!(q < 0x1p52) || q - whole == 0.5) {
+        Add();
+        continue;
+      }
+      const int64_t d = static_cast<int64_t>(q - whole < 0.5 ? whole : whole + 1);
+      if (d == 0) {  // the sum no longer moves
+        k_ = limit;
+        return;
+      }
+      const auto u = static_cast<int64_t>(std::ldexp(run_, 53 - e));
+      // Steps that stay below the next power of two.
+      int64_t m = (kTop - u) / d;
+      if (m == 0) {
+        Add();
+        continue;
+      }
+      const double t = std::ldexp(target, 53 - e);
+      if (t <= static_cast<double>(kTop)) m = std::min(m, (static_cast<int64_t>(t) - u + d - 1) / d);
+      m = std::min(m, static_cast<int64_t>(limit - k_));
+      k_ += static_cast<size_t>(m);
+      run_ = std::ldexp(static_cast<double>(u + m * d), e - 53);
+    }
+  }
+
+ private:
+  void Add() {
+    run_ += step_;
+    ++k_;
+  }
+  double run_;
+  double step_;
+  size_t k_ = 0;
+};
+
+// The smallest and the largest of n > 0 samples.
+void Extremes(const int16_t* s, size_t n, int16_t& lo, int16_t& hi) {
+  size_t i = 0;
+  int16_t l = s[0], h = s[0];
+#if defined(__SSE2__)
+  if (n >= 8) {
+    __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i vh = vl;
+    for (i = 8; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      vl = _mm_min_epi16(vl, v);
+      vh = _mm_max_epi16(vh, v);
+    }
+    alignas(16) int16_t a[8];
+    alignas(16) int16_t b[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), vl);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), vh);
+    l = *std::min_element(a, a + 8);
+    h = *std::max_element(b, b + 8);
+  }
+#endif
+  for (; i < n; ++i) {
+    l = std::min(l, s[i]);
+    h = std::max(h, s[i]);
+  }
+  lo = l;
+  hi = h;
+}
+
+// The index of the first of n samples below `below` or above `above`, n if
+// none is.
+size_t FirstOutside(const int16_t* s, size_t n, int16_t below, int16_t above) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi16(below);
+  const __m128i a = _mm_set1_epi16(above);
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi16(v, b), _mm_cmpgt_epi16(v, a)));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+  }
+#endif
+  for (; i < n; ++i)
+    if (s[i] < below || s[i] > above) return i;
+  return n;
+}
+
 std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, double volts, unsigned zero) {
   std::vector<uint8_t> levels(n);
   const int16_t* const s = samples + first;
@@ -234,6 +351,84 @@ std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, doub
   uint8_t* const out = levels.data();
   for (size_t k = 0; k < n; ++k) out[k] = level[s[k] - low];
   return levels;
+}
+
+// The min/max view of PointTrace (lines, more samples than columns) taken
+// straight from n >= 2 samples, for a rectangle at column 0 or right of it
+// and a positive divisor: the same points, found per column rather than per
+// sample. With a positive divisor the level and so the row follow the
+// sample's order, so a column's extreme rows are those of its extreme
+// samples, and which of them comes first is where the first sample of
+// either extreme row lies.
+void ColumnTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, const int16_t* s, size_t n,
+                 double volts, unsigned zero, COLORREF color, int64_t gapIndex) {
+  const int64_t w = WidthOf(left, right);
+  const double step = static_cast<double>(w) / static_cast<double>(n - 1);
+  const RowTable rows(top, bottom);
+  int16_t low = 0, high = 0;
+  Extremes(s, n, low, high);
+  const LevelTable table(low, high, volts, zero);
+  const uint8_t* const level = table.Data();
+  const size_t range = static_cast<size_t>(high - low) + 1;
+  // The smallest sample value of each level or above (high + 1 past all).
+  std::array<int32_t, 257> from{};
+  for (int lv = 0; lv <= 256; ++lv) {
+    if (lv <= level[0]) {
+      from[static_cast<size_t>(lv)] = low;
+    } else if (lv > level[range - 1]) {
+      from[static_cast<size_t>(lv)] = high + 1;
+    } else {
+      const uint8_t* p = std::partition_point(level, level + range, [lv](uint8_t v) { return v < lv; });
+      from[static_cast<size_t>(lv)] = low + static_cast<int32_t>(p - level);
+    }
+  }
+  // The largest level sharing a level's row.
+  std::array<uint8_t, 256> lastShare{};
+  for (int lv = 255; lv >= 0; --lv) {
+    const auto i = static_cast<size_t>(lv);
+    lastShare[i] = static_cast<uint8_t>(lv < 255 && rows.row[i + 1] == rows.row[i] ? lastShare[i + 1] : lv);
+  }
+
+  std::vector<POINT> pts;
+  pts.reserve(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
+  std::vector<int32_t> ptColumn;
+  ptColumn.reserve(pts.capacity());
+  int32_t gapColumn = 0;
+  bool haveGap = false;
+  RunningSum run(left, step);
+  size_t k = 0;
+  while (k < n) {
+    const auto x = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(run.Value()), right));
+    if (x < right) run.AdvanceTo(static_cast<double>(x) + 1.0, n);
+    const size_t j = x < right ? run.Index() : n;
+    int16_t lo = 0, hi = 0;
+    Extremes(s + k, j - k, lo, hi);
+    const uint8_t lmin = level[lo - low], lmax = level[hi - low];
+    const int32_t rowOfMin = rows.row[lmin], rowOfMax = rows.row[lmax];
+    if (gapIndex >= static_cast<int64_t>(k) && gapIndex < static_cast<int64_t>(j)) {
+      haveGap = true;
+      gapColumn = x;
+    }
+    if (rowOfMin == rowOfMax) {
+      pts.push_back({x, rowOfMin});
+      ptColumn.push_back(x);
+    } else {
+      // Samples from `upper` on have the largest's row, those below `lower`
+      // the smallest's; lo < upper and lower <= hi.
+      const int32_t upper = from[rows.canonical[lmax]];
+      const int32_t lower = from[static_cast<size_t>(lastShare[lmin]) + 1];
+      const size_t f = FirstOutside(s + k, j - k, static_cast<int16_t>(lower), static_cast<int16_t>(upper - 1));
+      const bool maxFirst = s[k + f] >= upper;
+      pts.push_back({x, maxFirst ? rowOfMax : rowOfMin});
+      pts.push_back({x, maxFirst ? rowOfMin : rowOfMax});
+      ptColumn.push_back(x);
+      ptColumn.push_back(x);
+    }
+    k = j;
+  }
+  ScopedPen pen(hdc, PS_SOLID, color);
+  ColumnPolyline(hdc, pts, ptColumn, haveGap, gapColumn);
+  pen.Release();
 }
 
 // Sample count of window x time, 0 for anything not a positive finite value.
@@ -305,10 +500,14 @@ int32_t TraceYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
   first = std::max<int64_t>(first, 0);
   last = std::min<int64_t>(last, cnt - 1);
   if (last < first) return 0;
-  const std::vector<uint8_t> levels =
-      Levels(samples, static_cast<size_t>(first), static_cast<size_t>(last - first + 1), volts, zero);
-  const int64_t gapIndex =
-      (type == 1 && gap != 0) ? static_cast<int64_t>(gap) - first : static_cast<int64_t>(levels.size()) + 1000;
+  const auto m = static_cast<size_t>(last - first + 1);
+  const int64_t gapIndex = (type == 1 && gap != 0) ? static_cast<int64_t>(gap) - first : static_cast<int64_t>(m) + 1000;
+  const int64_t columns = WidthOf(l, r);
+  if (lineStyle && l >= 0 && volts > 0.0 && columns >= 1 && columns < static_cast<int64_t>(m) - 1) {
+    ColumnTrace(hdc, l, top, r, bottom, samples + first, m, volts, zero, color, gapIndex);
+    return 0;
+  }
+  const std::vector<uint8_t> levels = Levels(samples, static_cast<size_t>(first), m, volts, zero);
   PointTrace(hdc, l, top, r, bottom, levels, color, lineStyle, gapIndex);
   return 0;
 }

@@ -4,6 +4,7 @@
 // every one of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -184,6 +185,54 @@ TEST(TracePixels, EveryCaseDrawsThePixelsOfThePlainDrawing) {
     const uint64_t h = Hash(hdc);
     EXPECT_EQ(h, c.expected) << c.name << ": hash 0x" << std::hex << h;
     DeleteDC(hdc);
+  }
+}
+
+// Samples and divisor both negated give every sample the same level, while
+// the trace takes another way to its points for a negative divisor: the two
+// drawings must agree pixel for pixel, over many rectangles, lengths, time
+// scales and placements.
+TEST(TracePixels, NegatedSamplesAndDivisorDrawTheSameTrace) {
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const double volts[] = {1.0, 0.37, 3.0, 150.0, 0.01, 1e-7};
+  for (int round = 0; round < 60; ++round) {
+    const auto count = static_cast<uint32_t>(500 + next(90000));
+    std::vector<int16_t> s(count), neg(count);
+    const int amplitude = static_cast<int>(1 + next(32767));
+    const int period = static_cast<int>(2 + next(3000));
+    for (uint32_t i = 0; i < count; ++i) {
+      const int v = static_cast<int>(std::lround(amplitude * std::sin(static_cast<double>(i) / period))) +
+                    static_cast<int>(next(9)) - 4;
+      s[i] = static_cast<int16_t>(std::clamp(v, -32767, 32767));
+      neg[i] = static_cast<int16_t>(-s[i]);
+    }
+    const auto left = static_cast<int32_t>(next(120));
+    const RECT rect{left, static_cast<LONG>(next(60)), left + static_cast<LONG>(1 + next(400)),
+                    static_cast<LONG>(60 + next(200))};
+    const auto window = static_cast<uint32_t>(1 + next(count + count / 2));
+    const auto index = static_cast<uint32_t>(next(count + 100));
+    const auto zero = static_cast<uint16_t>(next(256));
+    const double time = 0.5 + static_cast<double>(next(2000)) / 1000.0;
+    const double v = volts[next(6)];
+    const auto type = static_cast<int16_t>(next(3));
+    const auto gap = static_cast<int32_t>(type == 1 ? next(count) : 0);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << count << " samples, window " << window << ", index "
+                                    << index << ", rect " << rect.left << "," << rect.top << "," << rect.right << ","
+                                    << rect.bottom << ", volts " << v << ", type " << type);
+    uint64_t hashes[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      HDC hdc = GdiCreateMemoryDC(kWidth, kHeight);
+      ASSERT_NE(hdc, nullptr);
+      VXDrawWaveInYT(hdc, rect.left, rect.top, rect.right, rect.bottom, RGB(0, 90, 255), 0, (k == 0 ? s : neg).data(),
+                     count, window, index, zero, time, k == 0 ? v : -v, type, gap);
+      hashes[k] = Hash(hdc);
+      DeleteDC(hdc);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
   }
 }
 
