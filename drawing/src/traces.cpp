@@ -8,6 +8,7 @@
 #endif
 
 #include "draw_common.h"
+#include "platform/gdi_bits.h"
 
 namespace dravelin {
 namespace {
@@ -230,48 +231,56 @@ class RunningSum {
   // Moves on to the first index, at most limit, whose sum is at least the
   // whole number target.
   void AdvanceTo(double target, size_t limit) {
-    constexpr int64_t kTop = (int64_t{1} << 53) - 1;
     while (k_ < limit && run_ < target) {
-      if (!(run_ > 0.0)) {
-        Add();
+      if (!inStretch_ && !EnterStretch()) {
+        run_ += step_;
+        ++k_;
         continue;
       }
-      int e = 0;
-      std::frexp(run_, &e);  // run in [2^(e-1), 2^e): spacing 2^(e-53)
-      const double q = std::ldexp(step_, 53 - e);
-      const double whole = std::floor(q);
-      if (!(q < 0x1p52) || q - whole == 0.5) {
-        Add();
-        continue;
-      }
-      const int64_t d = static_cast<int64_t>(q - whole < 0.5 ? whole : whole + 1);
-      if (d == 0) {  // the sum no longer moves
+      if (d_ == 0) {  // the sum no longer moves
         k_ = limit;
         return;
       }
-      const auto u = static_cast<int64_t>(std::ldexp(run_, 53 - e));
-      // Steps that stay below the next power of two.
-      int64_t m = (kTop - u) / d;
-      if (m == 0) {
-        Add();
-        continue;
-      }
-      const double t = std::ldexp(target, 53 - e);
-      if (t <= static_cast<double>(kTop)) m = std::min(m, (static_cast<int64_t>(t) - u + d - 1) / d);
+      // The target is a whole number of spacings (a whole number below 2^31).
+      const double t = target * scale_;
+      int64_t m = t <= static_cast<double>(end_) ? (static_cast<int64_t>(t) - u_ + d_ - 1) / d_ : (end_ - u_) / d_;
       m = std::min(m, static_cast<int64_t>(limit - k_));
       k_ += static_cast<size_t>(m);
-      run_ = std::ldexp(static_cast<double>(u + m * d), e - 53);
+      u_ += m * d_;
+      run_ = static_cast<double>(u_) * unit_;
+      if (u_ == end_) inStretch_ = false;
     }
   }
 
  private:
-  void Add() {
-    run_ += step_;
-    ++k_;
+  // Sets up the stretch of equal steps the sum is in; false where the next
+  // step must be a plain addition.
+  bool EnterStretch() {
+    constexpr int64_t kTop = (int64_t{1} << 53) - 1;
+    if (!(run_ > 0.0)) return false;
+    int e = 0;
+    std::frexp(run_, &e);  // run in [2^(e-1), 2^e): spacing 2^(e-53)
+    scale_ = std::ldexp(1.0, 53 - e);
+    unit_ = std::ldexp(1.0, e - 53);
+    const double q = step_ * scale_;
+    const double whole = std::floor(q);
+    if (!(q < 0x1p52) || q - whole == 0.5) return false;
+    d_ = static_cast<int64_t>(q - whole < 0.5 ? whole : whole + 1);
+    u_ = static_cast<int64_t>(run_ * scale_);  // in [2^52, 2^53)
+    end_ = d_ == 0 ? u_ : u_ + (kTop - u_) / d_ * d_;
+    if (d_ != 0 && end_ == u_) return false;
+    inStretch_ = true;
+    return true;
   }
+
   double run_;
   double step_;
   size_t k_ = 0;
+  // The stretch: the sum is u_ spacings of unit_ (scale_ spacings to 1),
+  // each step adds d_ of them, up to end_.
+  bool inStretch_ = false;
+  double scale_ = 1.0, unit_ = 1.0;
+  int64_t u_ = 0, d_ = 0, end_ = 0;
 };
 
 // The smallest and the largest of n > 0 samples.
@@ -287,12 +296,14 @@ void Extremes(const int16_t* s, size_t n, int16_t& lo, int16_t& hi) {
       vl = _mm_min_epi16(vl, v);
       vh = _mm_max_epi16(vh, v);
     }
-    alignas(16) int16_t a[8];
-    alignas(16) int16_t b[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(a), vl);
-    _mm_store_si128(reinterpret_cast<__m128i*>(b), vh);
-    l = *std::min_element(a, a + 8);
-    h = *std::max_element(b, b + 8);
+    vl = _mm_min_epi16(vl, _mm_srli_si128(vl, 8));
+    vh = _mm_max_epi16(vh, _mm_srli_si128(vh, 8));
+    vl = _mm_min_epi16(vl, _mm_srli_si128(vl, 4));
+    vh = _mm_max_epi16(vh, _mm_srli_si128(vh, 4));
+    vl = _mm_min_epi16(vl, _mm_srli_si128(vl, 2));
+    vh = _mm_max_epi16(vh, _mm_srli_si128(vh, 2));
+    l = static_cast<int16_t>(_mm_cvtsi128_si32(vl));
+    h = static_cast<int16_t>(_mm_cvtsi128_si32(vh));
   }
 #endif
   for (; i < n; ++i) {
@@ -353,6 +364,41 @@ std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, doub
   return levels;
 }
 
+// The pixels a one-pixel solid pen gives the points of a min/max view
+// joined, as one run of rows per column from pts' first column on: a join
+// within a column covers its rows up to the next point's; a join to the
+// next column over more than one row is steep, its first n / 2 + 1 of n
+// pixels in the left column and the rest in the right one; a flatter join
+// is its first pixel. Each column's pieces touch one another, so their
+// rows make one run. False when two points lie columns apart.
+bool ColumnRuns(const std::vector<POINT>& pts, std::vector<int32_t>& top, std::vector<int32_t>& bottom) {
+  const int32_t x0 = pts.front().x;
+  const auto columns = static_cast<size_t>(static_cast<int64_t>(pts.back().x) - x0 + 1);
+  top.assign(columns, std::numeric_limits<int32_t>::max());
+  bottom.assign(columns, std::numeric_limits<int32_t>::min());
+  auto add = [&](int32_t x, int64_t a, int64_t b) {
+    const auto i = static_cast<size_t>(x - x0);
+    top[i] = static_cast<int32_t>(std::min<int64_t>({top[i], a, b}));
+    bottom[i] = static_cast<int32_t>(std::max<int64_t>({bottom[i], a, b}));
+  };
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    const POINT p = pts[i], q = pts[i + 1];
+    const int64_t dx = static_cast<int64_t>(q.x) - p.x, dy = static_cast<int64_t>(q.y) - p.y;
+    const int64_t n = dy < 0 ? -dy : dy;
+    const int64_t step = dy < 0 ? -1 : 1;
+    if (dx == 0) {
+      if (n > 0) add(p.x, p.y, q.y - step);
+    } else if (dx == 1) {
+      const int64_t h = n <= 1 ? 1 : n / 2 + 1;
+      add(p.x, p.y, p.y + step * (h - 1));
+      if (h < n) add(q.x, p.y + step * h, q.y - step);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The min/max view of PointTrace (lines, more samples than columns) taken
 // straight from n >= 2 samples, for a rectangle at column 0 or right of it
 // and a positive divisor: the same points, found per column rather than per
@@ -372,12 +418,13 @@ void ColumnTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bott
   const size_t range = static_cast<size_t>(high - low) + 1;
   // The smallest sample value of each level or above (high + 1 past all).
   std::array<int32_t, 257> from{};
-  for (int lv = 0; lv <= 256; ++lv) {
-    if (lv <= level[0]) {
-      from[static_cast<size_t>(lv)] = low;
-    } else if (lv > level[range - 1]) {
-      from[static_cast<size_t>(lv)] = high + 1;
-    } else {
+  if (range <= 4096) {
+    size_t lv = 0;
+    for (size_t v = 0; v < range; ++v)
+      for (; lv <= level[v]; ++lv) from[lv] = low + static_cast<int32_t>(v);
+    for (; lv <= 256; ++lv) from[lv] = high + 1;
+  } else {
+    for (int lv = 0; lv <= 256; ++lv) {
       const uint8_t* p = std::partition_point(level, level + range, [lv](uint8_t v) { return v < lv; });
       from[static_cast<size_t>(lv)] = low + static_cast<int32_t>(p - level);
     }
@@ -425,6 +472,13 @@ void ColumnTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bott
       ptColumn.push_back(x);
     }
     k = j;
+  }
+  // A plain copy is the same as setting the pen's pixels, each run once.
+  if (!haveGap && GetROP2(hdc) == R2_COPYPEN && GdiGetRecorder(hdc) == nullptr) {
+    std::vector<int32_t> runTop, runBottom;
+    if (ColumnRuns(pts, runTop, runBottom) &&
+        GdiSetPixelColumns(hdc, pts.front().x, runTop.data(), runBottom.data(), static_cast<int>(runTop.size()), color))
+      return;
   }
   ScopedPen pen(hdc, PS_SOLID, color);
   ColumnPolyline(hdc, pts, ptColumn, haveGap, gapColumn);

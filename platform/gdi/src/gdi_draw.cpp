@@ -519,6 +519,31 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   return PixelToColorref(p);
 }
 
+BOOL GdiSetPixelColumns(HDC hdc, int x, const int32_t* top, const int32_t* bottom, int n, COLORREF color) {
+  auto dc = LookupDC(hdc);
+  if (!dc || n < 0 || (n > 0 && (top == nullptr || bottom == nullptr)) || dc->st.mapMode != MM_TEXT) return FALSE;
+  if (Recording(*dc)) {
+    GdiRecord r = MakeRecord(*dc, "GdiSetPixelColumns");
+    r.x = x;
+    r.color = color;
+    for (int i = 0; i < n; ++i) r.points.push_back(POINT{top[i], bottom[i]});
+    Emit(*dc, r);
+  }
+  Surface sf = MakeSurface(*dc);
+  if (sf.px == nullptr || sf.Empty()) return TRUE;
+  const DCState& s = dc->st;
+  const int64_t ox = static_cast<int64_t>(s.vox) - s.wox, oy = static_cast<int64_t>(s.voy) - s.woy;
+  const uint32_t c = DevColor(sf, color);
+  const auto stride = static_cast<size_t>(sf.width);
+  const int64_t i0 = std::max<int64_t>(0, sf.cx0 - (x + ox)), i1 = std::min<int64_t>(n, sf.cx1 - (x + ox));
+  for (int64_t i = i0; i < i1; ++i) {
+    const int64_t y0 = std::max<int64_t>(top[i] + oy, sf.cy0), y1 = std::min<int64_t>(bottom[i] + oy, sf.cy1 - 1);
+    uint32_t* p = sf.px + static_cast<size_t>(x + ox + i);
+    for (int64_t y = y0; y <= y1; ++y) p[static_cast<size_t>(y) * stride] = c;
+  }
+  return TRUE;
+}
+
 BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
   return SetPixel(hdc, x, y, color) != CLR_INVALID ? TRUE : FALSE;
 }
