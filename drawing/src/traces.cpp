@@ -8,7 +8,6 @@
 #endif
 
 #include "draw_common.h"
-#include "platform/gdi_bits.h"
 
 namespace dravelin {
 namespace {
@@ -364,41 +363,6 @@ std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, doub
   return levels;
 }
 
-// The pixels a one-pixel solid pen gives the points of a min/max view
-// joined, as one run of rows per column from pts' first column on: a join
-// within a column covers its rows up to the next point's; a join to the
-// next column over more than one row is steep, its first n / 2 + 1 of n
-// pixels in the left column and the rest in the right one; a flatter join
-// is its first pixel. Each column's pieces touch one another, so their
-// rows make one run. False when two points lie columns apart.
-bool ColumnRuns(const std::vector<POINT>& pts, std::vector<int32_t>& top, std::vector<int32_t>& bottom) {
-  const int32_t x0 = pts.front().x;
-  const auto columns = static_cast<size_t>(static_cast<int64_t>(pts.back().x) - x0 + 1);
-  top.assign(columns, std::numeric_limits<int32_t>::max());
-  bottom.assign(columns, std::numeric_limits<int32_t>::min());
-  auto add = [&](int32_t x, int64_t a, int64_t b) {
-    const auto i = static_cast<size_t>(x - x0);
-    top[i] = static_cast<int32_t>(std::min<int64_t>({top[i], a, b}));
-    bottom[i] = static_cast<int32_t>(std::max<int64_t>({bottom[i], a, b}));
-  };
-  for (size_t i = 0; i + 1 < pts.size(); ++i) {
-    const POINT p = pts[i], q = pts[i + 1];
-    const int64_t dx = static_cast<int64_t>(q.x) - p.x, dy = static_cast<int64_t>(q.y) - p.y;
-    const int64_t n = dy < 0 ? -dy : dy;
-    const int64_t step = dy < 0 ? -1 : 1;
-    if (dx == 0) {
-      if (n > 0) add(p.x, p.y, q.y - step);
-    } else if (dx == 1) {
-      const int64_t h = n <= 1 ? 1 : n / 2 + 1;
-      add(p.x, p.y, p.y + step * (h - 1));
-      if (h < n) add(q.x, p.y + step * h, q.y - step);
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The min/max view of PointTrace (lines, more samples than columns) taken
 // straight from n >= 2 samples, for a rectangle at column 0 or right of it
 // and a positive divisor: the same points, found per column rather than per
@@ -472,13 +436,6 @@ void ColumnTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bott
       ptColumn.push_back(x);
     }
     k = j;
-  }
-  // A plain copy is the same as setting the pen's pixels, each run once.
-  if (!haveGap && GetROP2(hdc) == R2_COPYPEN && GdiGetRecorder(hdc) == nullptr) {
-    std::vector<int32_t> runTop, runBottom;
-    if (ColumnRuns(pts, runTop, runBottom) &&
-        GdiSetPixelColumns(hdc, pts.front().x, runTop.data(), runBottom.data(), static_cast<int>(runTop.size()), color))
-      return;
   }
   ScopedPen pen(hdc, PS_SOLID, color);
   ColumnPolyline(hdc, pts, ptColumn, haveGap, gapColumn);

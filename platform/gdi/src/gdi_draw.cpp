@@ -27,8 +27,7 @@ Pts MapPoints(const DCState& s, const POINT* p, size_t n) {
     const int64_t ox = s.vox - s.wox, oy = s.voy - s.woy;
     static_assert(kDevLimit / 2 > std::numeric_limits<LONG>::max());
     if (ox > -kDevLimit / 2 && ox < kDevLimit / 2 && oy > -kDevLimit / 2 && oy < kDevLimit / 2) {
-      out.resize(n);
-      for (size_t i = 0; i < n; ++i) out[i] = {p[i].x + ox, p[i].y + oy};
+      for (size_t i = 0; i < n; ++i) out.emplace_back(p[i].x + ox, p[i].y + oy);
       return out;
     }
   }
@@ -231,7 +230,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
   auto dc = LookupDC(hdc);
   if (!dc || apt == nullptr || cpt < 2) return FALSE;
-  Record(*dc, "Polyline", std::vector<POINT>(apt, apt + cpt));
+  if (Recording(*dc)) Record(*dc, "Polyline", std::vector<POINT>(apt, apt + cpt));
   Surface sf = MakeSurface(*dc);
   LinePen pen = MakeLinePen(sf, dc->st);
   DrawPath(sf, pen, MapPoints(dc->st, apt, static_cast<size_t>(cpt)), true);
@@ -363,7 +362,7 @@ BOOL WINAPI Arc(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
   auto dc = LookupDC(hdc);
   if (!dc || apt == nullptr || cpt < 2) return FALSE;
-  Record(*dc, "Polygon", std::vector<POINT>(apt, apt + cpt));
+  if (Recording(*dc)) Record(*dc, "Polygon", std::vector<POINT>(apt, apt + cpt));
   DCState& s = dc->st;
   Surface sf = MakeSurface(*dc);
   LinePen pen = MakeLinePen(sf, s);
@@ -517,31 +516,6 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   uint32_t p = DevColor(sf, color);
   sf.px[static_cast<size_t>(dy) * static_cast<size_t>(sf.width) + static_cast<size_t>(dx)] = p;
   return PixelToColorref(p);
-}
-
-BOOL GdiSetPixelColumns(HDC hdc, int x, const int32_t* top, const int32_t* bottom, int n, COLORREF color) {
-  auto dc = LookupDC(hdc);
-  if (!dc || n < 0 || (n > 0 && (top == nullptr || bottom == nullptr)) || dc->st.mapMode != MM_TEXT) return FALSE;
-  if (Recording(*dc)) {
-    GdiRecord r = MakeRecord(*dc, "GdiSetPixelColumns");
-    r.x = x;
-    r.color = color;
-    for (int i = 0; i < n; ++i) r.points.push_back(POINT{top[i], bottom[i]});
-    Emit(*dc, r);
-  }
-  Surface sf = MakeSurface(*dc);
-  if (sf.px == nullptr || sf.Empty()) return TRUE;
-  const DCState& s = dc->st;
-  const int64_t ox = static_cast<int64_t>(s.vox) - s.wox, oy = static_cast<int64_t>(s.voy) - s.woy;
-  const uint32_t c = DevColor(sf, color);
-  const auto stride = static_cast<size_t>(sf.width);
-  const int64_t i0 = std::max<int64_t>(0, sf.cx0 - (x + ox)), i1 = std::min<int64_t>(n, sf.cx1 - (x + ox));
-  for (int64_t i = i0; i < i1; ++i) {
-    const int64_t y0 = std::max<int64_t>(top[i] + oy, sf.cy0), y1 = std::min<int64_t>(bottom[i] + oy, sf.cy1 - 1);
-    uint32_t* p = sf.px + static_cast<size_t>(x + ox + i);
-    for (int64_t y = y0; y <= y1; ++y) p[static_cast<size_t>(y) * stride] = c;
-  }
-  return TRUE;
 }
 
 BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {

@@ -294,56 +294,6 @@ TEST_F(Fills, PixelsClipAndMonochrome) {
   DeleteObject(b);
 }
 
-// Runs of rows per column, set like SetPixel: within the clip, moved by the
-// origins, in the nearer of black and white on a monochrome bitmap, and
-// refused under a scaling mapping mode.
-TEST_F(Fills, PixelColumnsSetRunsOfRows) {
-  const int32_t top[] = {0, 2, 3, -5, 1};
-  const int32_t bottom[] = {1, 2, 1, 9, 3};  // the third column is empty
-  struct Case {
-    const char* name;
-    int setup;  // 0 plain, 1 clip, 2 origins
-    Pic pic;
-  };
-  const std::vector<Case> cases = {
-      {"plain", 0, {".#..#..", ".#..##.", "..#.##.", "....##.", "....#..", "....#.."}},
-      {"clip", 1, {".......", ".......", "..#.#..", "....#..", "....#..", "......."}},
-      {"origins", 2, {".....#.", "..#..#.", "..#..##", "...#.##", ".....##", ".....#."}},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    Canvas c(7, 6);
-    if (k.setup == 1) IntersectClipRect(c.dc, 2, 2, 5, 5);
-    if (k.setup == 2) {
-      SetViewportOrgEx(c.dc, 3, 2, nullptr);
-      SetWindowOrgEx(c.dc, 2, 1, nullptr);
-    }
-    EXPECT_TRUE(GdiSetPixelColumns(c.dc, 1, top, bottom, 5, 0));
-    EXPECT_EQ(c.Picture(), k.pic);
-  }
-  Canvas c(4, 4);
-  EXPECT_FALSE(GdiSetPixelColumns(nullptr, 0, top, bottom, 1, 0));
-  EXPECT_FALSE(GdiSetPixelColumns(c.dc, 0, top, bottom, -1, 0));
-  EXPECT_FALSE(GdiSetPixelColumns(c.dc, 0, nullptr, nullptr, 1, 0));
-  EXPECT_TRUE(GdiSetPixelColumns(c.dc, 0, nullptr, nullptr, 0, 0));
-  SetMapMode(c.dc, MM_ANISOTROPIC);
-  SetViewportExtEx(c.dc, 2, 2, nullptr);
-  EXPECT_FALSE(GdiSetPixelColumns(c.dc, 0, top, bottom, 1, 0));
-  EXPECT_EQ(c.Picture(), (Pic{"....", "....", "....", "...."}));
-  HDC mono = CreateCompatibleDC(nullptr);
-  HBITMAP bm = CreateBitmap(2, 2, 1, 1, nullptr);
-  HGDIOBJ old = SelectObject(mono, bm);
-  const int32_t t2[] = {0, 0}, b2[] = {1, 1};
-  EXPECT_TRUE(GdiSetPixelColumns(mono, 0, t2, b2, 2, RGB(200, 200, 200)));
-  EXPECT_EQ(GetPixel(mono, 1, 1), 0xFFFFFFu);
-  EXPECT_TRUE(GdiSetPixelColumns(mono, 0, t2, b2, 1, RGB(255, 0, 0)));
-  EXPECT_EQ(GetPixel(mono, 0, 1), 0u);
-  EXPECT_EQ(GetPixel(mono, 1, 0), 0xFFFFFFu);
-  SelectObject(mono, old);
-  DeleteObject(bm);
-  DeleteDC(mono);
-}
-
 TEST_F(Fills, HugeShapesAreClippedQuickly) {
   Canvas c(50, 50);
   Tools t(c.dc, CreatePen(PS_SOLID, 3, kRed), CreateSolidBrush(kBlue));

@@ -76,14 +76,6 @@ HDC GdiCreateMemoryDC(int width, int height);
 // caller makes a font of its own.
 HFONT GdiSharedFont(const LOGFONTW* lf);
 
-// Sets pixels in runs of rows, one run per column, as SetPixel would set
-// each of them (the mix mode does not apply): column x + i gets the pixels
-// of rows top[i] .. bottom[i] (none where top[i] > bottom[i]) in the
-// colour, within the clip. Logical coordinates of a DC in MM_TEXT (any
-// origins); for another mapping mode, a bad handle or n < 0 nothing is set
-// and the result is FALSE.
-BOOL GdiSetPixelColumns(HDC hdc, int x, const int32_t* top, const int32_t* bottom, int n, COLORREF color);
-
 // Pens, brushes, fonts, bitmaps, regions and DCs created and not yet deleted
 // (stock objects excluded).  Tests compare it before and after a call.
 size_t GdiLiveObjectCount();
