@@ -74,10 +74,29 @@ void PolylineRun(HDC hdc, const std::vector<POINT>& pts, size_t from, size_t to)
   if (to > from + 1) Polyline(hdc, pts.data() + from, static_cast<int>(to - from));
 }
 
+// The points of a min/max view, one or two a column, and their columns.
+struct ColumnPoints {
+  std::vector<POINT> pts;
+  std::vector<int32_t> column;
+  explicit ColumnPoints(size_t capacity) {
+    pts.reserve(capacity);
+    column.reserve(capacity);
+  }
+  // The column's rows in sample order: one point where they are the same.
+  void Add(int32_t x, int32_t first, int32_t second) {
+    pts.push_back({x, first});
+    column.push_back(x);
+    if (second == first) return;
+    pts.push_back({x, second});
+    column.push_back(x);
+  }
+};
+
 // The points of a min/max view joined, leaving out the eleven columns from
 // the gap's column when there is a gap.
-void ColumnPolyline(HDC hdc, const std::vector<POINT>& pts, const std::vector<int32_t>& ptColumn, bool haveGap,
-                    int32_t gapColumn) {
+void ColumnPolyline(HDC hdc, const ColumnPoints& points, bool haveGap, int32_t gapColumn) {
+  const std::vector<POINT>& pts = points.pts;
+  const std::vector<int32_t>& ptColumn = points.column;
   if (!haveGap) {
     PolylineRun(hdc, pts, 0, pts.size());
     return;
@@ -135,9 +154,7 @@ void PointTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
 
   // More points than pixels: per column the smallest and the largest row,
   // in sample order.
-  pts.reserve(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
-  std::vector<int32_t> ptColumn;
-  ptColumn.reserve(pts.capacity());
+  ColumnPoints points(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
   int32_t gapColumn = 0;
   bool haveGap = false;
   double run = left;
@@ -159,20 +176,13 @@ void PointTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
       haveGap = true;
       gapColumn = x;
     }
-    if (minK == maxK) {
-      pts.push_back({x, minRow});
-      ptColumn.push_back(x);
-    } else {
-      const bool minFirst = minK < maxK;
-      pts.push_back({x, minFirst ? minRow : maxRow});
-      pts.push_back({x, minFirst ? maxRow : minRow});
-      ptColumn.push_back(x);
-      ptColumn.push_back(x);
-    }
+    // The first of the smallest and of the largest row, in sample order.
+    const bool minFirst = minK <= maxK;
+    points.Add(x, minFirst ? minRow : maxRow, minFirst ? maxRow : minRow);
     k = j;
     run = next;
   }
-  ColumnPolyline(hdc, pts, ptColumn, haveGap, gapColumn);
+  ColumnPolyline(hdc, points, haveGap, gapColumn);
   pen.Release();
 }
 
@@ -400,10 +410,7 @@ void ColumnTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bott
     lastShare[i] = static_cast<uint8_t>(lv < 255 && rows.row[i + 1] == rows.row[i] ? lastShare[i + 1] : lv);
   }
 
-  std::vector<POINT> pts;
-  pts.reserve(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
-  std::vector<int32_t> ptColumn;
-  ptColumn.reserve(pts.capacity());
+  ColumnPoints points(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
   int32_t gapColumn = 0;
   bool haveGap = false;
   RunningSum run(left, step);
@@ -420,25 +427,20 @@ void ColumnTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bott
       haveGap = true;
       gapColumn = x;
     }
-    if (rowOfMin == rowOfMax) {
-      pts.push_back({x, rowOfMin});
-      ptColumn.push_back(x);
-    } else {
+    bool maxFirst = false;
+    if (rowOfMin != rowOfMax) {
       // Samples from `upper` on have the largest's row, those below `lower`
       // the smallest's; lo < upper and lower <= hi.
       const int32_t upper = from[rows.canonical[lmax]];
       const int32_t lower = from[static_cast<size_t>(lastShare[lmin]) + 1];
       const size_t f = FirstOutside(s + k, j - k, static_cast<int16_t>(lower), static_cast<int16_t>(upper - 1));
-      const bool maxFirst = s[k + f] >= upper;
-      pts.push_back({x, maxFirst ? rowOfMax : rowOfMin});
-      pts.push_back({x, maxFirst ? rowOfMin : rowOfMax});
-      ptColumn.push_back(x);
-      ptColumn.push_back(x);
+      maxFirst = s[k + f] >= upper;
     }
+    points.Add(x, maxFirst ? rowOfMax : rowOfMin, maxFirst ? rowOfMin : rowOfMax);
     k = j;
   }
   ScopedPen pen(hdc, PS_SOLID, color);
-  ColumnPolyline(hdc, pts, ptColumn, haveGap, gapColumn);
+  ColumnPolyline(hdc, points, haveGap, gapColumn);
   pen.Release();
 }
 
