@@ -305,7 +305,8 @@ bool DrawColumnRuns(const Surface& s, uint32_t color, const std::vector<std::pai
 void DrawPath(const Surface& s, const LinePen& pen, const std::vector<std::pair<int64_t, int64_t>>& pts,
               bool carryPattern) {
   if (pen.null || pts.size() < 2) return;
-  if (pen.width == 1 && pen.pattern == nullptr && pen.rop2 == R2_COPYPEN && !s.Empty() &&
+  // A single segment is drawn as quickly on its own.
+  if (pts.size() > 2 && pen.width == 1 && pen.pattern == nullptr && pen.rop2 == R2_COPYPEN && !s.Empty() &&
       DrawColumnRuns(s, pen.color, pts))
     return;
   int64_t phase = 0;
