@@ -51,7 +51,14 @@ namespace {
 // every lane computes what the plain loop computes, bit for bit. Sanitizer
 // builds keep the plain loops alone: the run-time choice is made while the
 // library is relocated, before a sanitizer's runtime is ready for it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+// The tests build the library once more with either variant alone
+// (SPECTREL_PLAIN_LOOPS_ONLY, SPECTREL_WIDE_LOOPS_ONLY) to hold both to the
+// same bits whatever the machine would pick.
+#if defined(SPECTREL_PLAIN_LOOPS_ONLY)
+#define SPECTREL_WIDE_VARIANTS
+#elif defined(SPECTREL_WIDE_LOOPS_ONLY)
+#define SPECTREL_WIDE_VARIANTS __attribute__((target("avx2")))
+#elif defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
     !defined(__SANITIZE_ADDRESS__)
 #define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("avx2", "default")))
 #else
