@@ -815,6 +815,11 @@ SPECTREL_WIDE_VARIANTS void Normalise(double* __restrict out, uint32_t bins, dou
   for (uint32_t k = 0; k < bins; ++k) out[k] = std::sqrt(out[k]) / g;
 }
 
+// Entries between the real and the imaginary parts in the work array: with
+// none, entry k of either part would share its cache set with the other's
+// (the parts are a power of two long), and so would their loads and stores.
+constexpr std::size_t kImaginaryGap = 40;
+
 void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t dB) {
   // Stage count from the logarithm as the scope always computed it, held to
   // 2^s <= n: just below a power of two (n = 2047) the rounding allowance
@@ -841,9 +846,9 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
     ~Lease() { work.Give(std::move(block), doubles); }
   };
   Lease lease{Work(), 0, nullptr};
-  lease.block = lease.work.Take(length * 2, &lease.doubles);
+  lease.block = lease.work.Take(length * 2 + kImaginaryGap, &lease.doubles);
   double* const re = lease.block.get();
-  double* const im = re + length;
+  double* const im = re + length + kImaginaryGap;
   const double* const w = rectangular ? nullptr : window_table->w.data();
 
   // Load: the windowed real input, imaginary parts 0. The rectangular
