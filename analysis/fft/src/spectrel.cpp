@@ -644,8 +644,10 @@ void RunPasses(const Plan& plan, double* re, double* im, double* squares) {
 }
 
 // Up to this length the last pass writes the squared magnitudes itself: its
-// scattered writes then stay within the cache.
-constexpr std::size_t kMaxSquaresInLastPass = std::size_t{1} << 16;
+// scattered writes then stay within the cache, alongside the work array and
+// whatever else the caller keeps there. Beyond it the writes would spread
+// over more lines than the cache holds and a pass of their own is faster.
+constexpr std::size_t kMaxSquaresInLastPass = std::size_t{1} << 13;
 
 // A small cache of immutable tables, most recently used first, plus one
 // slot for the most recent table too large for the others. Lookups and
