@@ -164,12 +164,11 @@ inline Quad TwoStageKernel(const Quad& x, double a0r, double a0i, double a1r, do
 }
 
 // Two stages in one pass over a block of span 4q, pj = block + j q + k.
-SPECTREL_WIDE_VARIANTS void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r,
-                                      double* __restrict p1i, double* __restrict p2r, double* __restrict p2i,
-                                      double* __restrict p3r, double* __restrict p3i, const double* __restrict a0r,
-                                      const double* __restrict a0i, const double* __restrict a1r,
-                                      const double* __restrict a1i, const double* __restrict b_r,
-                                      const double* __restrict b_i, std::size_t q) {
+inline void TwoStagesBlock(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r,
+                           double* __restrict p1i, double* __restrict p2r, double* __restrict p2i,
+                           double* __restrict p3r, double* __restrict p3i, const double* __restrict a0r,
+                           const double* __restrict a0i, const double* __restrict a1r, const double* __restrict a1i,
+                           const double* __restrict b_r, const double* __restrict b_i, std::size_t q) {
   for (std::size_t k = 0; k < q; ++k) {
     const Quad y = TwoStageKernel(Quad{p0r[k], p0i[k], p1r[k], p1i[k], p2r[k], p2i[k], p3r[k], p3i[k]}, a0r[k], a0i[k],
                                   a1r[k], a1i[k], b_r[k], b_i[k]);
@@ -181,6 +180,19 @@ SPECTREL_WIDE_VARIANTS void TwoStages(double* __restrict p0r, double* __restrict
     p2i[k] = y.i2;
     p3r[k] = y.r3;
     p3i[k] = y.i3;
+  }
+}
+
+// TwoStagesBlock over the blocks of span 4q in the `count` entries at re /
+// im, g_r / g_i holding the span-4q twiddles of pairs k and q + k, then the
+// span-2q ones. One call covers a whole run of small blocks.
+SPECTREL_WIDE_VARIANTS void TwoStages(double* re, double* im, const double* g_r, const double* g_i, std::size_t q,
+                                      std::size_t count) {
+  for (std::size_t base = 0; base < count; base += 4 * q) {
+    double* const r = re + base;
+    double* const i = im + base;
+    TwoStagesBlock(r, i, r + q, i + q, r + 2 * q, i + 2 * q, r + 3 * q, i + 3 * q, g_r, g_i, g_r + q, g_i + q,
+                   g_r + 2 * q, g_i + 2 * q, q);
   }
 }
 
@@ -600,12 +612,7 @@ void RunPass(const Plan& plan, const Pass& pass, double* re, double* im, std::si
       const std::size_t q = pass.span / 4;
       const double* const gr = plan.pass_re.data() + pass.offset;
       const double* const gi = plan.pass_im.data() + pass.offset;
-      for (std::size_t base = begin; base < end; base += pass.span) {
-        double* const r = re + base;
-        double* const i = im + base;
-        TwoStages(r, i, r + q, i + q, r + 2 * q, i + 2 * q, r + 3 * q, i + 3 * q, gr, gi, gr + q, gi + q, gr + 2 * q,
-                  gi + 2 * q, q);
-      }
+      TwoStages(re + begin, im + begin, gr, gi, q, end - begin);
       break;
     }
     case PassKind::kLastTwo:
