@@ -7,10 +7,13 @@
 // reads it, pairs of stages share one pass, large transforms finish each block that
 // fits the cache before the next one, and the bit reversal is applied while
 // reading the magnitudes (entry k after the reversal is entry BitReverse(k)
-// before it). None of this changes a single operation or its operands:
-// within a stage the butterflies are independent, so only their order in
-// time differs. The tests hold the result to a plain step-by-step version
-// of the algorithm, bit for bit.
+// before it; up to 8192 samples the last pass writes them itself). None of
+// this changes a single operation or its operands: within a stage the
+// butterflies are independent, so only their order in time differs. What is
+// left out is only what no bin sees: the terms of the first stages that add
+// a product of a zero imaginary part, and the odd entries' last butterflies
+// where no bin comes from them. The tests hold the result to a plain
+// step-by-step version of the algorithm, bit for bit.
 //
 // What depends only on the size and the window (the window coefficients
 // and their sum, the twiddle table, each pass's twiddles, the bit-reversal
@@ -206,6 +209,26 @@ inline void Butterfly(double& p_r, double& p_i, double& q_r, double& q_i, double
   q_i = d_i * t_r + d_r * t_i;
 }
 
+#if defined(__SSE2__)
+// The span-4 butterflies of the block at re / im, lanes (0, 1) against
+// (2, 3) with twiddles (u, v) in t4; their results regrouped as entries
+// x = (0, 2) and y = (1, 3) for the span-2 ones.
+struct SpanFour {
+  __m128d x_r, x_i, y_r, y_i;
+};
+inline SpanFour SpanFourButterflies(const double* re, const double* im, __m128d t4_r, __m128d t4_i) {
+  const __m128d a_r = _mm_loadu_pd(re), a_i = _mm_loadu_pd(im);
+  const __m128d b_r = _mm_loadu_pd(re + 2), b_i = _mm_loadu_pd(im + 2);
+  const __m128d s_r = _mm_add_pd(a_r, b_r), s_i = _mm_add_pd(a_i, b_i);
+  const __m128d d_r = _mm_sub_pd(a_r, b_r), d_i = _mm_sub_pd(a_i, b_i);
+  const __m128d q_r = _mm_sub_pd(_mm_mul_pd(d_r, t4_r), _mm_mul_pd(d_i, t4_i));
+  const __m128d q_i = _mm_add_pd(_mm_mul_pd(d_i, t4_r), _mm_mul_pd(d_r, t4_i));
+  // s = entries (0, 1), q = entries (2, 3).
+  return SpanFour{_mm_unpacklo_pd(s_r, q_r), _mm_unpacklo_pd(s_i, q_i), _mm_unpackhi_pd(s_r, q_r),
+                  _mm_unpackhi_pd(s_i, q_i)};
+}
+#endif
+
 // The last two stages (spans 4 and 2) block by block: within a block of four
 // entries the span-4 butterflies (twiddles u and v) come first, then the
 // span-2 ones (twiddle z), exactly the operands the stage-by-stage order
@@ -218,15 +241,8 @@ void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, dou
   const __m128d t4_r = _mm_set_pd(v_r, u_r), t4_i = _mm_set_pd(v_i, u_i);
   const __m128d t2_r = _mm_set1_pd(z_r), t2_i = _mm_set1_pd(z_i);
   for (std::size_t i = 0; i < length; i += 4) {
-    const __m128d a_r = _mm_loadu_pd(re + i), a_i = _mm_loadu_pd(im + i);
-    const __m128d b_r = _mm_loadu_pd(re + i + 2), b_i = _mm_loadu_pd(im + i + 2);
-    const __m128d s_r = _mm_add_pd(a_r, b_r), s_i = _mm_add_pd(a_i, b_i);
-    const __m128d d_r = _mm_sub_pd(a_r, b_r), d_i = _mm_sub_pd(a_i, b_i);
-    const __m128d q_r = _mm_sub_pd(_mm_mul_pd(d_r, t4_r), _mm_mul_pd(d_i, t4_i));
-    const __m128d q_i = _mm_add_pd(_mm_mul_pd(d_i, t4_r), _mm_mul_pd(d_r, t4_i));
-    // s = entries (i, i+1), q = entries (i+2, i+3).
-    const __m128d x_r = _mm_unpacklo_pd(s_r, q_r), x_i = _mm_unpacklo_pd(s_i, q_i);  // i, i+2
-    const __m128d y_r = _mm_unpackhi_pd(s_r, q_r), y_i = _mm_unpackhi_pd(s_i, q_i);  // i+1, i+3
+    const SpanFour x = SpanFourButterflies(re + i, im + i, t4_r, t4_i);
+    const __m128d x_r = x.x_r, x_i = x.x_i, y_r = x.y_r, y_i = x.y_i;
     const __m128d xs_r = _mm_add_pd(x_r, y_r), xs_i = _mm_add_pd(x_i, y_i);
     const __m128d e_r = _mm_sub_pd(x_r, y_r), e_i = _mm_sub_pd(x_i, y_i);
     const __m128d yq_r = _mm_sub_pd(_mm_mul_pd(e_r, t2_r), _mm_mul_pd(e_i, t2_i));
@@ -260,15 +276,8 @@ void LastTwoStagesToSquares(const double* __restrict re, const double* __restric
 #if defined(__SSE2__)
   const __m128d t4_r = _mm_set_pd(v_r, u_r), t4_i = _mm_set_pd(v_i, u_i);
   for (std::size_t i = begin; i < begin + count; i += 4) {
-    const __m128d a_r = _mm_loadu_pd(re + i), a_i = _mm_loadu_pd(im + i);
-    const __m128d b_r = _mm_loadu_pd(re + i + 2), b_i = _mm_loadu_pd(im + i + 2);
-    const __m128d s_r = _mm_add_pd(a_r, b_r), s_i = _mm_add_pd(a_i, b_i);
-    const __m128d d_r = _mm_sub_pd(a_r, b_r), d_i = _mm_sub_pd(a_i, b_i);
-    const __m128d q_r = _mm_sub_pd(_mm_mul_pd(d_r, t4_r), _mm_mul_pd(d_i, t4_i));
-    const __m128d q_i = _mm_add_pd(_mm_mul_pd(d_i, t4_r), _mm_mul_pd(d_r, t4_i));
-    const __m128d x_r = _mm_unpacklo_pd(s_r, q_r), x_i = _mm_unpacklo_pd(s_i, q_i);  // i, i+2
-    const __m128d y_r = _mm_unpackhi_pd(s_r, q_r), y_i = _mm_unpackhi_pd(s_i, q_i);  // i+1, i+3
-    const __m128d e_r = _mm_add_pd(x_r, y_r), e_i = _mm_add_pd(x_i, y_i);
+    const SpanFour x = SpanFourButterflies(re + i, im + i, t4_r, t4_i);
+    const __m128d e_r = _mm_add_pd(x.x_r, x.y_r), e_i = _mm_add_pd(x.x_i, x.y_i);
     const __m128d m = _mm_add_pd(_mm_mul_pd(e_r, e_r), _mm_mul_pd(e_i, e_i));
     const std::size_t bin = BitReverse(static_cast<uint32_t>(i), s);
     _mm_storel_pd(out + bin, m);
