@@ -326,7 +326,7 @@ inline void FirstStageBody(const double* __restrict x, const double* __restrict 
       b_r = b_r * w[k + half];
     }
     re[k] = a_r + b_r;
-    im[k] = 0.0;  // 0 + 0
+    im[k] = 0.0;                   // 0 + 0
     const double d_r = a_r - b_r;  // d_i = 0 - 0
     re[k + half] = d_r * tr[k];    // - d_i ti left out
     im[k + half] = d_r * ti[k];    // d_i tr + left out
@@ -334,8 +334,8 @@ inline void FirstStageBody(const double* __restrict x, const double* __restrict 
 }
 
 SPECTREL_WIDE_VARIANTS void FirstStage(const double* __restrict x, const double* __restrict w, double* __restrict re,
-                                       double* __restrict im, const double* __restrict tr,
-                                       const double* __restrict ti, std::size_t half) {
+                                       double* __restrict im, const double* __restrict tr, const double* __restrict ti,
+                                       std::size_t half) {
   if (w == nullptr) {
     FirstStageBody<false>(x, nullptr, re, im, tr, ti, half);
   } else {
@@ -349,8 +349,8 @@ SPECTREL_WIDE_VARIANTS void FirstStage(const double* __restrict x, const double*
 template <bool kWindowed>
 inline void FirstTwoStagesBody(const double* __restrict x, const double* __restrict w, double* __restrict re,
                                double* __restrict im, const double* __restrict a0r, const double* __restrict a0i,
-                               const double* __restrict a1r, const double* __restrict a1i,
-                               const double* __restrict b_r, const double* __restrict b_i, std::size_t q) {
+                               const double* __restrict a1r, const double* __restrict a1i, const double* __restrict b_r,
+                               const double* __restrict b_i, std::size_t q) {
   for (std::size_t k = 0; k < q; ++k) {
     double x0 = x[k], x1 = x[q + k], x2 = x[2 * q + k], x3 = x[3 * q + k];
     if constexpr (kWindowed) {
@@ -379,8 +379,8 @@ inline void FirstTwoStagesBody(const double* __restrict x, const double* __restr
 }
 
 SPECTREL_WIDE_VARIANTS void FirstTwoStages(const double* __restrict x, const double* __restrict w,
-                                           double* __restrict re, double* __restrict im,
-                                           const double* __restrict gr, const double* __restrict gi, std::size_t q) {
+                                           double* __restrict re, double* __restrict im, const double* __restrict gr,
+                                           const double* __restrict gi, std::size_t q) {
   if (w == nullptr) {
     FirstTwoStagesBody<false>(x, nullptr, re, im, gr, gi, gr + q, gi + q, gr + 2 * q, gi + 2 * q, q);
   } else {

@@ -216,10 +216,9 @@ TEST(Spectrel, MatchesDirectDftForEveryWindowAndSize) {
 // than a power of two still needs only the even entries for its bins, two
 // more needs an odd one too; above 8192 the bins come from a pass of their
 // own.
-const uint32_t kExactSizes[] = {2u,    3u,     4u,     5u,     6u,     7u,     8u,     9u,     16u,
-                                17u,   18u,    32u,    64u,    128u,   256u,   1000u,  1024u,  2047u,
-                                2048u, 2049u,  2050u,  4096u,  8191u,  8192u,  8193u,  8194u,  16384u,
-                                32768u, 40000u, 65536u, 65537u, 65538u, 131072u};
+const uint32_t kExactSizes[] = {2u,    3u,    4u,    5u,    6u,     7u,     8u,     9u,     16u,    17u,    18u,
+                                32u,   64u,   128u,  256u,  1000u,  1024u,  2047u,  2048u,  2049u,  2050u,  4096u,
+                                8191u, 8192u, 8193u, 8194u, 16384u, 32768u, 40000u, 65536u, 65537u, 65538u, 131072u};
 
 TEST(Spectrel, BitExactWithTheStepByStepAlgorithm) {
   for (uint32_t n : kExactSizes) {
