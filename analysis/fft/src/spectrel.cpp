@@ -732,12 +732,18 @@ class TableCache {
   Entry large_;
 };
 
+// Entries between the real and the imaginary parts in the work array: with
+// none, entry k of either part would share its cache set with the other's
+// (the parts are a power of two long), and so would their loads and stores.
+constexpr std::size_t kImaginaryGap = 40;
+
 // The work array of the largest recent call, kept for the next one: a
 // fresh array of some megabytes costs its page faults again on every call.
 // Whoever takes it owns it alone until it comes back.
 class WorkArrays {
  public:
-  static constexpr std::size_t kMaxKeptDoubles = std::size_t{1} << 25;  // 256 MB
+  // A transform of 2^24 samples (256 MB and the gap).
+  static constexpr std::size_t kMaxKeptDoubles = (std::size_t{1} << 25) + kImaginaryGap;
 
   // At least `doubles` entries; `*size` is how many the array holds.
   std::unique_ptr<double[]> Take(std::size_t doubles, std::size_t* size) {
@@ -832,11 +838,6 @@ void SquaredMagnitudes(const double* re, const double* im, int s, uint32_t bins,
 SPECTREL_WIDE_VARIANTS void Normalise(double* __restrict out, uint32_t bins, double g) {
   for (uint32_t k = 0; k < bins; ++k) out[k] = std::sqrt(out[k]) / g;
 }
-
-// Entries between the real and the imaginary parts in the work array: with
-// none, entry k of either part would share its cache set with the other's
-// (the parts are a power of two long), and so would their loads and stores.
-constexpr std::size_t kImaginaryGap = 40;
 
 void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t dB) {
   // Stage count from the logarithm as the scope always computed it, held to
