@@ -3,6 +3,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "draw_common.h"
 
 namespace dravelin {
@@ -70,6 +74,44 @@ void PolylineRun(HDC hdc, const std::vector<POINT>& pts, size_t from, size_t to)
   if (to > from + 1) Polyline(hdc, pts.data() + from, static_cast<int>(to - from));
 }
 
+// The points of a min/max view, one or two a column, and their columns.
+struct ColumnPoints {
+  std::vector<POINT> pts;
+  std::vector<int32_t> column;
+  explicit ColumnPoints(size_t capacity) {
+    pts.reserve(capacity);
+    column.reserve(capacity);
+  }
+  // The column's rows in sample order: one point where they are the same.
+  void Add(int32_t x, int32_t first, int32_t second) {
+    pts.push_back({x, first});
+    column.push_back(x);
+    if (second == first) return;
+    pts.push_back({x, second});
+    column.push_back(x);
+  }
+};
+
+// The points of a min/max view joined, leaving out the eleven columns from
+// the gap's column when there is a gap.
+void ColumnPolyline(HDC hdc, const ColumnPoints& points, bool haveGap, int32_t gapColumn) {
+  const std::vector<POINT>& pts = points.pts;
+  const std::vector<int32_t>& ptColumn = points.column;
+  if (!haveGap) {
+    PolylineRun(hdc, pts, 0, pts.size());
+    return;
+  }
+  // Points in the gap's columns are moved to without drawing.
+  const int64_t gapEnd = static_cast<int64_t>(gapColumn) + 10;
+  size_t a = 0;
+  while (a < pts.size() && ptColumn[a] < gapColumn) ++a;
+  size_t b = a;
+  while (b < pts.size() && ptColumn[b] <= gapEnd) ++b;
+  PolylineRun(hdc, pts, 0, a);
+  // The pen rests on the last point of the gap; the trace resumes from it.
+  PolylineRun(hdc, pts, b > a ? b - 1 : b, pts.size());
+}
+
 // Draws n levels spread over the rectangle.  Points with an index from
 // gapIndex to gapIndex + 200 (pixel style) or in the eleven columns from the
 // gap index's column (reduced line style) are left out.
@@ -112,9 +154,7 @@ void PointTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
 
   // More points than pixels: per column the smallest and the largest row,
   // in sample order.
-  pts.reserve(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
-  std::vector<int32_t> ptColumn;
-  ptColumn.reserve(pts.capacity());
+  ColumnPoints points(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
   int32_t gapColumn = 0;
   bool haveGap = false;
   double run = left;
@@ -136,32 +176,13 @@ void PointTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
       haveGap = true;
       gapColumn = x;
     }
-    if (minK == maxK) {
-      pts.push_back({x, minRow});
-      ptColumn.push_back(x);
-    } else {
-      const bool minFirst = minK < maxK;
-      pts.push_back({x, minFirst ? minRow : maxRow});
-      pts.push_back({x, minFirst ? maxRow : minRow});
-      ptColumn.push_back(x);
-      ptColumn.push_back(x);
-    }
+    // The first of the smallest and of the largest row, in sample order.
+    const bool minFirst = minK <= maxK;
+    points.Add(x, minFirst ? minRow : maxRow, minFirst ? maxRow : minRow);
     k = j;
     run = next;
   }
-  if (!haveGap) {
-    PolylineRun(hdc, pts, 0, pts.size());
-  } else {
-    // Points in the gap's columns are moved to without drawing.
-    const int64_t gapEnd = static_cast<int64_t>(gapColumn) + 10;
-    size_t a = 0;
-    while (a < pts.size() && ptColumn[a] < gapColumn) ++a;
-    size_t b = a;
-    while (b < pts.size() && ptColumn[b] <= gapEnd) ++b;
-    PolylineRun(hdc, pts, 0, a);
-    // The pen rests on the last point of the gap; the trace resumes from it.
-    PolylineRun(hdc, pts, b > a ? b - 1 : b, pts.size());
-  }
+  ColumnPolyline(hdc, points, haveGap, gapColumn);
   pen.Release();
 }
 
@@ -204,6 +225,122 @@ class LevelTable {
   std::vector<uint8_t> level_;
 };
 
+// The running sums of the column loops, run(0) = start and run(k + 1) the
+// double nearest to run(k) + step, found without doing every addition.
+// Between two powers of two the doubles are evenly spaced, so adding the
+// same step adds the same whole number of spacings every time (unless the
+// step lies exactly halfway between two of them, where the rounding depends
+// on the sum): each such stretch is integer arithmetic.
+class RunningSum {
+ public:
+  RunningSum(double start, double step) : run_(start), step_(step) {}
+  double Value() const { return run_; }
+  size_t Index() const { return k_; }
+
+  // Moves on to the first index, at most limit, whose sum is at least the
+  // whole number target.
+  void AdvanceTo(double target, size_t limit) {
+    while (k_ < limit && run_ < target) {
+      if (!inStretch_ && !EnterStretch()) {
+        run_ += step_;
+        ++k_;
+        continue;
+      }
+      if (d_ == 0) {  // the sum no longer moves
+        k_ = limit;
+        return;
+      }
+      // The target is a whole number of spacings (a whole number below 2^31).
+      const double t = target * scale_;
+      int64_t m = t <= static_cast<double>(end_) ? (static_cast<int64_t>(t) - u_ + d_ - 1) / d_ : (end_ - u_) / d_;
+      m = std::min(m, static_cast<int64_t>(limit - k_));
+      k_ += static_cast<size_t>(m);
+      u_ += m * d_;
+      run_ = static_cast<double>(u_) * unit_;
+      if (u_ == end_) inStretch_ = false;
+    }
+  }
+
+ private:
+  // Sets up the stretch of equal steps the sum is in; false where the next
+  // step must be a plain addition.
+  bool EnterStretch() {
+    constexpr int64_t kTop = (int64_t{1} << 53) - 1;
+    if (!(run_ > 0.0)) return false;
+    int e = 0;
+    std::frexp(run_, &e);  // run in [2^(e-1), 2^e): spacing 2^(e-53)
+    scale_ = std::ldexp(1.0, 53 - e);
+    unit_ = std::ldexp(1.0, e - 53);
+    const double q = step_ * scale_;
+    const double whole = std::floor(q);
+    if (!(q < 0x1p52) || q - whole == 0.5) return false;
+    d_ = static_cast<int64_t>(q - whole < 0.5 ? whole : whole + 1);
+    u_ = static_cast<int64_t>(run_ * scale_);  // in [2^52, 2^53)
+    end_ = d_ == 0 ? u_ : u_ + (kTop - u_) / d_ * d_;
+    if (d_ != 0 && end_ == u_) return false;
+    inStretch_ = true;
+    return true;
+  }
+
+  double run_;
+  double step_;
+  size_t k_ = 0;
+  // The stretch: the sum is u_ spacings of unit_ (scale_ spacings to 1),
+  // each step adds d_ of them, up to end_.
+  bool inStretch_ = false;
+  double scale_ = 1.0, unit_ = 1.0;
+  int64_t u_ = 0, d_ = 0, end_ = 0;
+};
+
+// The smallest and the largest of n > 0 samples.
+void Extremes(const int16_t* s, size_t n, int16_t& lo, int16_t& hi) {
+  size_t i = 0;
+  int16_t l = s[0], h = s[0];
+#if defined(__SSE2__)
+  if (n >= 8) {
+    __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i vh = vl;
+    for (i = 8; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      vl = _mm_min_epi16(vl, v);
+      vh = _mm_max_epi16(vh, v);
+    }
+    vl = _mm_min_epi16(vl, _mm_srli_si128(vl, 8));
+    vh = _mm_max_epi16(vh, _mm_srli_si128(vh, 8));
+    vl = _mm_min_epi16(vl, _mm_srli_si128(vl, 4));
+    vh = _mm_max_epi16(vh, _mm_srli_si128(vh, 4));
+    vl = _mm_min_epi16(vl, _mm_srli_si128(vl, 2));
+    vh = _mm_max_epi16(vh, _mm_srli_si128(vh, 2));
+    l = static_cast<int16_t>(_mm_cvtsi128_si32(vl));
+    h = static_cast<int16_t>(_mm_cvtsi128_si32(vh));
+  }
+#endif
+  for (; i < n; ++i) {
+    l = std::min(l, s[i]);
+    h = std::max(h, s[i]);
+  }
+  lo = l;
+  hi = h;
+}
+
+// The index of the first of n samples below `below` or above `above`, n if
+// none is.
+size_t FirstOutside(const int16_t* s, size_t n, int16_t below, int16_t above) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi16(below);
+  const __m128i a = _mm_set1_epi16(above);
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi16(v, b), _mm_cmpgt_epi16(v, a)));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+  }
+#endif
+  for (; i < n; ++i)
+    if (s[i] < below || s[i] > above) return i;
+  return n;
+}
+
 std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, double volts, unsigned zero) {
   std::vector<uint8_t> levels(n);
   const int16_t* const s = samples + first;
@@ -234,6 +371,77 @@ std::vector<uint8_t> Levels(const int16_t* samples, size_t first, size_t n, doub
   uint8_t* const out = levels.data();
   for (size_t k = 0; k < n; ++k) out[k] = level[s[k] - low];
   return levels;
+}
+
+// The min/max view of PointTrace (lines, more samples than columns) taken
+// straight from n >= 2 samples, for a rectangle at column 0 or right of it
+// and a positive divisor: the same points, found per column rather than per
+// sample. With a positive divisor the level and so the row follow the
+// sample's order, so a column's extreme rows are those of its extreme
+// samples, and which of them comes first is where the first sample of
+// either extreme row lies.
+void ColumnTrace(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, const int16_t* s, size_t n,
+                 double volts, unsigned zero, COLORREF color, int64_t gapIndex) {
+  const int64_t w = WidthOf(left, right);
+  const double step = static_cast<double>(w) / static_cast<double>(n - 1);
+  const RowTable rows(top, bottom);
+  int16_t low = 0, high = 0;
+  Extremes(s, n, low, high);
+  const LevelTable table(low, high, volts, zero);
+  const uint8_t* const level = table.Data();
+  const size_t range = static_cast<size_t>(high - low) + 1;
+  // The smallest sample value of each level or above (high + 1 past all).
+  std::array<int32_t, 257> from{};
+  if (range <= 4096) {
+    size_t lv = 0;
+    for (size_t v = 0; v < range; ++v)
+      for (; lv <= level[v]; ++lv) from[lv] = low + static_cast<int32_t>(v);
+    for (; lv <= 256; ++lv) from[lv] = high + 1;
+  } else {
+    for (int lv = 0; lv <= 256; ++lv) {
+      const uint8_t* p = std::partition_point(level, level + range, [lv](uint8_t v) { return v < lv; });
+      from[static_cast<size_t>(lv)] = low + static_cast<int32_t>(p - level);
+    }
+  }
+  // The largest level sharing a level's row.
+  std::array<uint8_t, 256> lastShare{};
+  for (int lv = 255; lv >= 0; --lv) {
+    const auto i = static_cast<size_t>(lv);
+    lastShare[i] = static_cast<uint8_t>(lv < 255 && rows.row[i + 1] == rows.row[i] ? lastShare[i + 1] : lv);
+  }
+
+  ColumnPoints points(2 * static_cast<size_t>(std::min<int64_t>(w, static_cast<int64_t>(n))) + 2);
+  int32_t gapColumn = 0;
+  bool haveGap = false;
+  RunningSum run(left, step);
+  size_t k = 0;
+  while (k < n) {
+    const auto x = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(run.Value()), right));
+    if (x < right) run.AdvanceTo(static_cast<double>(x) + 1.0, n);
+    const size_t j = x < right ? run.Index() : n;
+    int16_t lo = 0, hi = 0;
+    Extremes(s + k, j - k, lo, hi);
+    const uint8_t lmin = level[lo - low], lmax = level[hi - low];
+    const int32_t rowOfMin = rows.row[lmin], rowOfMax = rows.row[lmax];
+    if (gapIndex >= static_cast<int64_t>(k) && gapIndex < static_cast<int64_t>(j)) {
+      haveGap = true;
+      gapColumn = x;
+    }
+    bool maxFirst = false;
+    if (rowOfMin != rowOfMax) {
+      // Samples from `upper` on have the largest's row, those below `lower`
+      // the smallest's; lo < upper and lower <= hi.
+      const int32_t upper = from[rows.canonical[lmax]];
+      const int32_t lower = from[static_cast<size_t>(lastShare[lmin]) + 1];
+      const size_t f = FirstOutside(s + k, j - k, static_cast<int16_t>(lower), static_cast<int16_t>(upper - 1));
+      maxFirst = s[k + f] >= upper;
+    }
+    points.Add(x, maxFirst ? rowOfMax : rowOfMin, maxFirst ? rowOfMin : rowOfMax);
+    k = j;
+  }
+  ScopedPen pen(hdc, PS_SOLID, color);
+  ColumnPolyline(hdc, points, haveGap, gapColumn);
+  pen.Release();
 }
 
 // Sample count of window x time, 0 for anything not a positive finite value.
@@ -305,10 +513,14 @@ int32_t TraceYT(HDC hdc, int32_t left, int32_t top, int32_t right, int32_t botto
   first = std::max<int64_t>(first, 0);
   last = std::min<int64_t>(last, cnt - 1);
   if (last < first) return 0;
-  const std::vector<uint8_t> levels =
-      Levels(samples, static_cast<size_t>(first), static_cast<size_t>(last - first + 1), volts, zero);
-  const int64_t gapIndex =
-      (type == 1 && gap != 0) ? static_cast<int64_t>(gap) - first : static_cast<int64_t>(levels.size()) + 1000;
+  const auto m = static_cast<size_t>(last - first + 1);
+  const int64_t gapIndex = (type == 1 && gap != 0) ? static_cast<int64_t>(gap) - first : static_cast<int64_t>(m) + 1000;
+  const int64_t columns = WidthOf(l, r);
+  if (lineStyle && l >= 0 && volts > 0.0 && columns >= 1 && columns < static_cast<int64_t>(m) - 1) {
+    ColumnTrace(hdc, l, top, r, bottom, samples + first, m, volts, zero, color, gapIndex);
+    return 0;
+  }
+  const std::vector<uint8_t> levels = Levels(samples, static_cast<size_t>(first), m, volts, zero);
   PointTrace(hdc, l, top, r, bottom, levels, color, lineStyle, gapIndex);
   return 0;
 }

@@ -4,6 +4,7 @@
 // every one of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,10 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
 enum class Wave { NoisySquare, Sine, Steep, Flat, Ramp, BigSine };
+
+// What is done to the DC before the trace: nothing, a clip rectangle, or a
+// moved viewport origin.
+enum class Setup { Plain, Clipped, Offset };
 
 std::vector<int16_t> Samples(Wave wave, size_t n) {
   std::vector<int16_t> s(n);
@@ -67,6 +72,7 @@ struct TraceCase {
   int32_t gap;
   int rop2;
   uint64_t expected;
+  Setup setup = Setup::Plain;
 };
 
 // FNV-1a over the bitmap's pixels.
@@ -130,6 +136,32 @@ const TraceCase kCases[] = {
     {"mask pen not", Wave::NoisySquare, 12000, kGrid, 0, 12000, 6000, 128, 1.0, 1.0, 0, 0, R2_MASKPENNOT,
      0x14f1ba7000b64f00ull},
     {"not xor", Wave::Sine, 700, kGrid, 0, 700, 350, 128, 1.0, 1.0, 0, 0, R2_NOTXORPEN, 0x4c18a5a55d2d02dull},
+    {"min/max view, odd rectangle", Wave::NoisySquare, 50000, RECT{37, 3, 150, 90}, 0, 50000, 25000, 128, 1.0, 1.0, 0,
+     0, R2_COPYPEN, 0x528de53d1c83466cull},
+    {"min/max view, many samples per column and level", Wave::BigSine, 200000, kGrid, 0, 200000, 100000, 128, 1.0,
+     150.0, 0, 0, R2_COPYPEN, 0x1380e8122e45d882ull},
+    {"min/max view, levels sharing rows", Wave::Sine, 30000, RECT{10, 60, 309, 100}, 0, 30000, 15000, 128, 1.0, 0.5, 0,
+     0, R2_COPYPEN, 0x2ccac9bf89e7970cull},
+    {"min/max view, alternating every sample", Wave::Steep, 64000, RECT{10, 5, 200, 194}, 0, 64000, 32000, 100, 1.0,
+     2.0, 0, 0, R2_COPYPEN, 0x95d191178931ee99ull},
+    {"min/max view, past the bitmap's right edge", Wave::Sine, 40000, RECT{200, 5, 700, 194}, 0, 40000, 20000, 128, 1.0,
+     1.0, 0, 0, R2_COPYPEN, 0x93f8261f8cb6a411ull},
+    {"min/max view, whole bitmap", Wave::NoisySquare, 64000, RECT{0, 0, 319, 199}, 0, 64000, 32000, 128, 1.0, 1.0, 0, 0,
+     R2_COPYPEN, 0x351f4b1568660d57ull},
+    {"min/max view, odd time scale", Wave::NoisySquare, 30000, kGrid, 0, 7000, 12000, 128, 3.3, 1.0, 0, 0, R2_COPYPEN,
+     0x14312cf19e9fe6caull},
+    {"min/max view, zero at the bottom", Wave::NoisySquare, 64000, kGrid, 0, 64000, 32000, 0, 1.0, 1.0, 0, 0,
+     R2_COPYPEN, 0xc36009733ca69d7dull},
+    {"min/max view, one or two samples a column", Wave::Ramp, 305, kGrid, 0, 305, 152, 128, 1.0, 1.0, 0, 0, R2_COPYPEN,
+     0xaa4f68b990f73de4ull},
+    {"roll, filling, dense", Wave::Sine, 60000, kGrid, 0, 50000, 20000, 128, 1.0, 1.0, 2, 0, R2_COPYPEN,
+     0x5e59dba421ec269ull},
+    {"min/max view, inside a clip rectangle", Wave::NoisySquare, 64000, kGrid, 0, 64000, 32000, 128, 1.0, 1.0, 0, 0,
+     R2_COPYPEN, 0xfab586ba1e7120e9ull, Setup::Clipped},
+    {"min/max view, moved viewport origin", Wave::Sine, 20000, kGrid, 0, 20000, 10000, 128, 1.0, 1.0, 0, 0, R2_COPYPEN,
+     0x4aeaf765d39a325dull, Setup::Offset},
+    {"min/max view, xor inside a clip rectangle", Wave::Sine, 20000, kGrid, 0, 20000, 10000, 128, 1.0, 1.0, 0, 0,
+     R2_XORPEN, 0xb43c15186103211full, Setup::Clipped},
 };
 
 TEST(TracePixels, EveryCaseDrawsThePixelsOfThePlainDrawing) {
@@ -145,12 +177,62 @@ TEST(TracePixels, EveryCaseDrawsThePixelsOfThePlainDrawing) {
             0xFF000000u | static_cast<uint32_t>((x * 7) & 0xFF) << 16 | static_cast<uint32_t>((y * 5) & 0xFF) << 8 |
             static_cast<uint32_t>((x + y) & 0xFF);
     SetROP2(hdc, c.rop2);
+    if (c.setup == Setup::Clipped) IntersectClipRect(hdc, 50, 40, 250, 150);
+    if (c.setup == Setup::Offset) SetViewportOrgEx(hdc, 13, -7, nullptr);
     const std::vector<int16_t> s = Samples(c.wave, c.count);
     VXDrawWaveInYT(hdc, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, RGB(255, 200, 0), c.style, s.data(),
                    c.count, c.window, c.index, c.zero, c.time, c.volts, c.type, c.gap);
     const uint64_t h = Hash(hdc);
     EXPECT_EQ(h, c.expected) << c.name << ": hash 0x" << std::hex << h;
     DeleteDC(hdc);
+  }
+}
+
+// Samples and divisor both negated give every sample the same level, while
+// the trace takes another way to its points for a negative divisor: the two
+// drawings must agree pixel for pixel, over many rectangles, lengths, time
+// scales and placements.
+TEST(TracePixels, NegatedSamplesAndDivisorDrawTheSameTrace) {
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const double volts[] = {1.0, 0.37, 3.0, 150.0, 0.01, 1e-7};
+  for (int round = 0; round < 60; ++round) {
+    const auto count = static_cast<uint32_t>(500 + next(90000));
+    std::vector<int16_t> s(count), neg(count);
+    const int amplitude = static_cast<int>(1 + next(32767));
+    const int period = static_cast<int>(2 + next(3000));
+    for (uint32_t i = 0; i < count; ++i) {
+      const int v = static_cast<int>(std::lround(amplitude * std::sin(static_cast<double>(i) / period))) +
+                    static_cast<int>(next(9)) - 4;
+      s[i] = static_cast<int16_t>(std::clamp(v, -32767, 32767));
+      neg[i] = static_cast<int16_t>(-s[i]);
+    }
+    const auto left = static_cast<int32_t>(next(120));
+    const RECT rect{left, static_cast<LONG>(next(60)), left + static_cast<LONG>(1 + next(400)),
+                    static_cast<LONG>(60 + next(200))};
+    const auto window = static_cast<uint32_t>(1 + next(count + count / 2));
+    const auto index = static_cast<uint32_t>(next(count + 100));
+    const auto zero = static_cast<uint16_t>(next(256));
+    const double time = 0.5 + static_cast<double>(next(2000)) / 1000.0;
+    const double v = volts[next(6)];
+    const auto type = static_cast<int16_t>(next(3));
+    const auto gap = static_cast<int32_t>(type == 1 ? next(count) : 0);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << count << " samples, window " << window << ", index "
+                                    << index << ", rect " << rect.left << "," << rect.top << "," << rect.right << ","
+                                    << rect.bottom << ", volts " << v << ", type " << type);
+    uint64_t hashes[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      HDC hdc = GdiCreateMemoryDC(kWidth, kHeight);
+      ASSERT_NE(hdc, nullptr);
+      VXDrawWaveInYT(hdc, rect.left, rect.top, rect.right, rect.bottom, RGB(0, 90, 255), 0, (k == 0 ? s : neg).data(),
+                     count, window, index, zero, time, k == 0 ? v : -v, type, gap);
+      hashes[k] = Hash(hdc);
+      DeleteDC(hdc);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
   }
 }
 

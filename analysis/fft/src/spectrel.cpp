@@ -7,10 +7,13 @@
 // reads it, pairs of stages share one pass, large transforms finish each block that
 // fits the cache before the next one, and the bit reversal is applied while
 // reading the magnitudes (entry k after the reversal is entry BitReverse(k)
-// before it). None of this changes a single operation or its operands:
-// within a stage the butterflies are independent, so only their order in
-// time differs. The tests hold the result to a plain step-by-step version
-// of the algorithm, bit for bit.
+// before it; up to 8192 samples the last pass writes them itself). None of
+// this changes a single operation or its operands: within a stage the
+// butterflies are independent, so only their order in time differs. What is
+// left out is only what no bin sees: the terms of the first stages that add
+// a product of a zero imaginary part, and the odd entries' last butterflies
+// where no bin comes from them. The tests hold the result to a plain
+// step-by-step version of the algorithm, bit for bit.
 //
 // What depends only on the size and the window (the window coefficients
 // and their sum, the twiddle table, each pass's twiddles, the bit-reversal
@@ -51,7 +54,14 @@ namespace {
 // every lane computes what the plain loop computes, bit for bit. Sanitizer
 // builds keep the plain loops alone: the run-time choice is made while the
 // library is relocated, before a sanitizer's runtime is ready for it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+// The tests build the library once more with either variant alone
+// (SPECTREL_PLAIN_LOOPS_ONLY, SPECTREL_WIDE_LOOPS_ONLY) to hold both to the
+// same bits whatever the machine would pick.
+#if defined(SPECTREL_PLAIN_LOOPS_ONLY)
+#define SPECTREL_WIDE_VARIANTS
+#elif defined(SPECTREL_WIDE_LOOPS_ONLY)
+#define SPECTREL_WIDE_VARIANTS __attribute__((target("avx2")))
+#elif defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
     !defined(__SANITIZE_ADDRESS__)
 #define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("avx2", "default")))
 #else
@@ -157,12 +167,11 @@ inline Quad TwoStageKernel(const Quad& x, double a0r, double a0i, double a1r, do
 }
 
 // Two stages in one pass over a block of span 4q, pj = block + j q + k.
-SPECTREL_WIDE_VARIANTS void TwoStages(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r,
-                                      double* __restrict p1i, double* __restrict p2r, double* __restrict p2i,
-                                      double* __restrict p3r, double* __restrict p3i, const double* __restrict a0r,
-                                      const double* __restrict a0i, const double* __restrict a1r,
-                                      const double* __restrict a1i, const double* __restrict b_r,
-                                      const double* __restrict b_i, std::size_t q) {
+inline void TwoStagesBlock(double* __restrict p0r, double* __restrict p0i, double* __restrict p1r,
+                           double* __restrict p1i, double* __restrict p2r, double* __restrict p2i,
+                           double* __restrict p3r, double* __restrict p3i, const double* __restrict a0r,
+                           const double* __restrict a0i, const double* __restrict a1r, const double* __restrict a1i,
+                           const double* __restrict b_r, const double* __restrict b_i, std::size_t q) {
   for (std::size_t k = 0; k < q; ++k) {
     const Quad y = TwoStageKernel(Quad{p0r[k], p0i[k], p1r[k], p1i[k], p2r[k], p2i[k], p3r[k], p3i[k]}, a0r[k], a0i[k],
                                   a1r[k], a1i[k], b_r[k], b_i[k]);
@@ -177,6 +186,19 @@ SPECTREL_WIDE_VARIANTS void TwoStages(double* __restrict p0r, double* __restrict
   }
 }
 
+// TwoStagesBlock over the blocks of span 4q in the `count` entries at re /
+// im, g_r / g_i holding the span-4q twiddles of pairs k and q + k, then the
+// span-2q ones. One call covers a whole run of small blocks.
+SPECTREL_WIDE_VARIANTS void TwoStages(double* re, double* im, const double* g_r, const double* g_i, std::size_t q,
+                                      std::size_t count) {
+  for (std::size_t base = 0; base < count; base += 4 * q) {
+    double* const r = re + base;
+    double* const i = im + base;
+    TwoStagesBlock(r, i, r + q, i + q, r + 2 * q, i + 2 * q, r + 3 * q, i + 3 * q, g_r, g_i, g_r + q, g_i + q,
+                   g_r + 2 * q, g_i + 2 * q, q);
+  }
+}
+
 // One butterfly on entries p and q with twiddle (t_r, t_i).
 inline void Butterfly(double& p_r, double& p_i, double& q_r, double& q_i, double t_r, double t_i) {
   const double a_r = p_r, a_i = p_i, b_r = q_r, b_i = q_i;
@@ -186,6 +208,26 @@ inline void Butterfly(double& p_r, double& p_i, double& q_r, double& q_i, double
   q_r = d_r * t_r - d_i * t_i;
   q_i = d_i * t_r + d_r * t_i;
 }
+
+#if defined(__SSE2__)
+// The span-4 butterflies of the block at re / im, lanes (0, 1) against
+// (2, 3) with twiddles (u, v) in t4; their results regrouped as entries
+// x = (0, 2) and y = (1, 3) for the span-2 ones.
+struct SpanFour {
+  __m128d x_r, x_i, y_r, y_i;
+};
+inline SpanFour SpanFourButterflies(const double* re, const double* im, __m128d t4_r, __m128d t4_i) {
+  const __m128d a_r = _mm_loadu_pd(re), a_i = _mm_loadu_pd(im);
+  const __m128d b_r = _mm_loadu_pd(re + 2), b_i = _mm_loadu_pd(im + 2);
+  const __m128d s_r = _mm_add_pd(a_r, b_r), s_i = _mm_add_pd(a_i, b_i);
+  const __m128d d_r = _mm_sub_pd(a_r, b_r), d_i = _mm_sub_pd(a_i, b_i);
+  const __m128d q_r = _mm_sub_pd(_mm_mul_pd(d_r, t4_r), _mm_mul_pd(d_i, t4_i));
+  const __m128d q_i = _mm_add_pd(_mm_mul_pd(d_i, t4_r), _mm_mul_pd(d_r, t4_i));
+  // s = entries (0, 1), q = entries (2, 3).
+  return SpanFour{_mm_unpacklo_pd(s_r, q_r), _mm_unpacklo_pd(s_i, q_i), _mm_unpackhi_pd(s_r, q_r),
+                  _mm_unpackhi_pd(s_i, q_i)};
+}
+#endif
 
 // The last two stages (spans 4 and 2) block by block: within a block of four
 // entries the span-4 butterflies (twiddles u and v) come first, then the
@@ -199,15 +241,8 @@ void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, dou
   const __m128d t4_r = _mm_set_pd(v_r, u_r), t4_i = _mm_set_pd(v_i, u_i);
   const __m128d t2_r = _mm_set1_pd(z_r), t2_i = _mm_set1_pd(z_i);
   for (std::size_t i = 0; i < length; i += 4) {
-    const __m128d a_r = _mm_loadu_pd(re + i), a_i = _mm_loadu_pd(im + i);
-    const __m128d b_r = _mm_loadu_pd(re + i + 2), b_i = _mm_loadu_pd(im + i + 2);
-    const __m128d s_r = _mm_add_pd(a_r, b_r), s_i = _mm_add_pd(a_i, b_i);
-    const __m128d d_r = _mm_sub_pd(a_r, b_r), d_i = _mm_sub_pd(a_i, b_i);
-    const __m128d q_r = _mm_sub_pd(_mm_mul_pd(d_r, t4_r), _mm_mul_pd(d_i, t4_i));
-    const __m128d q_i = _mm_add_pd(_mm_mul_pd(d_i, t4_r), _mm_mul_pd(d_r, t4_i));
-    // s = entries (i, i+1), q = entries (i+2, i+3).
-    const __m128d x_r = _mm_unpacklo_pd(s_r, q_r), x_i = _mm_unpacklo_pd(s_i, q_i);  // i, i+2
-    const __m128d y_r = _mm_unpackhi_pd(s_r, q_r), y_i = _mm_unpackhi_pd(s_i, q_i);  // i+1, i+3
+    const SpanFour x = SpanFourButterflies(re + i, im + i, t4_r, t4_i);
+    const __m128d x_r = x.x_r, x_i = x.x_i, y_r = x.y_r, y_i = x.y_i;
     const __m128d xs_r = _mm_add_pd(x_r, y_r), xs_i = _mm_add_pd(x_i, y_i);
     const __m128d e_r = _mm_sub_pd(x_r, y_r), e_i = _mm_sub_pd(x_i, y_i);
     const __m128d yq_r = _mm_sub_pd(_mm_mul_pd(e_r, t2_r), _mm_mul_pd(e_i, t2_i));
@@ -228,17 +263,61 @@ void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, dou
 #endif
 }
 
+// The last two stages of a transform whose odd entries are never read (n a
+// power of two: the bins below length/2 are the even entries): as
+// LastTwoStages over the entries [begin, begin + count), but the span-2
+// butterflies compute only their sums, and the squared magnitude of each
+// even entry i goes straight to out[BitReverse(i, s)] instead of back into
+// the arrays. Entry i + 2 of a block lands length/4 bins after entry i.
+void LastTwoStagesToSquares(const double* __restrict re, const double* __restrict im, double u_r, double u_i,
+                            double v_r, double v_i, std::size_t begin, std::size_t count, int s,
+                            double* __restrict out) {
+  const std::size_t quarter = (std::size_t{1} << s) / 4;
+#if defined(__SSE2__)
+  const __m128d t4_r = _mm_set_pd(v_r, u_r), t4_i = _mm_set_pd(v_i, u_i);
+  for (std::size_t i = begin; i < begin + count; i += 4) {
+    const SpanFour x = SpanFourButterflies(re + i, im + i, t4_r, t4_i);
+    const __m128d e_r = _mm_add_pd(x.x_r, x.y_r), e_i = _mm_add_pd(x.x_i, x.y_i);
+    const __m128d m = _mm_add_pd(_mm_mul_pd(e_r, e_r), _mm_mul_pd(e_i, e_i));
+    const std::size_t bin = BitReverse(static_cast<uint32_t>(i), s);
+    _mm_storel_pd(out + bin, m);
+    _mm_storeh_pd(out + bin + quarter, m);
+  }
+#else
+  for (std::size_t i = begin; i < begin + count; i += 4) {
+    double r[4] = {re[i], re[i + 1], re[i + 2], re[i + 3]};
+    double m[4] = {im[i], im[i + 1], im[i + 2], im[i + 3]};
+    Butterfly(r[0], m[0], r[2], m[2], u_r, u_i);
+    Butterfly(r[1], m[1], r[3], m[3], v_r, v_i);
+    const double e0r = r[0] + r[1], e0i = m[0] + m[1];
+    const double e2r = r[2] + r[3], e2i = m[2] + m[3];
+    const std::size_t bin = BitReverse(static_cast<uint32_t>(i), s);
+    out[bin] = e0r * e0r + e0i * e0i;
+    out[bin + quarter] = e2r * e2r + e2i * e2i;
+  }
+#endif
+}
+
 // The last stage alone (span 2), when the transform has one stage.
 void LastStage(double* __restrict re, double* __restrict im, double t_r, double t_i, std::size_t length) {
   for (std::size_t i = 0; i < length; i += 2) Butterfly(re[i], im[i], re[i + 1], im[i + 1], t_r, t_i);
 }
 
+// The first stages read real input: every imaginary part is exactly 0.0
+// there. A butterfly then leaves out the terms that only add or subtract a
+// product of such a zero (0.0 times a twiddle, which is finite, is a zero):
+// x + 0 and x - 0 are x itself for every x but a zero, whose sign they may
+// change. Such signs never reach a magnitude (every later operation turns
+// equal operands, up to the sign of a zero, into equal results, and a square
+// is +0 either way), so the spectrum keeps every bit, NaN and infinity too.
+
 // The first stage (span = length >= 8, twiddle entry k for pair k), reading
 // the input straight from x: entry i is x[i] times w[i] (x[i] alone for the
 // rectangular window, whose coefficients are all 1.0), imaginary part 0.
 template <bool kWindowed>
-void FirstStage(const double* __restrict x, const double* __restrict w, double* __restrict re, double* __restrict im,
-                const double* __restrict tr, const double* __restrict ti, std::size_t half) {
+inline void FirstStageBody(const double* __restrict x, const double* __restrict w, double* __restrict re,
+                           double* __restrict im, const double* __restrict tr, const double* __restrict ti,
+                           std::size_t half) {
   for (std::size_t k = 0; k < half; ++k) {
     double a_r = x[k];
     double b_r = x[k + half];
@@ -246,45 +325,66 @@ void FirstStage(const double* __restrict x, const double* __restrict w, double* 
       a_r = a_r * w[k];
       b_r = b_r * w[k + half];
     }
-    const double a_i = 0.0, b_i = 0.0;
     re[k] = a_r + b_r;
-    im[k] = a_i + b_i;
-    const double d_r = a_r - b_r, d_i = a_i - b_i;
-    re[k + half] = d_r * tr[k] - d_i * ti[k];
-    im[k + half] = d_i * tr[k] + d_r * ti[k];
+    im[k] = 0.0;                   // 0 + 0
+    const double d_r = a_r - b_r;  // d_i = 0 - 0
+    re[k + half] = d_r * tr[k];    // - d_i ti left out
+    im[k + half] = d_r * ti[k];    // d_i tr + left out
+  }
+}
+
+SPECTREL_WIDE_VARIANTS void FirstStage(const double* __restrict x, const double* __restrict w, double* __restrict re,
+                                       double* __restrict im, const double* __restrict tr, const double* __restrict ti,
+                                       std::size_t half) {
+  if (w == nullptr) {
+    FirstStageBody<false>(x, nullptr, re, im, tr, ti, half);
+  } else {
+    FirstStageBody<true>(x, w, re, im, tr, ti, half);
   }
 }
 
 // The first two stages in one pass (length = 4q >= 16), reading the input
-// straight from x as FirstStage does: TwoStages' kernel with its entries
-// loaded from x (times w) and imaginary parts 0.
+// straight from x as FirstStage does: TwoStageKernel on entries loaded from
+// x (times w) with imaginary parts 0, less the terms of those zeros.
 template <bool kWindowed>
-void FirstTwoStages(const double* __restrict x, const double* __restrict w, double* __restrict re,
-                    double* __restrict im, const double* __restrict gr, const double* __restrict gi, std::size_t q) {
-  const double* __restrict const a0r = gr;
-  const double* __restrict const a0i = gi;
-  const double* __restrict const a1r = gr + q;
-  const double* __restrict const a1i = gi + q;
-  const double* __restrict const b_r = gr + 2 * q;
-  const double* __restrict const b_i = gi + 2 * q;
+inline void FirstTwoStagesBody(const double* __restrict x, const double* __restrict w, double* __restrict re,
+                               double* __restrict im, const double* __restrict a0r, const double* __restrict a0i,
+                               const double* __restrict a1r, const double* __restrict a1i, const double* __restrict b_r,
+                               const double* __restrict b_i, std::size_t q) {
   for (std::size_t k = 0; k < q; ++k) {
-    double x0r = x[k], x1r = x[q + k], x2r = x[2 * q + k], x3r = x[3 * q + k];
+    double x0 = x[k], x1 = x[q + k], x2 = x[2 * q + k], x3 = x[3 * q + k];
     if constexpr (kWindowed) {
-      x0r = x0r * w[k];
-      x1r = x1r * w[q + k];
-      x2r = x2r * w[2 * q + k];
-      x3r = x3r * w[3 * q + k];
+      x0 = x0 * w[k];
+      x1 = x1 * w[q + k];
+      x2 = x2 * w[2 * q + k];
+      x3 = x3 * w[3 * q + k];
     }
-    const Quad y =
-        TwoStageKernel(Quad{x0r, 0.0, x1r, 0.0, x2r, 0.0, x3r, 0.0}, a0r[k], a0i[k], a1r[k], a1i[k], b_r[k], b_i[k]);
-    re[k] = y.r0;
-    im[k] = y.i0;
-    re[q + k] = y.r1;
-    im[q + k] = y.i1;
-    re[2 * q + k] = y.r2;
-    im[2 * q + k] = y.i2;
-    re[3 * q + k] = y.r3;
-    im[3 * q + k] = y.i3;
+    // Span 4q: (0, 2) with A0 and (1, 3) with A1; s.i = e.i = 0.
+    const double s02r = x0 + x2, e02r = x0 - x2;
+    const double d02r = e02r * a0r[k], d02i = e02r * a0i[k];
+    const double s13r = x1 + x3, e13r = x1 - x3;
+    const double d13r = e13r * a1r[k], d13i = e13r * a1i[k];
+    // Span 2q: (0, 1) with B, whose imaginary parts are still 0, and (2, 3).
+    const double f01r = s02r - s13r;
+    const double f23r = d02r - d13r, f23i = d02i - d13i;
+    re[k] = s02r + s13r;
+    im[k] = 0.0;
+    re[q + k] = f01r * b_r[k];
+    im[q + k] = f01r * b_i[k];
+    re[2 * q + k] = d02r + d13r;
+    im[2 * q + k] = d02i + d13i;
+    re[3 * q + k] = f23r * b_r[k] - f23i * b_i[k];
+    im[3 * q + k] = f23i * b_r[k] + f23r * b_i[k];
+  }
+}
+
+SPECTREL_WIDE_VARIANTS void FirstTwoStages(const double* __restrict x, const double* __restrict w,
+                                           double* __restrict re, double* __restrict im, const double* __restrict gr,
+                                           const double* __restrict gi, std::size_t q) {
+  if (w == nullptr) {
+    FirstTwoStagesBody<false>(x, nullptr, re, im, gr, gi, gr + q, gi + q, gr + 2 * q, gi + 2 * q, q);
+  } else {
+    FirstTwoStagesBody<true>(x, w, re, im, gr, gi, gr + q, gi + q, gr + 2 * q, gi + 2 * q, q);
   }
 }
 
@@ -521,12 +621,7 @@ void RunPass(const Plan& plan, const Pass& pass, double* re, double* im, std::si
       const std::size_t q = pass.span / 4;
       const double* const gr = plan.pass_re.data() + pass.offset;
       const double* const gi = plan.pass_im.data() + pass.offset;
-      for (std::size_t base = begin; base < end; base += pass.span) {
-        double* const r = re + base;
-        double* const i = im + base;
-        TwoStages(r, i, r + q, i + q, r + 2 * q, i + 2 * q, r + 3 * q, i + 3 * q, gr, gi, gr + q, gi + q, gr + 2 * q,
-                  gi + 2 * q, q);
-      }
+      TwoStages(re + begin, im + begin, gr, gi, q, end - begin);
       break;
     }
     case PassKind::kLastTwo:
@@ -545,17 +640,30 @@ constexpr std::size_t kBlockEntries = 4096;
 
 // The passes after the first stage. Passes whose blocks are larger than
 // kBlockEntries run over the whole array, one after the other; the rest run
-// block by block (a block's later stages need nothing outside it).
-void RunPasses(const Plan& plan, double* re, double* im) {
+// block by block (a block's later stages need nothing outside it). With
+// `squares`, the last pass (the last two stages) writes the squared
+// magnitudes of the even entries there, bit-reversed, instead of its results.
+void RunPasses(const Plan& plan, double* re, double* im, double* squares) {
   const std::size_t count = plan.passes.size();
   std::size_t p = 0;
   for (; p < count && plan.passes[p].span > kBlockEntries; ++p) RunPass(plan, plan.passes[p], re, im, 0, plan.length);
   if (p == count) return;
   const std::size_t block = plan.passes[p].span;
+  const std::size_t last = squares != nullptr ? count - 1 : count;
   for (std::size_t base = 0; base < plan.length; base += block) {
-    for (std::size_t k = p; k < count; ++k) RunPass(plan, plan.passes[k], re, im, base, base + block);
+    for (std::size_t k = p; k < last; ++k) RunPass(plan, plan.passes[k], re, im, base, base + block);
+    if (last != count) {
+      const Pass& pass = plan.passes[last];
+      LastTwoStagesToSquares(re, im, pass.u_r, pass.u_i, pass.v_r, pass.v_i, base, block, plan.s, squares);
+    }
   }
 }
+
+// Up to this length the last pass writes the squared magnitudes itself: its
+// scattered writes then stay within the cache, alongside the work array and
+// whatever else the caller keeps there. Beyond it the writes would spread
+// over more lines than the cache holds and a pass of their own is faster.
+constexpr std::size_t kMaxSquaresInLastPass = std::size_t{1} << 13;
 
 // A small cache of immutable tables, most recently used first, plus one
 // slot for the most recent table too large for the others. Lookups and
@@ -624,12 +732,18 @@ class TableCache {
   Entry large_;
 };
 
+// Entries between the real and the imaginary parts in the work array: with
+// none, entry k of either part would share its cache set with the other's
+// (the parts are a power of two long), and so would their loads and stores.
+constexpr std::size_t kImaginaryGap = 40;
+
 // The work array of the largest recent call, kept for the next one: a
 // fresh array of some megabytes costs its page faults again on every call.
 // Whoever takes it owns it alone until it comes back.
 class WorkArrays {
  public:
-  static constexpr std::size_t kMaxKeptDoubles = std::size_t{1} << 25;  // 256 MB
+  // A transform of 2^24 samples (256 MB and the gap).
+  static constexpr std::size_t kMaxKeptDoubles = (std::size_t{1} << 25) + kImaginaryGap;
 
   // At least `doubles` entries; `*size` is how many the array holds.
   std::unique_ptr<double[]> Take(std::size_t doubles, std::size_t* size) {
@@ -720,6 +834,11 @@ void SquaredMagnitudes(const double* re, const double* im, int s, uint32_t bins,
   for (uint32_t k = static_cast<uint32_t>(half_length); k < bins; ++k) put(k, BitReverse(k, s));
 }
 
+// out[k] = sqrt(out[k]) / g.
+SPECTREL_WIDE_VARIANTS void Normalise(double* __restrict out, uint32_t bins, double g) {
+  for (uint32_t k = 0; k < bins; ++k) out[k] = std::sqrt(out[k]) / g;
+}
+
 void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t dB) {
   // Stage count from the logarithm as the scope always computed it, held to
   // 2^s <= n: just below a power of two (n = 2047) the rounding allowance
@@ -746,28 +865,18 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
     ~Lease() { work.Give(std::move(block), doubles); }
   };
   Lease lease{Work(), 0, nullptr};
-  lease.block = lease.work.Take(length * 2, &lease.doubles);
+  lease.block = lease.work.Take(length * 2 + kImaginaryGap, &lease.doubles);
   double* const re = lease.block.get();
-  double* const im = re + length;
+  double* const im = re + length + kImaginaryGap;
   const double* const w = rectangular ? nullptr : window_table->w.data();
 
   // Load: the windowed real input, imaginary parts 0. The rectangular
   // window's coefficients are all 1.0: multiplying by them changes no
   // value, and n of them add up to n exactly.
   if (plan->first_two) {
-    const double* const gr = plan->pass_re.data();
-    const double* const gi = plan->pass_im.data();
-    if (rectangular) {
-      FirstTwoStages<false>(x, nullptr, re, im, gr, gi, length / 4);
-    } else {
-      FirstTwoStages<true>(x, w, re, im, gr, gi, length / 4);
-    }
+    FirstTwoStages(x, w, re, im, plan->pass_re.data(), plan->pass_im.data(), length / 4);
   } else if (length >= 8) {
-    if (rectangular) {
-      FirstStage<false>(x, nullptr, re, im, plan->tw_re.data(), plan->tw_im.data(), half_length);
-    } else {
-      FirstStage<true>(x, w, re, im, plan->tw_re.data(), plan->tw_im.data(), half_length);
-    }
+    FirstStage(x, w, re, im, plan->tw_re.data(), plan->tw_im.data(), half_length);
   } else {
     for (std::size_t i = 0; i < length; ++i) re[i] = x[i];
     if (rectangular) {
@@ -776,17 +885,20 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
       ApplyWindow(re, im, 1, static_cast<uint32_t>(length), w);
     }
   }
-  RunPasses(*plan, re, im);
+  // Where only even entries become bins (n a power of two) and their
+  // squares stay in the cache, the last pass writes them.
+  const uint32_t bins = n / 2;
+  const bool squares_in_last_pass = s >= 2 && bins <= half_length && length <= kMaxSquaresInLastPass;
+  RunPasses(*plan, re, im, squares_in_last_pass ? out : nullptr);
 
   const double sum = rectangular ? static_cast<double>(n) : window_table->sum;
   const double g = sum / 2.0;
 
   // The bit-reversed entries' squared magnitudes, then the roots in one
   // straight run. A square as pow(v, 2.0) gives it: exactly v * v.
-  const uint32_t bins = n / 2;
-  SquaredMagnitudes(re, im, s, bins, out);
+  if (!squares_in_last_pass) SquaredMagnitudes(re, im, s, bins, out);
   if (g != 0.0) {
-    for (uint32_t k = 0; k < bins; ++k) out[k] = std::sqrt(out[k]) / g;
+    Normalise(out, bins, g);
   } else {
     // Only windows whose coefficients are all zero (n = 2) give g = 0; their
     // spectrum is zero too, so 0 rather than 0/0.

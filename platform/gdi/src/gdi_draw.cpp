@@ -27,8 +27,7 @@ Pts MapPoints(const DCState& s, const POINT* p, size_t n) {
     const int64_t ox = s.vox - s.wox, oy = s.voy - s.woy;
     static_assert(kDevLimit / 2 > std::numeric_limits<LONG>::max());
     if (ox > -kDevLimit / 2 && ox < kDevLimit / 2 && oy > -kDevLimit / 2 && oy < kDevLimit / 2) {
-      out.resize(n);
-      for (size_t i = 0; i < n; ++i) out[i] = {p[i].x + ox, p[i].y + oy};
+      for (size_t i = 0; i < n; ++i) out.emplace_back(p[i].x + ox, p[i].y + oy);
       return out;
     }
   }
@@ -231,7 +230,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
   auto dc = LookupDC(hdc);
   if (!dc || apt == nullptr || cpt < 2) return FALSE;
-  Record(*dc, "Polyline", std::vector<POINT>(apt, apt + cpt));
+  if (Recording(*dc)) Record(*dc, "Polyline", std::vector<POINT>(apt, apt + cpt));
   Surface sf = MakeSurface(*dc);
   LinePen pen = MakeLinePen(sf, dc->st);
   DrawPath(sf, pen, MapPoints(dc->st, apt, static_cast<size_t>(cpt)), true);
@@ -363,7 +362,7 @@ BOOL WINAPI Arc(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
   auto dc = LookupDC(hdc);
   if (!dc || apt == nullptr || cpt < 2) return FALSE;
-  Record(*dc, "Polygon", std::vector<POINT>(apt, apt + cpt));
+  if (Recording(*dc)) Record(*dc, "Polygon", std::vector<POINT>(apt, apt + cpt));
   DCState& s = dc->st;
   Surface sf = MakeSurface(*dc);
   LinePen pen = MakeLinePen(sf, s);

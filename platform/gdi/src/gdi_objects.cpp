@@ -6,6 +6,10 @@
 #include <new>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gdi_internal.h"
 #include "platform/trace.h"
 
@@ -279,17 +283,20 @@ uint32_t ApplyRop2(int rop2, uint32_t p, uint32_t d) {
 
 // A run of one pixel value. A plain loop over 32-bit stores is not turned
 // into a wide fill at -O2, and filling the frame's background is on every
-// redraw's path: the first block is written, then copied on in blocks that
-// stay in the cache.
+// redraw's path: four pixels a store, four stores a turn.
 void Fill32(uint32_t* p, size_t n, uint32_t c) {
-  constexpr size_t kBlock = 256;
-  const size_t first = std::min(n, kBlock);
-  for (size_t i = 0; i < first; ++i) p[i] = c;
-  for (size_t done = first; done < n;) {
-    const size_t k = std::min(kBlock, n - done);
-    std::memcpy(p + done, p, k * sizeof(uint32_t));
-    done += k;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(c));
+  for (; i + 16 <= n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 12), v);
   }
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+#endif
+  for (; i < n; ++i) p[i] = c;
 }
 
 void HSpan(const Surface& s, int64_t y, int64_t x0, int64_t x1, uint32_t c, int rop2) {

@@ -249,9 +249,66 @@ void Capsule(const Surface& s, const LinePen& pen, int64_t ax, int64_t ay, int64
 
 }  // namespace
 
+namespace {
+
+// A thin solid path that never goes left and never skips a column (a trace
+// with at least a point per column) gives every column one run of rows: a
+// segment within a column covers its rows up to the next point's; a segment
+// to the next column over more than one row is y-major, its first n / 2 + 1
+// of n pixels in the left column and the rest in the right one (ties of
+// DrawSegment's rounding go to the smaller column); a flatter one is its
+// first pixel. A column's pieces run from point to point of the path, each
+// touching the next, so their rows are one run; set at once, each pixel
+// once, they are the pixels of the segments drawn one by one, under the
+// plain copy mode. False, with nothing drawn, for any other path.
+bool DrawColumnRuns(const Surface& s, uint32_t color, const std::vector<std::pair<int64_t, int64_t>>& pts) {
+  for (size_t i = 1; i < pts.size(); ++i) {
+    const int64_t dx = pts[i].first - pts[i - 1].first;
+    if (dx != 0 && dx != 1) return false;
+  }
+  const int64_t x0 = pts.front().first;
+  const auto columns = static_cast<size_t>(pts.back().first - x0 + 1);
+  std::vector<std::pair<int64_t, int64_t>> runs(
+      columns, {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()});
+  auto add = [&](int64_t x, int64_t a, int64_t b) {
+    auto& [lo, hi] = runs[static_cast<size_t>(x - x0)];
+    lo = std::min({lo, a, b});
+    hi = std::max({hi, a, b});
+  };
+  for (size_t i = 1; i < pts.size(); ++i) {
+    const auto [px, py] = pts[i - 1];
+    const auto [qx, qy] = pts[i];
+    const int64_t dy = qy - py;
+    const int64_t n = dy < 0 ? -dy : dy;
+    const int64_t step = dy < 0 ? -1 : 1;
+    if (qx == px) {
+      if (n > 0) add(px, py, qy - step);
+    } else {
+      const int64_t h = n <= 1 ? 1 : n / 2 + 1;
+      add(px, py, py + step * (h - 1));
+      if (h < n) add(qx, py + step * h, qy - step);
+    }
+  }
+  const auto stride = static_cast<size_t>(s.width);
+  const int64_t first = std::max<int64_t>(x0, s.cx0), last = std::min<int64_t>(pts.back().first, s.cx1 - 1);
+  for (int64_t x = first; x <= last; ++x) {
+    const auto [lo, hi] = runs[static_cast<size_t>(x - x0)];
+    const int64_t y0 = std::max<int64_t>(lo, s.cy0), y1 = std::min<int64_t>(hi, s.cy1 - 1);
+    uint32_t* p = s.px + static_cast<size_t>(x);
+    for (int64_t y = y0; y <= y1; ++y) p[static_cast<size_t>(y) * stride] = color;
+  }
+  return true;
+}
+
+}  // namespace
+
 void DrawPath(const Surface& s, const LinePen& pen, const std::vector<std::pair<int64_t, int64_t>>& pts,
               bool carryPattern) {
   if (pen.null || pts.size() < 2) return;
+  // A single segment is drawn as quickly on its own.
+  if (pts.size() > 2 && pen.width == 1 && pen.pattern == nullptr && pen.rop2 == R2_COPYPEN && !s.Empty() &&
+      DrawColumnRuns(s, pen.color, pts))
+    return;
   int64_t phase = 0;
   for (size_t i = 1; i < pts.size(); ++i) {
     if (!carryPattern) phase = 0;

@@ -210,11 +210,15 @@ TEST(Spectrel, MatchesDirectDftForEveryWindowAndSize) {
   }
 }
 
-// Every transform length from 2 to 65536, so each way through the stages
+// Every transform length from 2 to 131072, so each way through the stages
 // runs, including the lengths whose later stages run block by block
-// (16384 and up), and sizes on either side of a power of two.
-const uint32_t kExactSizes[] = {2u,    3u,    4u,    5u,    7u,    8u,    9u,    16u,   32u,    64u,    128u,   256u,
-                                1000u, 1024u, 2047u, 2048u, 2049u, 4096u, 8191u, 8192u, 16384u, 32768u, 40000u, 65536u};
+// (4096 and up), and sizes on either side of a power of two: one more
+// than a power of two still needs only the even entries for its bins, two
+// more needs an odd one too; above 8192 the bins come from a pass of their
+// own.
+const uint32_t kExactSizes[] = {2u,    3u,    4u,    5u,    6u,     7u,     8u,     9u,     16u,    17u,    18u,
+                                32u,   64u,   128u,  256u,  1000u,  1024u,  2047u,  2048u,  2049u,  2050u,  4096u,
+                                8191u, 8192u, 8193u, 8194u, 16384u, 32768u, 40000u, 65536u, 65537u, 65538u, 131072u};
 
 TEST(Spectrel, BitExactWithTheStepByStepAlgorithm) {
   for (uint32_t n : kExactSizes) {
@@ -224,6 +228,27 @@ TEST(Spectrel, BitExactWithTheStepByStepAlgorithm) {
         EXPECT_TRUE(SameBits(Spectrum(x, window, dB), LiteralSpectrum(x, window, dB)))
             << "n=" << n << " window=" << window << " dB=" << dB;
       }
+    }
+  }
+}
+
+// Input and output at every alignment a caller may hand over (the wide
+// loops load and store several entries at once), with and without a window.
+TEST(Spectrel, BitExactAtOddAlignments) {
+  struct Case {
+    uint32_t n;
+    uint16_t window;
+  };
+  const Case cases[] = {{16, 0}, {2048, 1}, {2049, 3}, {8192, 0}, {65536, 5}, {131072, 2}};
+  for (const Case& c : cases) {
+    const std::vector<double> x = RandomInput(c.n, c.n + 3);
+    const std::vector<double> expected = LiteralSpectrum(x, c.window, 0);
+    for (std::size_t shift : {1u, 2u, 3u}) {
+      std::vector<double> in(c.n + shift), out(c.n / 2 + shift, -1.0);
+      std::copy(x.begin(), x.end(), in.begin() + static_cast<std::ptrdiff_t>(shift));
+      ASSERT_EQ(dsoVXFFT(in.data() + shift, c.n, c.window, out.data() + shift, 0), 1);
+      const std::vector<double> got(out.begin() + static_cast<std::ptrdiff_t>(shift), out.end());
+      EXPECT_TRUE(SameBits(got, expected)) << "n=" << c.n << " window=" << c.window << " shift=" << shift;
     }
   }
 }

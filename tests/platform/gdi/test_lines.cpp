@@ -1,5 +1,6 @@
 // Cosmetic lines: rasterisation, last-pixel exclusion, patterns, clipping of
 // huge coordinates, wide pens and mapping.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -306,6 +307,60 @@ TEST_F(Lines, AnisotropicMappingScalesCoordinatesAndWidePens) {
   DeleteObject(wide);
   // Zero extents are refused.
   EXPECT_FALSE(SetWindowExtEx(c.dc, 0, 5, nullptr));
+}
+
+// A black pen on white sets the same pixels under the plain copy mode and
+// under the mask mode, which draws segment by segment: so a path of a
+// trace (never going left, a column at a time) drawn both ways must agree,
+// whatever its steps, its clip and its coordinates.
+TEST_F(Lines, TracePathsDrawTheSegmentsPixels) {
+  struct Case {
+    const char* name;
+    int maxStep;    // largest row step between points
+    int perColumn;  // points per column, 0 for random 1..6
+    bool clip;      // a clip rectangle inside the bitmap
+    int yOffset;    // rows added to every point
+    bool wander;    // some steps go left or skip a column
+  };
+  const Case cases[] = {
+      {"dense, small steps", 3, 0, false, 0, false},       {"dense, steep steps", 60, 0, false, 0, false},
+      {"one point a column", 40, 1, false, 0, false},      {"clipped", 50, 0, true, 0, false},
+      {"far above and below", 300, 0, false, -150, false}, {"huge rows", 2000000000, 2, false, 0, false},
+      {"going left and skipping", 20, 0, false, 0, true},
+  };
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % n);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<POINT> pts;
+    int y = 60;
+    for (int x = -3; x < 125; ++x) {
+      const int m = k.perColumn > 0 ? k.perColumn : 1 + next(6);
+      for (int i = 0; i < m; ++i) {
+        const int64_t ny = static_cast<int64_t>(y) + next(2 * static_cast<uint32_t>(k.maxStep) + 1) - k.maxStep;
+        y = static_cast<int>(k.maxStep > 1000 ? ny : std::clamp<int64_t>(ny, -40, 160));
+        int px = x;
+        if (k.wander && next(10) == 0) px = x + next(5) - 2;
+        pts.push_back(POINT{px, y + k.yOffset});
+      }
+    }
+    std::vector<std::string> pictures[2];
+    for (int mode = 0; mode < 2; ++mode) {
+      Canvas c(120, 120);
+      HPEN pen = CreatePen(PS_SOLID, 1, 0);
+      HGDIOBJ old = SelectObject(c.dc, pen);
+      SetROP2(c.dc, mode == 0 ? R2_COPYPEN : R2_MASKPEN);
+      if (k.clip) IntersectClipRect(c.dc, 17, 9, 101, 97);
+      EXPECT_TRUE(Polyline(c.dc, pts.data(), static_cast<int>(pts.size())));
+      pictures[mode] = c.Picture();
+      SelectObject(c.dc, old);
+      DeleteObject(pen);
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+  }
 }
 
 }  // namespace

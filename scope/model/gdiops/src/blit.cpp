@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi_bits.h"
 
 namespace {
@@ -76,7 +80,26 @@ bool TransparentBltSameSize(HDC dest, int x, int y, int width, int height, HDC s
   for (int64_t row = top; row < bottom; ++row) {
     uint32_t* __restrict out = d.bits + row * (d.stride / 4) + left;
     const uint32_t* __restrict in = s.bits + (row - y) * (s.stride / 4) + (left - x);
-    for (int64_t k = 0; k < n; ++k) {
+    int64_t k = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: all black leaves the destination alone, none
+    // black is a plain copy; only a mix reads the destination.
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    for (; k + 4 <= n; k += 4) {
+      const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+      const __m128i black = _mm_cmpeq_epi32(_mm_and_si128(sp, rgb), _mm_setzero_si128());
+      const int which = _mm_movemask_epi8(black);
+      if (which == 0xFFFF) continue;
+      __m128i* const o = reinterpret_cast<__m128i*>(out + k);
+      if (which == 0) {
+        _mm_storeu_si128(o, sp);
+        continue;
+      }
+      const __m128i dp = _mm_loadu_si128(o);
+      _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(black, dp), _mm_andnot_si128(black, sp)));
+    }
+#endif
+    for (; k < n; ++k) {
       const uint32_t sp = in[k];
       const uint32_t keep = (sp & 0x00FFFFFFu) == 0 ? 0xFFFFFFFFu : 0u;
       out[k] = (out[k] & keep) | (sp & ~keep);

@@ -69,6 +69,48 @@ TEST_F(TransparentBlt, EqualSizeKeepsTheDestinationUnderBlack) {
     }
 }
 
+// The one-pass composition of equal sizes against the step-by-step one (a
+// recorder on the destination makes the call take it): sources whose runs
+// of black and colour start and end anywhere, placed anywhere, clipped.
+TEST_F(TransparentBlt, OnePassMatchesTheStepByStepComposition) {
+  struct Case {
+    const char* name;
+    int run;  // length of the runs of black and of colour
+    int x, y;
+    bool clip;
+  };
+  const Case cases[] = {
+      {"single pixels", 1, 0, 0, false}, {"runs of three", 3, 5, 2, false}, {"runs of four", 4, 0, 0, false},
+      {"runs of nine", 9, -3, 4, false}, {"long runs", 37, 11, -6, false},  {"clipped", 5, 3, 1, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas src(45, 31);
+    for (int y = 0; y < 31; ++y)
+      for (int x = 0; x < 45; ++x) {
+        const bool black = ((x + 2 * y) / k.run) % 2 == 0;
+        // Black with stray bits above the colour counts as black too.
+        src.Set(x, y, black ? RGB(0, 0, 0) : RGB(static_cast<BYTE>(x % 2), 0, static_cast<BYTE>(y % 3 == 0)));
+      }
+    std::vector<uint32_t> pictures[2];
+    for (int way = 0; way < 2; ++way) {
+      Canvas dst(60, 40);
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) dst.Set(x, y, RGB(static_cast<BYTE>(3 * x), static_cast<BYTE>(5 * y), 77));
+      if (k.clip) IntersectClipRect(dst.hdc, 9, 4, 38, 29);
+      GdiRecordLog log;
+      if (way == 1) GdiSetRecorder(dst.hdc, &log);
+      EXPECT_EQ(TransparentStretchBlt(dst.hdc, k.x, k.y, 45, 31, src.hdc, 45, 31), 1);
+      GdiSetRecorder(dst.hdc, nullptr);
+      if (way == 1) {
+        EXPECT_FALSE(log.records.empty());
+      }
+      pictures[way] = dst.Pixels();
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+  }
+}
+
 TEST_F(TransparentBlt, EnlargedEverySourcePixelCoversTwoByTwo) {
   Canvas src(100, 50), dst(200, 100);
   for (int y = 0; y < 50; ++y)
