@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <model/gdiops.h>
 #include <scope/numtext.h>
@@ -52,6 +53,29 @@ struct TimeAxis {
         Clamp<int64_t>(halfWidth + Clamp<int64_t>(model_math::Round64(dx), -kLimit, kLimit), -kLimit, kLimit));
   }
 };
+
+// Sets the x of points first..last, whose ends' x are given. The time of
+// point j only grows (or only falls) with j, and every step from it to x
+// keeps the order, so two points with the same x have it for every point
+// between them: a part whose ends agree is filled without working out its
+// inner points, any other part is split in halves. Every x is the one the
+// axis gives for its point; most of a long record's points share a column.
+void FillAxis(const TimeAxis& axis, POINT* points, int64_t first, int64_t last, LONG xFirst, LONG xLast) {
+  while (true) {
+    if (xFirst == xLast) {
+      for (int64_t j = first; j <= last; ++j) points[j].x = xFirst;
+      return;
+    }
+    points[first].x = xFirst;
+    points[last].x = xLast;
+    if (last - first <= 1) return;
+    const int64_t mid = first + (last - first) / 2;
+    const LONG xMid = axis.X(mid);
+    FillAxis(axis, points, first, mid, xFirst, xMid);
+    first = mid;  // the upper half, without another call
+    xFirst = xMid;
+  }
+}
 
 // The picture a trace used to be drawn into: (W + 1) x (H + 1) pixels at the
 // grid's top-left corner, composed with black transparent. Drawing straight
@@ -170,11 +194,30 @@ std::vector<POINT> CChannelKLX300::AnalogPoints(const RECT& grid, const CHorizon
   const int16_t* data = rec->GetDisplayData(displayType);
   const int64_t height = static_cast<int64_t>(grid.bottom) - grid.top;
   const int64_t position = GetPosition();
+  const auto level = [&](int16_t sample) {
+    const int64_t v = model_math::SatToInt32(sample * k);
+    return static_cast<LONG>(Clamp<int64_t>((100 - v - position) * height / 200, -kLimit, kLimit));
+  };
   points.resize(static_cast<size_t>(count));
-  for (int64_t j = 0; j < count; ++j) {
-    const int64_t v = model_math::SatToInt32(data[j] * k);
-    const int64_t y = Clamp<int64_t>((100 - v - position) * height / 200, -kLimit, kLimit);
-    points[static_cast<size_t>(j)] = POINT{axis.X(j), static_cast<LONG>(y)};
+  // j * spacing stays inside 64 bits for every point (else the points are
+  // placed one by one, as the axis gives them, whatever their order).
+  const int64_t spacing = axis.spacing;
+  if (spacing != INT64_MIN && (spacing == 0 || count - 1 <= INT64_MAX / (spacing < 0 ? -spacing : spacing))) {
+    FillAxis(axis, points.data(), 0, count - 1, axis.X(0), axis.X(count - 1));
+  } else {
+    for (int64_t j = 0; j < count; ++j) points[static_cast<size_t>(j)].x = axis.X(j);
+  }
+  // A point's level depends on its sample alone: over a record whose samples
+  // span fewer values than it has points, each value's level is worked out
+  // once.
+  const auto [lo, hi] = std::minmax_element(data, data + count);
+  const int64_t span = static_cast<int64_t>(*hi) - *lo + 1;
+  if (span < count) {
+    std::vector<LONG> levels(static_cast<size_t>(span));
+    for (int64_t i = 0; i < span; ++i) levels[static_cast<size_t>(i)] = level(static_cast<int16_t>(*lo + i));
+    for (int64_t j = 0; j < count; ++j) points[static_cast<size_t>(j)].y = levels[static_cast<size_t>(data[j] - *lo)];
+  } else {
+    for (int64_t j = 0; j < count; ++j) points[static_cast<size_t>(j)].y = level(data[j]);
   }
   return points;
 }

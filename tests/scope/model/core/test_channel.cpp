@@ -346,3 +346,85 @@ TEST(ModelChannel, ProbeChangeAndRefusedRecordsLeaveATraceLine) {
   EXPECT_EQ(g_trace[0], "CH2:Set Probe");
   EXPECT_NE(g_trace[1].find("sample rate"), std::string::npos);
 }
+
+// The points of an analog trace over a table of records (few and many points
+// per column, samples spanning few and all values, moved positions), as an
+// FNV-1a hash of every point: the hashes are those of the plain per-point
+// computation, so a faster way of finding the same points keeps them.
+TEST(ModelChannelTrace, AnalogPointsOfATableOfRecords) {
+  struct PointsCase {
+    const char* name;
+    int timebase;
+    int64_t count;
+    double rate;
+    int pattern;  // 0 ramp, 1 eight-bit sine, 2 constant, 3 full-range noise
+    int position;
+    int64_t horizontalPosition;
+    uint64_t hashVectors, hashDots;  // of the vector and the dot display
+  };
+  const PointsCase cases[] = {
+      {"ThreeRamp", 8, 3, 1e6, 0, 0, 0, 9943743691269310718ull, 9943743691269310718ull},
+      {"FewerThanColumns", 8, 400, 1e8, 1, 0, 0, 12974776015796081635ull, 12974776015796081635ull},
+      {"ManyPerColumnSine", 8, 64000, 6.4e9, 1, 0, 0, 15865946125983945489ull, 15865946125983945489ull},
+      {"ManyPerColumnNoise", 8, 64000, 6.4e9, 3, 10, 0, 5802671948201415092ull, 5802671948201415092ull},
+      {"ManyPerColumnRamp", 14, 100000, 1e9, 0, -20, 0, 13193777563254060142ull, 13193777563254060142ull},
+      {"ConstantMoved", 11, 50000, 2.5e8, 2, 37, 123456789, 1423057450045180048ull, 1423057450045180048ull},
+      {"SineMovedBack", 17, 20000, 1e6, 1, -37, -987654321, 17188542640222427195ull, 17188542640222427195ull},
+      {"NoiseSlow", 20, 5000, 1e5, 3, 0, 0, 16643800552709592169ull, 16643800552709592169ull},
+  };
+  for (const PointsCase& pc : cases) {
+    SCOPED_TRACE(pc.name);
+    Model m;
+    m.horizontal.SetTimebaseIndex(pc.timebase);
+    m.horizontal.SetPosition(pc.horizontalPosition);
+    CChannelKLX300 c;
+    Register(c, 0, pc.position, "CH1", kYellow, &m.horizontal);
+    c.SetVoltIndex(9);
+    std::vector<int16_t> samples(static_cast<size_t>(pc.count));
+    uint32_t noise = 12345;
+    for (int64_t i = 0; i < pc.count; ++i) {
+      int16_t v = 0;
+      switch (pc.pattern) {
+        case 0:
+          v = static_cast<int16_t>(i % 60000 - 30000);
+          break;
+        case 1:
+          v = static_cast<int16_t>(std::lround(100.0 * std::sin(static_cast<double>(i) * 0.01)));
+          break;
+        case 2:
+          v = 42;
+          break;
+        default:
+          noise = noise * 1664525u + 1013904223u;
+          v = static_cast<int16_t>(noise >> 16);
+      }
+      samples[static_cast<size_t>(i)] = v;
+    }
+    auto rec = CDataDSO::Create(&m.horizontal, 2, std::move(samples), pc.count, pc.rate, 500.0, 0, CDataDSO::Snapshot{},
+                                1.0, 0);
+    ASSERT_NE(rec, nullptr);
+    rec->UpdateView();
+    c.SetSampleRecord(std::move(rec));
+    const RECT grid = m.screen.GetGridRect();
+    uint64_t hashes[2] = {0, 0};
+    const int types[2] = {kDisplayVectors, kDisplayDots};
+    for (int t = 0; t < 2; ++t) {
+      uint64_t h = 1469598103934665603ull;
+      const auto mix = [&h](int32_t v) {
+        for (int b = 0; b < 4; ++b) {
+          h ^= static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b));
+          h *= 1099511628211ull;
+        }
+      };
+      const std::vector<POINT> points = c.AnalogPoints(grid, m.horizontal, types[t]);
+      mix(static_cast<int32_t>(points.size()));
+      for (const POINT& p : points) {
+        mix(p.x);
+        mix(p.y);
+      }
+      hashes[t] = h;
+    }
+    EXPECT_EQ(hashes[0], pc.hashVectors);
+    EXPECT_EQ(hashes[1], pc.hashDots);
+  }
+}
