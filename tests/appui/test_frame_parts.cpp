@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +34,7 @@
 #include <appui/printer.h>
 #include <appui/qt_lang.h>
 #include <appui/status_bar.h>
+#include <appui/testing/desktop_open_spy.h>
 #include <scope/langtable.h>
 
 namespace appui {
@@ -245,20 +245,13 @@ TEST(HelpFile, AMissingFileGetsAMessageNamingIt) {
   EXPECT_NE(seen[0].find("could not be opened"), std::string::npos);
 }
 
-// Stands for the desktop's handler of opened files.
-class DesktopOpenSpy : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
-  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url); }
-};
+using appui::testing::DesktopOpenSpy;
 
 // Each program's help is the HTML guide below <bin>/../share/<program>/help,
 // there in the build tree as in an install, and Content hands that file to
 // the desktop's browser.
 TEST(HelpFile, EachProgramOpensItsOwnGuideFromItsDataFolder) {
   DesktopOpenSpy desktop;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "Open");
   std::vector<std::string> seen;
   MessageHook hook = [&](const QString& text, bool) {
     seen.push_back(text.toStdString());
@@ -281,7 +274,6 @@ TEST(HelpFile, EachProgramOpensItsOwnGuideFromItsDataFolder) {
     EXPECT_TRUE(OpenHelp(nullptr, hook, QString::fromLatin1(program)));
     EXPECT_EQ(desktop.opened, std::vector<QUrl>{QUrl::fromLocalFile(path)});
   }
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   EXPECT_TRUE(seen.empty());
 }
 
@@ -389,5 +381,3 @@ TEST(Printer, AControllerThatKeepsThePaperSetsOnlyLandscape) {
 
 }  // namespace
 }  // namespace appui
-
-#include "test_frame_parts.moc"

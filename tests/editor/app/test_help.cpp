@@ -2,33 +2,25 @@
 // desktop's browser.
 #include <vector>
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QObject>
 #include <QUrl>
 
 #include <appui/help.h>
+#include <appui/testing/desktop_open_spy.h>
 
 #include "frame_fixture.h"
 
 namespace quennet::app::testing {
 
-// Stands for the desktop's handler of opened files.
-class DesktopOpenSpy : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
-  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url); }
-};
+using appui::testing::DesktopOpenSpy;
 
 namespace {
 
 TEST_F(FrameTest, ContentOpensTheEditorsOwnHelp) {
   CMainFrame& f = Make();
   DesktopOpenSpy desktop;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "Open");
   f.Execute(cmd::kHelpContents);
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   const QString path = appui::HelpFilePath(QStringLiteral("quennet"));
   EXPECT_TRUE(path.endsWith(QStringLiteral("/share/quennet/help/Help-English.html"))) << path.toStdString();
   EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
@@ -38,5 +30,3 @@ TEST_F(FrameTest, ContentOpensTheEditorsOwnHelp) {
 
 }  // namespace
 }  // namespace quennet::app::testing
-
-#include "test_help.moc"

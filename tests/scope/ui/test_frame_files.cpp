@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +23,7 @@
 #include <QUrl>
 
 #include <appui/help.h>
+#include <appui/testing/desktop_open_spy.h>
 #include <testsupport/image_diff.h>
 
 #include "frame_fixture.h"
@@ -35,13 +35,7 @@
 
 namespace scope::ui::testing {
 
-// Stands for the desktop's handler of opened files.
-class DesktopOpenSpy : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
-  Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url); }
-};
+using appui::testing::DesktopOpenSpy;
 
 namespace {
 
@@ -192,10 +186,8 @@ TEST_F(FrameFilesTest, ExportDataTakesTheChosenFiltersExtension) {
 TEST_F(FrameTest, ContentOpensTheProgramsHelp) {
   Make();
   DesktopOpenSpy desktop;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "Open");
   messages.clear();
   ASSERT_TRUE(frame->Commands().Execute(cmd::kHelpContents));
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   const QString path = appui::HelpFilePath(QStringLiteral("brisolt"));
   EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
   EXPECT_TRUE(path.endsWith(QStringLiteral("/share/brisolt/help/Help-English.html"))) << path.toStdString();
@@ -304,5 +296,3 @@ TEST_F(FrameTest, MenuGroupsOfOneChoiceCarryRadioMarks) {
 
 }  // namespace
 }  // namespace scope::ui::testing
-
-#include "test_frame_files.moc"
