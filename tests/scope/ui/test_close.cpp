@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <appui/close_signals.h>
@@ -77,6 +78,18 @@ class CloseTest : public EndToEndFrameTest {
   void TearDown() override {
     appui::CloseOnTerminationSignals(nullptr);
     EndToEndFrameTest::TearDown();
+    ClearTheQuit();
+  }
+
+  // A quit request that closes every window calls QCoreApplication::quit();
+  // with no application loop running (the tests run the loop by hand), Qt
+  // then ends every later local loop at once (a modal dialog's, a menu's)
+  // until an application loop has run. One short application loop clears it,
+  // so the suites that run after this one in the same process see a fresh
+  // program.
+  static void ClearTheQuit() {
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
   }
 
   // The frame with the real product and its threads, a LAN connect to
