@@ -29,7 +29,8 @@ struct Object {
   // Instrument.
   std::unique_ptr<Channel> channel;
   std::string name;
-  ResourceKind kind = ResourceKind::Tcpip;
+  ResourceKind kind = ResourceKind::Tcpip;    // as listed
+  ResourceKind opened = ResourceKind::Tcpip;  // what the session is (an alias's target)
   uint32_t timeoutMs = 2000;
   bool termCharEnabled = false;
   uint8_t termChar = '\n';
@@ -249,6 +250,7 @@ ViStatus viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 ti
   o->parent = sesn;
   o->name = listed;
   o->kind = shown->kind;
+  o->opened = r->kind;
   // A stream standing in for a message device ends each message at a line feed.
   o->endAtLineFeed = shown->kind == ResourceKind::Usb && r->kind != ResourceKind::Usb;
   ViStatus st;
@@ -341,7 +343,10 @@ ViStatus viGetAttribute(ViObject vi, ViAttr attrName, ViPAttrState attrValue) {
       *static_cast<ViUInt32*>(attrValue) = o->baud;
       return VI_SUCCESS;
     case VI_ATTR_INTF_TYPE:
-      *static_cast<ViUInt16*>(attrValue) = static_cast<ViUInt16>(InterfaceType(o->kind));
+      // The interface the session runs on: a USB name that stands for a
+      // socket or a serial line says so, and its reader frames replies as
+      // that stream's.
+      *static_cast<ViUInt16*>(attrValue) = static_cast<ViUInt16>(InterfaceType(o->opened));
       return VI_SUCCESS;
     case VI_ATTR_RSRC_NAME:
       CopyName(o->name, static_cast<ViChar*>(attrValue));

@@ -182,6 +182,7 @@ void CVisaSession::Interrupt() {
 void CVisaSession::CloseAll() {
   m_linkLost = false;
   outOfStep_ = false;
+  streamFraming_ = -1;
   stale_ = Stale();
   if (m_instrument != VI_NULL) {
     SetInterruptible(VI_NULL);
@@ -306,14 +307,23 @@ uint16_t CVisaSession::OpenResource(const std::string& resource, int type) {
   }
   m_instrument = instr;
   SetInterruptible(instr);
-  if (IsStream(type)) viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+  // A USB message device hands over a whole reply in one read; a socket or
+  // a serial line found under a USB name has no message ends, and a block
+  // with a line feed among its samples would end at that byte: its replies
+  // are read as the stream's own.
+  ViUInt16 interface = 0;
+  if (type == kConnectUsb && viGetAttribute(instr, VI_ATTR_INTF_TYPE, &interface) >= 0) {
+    if (interface == VI_INTF_TCPIP) streamFraming_ = kConnectLan;
+    if (interface == VI_INTF_ASRL) streamFraming_ = kConnectCom;
+  }
+  if (IsStream(Framing(type))) viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
   viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, variant_.openTimeoutMs);
   return 0;
 }
 
 int CVisaSession::WriteLine(const std::string& text8, int type) {
   if (m_instrument == VI_NULL || outOfStep_) return 0;
-  if (stale_.any) Resync(type);
+  if (stale_.any) Resync(Framing(type));
   if (outOfStep_) return 0;
   // The text up to its first zero, then a newline in the zero's place.
   line_.assign(text8.c_str());
@@ -330,7 +340,7 @@ int CVisaSession::Write(const std::string& text, int type) { return WriteLine(To
 
 int CVisaSession::WriteRaw(const char* data, int length, int type) {
   if (m_instrument == VI_NULL || outOfStep_ || !data || length < 0) return 0;
-  if (stale_.any) Resync(type);
+  if (stale_.any) Resync(Framing(type));
   if (outOfStep_) return 0;
   ViUInt32 written = 0;
   if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length), &written)) !=
@@ -447,6 +457,7 @@ void CVisaSession::Resync(int type) {
 
 int CVisaSession::Read(char* buffer, int type, int* length) {
   if (m_instrument == VI_NULL || outOfStep_ || !buffer || !length) return 0;
+  type = Framing(type);
   const bool stream = IsStream(type);
   ViUInt32 got = 0;
   ViStatus st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got));

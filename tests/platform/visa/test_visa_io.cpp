@@ -394,6 +394,13 @@ TEST(VisaDiscovery, ListsTestResourcesThatMatchTheExpression) {
   char reply[256];
   EXPECT_EQ(viRead(vi, reinterpret_cast<ViPBuf>(reply), sizeof reply, &n), VI_SUCCESS);
   EXPECT_EQ(std::string(reply, n), std::string(brisolt::fake::kDefaultIdentity) + "\n");
+  // It keeps its listed name and says what it runs on: a socket.
+  char name[VI_FIND_BUFLEN] = {0};
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_NAME, name), VI_SUCCESS);
+  EXPECT_STREQ(name, "USB0::0x1209::0x0001::SN1::INSTR");
+  ViUInt16 interface = 0;
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_INTF_TYPE, &interface), VI_SUCCESS);
+  EXPECT_EQ(interface, VI_INTF_TCPIP);
   viClose(rm);
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
 }

@@ -152,8 +152,12 @@ std::string Block(size_t n, char fill, size_t lineFeedEvery) {
   return head + data;
 }
 
+// On a byte stream a block is read by its announced length, whatever bytes
+// its samples hold; a USB name standing for a socket (the try script's and
+// the tests' stand-in for a USB instrument) is such a stream too.
 TEST(Transport, BlockReadsFollowTheAnnouncedLengthAcrossLineFeeds) {
-  const std::pair<int, const char*> peers[] = {{kConnectLan, "127.0.2.5"}, {kConnectCom, ""}};
+  const std::pair<int, const char*> peers[] = {
+      {kConnectLan, "127.0.2.5"}, {kConnectCom, ""}, {kConnectUsb, "127.0.2.6"}};
   for (auto [type, address] : peers) {
     Bench b(type, address);
     ASSERT_TRUE(b.Connect());
@@ -205,15 +209,6 @@ TEST(TransportBlock, ABlockInPiecesIsReadWhole) {
     EXPECT_EQ(b.Query("SETUp:ALL?", buf), 7) << c.address;
     EXPECT_STREQ(buf.data(), "1;2;3;\n") << c.address;
   }
-  brisoltVisaSetTestResources(nullptr, VI_TRUE);
-}
-
-TEST(Transport, UsbReadTakesOneMessageWithoutFollowingTheBlock) {
-  Bench b(kConnectUsb, "127.0.2.6");
-  ASSERT_TRUE(b.Connect());
-  std::vector<char> buf;
-  b.fake.Reply("DATA?", Block(100, 'z', 40));  // the stand-in's message ends at the first line feed
-  EXPECT_EQ(b.Query("DATA?", buf), 11 + 40);
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
 }
 

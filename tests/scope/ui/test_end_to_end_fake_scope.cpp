@@ -19,8 +19,10 @@
 
 #include "end_to_end_support.h"
 #include "frame_fixture.h"
+#include "platform/visa_test.h"
 #include "scope/channel.h"
 #include "scope/data_dso.h"
+#include "scope/link/device.h"
 #include "scope/measure.h"
 #include "scope/product.h"
 #include "scope/ui/main_view.h"
@@ -290,6 +292,55 @@ TEST_F(FakeScopeEndToEnd, ASingleCaptureAt64kArrivesWhole) {
   }
   std::lock_guard<std::mutex> lock(reportMutex);
   EXPECT_TRUE(reports.empty()) << ::testing::PrintToString(reports);
+}
+
+// A logic pod switched on from the logic page is carried by the next
+// transfers and drawn: its four lines, in its pen colour, in the rows at the
+// top of the grid. Its counter's bytes hold line feeds: over LAN and through
+// a USB name standing for the fake's socket (as the try script connects),
+// the transfer reads them as samples.
+TEST_F(FakeScopeEndToEnd, ALogicPodSwitchedOnIsDrawn) {
+  for (const bool usb : {false, true}) {
+    SCOPED_TRACE(usb ? "USB name" : "LAN");
+    const std::string address = usb ? "127.0.95.10" : "127.0.95.9";
+    struct ListedOnly {
+      ~ListedOnly() { brisoltVisaSetTestResources(nullptr, VI_TRUE); }
+    } listed;
+    if (usb) {
+      const std::string resources = "USB0::4617::1::FAKE0001::INSTR=TCPIP0::" + address + "::5025::SOCKET";
+      brisoltVisaSetTestResources(resources.c_str(), VI_FALSE);
+    }
+    Listen(address);
+    if (HasFatalFailure()) return;
+    scope = std::make_unique<FakeScope>(fake);
+    fake.Start();
+    product = CreateProductModel();
+    ASSERT_NE(product, nullptr);
+    FrameOptions o = TestOptions();
+    o.start_timers = true;
+    o.start_device_threads = true;
+    frame = std::make_unique<CMainFrame>(o);
+    frame->resize(1000, 700);
+    frame->show();
+    frame->InitAfterShow(product.get());
+    ASSERT_TRUE(
+        frame->PostToCommThread(plat::Message(1273, usb ? brisolt::link::kConnectUsb : brisolt::link::kConnectLan,
+                                              usb ? nullptr : plat::MakePayload(address))));
+    ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect";
+    ASSERT_TRUE(WaitFor([this] { return Traces(kEndToEndWaitMs); })) << "no traces painted";
+    Post(1293, 0x300 + 1, 0);  // LA3 checked
+    ASSERT_TRUE(Settle([this] { return Record(6).count > 0; })) << "no L3 record";
+    const RECT g = product->GridRect();
+    const Extent e = FindColour(frame->View()->LastFrame(), qRgb(0xFF, 0x80, 0x00), g, true);
+    // Four lines of 1/16 of the grid each, across the grid's width.
+    EXPECT_GT(e.count, 4 * (g.right - g.left));
+    EXPECT_LE(e.bottom, g.top + 4 * (g.bottom - g.top) / 16);
+    EXPECT_LE(e.left, g.left + 3);
+    EXPECT_GE(e.right, g.right - 3);
+    CloseFrame(frame);
+    product.reset();
+    fake.Stop();
+  }
 }
 
 // A ".spj" handed to the running, connected program (from the file

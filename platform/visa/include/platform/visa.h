@@ -35,7 +35,8 @@
 // out; every step traced (`USB:`/`USBTMC:` lines, stderr under
 // `BRISOLT_DEBUG_TRACE`). Test-only discovery backend:
 // `brisoltVisaSetTestResources` or `BRISOLT_VISA_RESOURCES="A;B;NAME=TARGET"`
-// (+ `BRISOLT_VISA_ONLY_LISTED=1`).
+// (+ `BRISOLT_VISA_ONLY_LISTED=1`); an alias session keeps its listed name and
+// reports its target's `VI_ATTR_INTF_TYPE`.
 #ifndef BRISOLT_PLATFORM_VISA_H
 #define BRISOLT_PLATFORM_VISA_H
 

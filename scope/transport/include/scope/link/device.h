@@ -169,9 +169,15 @@ class CVisaSession {
   void SetInterruptible(ViSession session);
   // Passes the status on, noting a lost link.
   ViStatus Noted(ViStatus status);
+  // How the open session's replies are framed: as `type` asks, except that
+  // a USB name standing for a byte stream (a socket or a serial line, as
+  // when the program is tried with the fake instrument) frames them as that
+  // stream does.
+  int Framing(int type) const { return type == kConnectUsb && streamFraming_ >= 0 ? streamFraming_ : type; }
   const TransportVariant& variant_;
   bool m_linkLost = false;
   bool outOfStep_ = false;
+  int streamFraming_ = -1;  // kConnectLan or kConnectCom for such a stream
   LinkClock& clock_;
   Stale stale_;
   std::string line_;  // the command line being written (its space is kept)
