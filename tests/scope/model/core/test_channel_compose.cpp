@@ -163,6 +163,17 @@ const Case kCases[] = {
     {"vectorsShiftedRight", 0, kDisplayVectors, 0x00FFFF, Shape::kSine, 62, 2e6, -3000000, 0, 0, 0, kGrid},
     {"vectorsShiftedLeft", 3, kDisplayVectors, 0x8080FF, Shape::kSine, 62, 2e6, 4000000, 0, 0, 0, kGrid},
     {"overlappingStrokes", 0, kDisplayVectors, 0x40C0FF, Shape::kZigZag, 5000, 2.5e8, 0, 0, 0, 0, kGrid},
+    {"denseStrokesPastTopAndBottom", 2, kDisplayVectors, 0xFF00FF, Shape::kTallSine, 5000, 2.5e8, 0, 40, 0, 0, kGrid},
+    {"denseStrokesShiftedRight", 0, kDisplayVectors, 0x00FFFF, Shape::kTallSine, 20000, 1e9, -3000000, 0, 0, 0, kGrid},
+    {"denseStrokesShiftedLeft", 3, kDisplayVectors, 0x8080FF, Shape::kZigZag, 20000, 1e9, 4000000, 0, 0, 0, kGrid},
+    {"denseStrokesPastTheBitmap", 1, kDisplayVectors, 0x00FF80, Shape::kTallSine, 5000, 2.5e8, 0, 0, 0, 0, kOffGrid},
+    {"denseBlackIsTransparent", 0, kDisplayVectors, 0x000000, Shape::kZigZag, 5000, 2.5e8, 0, 0, 0, 0, kGrid},
+    // 550 and 490 samples across 500 columns: one or two a column, and a
+    // column here and there without one.
+    {"aboutOneStrokeAColumn", 0, kDisplayVectors, 0x40C0FF, Shape::kZigZag, 600, 5.5e7, 0, 0, 0, 0, kGrid},
+    {"justUnderOneStrokeAColumn", 0, kDisplayVectors, 0x40C0FF, Shape::kZigZag, 600, 4.9e7, 0, 0, 0, 0, kGrid},
+    // Two samples a column, every other one exactly on a column's edge.
+    {"strokesOnColumnEdges", 1, kDisplayVectors, 0xFFFF00, Shape::kZigZag, 3000, 1e8, 0, 0, 0, 0, kGrid},
     {"overlappingDots", 1, kDisplayDots, 0x40C0FF, Shape::kZigZag, 5000, 2.5e8, 0, 0, 0, 0, kGrid},
     {"blackTraceIsTransparent", 0, kDisplayVectors, 0x000000, Shape::kSine, 200, 1e7, 0, 0, 0, 0, kGrid},
     {"blackDotsAreTransparent", 0, kDisplayDots, 0x000000, Shape::kSine, 200, 1e7, 0, 0, 0, 0, kGrid},
@@ -256,6 +267,44 @@ TEST(ChannelComposeClip, AnExistingClipIsKept) {
   ::GetClipBox(actual.hdc(), &clip);
   EXPECT_EQ(clip.left, 100);
   EXPECT_EQ(clip.right, 300);
+}
+
+// The target's mapping moves the trace with everything else, and a recorder
+// sees the one Polyline of the trace's points.
+TEST(ChannelComposeClip, AMovedOriginAndARecorderAreKept) {
+  Model m;
+  m.horizontal.SetTimebaseIndex(8);
+  CChannelKLX300 c;
+  Register(c, 0, 0, 0x00FFFF, &m.horizontal);
+  c.SetSampleRecord(Record(&m.horizontal, Shape::kZigZag, 5000, 2.5e8));
+  DisplayTypeScope type(kDisplayVectors);
+  const RECT grid = m.screen.GetGridRect();
+  Bitmap expected(kScreenW, kScreenH), actual(kScreenW, kScreenH);
+  Paint(expected);
+  Paint(actual);
+  for (Bitmap* b : {&expected, &actual}) ::SetViewportOrgEx(b->hdc(), 23, -11, nullptr);
+  ComposeByPicture(c, expected.dc(), grid, m.horizontal, kDisplayVectors);
+  c.DrawWave(actual.dc(), grid, &m.horizontal);
+  const Diff d = Compare(expected, actual);
+  EXPECT_EQ(d.count, 0) << "first at " << d.x << "," << d.y;
+
+  GdiRecordLog log;
+  ASSERT_TRUE(GdiSetRecorder(actual.hdc(), &log));
+  c.DrawWave(actual.dc(), grid, &m.horizontal);
+  GdiSetRecorder(actual.hdc(), nullptr);
+  std::vector<POINT> points = c.AnalogPoints(grid, m.horizontal, kDisplayVectors);
+  for (POINT& p : points) p = POINT{p.x + grid.left, p.y + grid.top};
+  int polylines = 0;
+  for (const GdiRecord& r : log.records) {
+    if (r.function != "Polyline") continue;
+    ++polylines;
+    ASSERT_EQ(r.points.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      ASSERT_EQ(r.points[i].x, points[i].x) << i;
+      ASSERT_EQ(r.points[i].y, points[i].y) << i;
+    }
+  }
+  EXPECT_EQ(polylines, 1);
 }
 
 }  // namespace
