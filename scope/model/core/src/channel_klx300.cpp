@@ -146,20 +146,37 @@ bool ColumnCounts(const TimeAxis& axis, int64_t count, std::vector<uint32_t>& co
   const LONG first = fast.X(0), last = fast.X(count - 1);
   if (first <= -kLimit || last >= kLimit || last < first || last - first >= count) return false;
   counts.resize(static_cast<size_t>(last - first) + 1);
-  // Where the exact x crosses a column's right edge (x - halfWidth + 0.5),
-  // as a point index: a guess within a point or two, then walked.
-  const double perPoint = fast.rate() * static_cast<double>(axis.spacing);
+  // Where x crosses a column's right edge: the point index e at which the
+  // product reaches x - halfWidth + 0.5. Points less than a column apart
+  // (by more than the roundings of x, at most 2^-10 of a column this far
+  // from the limits) leave no column without one; then an e far enough
+  // from a whole number (by more than its own rounding and the products'
+  // distance from the edge allow) has the next column's first point at its
+  // ceiling, used straight away. Elsewhere the guess is checked and walked.
+  const double spacing = static_cast<double>(axis.spacing), base = static_cast<double>(fast.base());
+  const double perPoint = fast.rate() * spacing;  // columns a point
+  const double toTime = 1.0 / fast.rate(), toIndex = 1.0 / spacing, perColumn = 1.0 / perPoint;
+  const bool dense = perPoint < 1.0 - 0x1p-8;
   int64_t j = 0;  // the column's first point
   for (LONG x = first; x < last; ++x) {
-    const double edge = (static_cast<double>(x - axis.halfWidth) + 0.5) / perPoint -
-                        static_cast<double>(fast.base()) / static_cast<double>(axis.spacing);
+    const double edge = static_cast<double>(x - axis.halfWidth) + 0.5;
+    const double time = edge * toTime;
+    const double e = (time - base) * toIndex;
+    const double up = std::ceil(e);
+    const double slack =
+        ((std::fabs(time) + std::fabs(base)) * toIndex + std::fabs(edge) * perColumn) * 0x1p-46 + 0x1p-40;
     int64_t g = j + 1;
-    if (edge > static_cast<double>(g))
-      g = edge < static_cast<double>(count - 1) ? static_cast<int64_t>(std::ceil(edge)) : count - 1;
-    while (g > j + 1 && fast.X(g - 1) > x) --g;
-    LONG xg = fast.X(g);
-    while (xg <= x) xg = fast.X(++g);  // the last point lies right of x
-    if (xg != x + 1 || g - j > UINT32_MAX) return false;
+    if (dense && up - e > slack && e - (up - 1.0) > slack && up > static_cast<double>(j) &&
+        up <= static_cast<double>(count - 1)) {
+      g = static_cast<int64_t>(up);
+    } else {
+      if (e > static_cast<double>(g)) g = e < static_cast<double>(count - 1) ? static_cast<int64_t>(up) : count - 1;
+      while (g > j + 1 && fast.X(g - 1) > x) --g;
+      LONG xg = fast.X(g);
+      while (xg <= x) xg = fast.X(++g);  // the last point lies right of x
+      if (xg != x + 1) return false;
+    }
+    if (g - j > UINT32_MAX) return false;
     counts[static_cast<size_t>(x - first)] = static_cast<uint32_t>(g - j);
     j = g;
   }

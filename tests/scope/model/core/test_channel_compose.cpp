@@ -269,6 +269,45 @@ TEST(ChannelComposeClip, AnExistingClipIsKept) {
   EXPECT_EQ(clip.right, 300);
 }
 
+// Records of random rates, lengths, horizontal positions and grid widths:
+// one to a hundred samples a column, some of them on a column's edge, some
+// trace parts past the grid's sides.
+TEST(ChannelComposeRandom, DenseRecordsMatchThePicture) {
+  uint32_t seed = 2024;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 16; ++i) {
+    const LONG width = 100 + static_cast<LONG>(next(420));
+    Model m(RECT{15, 15, 15 + width, 415});
+    m.horizontal.SetTimebaseIndex(8);
+    // Across the 10 us of the grid: width x 1..100 samples, a few rates an
+    // exact number of picoseconds apart.
+    const double perColumn = i % 4 == 0 ? 1.0 + next(20) : 1.0 + next(10000) / 100.0;
+    const double rate = perColumn * width / 10e-6;
+    const int64_t count = static_cast<int64_t>(perColumn * width * (0.5 + next(100) / 50.0)) + 3;
+    const int64_t position = i % 3 == 0 ? 0 : (static_cast<int64_t>(next(8000000)) - 4000000);
+    m.horizontal.SetPosition(position);
+    SCOPED_TRACE(::testing::Message() << "width " << width << " rate " << rate << " count " << count << " position "
+                                      << position);
+    CChannelKLX300 c;
+    Register(c, i % 4, static_cast<int>(next(61)) - 30, 0x00FFFF, &m.horizontal);
+    c.SetSampleRecord(
+        Record(&m.horizontal, i % 2 == 0 ? Shape::kZigZag : Shape::kTallSine, count, rate, position != 0 ? 0 : 2));
+    ASSERT_NE(c.GetSampleRecord(), nullptr);
+    DisplayTypeScope type(kDisplayVectors);
+    const RECT grid = m.screen.GetGridRect();
+    Bitmap expected(kScreenW, kScreenH), actual(kScreenW, kScreenH);
+    Paint(expected);
+    Paint(actual);
+    ComposeByPicture(c, expected.dc(), grid, m.horizontal, kDisplayVectors);
+    c.DrawWave(actual.dc(), grid, &m.horizontal);
+    const Diff d = Compare(expected, actual);
+    EXPECT_EQ(d.count, 0) << "first at " << d.x << "," << d.y;
+  }
+}
+
 // The target's mapping moves the trace with everything else, and a recorder
 // sees the one Polyline of the trace's points.
 TEST(ChannelComposeClip, AMovedOriginAndARecorderAreKept) {
