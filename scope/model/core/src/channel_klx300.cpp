@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <model/gdiops.h>
 #include <scope/numtext.h>
 
@@ -186,18 +190,62 @@ bool ColumnCounts(const TimeAxis& axis, int64_t count, std::vector<uint32_t>& co
   return true;
 }
 
+// The smallest and the largest of count > 0 samples.
+void SampleRange(const int16_t* s, int64_t count, int16_t& lo, int16_t& hi) {
+  const auto n = static_cast<size_t>(count);
+  size_t i = 0;
+  int16_t l = s[0], h = s[0];
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), h0 = l0;
+    __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), h1 = l1;
+    for (i = 16; i + 16 <= n; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+      l0 = _mm_min_epi16(l0, a);
+      h0 = _mm_max_epi16(h0, a);
+      l1 = _mm_min_epi16(l1, b);
+      h1 = _mm_max_epi16(h1, b);
+    }
+    alignas(16) int16_t lows[8], highs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_min_epi16(l0, l1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_max_epi16(h0, h1));
+    for (int k = 0; k < 8; ++k) {
+      l = std::min(l, lows[k]);
+      h = std::max(h, highs[k]);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    l = std::min(l, s[i]);
+    h = std::max(h, s[i]);
+  }
+  lo = l;
+  hi = h;
+}
+
 // Gives every point its level through out(j, level): over a record whose
 // samples span fewer values than it has points, each value's level is
 // worked out once.
 template <class Level, class Out>
 void ForEachLevel(const int16_t* data, int64_t count, const Level& level, Out out) {
-  const auto [lo, hi] = std::minmax_element(data, data + count);
-  const int64_t span = static_cast<int64_t>(*hi) - *lo + 1;
+  int16_t lo = 0, hi = 0;
+  SampleRange(data, count, lo, hi);
+  const int64_t span = static_cast<int64_t>(hi) - lo + 1;
   if (span < count) {
     std::vector<LONG> levels(static_cast<size_t>(span));
-    for (int64_t i = 0; i < span; ++i) levels[static_cast<size_t>(i)] = level(static_cast<int16_t>(*lo + i));
-    const int32_t low = *lo;
-    for (int64_t j = 0; j < count; ++j) out(j, levels[static_cast<size_t>(data[j] - low)]);
+    for (int64_t i = 0; i < span; ++i) levels[static_cast<size_t>(i)] = level(static_cast<int16_t>(lo + i));
+    const int32_t low = lo;
+    const LONG* const at = levels.data();
+    int64_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+      const LONG a = at[data[j] - low], b = at[data[j + 1] - low], c = at[data[j + 2] - low], d = at[data[j + 3] - low];
+      out(j, a);
+      out(j + 1, b);
+      out(j + 2, c);
+      out(j + 3, d);
+    }
+    for (; j < count; ++j) out(j, at[data[j] - low]);
   } else {
     for (int64_t j = 0; j < count; ++j) out(j, level(data[j]));
   }
