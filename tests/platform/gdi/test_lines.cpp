@@ -309,6 +309,35 @@ TEST_F(Lines, AnisotropicMappingScalesCoordinatesAndWidePens) {
   EXPECT_FALSE(SetWindowExtEx(c.dc, 0, 5, nullptr));
 }
 
+// A trace's path over columns from x0 on: perColumn points a column (1 to 6
+// at random for 0), each a random step of at most maxStep rows from the one
+// before, kept within -40..160 but for huge steps, moved down by yOffset;
+// with wander some points go left or skip a column.
+struct TracePath {
+  std::vector<POINT> points;
+  std::vector<uint32_t> counts;  // points a column
+};
+TracePath RandomTracePath(uint32_t& seed, int x0, int columns, int maxStep, int perColumn, int yOffset, bool wander) {
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % n);
+  };
+  TracePath path;
+  int y = 60;
+  for (int x = x0; x < x0 + columns; ++x) {
+    const int m = perColumn > 0 ? perColumn : 1 + next(6);
+    path.counts.push_back(static_cast<uint32_t>(m));
+    for (int i = 0; i < m; ++i) {
+      const int64_t ny = static_cast<int64_t>(y) + next(2 * static_cast<uint32_t>(maxStep) + 1) - maxStep;
+      y = static_cast<int>(maxStep > 1000 ? ny : std::clamp<int64_t>(ny, -40, 160));
+      int px = x;
+      if (wander && next(10) == 0) px = x + next(5) - 2;
+      path.points.push_back(POINT{px, y + yOffset});
+    }
+  }
+  return path;
+}
+
 // A black pen on white sets the same pixels under the plain copy mode and
 // under the mask mode, which draws segment by segment: so a path of a
 // trace (never going left, a column at a time) drawn both ways must agree,
@@ -329,24 +358,9 @@ TEST_F(Lines, TracePathsDrawTheSegmentsPixels) {
       {"going left and skipping", 20, 0, false, 0, true},
   };
   uint32_t seed = 99;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>((seed >> 8) % n);
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<POINT> pts;
-    int y = 60;
-    for (int x = -3; x < 125; ++x) {
-      const int m = k.perColumn > 0 ? k.perColumn : 1 + next(6);
-      for (int i = 0; i < m; ++i) {
-        const int64_t ny = static_cast<int64_t>(y) + next(2 * static_cast<uint32_t>(k.maxStep) + 1) - k.maxStep;
-        y = static_cast<int>(k.maxStep > 1000 ? ny : std::clamp<int64_t>(ny, -40, 160));
-        int px = x;
-        if (k.wander && next(10) == 0) px = x + next(5) - 2;
-        pts.push_back(POINT{px, y + k.yOffset});
-      }
-    }
+    const std::vector<POINT> pts = RandomTracePath(seed, -3, 128, k.maxStep, k.perColumn, k.yOffset, k.wander).points;
     std::vector<std::string> pictures[2];
     for (int mode = 0; mode < 2; ++mode) {
       Canvas c(120, 120);
@@ -403,26 +417,13 @@ TEST_F(Lines, ColumnPathsDrawWhatPolylineDraws) {
       {"one column", 20, 9, 1, 40, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
   };
   uint32_t seed = 7;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>((seed >> 8) % n);
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<uint32_t> counts;
+    const TracePath path = RandomTracePath(seed, k.x0, k.columns, k.maxStep, k.perColumn, k.yOffset, false);
+    const std::vector<POINT>& pts = path.points;
+    const std::vector<uint32_t>& counts = path.counts;
     std::vector<LONG> ys;
-    std::vector<POINT> pts;
-    int y = 60;
-    for (int c = 0; c < k.columns; ++c) {
-      const int m = k.perColumn > 0 ? k.perColumn : 1 + next(6);
-      counts.push_back(static_cast<uint32_t>(m));
-      for (int i = 0; i < m; ++i) {
-        const int64_t ny = static_cast<int64_t>(y) + next(2 * static_cast<uint32_t>(k.maxStep) + 1) - k.maxStep;
-        y = static_cast<int>(k.maxStep > 1000 ? ny : std::clamp<int64_t>(ny, -40, 160));
-        ys.push_back(y + k.yOffset);
-        pts.push_back(POINT{k.x0 + c, y + k.yOffset});
-      }
-    }
+    for (const POINT& p : pts) ys.push_back(p.y);
     // Polyline, the columns, and for the copy mode on white Polyline under
     // the mask mode too (a solid pen), which draws segment by segment the
     // same pixels.

@@ -190,38 +190,35 @@ bool ColumnCounts(const TimeAxis& axis, int64_t count, std::vector<uint32_t>& co
   return true;
 }
 
-// The smallest and the largest of count > 0 samples.
+// The smallest and the largest of count > 0 samples: sixteen at a time, the
+// last sixteen read again where the count is not a multiple of sixteen.
 void SampleRange(const int16_t* s, int64_t count, int16_t& lo, int16_t& hi) {
   const auto n = static_cast<size_t>(count);
-  size_t i = 0;
-  int16_t l = s[0], h = s[0];
 #if defined(__SSE2__)
   if (n >= 16) {
     __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), h0 = l0;
     __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), h1 = l1;
-    for (i = 16; i + 16 <= n; i += 16) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+    for (size_t i = 16;; i += 16) {
+      const size_t at = std::min(i, n - 16);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 8));
       l0 = _mm_min_epi16(l0, a);
       h0 = _mm_max_epi16(h0, a);
       l1 = _mm_min_epi16(l1, b);
       h1 = _mm_max_epi16(h1, b);
+      if (at == n - 16) break;
     }
     alignas(16) int16_t lows[8], highs[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_min_epi16(l0, l1));
     _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_max_epi16(h0, h1));
-    for (int k = 0; k < 8; ++k) {
-      l = std::min(l, lows[k]);
-      h = std::max(h, highs[k]);
-    }
+    lo = *std::min_element(lows, lows + 8);
+    hi = *std::max_element(highs, highs + 8);
+    return;
   }
 #endif
-  for (; i < n; ++i) {
-    l = std::min(l, s[i]);
-    h = std::max(h, s[i]);
-  }
-  lo = l;
-  hi = h;
+  const auto [l, h] = std::minmax_element(s, s + n);
+  lo = *l;
+  hi = *h;
 }
 
 // Gives every point its level through out(j, level): over a record whose

@@ -247,22 +247,36 @@ TEST_P(ChannelCompose, StraightOntoTheTargetMatchesThePicture) {
 INSTANTIATE_TEST_SUITE_P(Traces, ChannelCompose, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// One analog trace as vectors on the default grid at 1 us/div, and two
+// painted targets for the picture method and the channel's own drawing.
+struct OneTrace {
+  Model m;
+  CChannelKLX300 c;
+  DisplayTypeScope type{kDisplayVectors};
+  Bitmap expected{kScreenW, kScreenH}, actual{kScreenW, kScreenH};
+  RECT grid{};
+  OneTrace(Shape shape, int64_t count, double rate) {
+    m.horizontal.SetTimebaseIndex(8);
+    Register(c, 0, 0, 0x00FFFF, &m.horizontal);
+    c.SetSampleRecord(Record(&m.horizontal, shape, count, rate));
+    grid = m.screen.GetGridRect();
+    Paint(expected);
+    Paint(actual);
+  }
+  // Draws both ways; the number of pixels that differ.
+  Diff Draw() {
+    ComposeByPicture(c, expected.dc(), grid, m.horizontal, kDisplayVectors);
+    c.DrawWave(actual.dc(), grid, &m.horizontal);
+    return Compare(expected, actual);
+  }
+};
+
 // A clip the target already has still holds: the trace only narrows it.
 TEST(ChannelComposeClip, AnExistingClipIsKept) {
-  Model m;
-  m.horizontal.SetTimebaseIndex(8);
-  CChannelKLX300 c;
-  Register(c, 0, 0, 0x00FFFF, &m.horizontal);
-  c.SetSampleRecord(Record(&m.horizontal, Shape::kTallSine, 200, 1e7));
-  DisplayTypeScope type(kDisplayVectors);
-  const RECT grid = m.screen.GetGridRect();
-  Bitmap expected(kScreenW, kScreenH), actual(kScreenW, kScreenH);
-  Paint(expected);
-  Paint(actual);
-  for (Bitmap* b : {&expected, &actual}) ::IntersectClipRect(b->hdc(), 100, 50, 300, 400);
-  ComposeByPicture(c, expected.dc(), grid, m.horizontal, kDisplayVectors);
-  c.DrawWave(actual.dc(), grid, &m.horizontal);
-  EXPECT_EQ(Compare(expected, actual).count, 0);
+  OneTrace t(Shape::kTallSine, 200, 1e7);
+  for (Bitmap* b : {&t.expected, &t.actual}) ::IntersectClipRect(b->hdc(), 100, 50, 300, 400);
+  EXPECT_EQ(t.Draw().count, 0);
+  Bitmap& actual = t.actual;
   RECT clip{};
   ::GetClipBox(actual.hdc(), &clip);
   EXPECT_EQ(clip.left, 100);
@@ -311,22 +325,15 @@ TEST(ChannelComposeRandom, DenseRecordsMatchThePicture) {
 // The target's mapping moves the trace with everything else, and a recorder
 // sees the one Polyline of the trace's points.
 TEST(ChannelComposeClip, AMovedOriginAndARecorderAreKept) {
-  Model m;
-  m.horizontal.SetTimebaseIndex(8);
-  CChannelKLX300 c;
-  Register(c, 0, 0, 0x00FFFF, &m.horizontal);
-  c.SetSampleRecord(Record(&m.horizontal, Shape::kZigZag, 5000, 2.5e8));
-  DisplayTypeScope type(kDisplayVectors);
-  const RECT grid = m.screen.GetGridRect();
-  Bitmap expected(kScreenW, kScreenH), actual(kScreenW, kScreenH);
-  Paint(expected);
-  Paint(actual);
-  for (Bitmap* b : {&expected, &actual}) ::SetViewportOrgEx(b->hdc(), 23, -11, nullptr);
-  ComposeByPicture(c, expected.dc(), grid, m.horizontal, kDisplayVectors);
-  c.DrawWave(actual.dc(), grid, &m.horizontal);
-  const Diff d = Compare(expected, actual);
+  OneTrace t(Shape::kZigZag, 5000, 2.5e8);
+  for (Bitmap* b : {&t.expected, &t.actual}) ::SetViewportOrgEx(b->hdc(), 23, -11, nullptr);
+  const Diff d = t.Draw();
   EXPECT_EQ(d.count, 0) << "first at " << d.x << "," << d.y;
 
+  CChannelKLX300& c = t.c;
+  Bitmap& actual = t.actual;
+  const RECT grid = t.grid;
+  Model& m = t.m;
   GdiRecordLog log;
   ASSERT_TRUE(GdiSetRecorder(actual.hdc(), &log));
   c.DrawWave(actual.dc(), grid, &m.horizontal);
