@@ -1,5 +1,6 @@
 // Drawing calls: lines, shapes, fills, regions, 3-D edges and pixels.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -235,6 +236,38 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
   LinePen pen = MakeLinePen(sf, dc->st);
   DrawPath(sf, pen, MapPoints(dc->st, apt, static_cast<size_t>(cpt)), true);
   return TRUE;
+}
+
+BOOL GdiPolylineColumns(HDC hdc, LONG x0, const uint32_t* counts, size_t columns, const LONG* ys, size_t n) {
+  if (counts == nullptr || ys == nullptr || columns < 1 || n < 2 || n > static_cast<size_t>(INT_MAX)) return FALSE;
+  if (columns - 1 > static_cast<size_t>(std::numeric_limits<LONG>::max() - static_cast<int64_t>(x0))) return FALSE;
+  size_t total = 0;
+  for (size_t c = 0; c < columns; ++c) {
+    if (counts[c] < 1 || counts[c] > n - total) return FALSE;
+    total += counts[c];
+  }
+  if (total != n) return FALSE;
+  auto dc = LookupDC(hdc);
+  if (!dc) return FALSE;
+  const DCState& s = dc->st;
+  Surface sf = MakeSurface(*dc);
+  LinePen pen = MakeLinePen(sf, s);
+  const int64_t ox = s.vox - s.wox, oy = s.voy - s.woy;
+  // What Polyline draws as column runs, mapped by a plain offset (see
+  // MapPoints); any other pen, mapping, a recorder or a single segment go
+  // through Polyline itself.
+  if (n > 2 && !Recording(*dc) && s.mapMode == MM_TEXT && ox > -kDevLimit / 2 && ox < kDevLimit / 2 &&
+      oy > -kDevLimit / 2 && oy < kDevLimit / 2 && ThinCopyPen(sf, pen)) {
+    DrawColumnPath(sf, pen.color, x0 + ox, counts, columns, ys, oy);
+    return TRUE;
+  }
+  std::vector<POINT> pts;
+  pts.reserve(n);
+  for (size_t c = 0; c < columns; ++c)
+    for (uint32_t k = 0; k < counts[c]; ++k)
+      pts.push_back(POINT{static_cast<LONG>(x0 + static_cast<int64_t>(c)), ys[pts.size()]});
+  dc.reset();
+  return Polyline(hdc, pts.data(), static_cast<int>(n));
 }
 
 BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {

@@ -256,6 +256,14 @@ void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, i
 // A connected path with the pen (wide pens: round joins and caps).
 void DrawPath(const Surface& s, const LinePen& pen, const std::vector<std::pair<int64_t, int64_t>>& pts,
               bool carryPattern);
+// A solid 1-pixel pen under the plain copy mode, on a surface with pixels to
+// draw: the pen of the column runs.
+bool ThinCopyPen(const Surface& s, const LinePen& pen);
+// The path of points given column by column, its pixels set as column runs
+// (DrawPath's way for such a pen and path): column c at x0 + c holds
+// counts[c] >= 1 points, point i at row ys[i] + dy (device coordinates).
+void DrawColumnPath(const Surface& s, uint32_t color, int64_t x0, const uint32_t* counts, size_t columns,
+                    const LONG* ys, int64_t dy);
 
 // Polygon scan conversion (device coordinates): the pixels of row y.
 void PolygonRow(const std::vector<std::pair<int64_t, int64_t>>& pts, int mode, int64_t y, std::vector<Span>& out);

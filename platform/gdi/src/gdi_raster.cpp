@@ -260,7 +260,34 @@ namespace {
 // first pixel. A column's pieces run from point to point of the path, each
 // touching the next, so their rows are one run; set at once, each pixel
 // once, they are the pixels of the segments drawn one by one, under the
-// plain copy mode. False, with nothing drawn, for any other path.
+// plain copy mode.
+
+// The rows the segment from row py to row qy covers: add(0, a, b) for its
+// column, add(1, a, b) for the next one when it goes there.
+template <class Add>
+inline void SegmentPieces(int64_t py, int64_t qy, bool toNextColumn, Add add) {
+  const int64_t dy = qy - py;
+  const int64_t n = dy < 0 ? -dy : dy;
+  const int64_t step = dy < 0 ? -1 : 1;
+  if (!toNextColumn) {
+    if (n > 0) add(0, py, qy - step);
+    return;
+  }
+  const int64_t h = n <= 1 ? 1 : n / 2 + 1;
+  add(0, py, py + step * (h - 1));
+  if (h < n) add(1, py + step * h, qy - step);
+}
+
+// Sets the rows lo..hi of column x, clipped.
+inline void SetColumn(const Surface& s, uint32_t color, int64_t x, int64_t lo, int64_t hi) {
+  const auto stride = static_cast<size_t>(s.width);
+  const int64_t y0 = std::max<int64_t>(lo, s.cy0), y1 = std::min<int64_t>(hi, s.cy1 - 1);
+  uint32_t* p = s.px + static_cast<size_t>(x);
+  for (int64_t y = y0; y <= y1; ++y) p[static_cast<size_t>(y) * stride] = color;
+}
+
+// The column runs of a path given point by point; false, with nothing
+// drawn, for a path that goes left or skips a column.
 bool DrawColumnRuns(const Surface& s, uint32_t color, const std::vector<std::pair<int64_t, int64_t>>& pts) {
   for (size_t i = 1; i < pts.size(); ++i) {
     const int64_t dx = pts[i].first - pts[i - 1].first;
@@ -270,45 +297,63 @@ bool DrawColumnRuns(const Surface& s, uint32_t color, const std::vector<std::pai
   const auto columns = static_cast<size_t>(pts.back().first - x0 + 1);
   std::vector<std::pair<int64_t, int64_t>> runs(
       columns, {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()});
-  auto add = [&](int64_t x, int64_t a, int64_t b) {
-    auto& [lo, hi] = runs[static_cast<size_t>(x - x0)];
-    lo = std::min({lo, a, b});
-    hi = std::max({hi, a, b});
-  };
   for (size_t i = 1; i < pts.size(); ++i) {
-    const auto [px, py] = pts[i - 1];
-    const auto [qx, qy] = pts[i];
-    const int64_t dy = qy - py;
-    const int64_t n = dy < 0 ? -dy : dy;
-    const int64_t step = dy < 0 ? -1 : 1;
-    if (qx == px) {
-      if (n > 0) add(px, py, qy - step);
-    } else {
-      const int64_t h = n <= 1 ? 1 : n / 2 + 1;
-      add(px, py, py + step * (h - 1));
-      if (h < n) add(qx, py + step * h, qy - step);
-    }
+    const int64_t px = pts[i - 1].first;
+    SegmentPieces(pts[i - 1].second, pts[i].second, pts[i].first != px, [&](int64_t next, int64_t a, int64_t b) {
+      auto& [lo, hi] = runs[static_cast<size_t>(px + next - x0)];
+      lo = std::min({lo, a, b});
+      hi = std::max({hi, a, b});
+    });
   }
-  const auto stride = static_cast<size_t>(s.width);
   const int64_t first = std::max<int64_t>(x0, s.cx0), last = std::min<int64_t>(pts.back().first, s.cx1 - 1);
   for (int64_t x = first; x <= last; ++x) {
     const auto [lo, hi] = runs[static_cast<size_t>(x - x0)];
-    const int64_t y0 = std::max<int64_t>(lo, s.cy0), y1 = std::min<int64_t>(hi, s.cy1 - 1);
-    uint32_t* p = s.px + static_cast<size_t>(x);
-    for (int64_t y = y0; y <= y1; ++y) p[static_cast<size_t>(y) * stride] = color;
+    SetColumn(s, color, x, lo, hi);
   }
   return true;
 }
 
 }  // namespace
 
+bool ThinCopyPen(const Surface& s, const LinePen& pen) {
+  return !pen.null && pen.width == 1 && pen.pattern == nullptr && pen.rop2 == R2_COPYPEN && !s.Empty();
+}
+
+// The path given column by column: column c (at x0 + c) holds counts[c] >= 1
+// points, point i at row ys[i] + dy. A column's run is complete once the
+// segment into the next column is added, and is set then; a column outside
+// the clip needs only its last point.
+void DrawColumnPath(const Surface& s, uint32_t color, int64_t x0, const uint32_t* counts, size_t columns,
+                    const LONG* ys, int64_t dy) {
+  constexpr int64_t kNone = std::numeric_limits<int64_t>::max();
+  int64_t lo[2] = {kNone, kNone}, hi[2] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min()};
+  auto add = [&](int64_t next, int64_t a, int64_t b) {
+    lo[next] = std::min({lo[next], a, b});
+    hi[next] = std::max({hi[next], a, b});
+  };
+  size_t i = 0;  // the column's first point
+  for (size_t c = 0; c < columns; ++c) {
+    const int64_t x = x0 + static_cast<int64_t>(c);
+    const size_t end = i + counts[c];
+    const bool shown = x >= s.cx0 && x < s.cx1;
+    if (shown) {
+      for (size_t k = i + 1; k < end; ++k) SegmentPieces(ys[k - 1] + dy, ys[k] + dy, false, add);
+    }
+    if (c + 1 < columns) SegmentPieces(ys[end - 1] + dy, ys[end] + dy, true, add);
+    if (shown) SetColumn(s, color, x, lo[0], hi[0]);
+    lo[0] = lo[1];
+    hi[0] = hi[1];
+    lo[1] = kNone;
+    hi[1] = std::numeric_limits<int64_t>::min();
+    i = end;
+  }
+}
+
 void DrawPath(const Surface& s, const LinePen& pen, const std::vector<std::pair<int64_t, int64_t>>& pts,
               bool carryPattern) {
   if (pen.null || pts.size() < 2) return;
   // A single segment is drawn as quickly on its own.
-  if (pts.size() > 2 && pen.width == 1 && pen.pattern == nullptr && pen.rop2 == R2_COPYPEN && !s.Empty() &&
-      DrawColumnRuns(s, pen.color, pts))
-    return;
+  if (pts.size() > 2 && ThinCopyPen(s, pen) && DrawColumnRuns(s, pen.color, pts)) return;
   int64_t phase = 0;
   for (size_t i = 1; i < pts.size(); ++i) {
     if (!carryPattern) phase = 0;

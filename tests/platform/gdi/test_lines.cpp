@@ -309,6 +309,35 @@ TEST_F(Lines, AnisotropicMappingScalesCoordinatesAndWidePens) {
   EXPECT_FALSE(SetWindowExtEx(c.dc, 0, 5, nullptr));
 }
 
+// A trace's path over columns from x0 on: perColumn points a column (1 to 6
+// at random for 0), each a random step of at most maxStep rows from the one
+// before, kept within -40..160 but for huge steps, moved down by yOffset;
+// with wander some points go left or skip a column.
+struct TracePath {
+  std::vector<POINT> points;
+  std::vector<uint32_t> counts;  // points a column
+};
+TracePath RandomTracePath(uint32_t& seed, int x0, int columns, int maxStep, int perColumn, int yOffset, bool wander) {
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % n);
+  };
+  TracePath path;
+  int y = 60;
+  for (int x = x0; x < x0 + columns; ++x) {
+    const int m = perColumn > 0 ? perColumn : 1 + next(6);
+    path.counts.push_back(static_cast<uint32_t>(m));
+    for (int i = 0; i < m; ++i) {
+      const int64_t ny = static_cast<int64_t>(y) + next(2 * static_cast<uint32_t>(maxStep) + 1) - maxStep;
+      y = static_cast<int>(maxStep > 1000 ? ny : std::clamp<int64_t>(ny, -40, 160));
+      int px = x;
+      if (wander && next(10) == 0) px = x + next(5) - 2;
+      path.points.push_back(POINT{px, y + yOffset});
+    }
+  }
+  return path;
+}
+
 // A black pen on white sets the same pixels under the plain copy mode and
 // under the mask mode, which draws segment by segment: so a path of a
 // trace (never going left, a column at a time) drawn both ways must agree,
@@ -329,24 +358,9 @@ TEST_F(Lines, TracePathsDrawTheSegmentsPixels) {
       {"going left and skipping", 20, 0, false, 0, true},
   };
   uint32_t seed = 99;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>((seed >> 8) % n);
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<POINT> pts;
-    int y = 60;
-    for (int x = -3; x < 125; ++x) {
-      const int m = k.perColumn > 0 ? k.perColumn : 1 + next(6);
-      for (int i = 0; i < m; ++i) {
-        const int64_t ny = static_cast<int64_t>(y) + next(2 * static_cast<uint32_t>(k.maxStep) + 1) - k.maxStep;
-        y = static_cast<int>(k.maxStep > 1000 ? ny : std::clamp<int64_t>(ny, -40, 160));
-        int px = x;
-        if (k.wander && next(10) == 0) px = x + next(5) - 2;
-        pts.push_back(POINT{px, y + k.yOffset});
-      }
-    }
+    const std::vector<POINT> pts = RandomTracePath(seed, -3, 128, k.maxStep, k.perColumn, k.yOffset, k.wander).points;
     std::vector<std::string> pictures[2];
     for (int mode = 0; mode < 2; ++mode) {
       Canvas c(120, 120);
@@ -361,6 +375,134 @@ TEST_F(Lines, TracePathsDrawTheSegmentsPixels) {
     }
     EXPECT_EQ(pictures[0], pictures[1]);
   }
+}
+
+// A path given column by column draws what Polyline draws with the same
+// points, under every pen, mix mode, mapping, clip and bitmap kind, and
+// records the same call; the thin solid pen in copy mode takes the column
+// runs, everything else Polyline itself.
+TEST_F(Lines, ColumnPathsDrawWhatPolylineDraws) {
+  struct Case {
+    const char* name;
+    int maxStep;    // largest row step between points
+    int perColumn;  // points per column, 0 for random 1..6
+    int columns;
+    int x0;
+    int style;  // pen style
+    int width;  // pen width
+    int rop2;
+    bool clip;     // a clip rectangle inside the bitmap
+    POINT origin;  // viewport origin
+    bool mono;     // a monochrome bitmap
+    bool record;   // a recorder on the DC
+    int yOffset;   // rows added to every point
+  };
+  const Case cases[] = {
+      {"dense", 4, 0, 130, -3, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+      {"steep", 70, 0, 130, -3, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+      {"one point a column", 30, 1, 130, -3, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+      {"many points a column", 9, 25, 40, 30, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+      {"clipped", 50, 0, 130, -3, PS_SOLID, 1, R2_COPYPEN, true, {0, 0}, false, false, 0},
+      {"columns left and right of the bitmap", 20, 0, 300, -90, PS_SOLID, 1, R2_COPYPEN, true, {0, 0}, false, false, 0},
+      {"moved origin", 20, 0, 130, -3, PS_SOLID, 1, R2_COPYPEN, true, {-17, 23}, false, false, 0},
+      {"far above and below", 300, 0, 130, -3, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, -150},
+      {"huge rows", 2000000000, 2, 130, -3, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+      {"xor", 20, 0, 130, -3, PS_SOLID, 1, R2_XORPEN, false, {0, 0}, false, false, 0},
+      {"dotted", 20, 0, 130, -3, PS_DOT, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+      {"wide", 20, 0, 130, -3, PS_SOLID, 3, R2_COPYPEN, true, {0, 0}, false, false, 0},
+      {"monochrome", 20, 0, 130, -3, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, true, false, 0},
+      {"recorded", 20, 0, 130, -3, PS_SOLID, 1, R2_COPYPEN, false, {5, 0}, false, true, 0},
+      {"one segment", 20, 1, 2, 40, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+      {"two points in one column", 20, 2, 1, 40, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+      {"one column", 20, 9, 1, 40, PS_SOLID, 1, R2_COPYPEN, false, {0, 0}, false, false, 0},
+  };
+  uint32_t seed = 7;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const TracePath path = RandomTracePath(seed, k.x0, k.columns, k.maxStep, k.perColumn, k.yOffset, false);
+    const std::vector<POINT>& pts = path.points;
+    const std::vector<uint32_t>& counts = path.counts;
+    std::vector<LONG> ys;
+    for (const POINT& p : pts) ys.push_back(p.y);
+    // Polyline, the columns, and for the copy mode on white Polyline under
+    // the mask mode too (a solid pen), which draws segment by segment the
+    // same pixels.
+    std::vector<uint32_t> pictures[3];
+    std::vector<GdiRecord> records[3];
+    const int ways = k.rop2 == R2_COPYPEN && k.style == PS_SOLID ? 3 : 2;
+    for (int way = 0; way < ways; ++way) {
+      // A colour memory DC owns its bitmap; a monochrome one is selected.
+      HDC dc = k.mono ? CreateCompatibleDC(nullptr) : GdiCreateMemoryDC(120, 120);
+      HBITMAP bitmap = k.mono ? CreateBitmap(120, 120, 1, 1, nullptr) : nullptr;
+      HGDIOBJ oldBitmap = bitmap != nullptr ? SelectObject(dc, bitmap) : nullptr;
+      RECT all{0, 0, 120, 120};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      HPEN pen = CreatePen(k.style, k.width, RGB(0, 0, 0x80));
+      HGDIOBJ old = SelectObject(dc, pen);
+      SetROP2(dc, way == 2 ? R2_MASKPEN : k.rop2);
+      SetViewportOrgEx(dc, k.origin.x, k.origin.y, nullptr);
+      if (k.clip) IntersectClipRect(dc, 17 - k.origin.x, 9 - k.origin.y, 101 - k.origin.x, 97 - k.origin.y);
+      GdiRecordLog log;
+      if (k.record) GdiSetRecorder(dc, &log);
+      if (way != 1)
+        EXPECT_TRUE(Polyline(dc, pts.data(), static_cast<int>(pts.size())));
+      else
+        EXPECT_TRUE(GdiPolylineColumns(dc, k.x0, counts.data(), counts.size(), ys.data(), ys.size()));
+      GdiSetRecorder(dc, nullptr);
+      records[way] = log.records;
+      GdiPixels px{};
+      ASSERT_TRUE(GdiGetDCPixels(dc, &px));
+      pictures[way].assign(px.bits, px.bits + 120 * 120);
+      SelectObject(dc, old);
+      DeleteObject(pen);
+      if (bitmap != nullptr) {
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+      }
+      DeleteDC(dc);
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+    if (ways == 3) {
+      EXPECT_EQ(pictures[2], pictures[1]);
+    }
+    // Rows of the huge steps mostly miss the bitmap; every other path shows.
+    if (k.maxStep <= 1000) {
+      EXPECT_NE(std::count(pictures[1].begin(), pictures[1].end(), pictures[1][0]), 120 * 120) << "nothing drawn";
+    }
+    ASSERT_EQ(records[0].size(), records[1].size());
+    for (size_t i = 0; i < records[0].size(); ++i) {
+      EXPECT_EQ(records[0][i].function, records[1][i].function);
+      EXPECT_EQ(records[0][i].points, records[1][i].points);
+    }
+    if (k.record) {
+      EXPECT_EQ(records[1].size(), 1u);
+    }
+  }
+}
+
+// Counts that do not describe the points are refused, with nothing drawn.
+TEST_F(Lines, ColumnPathsOfBadCountsAreRefused) {
+  Canvas c(40, 40);
+  const LONG ys[] = {5, 9, 14, 3, 20};
+  const uint32_t good[] = {2, 1, 2};
+  const uint32_t zero[] = {2, 0, 3};
+  const uint32_t few[] = {2, 1, 1};
+  const uint32_t many[] = {2, 1, 3};
+  const uint32_t huge[] = {2, 0xFFFFFFFFu, 4};
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 3, zero, 3, ys, 5));
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 3, few, 3, ys, 5));
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 3, many, 3, ys, 5));
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 3, huge, 3, ys, 5));
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 3, good, 3, ys, 1));
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 3, good, 0, ys, 5));
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 3, nullptr, 3, ys, 5));
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 3, good, 3, nullptr, 5));
+  // The last column would lie past the coordinate range.
+  EXPECT_FALSE(GdiPolylineColumns(c.dc, 0x7FFFFFFF - 1, good, 3, ys, 5));
+  EXPECT_FALSE(GdiPolylineColumns(nullptr, 3, good, 3, ys, 5));
+  EXPECT_TRUE(c.Lit().empty());
+  EXPECT_TRUE(GdiPolylineColumns(c.dc, 3, good, 3, ys, 5));
+  EXPECT_FALSE(c.Lit().empty());
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ COLORREF GdiPaperShade(COLORREF c);
 // owns that bitmap: DeleteDC deletes it too.  Null for w or h below 1.
 HDC GdiCreateMemoryDC(int width, int height);
 
+// Polyline(hdc, points, n) for n >= 2 points given column by column: the
+// first counts[0] points have x = x0, the next counts[1] x0 + 1, and so on
+// (every count at least 1, the counts adding up to n); point i has y =
+// ys[i]. The same pixels, record and result as that call, without a list of
+// points for a trace that has several in a column. FALSE for counts that do
+// not describe n points or columns past the coordinate range.
+BOOL GdiPolylineColumns(HDC hdc, LONG x0, const uint32_t* counts, size_t columns, const LONG* ys, size_t n);
+
 // A font of the description shared by every caller, kept for the life of
 // the process like a stock object (DeleteObject leaves it alone), for text
 // drawn with the same few fonts on every frame. At most 64 descriptions are

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <model/gdiops.h>
 #include <scope/numtext.h>
 
@@ -54,6 +58,26 @@ struct TimeAxis {
   }
 };
 
+// The grid-relative row of a sample of the record at the channel's scale and
+// position.
+struct LevelScale {
+  bool valid = false;
+  double k = 0.0;
+  int64_t height = 0;
+  int64_t position = 0;
+
+  LevelScale(const CDataDSO& rec, const RECT& grid, double voltsPerDiv, int64_t channelPosition)
+      : k(rec.GetCaptureScale() / voltsPerDiv),
+        height(static_cast<int64_t>(grid.bottom) - grid.top),
+        position(channelPosition) {
+    valid = voltsPerDiv != 0.0 && std::isfinite(k);
+  }
+  LONG operator()(int16_t sample) const {
+    const int64_t v = model_math::SatToInt32(sample * k);
+    return static_cast<LONG>(Clamp<int64_t>((100 - v - position) * height / 200, -kLimit, kLimit));
+  }
+};
+
 // Sets the x of points first..last, whose ends' x are given. The time of
 // point j only grows (or only falls) with j, and every step from it to x
 // keeps the order, so two points with the same x have it for every point
@@ -74,6 +98,153 @@ void FillAxis(const TimeAxis& axis, POINT* points, int64_t first, int64_t last, 
     FillAxis(axis, points, first, mid, xFirst, xMid);
     first = mid;  // the upper half, without another call
     xFirst = xMid;
+  }
+}
+
+// The axis's x of a point without its division, where that is sure to give
+// the same: x = halfWidth + round(width x d / screenTime) with d = t0 +
+// j x spacing - position. Over a record whose d stays exact in a double and
+// whose x stays far inside the limits, d x (width / screenTime) lies within
+// a few units in the last place of the quotient, so it rounds the same
+// unless it is that close to a half; there the axis itself is asked.
+class FastAxis {
+ public:
+  FastAxis(const TimeAxis& axis, int64_t count) : m_axis(axis) {
+    constexpr int64_t kExact = int64_t{1} << 53;
+    int64_t span = 0, last = 0;
+    if (!axis.valid || axis.spacing <= 0 || count < 1 || __builtin_mul_overflow(count - 1, axis.spacing, &span) ||
+        __builtin_add_overflow(axis.t0, span, &last) || __builtin_sub_overflow(axis.t0, axis.position, &m_base) ||
+        __builtin_sub_overflow(last, axis.position, &last) || m_base <= -kExact || last >= kExact)
+      return;
+    m_rate = axis.width / axis.screenTime;
+    m_spacing = axis.spacing;
+    const double ends[] = {static_cast<double>(m_base) * m_rate, static_cast<double>(last) * m_rate};
+    for (const double a : ends)
+      if (!(std::fabs(a) < 0x1p40)) return;
+    m_ok = std::isfinite(m_rate) && m_rate >= 0.0;
+  }
+  bool ok() const { return m_ok; }
+  double rate() const { return m_rate; }
+  int64_t base() const { return m_base; }
+
+  LONG X(int64_t j) const {
+    const double a = static_cast<double>(m_base + j * m_spacing) * m_rate;
+    const double whole = std::floor(a), part = a - whole;
+    if (std::fabs(part - 0.5) <= std::fabs(a) * 0x1p-49 + 0x1p-60) return m_axis.X(j);
+    const int64_t r = static_cast<int64_t>(whole) + (part > 0.5 ? 1 : 0);
+    return static_cast<LONG>(Clamp<int64_t>(m_axis.halfWidth + Clamp<int64_t>(r, -kLimit, kLimit), -kLimit, kLimit));
+  }
+
+ private:
+  const TimeAxis& m_axis;
+  bool m_ok = false;
+  int64_t m_base = 0, m_spacing = 0;
+  double m_rate = 0.0;
+};
+
+// The columns of a record's count points: counts[c] of them at x0 + c, in
+// order. False where x would reach a limit or skip a column.
+bool ColumnCounts(const TimeAxis& axis, int64_t count, std::vector<uint32_t>& counts, LONG& x0) {
+  const FastAxis fast(axis, count);
+  if (!fast.ok()) return false;
+  const LONG first = fast.X(0), last = fast.X(count - 1);
+  if (first <= -kLimit || last >= kLimit || last < first || last - first >= count) return false;
+  counts.resize(static_cast<size_t>(last - first) + 1);
+  // Where x crosses a column's right edge: the point index e at which the
+  // product reaches x - halfWidth + 0.5. Points less than a column apart
+  // (by more than the roundings of x, at most 2^-10 of a column this far
+  // from the limits) leave no column without one; then an e far enough
+  // from a whole number (by more than its own rounding and the products'
+  // distance from the edge allow) has the next column's first point at its
+  // ceiling, used straight away. Elsewhere the guess is checked and walked.
+  const double spacing = static_cast<double>(axis.spacing), base = static_cast<double>(fast.base());
+  const double perPoint = fast.rate() * spacing;  // columns a point
+  const double toTime = 1.0 / fast.rate(), toIndex = 1.0 / spacing, perColumn = 1.0 / perPoint;
+  const bool dense = perPoint < 1.0 - 0x1p-8;
+  int64_t j = 0;  // the column's first point
+  for (LONG x = first; x < last; ++x) {
+    const double edge = static_cast<double>(x - axis.halfWidth) + 0.5;
+    const double time = edge * toTime;
+    const double e = (time - base) * toIndex;
+    const double up = std::ceil(e);
+    const double slack =
+        ((std::fabs(time) + std::fabs(base)) * toIndex + std::fabs(edge) * perColumn) * 0x1p-46 + 0x1p-40;
+    int64_t g = j + 1;
+    if (dense && up - e > slack && e - (up - 1.0) > slack && up > static_cast<double>(j) &&
+        up <= static_cast<double>(count - 1)) {
+      g = static_cast<int64_t>(up);
+    } else {
+      if (e > static_cast<double>(g)) g = e < static_cast<double>(count - 1) ? static_cast<int64_t>(up) : count - 1;
+      while (g > j + 1 && fast.X(g - 1) > x) --g;
+      LONG xg = fast.X(g);
+      while (xg <= x) xg = fast.X(++g);  // the last point lies right of x
+      if (xg != x + 1) return false;
+    }
+    if (g - j > UINT32_MAX) return false;
+    counts[static_cast<size_t>(x - first)] = static_cast<uint32_t>(g - j);
+    j = g;
+  }
+  if (count - j > UINT32_MAX) return false;
+  counts.back() = static_cast<uint32_t>(count - j);
+  x0 = first;
+  return true;
+}
+
+// The smallest and the largest of count > 0 samples: sixteen at a time, the
+// last sixteen read again where the count is not a multiple of sixteen.
+void SampleRange(const int16_t* s, int64_t count, int16_t& lo, int16_t& hi) {
+  const auto n = static_cast<size_t>(count);
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), h0 = l0;
+    __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), h1 = l1;
+    for (size_t i = 16;; i += 16) {
+      const size_t at = std::min(i, n - 16);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 8));
+      l0 = _mm_min_epi16(l0, a);
+      h0 = _mm_max_epi16(h0, a);
+      l1 = _mm_min_epi16(l1, b);
+      h1 = _mm_max_epi16(h1, b);
+      if (at == n - 16) break;
+    }
+    alignas(16) int16_t lows[8], highs[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_min_epi16(l0, l1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_max_epi16(h0, h1));
+    lo = *std::min_element(lows, lows + 8);
+    hi = *std::max_element(highs, highs + 8);
+    return;
+  }
+#endif
+  const auto [l, h] = std::minmax_element(s, s + n);
+  lo = *l;
+  hi = *h;
+}
+
+// Gives every point its level through out(j, level): over a record whose
+// samples span fewer values than it has points, each value's level is
+// worked out once.
+template <class Level, class Out>
+void ForEachLevel(const int16_t* data, int64_t count, const Level& level, Out out) {
+  int16_t lo = 0, hi = 0;
+  SampleRange(data, count, lo, hi);
+  const int64_t span = static_cast<int64_t>(hi) - lo + 1;
+  if (span < count) {
+    std::vector<LONG> levels(static_cast<size_t>(span));
+    for (int64_t i = 0; i < span; ++i) levels[static_cast<size_t>(i)] = level(static_cast<int16_t>(lo + i));
+    const int32_t low = lo;
+    const LONG* const at = levels.data();
+    int64_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+      const LONG a = at[data[j] - low], b = at[data[j + 1] - low], c = at[data[j + 2] - low], d = at[data[j + 3] - low];
+      out(j, a);
+      out(j + 1, b);
+      out(j + 2, c);
+      out(j + 3, d);
+    }
+    for (; j < count; ++j) out(j, at[data[j] - low]);
+  } else {
+    for (int64_t j = 0; j < count; ++j) out(j, level(data[j]));
   }
 }
 
@@ -186,18 +357,11 @@ std::vector<POINT> CChannelKLX300::AnalogPoints(const RECT& grid, const CHorizon
   if (rec == nullptr) return points;
   const int64_t count = rec->GetDisplayCount(displayType);
   if (count <= 0) return points;
-  const double voltsPerDiv = GetVoltsPerDiv(GetVoltIndex());
-  const double k = rec->GetCaptureScale() / voltsPerDiv;
-  if (voltsPerDiv == 0.0 || !std::isfinite(k)) return points;  // no usable scale
+  const LevelScale level(*rec, grid, GetVoltsPerDiv(GetVoltIndex()), GetPosition());
+  if (!level.valid) return points;  // no usable scale
   TimeAxis axis(*rec, grid, horizontal, displayType);
   if (!axis.valid) return points;
   const int16_t* data = rec->GetDisplayData(displayType);
-  const int64_t height = static_cast<int64_t>(grid.bottom) - grid.top;
-  const int64_t position = GetPosition();
-  const auto level = [&](int16_t sample) {
-    const int64_t v = model_math::SatToInt32(sample * k);
-    return static_cast<LONG>(Clamp<int64_t>((100 - v - position) * height / 200, -kLimit, kLimit));
-  };
   points.resize(static_cast<size_t>(count));
   // j * spacing stays inside 64 bits for every point (else the points are
   // placed one by one, as the axis gives them, whatever their order).
@@ -207,18 +371,8 @@ std::vector<POINT> CChannelKLX300::AnalogPoints(const RECT& grid, const CHorizon
   } else {
     for (int64_t j = 0; j < count; ++j) points[static_cast<size_t>(j)].x = axis.X(j);
   }
-  // A point's level depends on its sample alone: over a record whose samples
-  // span fewer values than it has points, each value's level is worked out
-  // once.
-  const auto [lo, hi] = std::minmax_element(data, data + count);
-  const int64_t span = static_cast<int64_t>(*hi) - *lo + 1;
-  if (span < count) {
-    std::vector<LONG> levels(static_cast<size_t>(span));
-    for (int64_t i = 0; i < span; ++i) levels[static_cast<size_t>(i)] = level(static_cast<int16_t>(*lo + i));
-    for (int64_t j = 0; j < count; ++j) points[static_cast<size_t>(j)].y = levels[static_cast<size_t>(data[j] - *lo)];
-  } else {
-    for (int64_t j = 0; j < count; ++j) points[static_cast<size_t>(j)].y = level(data[j]);
-  }
+  // A point's level depends on its sample alone.
+  ForEachLevel(data, count, level, [&](int64_t j, LONG y) { points[static_cast<size_t>(j)].y = y; });
   return points;
 }
 
@@ -242,7 +396,42 @@ std::vector<POINT> CChannelKLX300::LogicPoints(const RECT& grid, const CHorizont
   return points;
 }
 
+bool CChannelKLX300::DrawAnalogColumns(CDC* dc, const RECT& grid, const CHorizontal& horizontal) {
+  const CDataDSO* rec = GetSampleRecord();
+  if (rec == nullptr) return false;
+  const int64_t count = rec->GetDisplayCount(kDisplayVectors);
+  // Polyline's points are counted in an int; a single segment gains nothing.
+  if (count < 3 || count > INT_MAX) return false;
+  const LevelScale level(*rec, grid, GetVoltsPerDiv(GetVoltIndex()), GetPosition());
+  const TimeAxis axis(*rec, grid, horizontal, kDisplayVectors);
+  const TraceArea area(grid);
+  if (!level.valid || !axis.valid || area.empty()) return false;
+  std::vector<uint32_t> counts;
+  LONG first = 0;
+  if (!ColumnCounts(axis, count, counts, first)) return false;
+  // The points onto the target at the area's corner, as DrawPoints moves
+  // them: x must not reach the coordinate range's ends.
+  const int64_t x0 = area.left + first, x1 = x0 + static_cast<int64_t>(counts.size()) - 1;
+  if (x0 <= INT_MIN || x1 >= INT_MAX) return false;
+  std::vector<LONG> ys(static_cast<size_t>(count));
+  const int64_t top = area.top;
+  ForEachLevel(
+      rec->GetDisplayData(kDisplayVectors), count, [&](int16_t sample) { return Saturate(level(sample) + top); },
+      [&](int64_t j, LONG y) { ys[static_cast<size_t>(j)] = y; });
+  ClippedTrace clip(dc, area);
+  if (!clip.ok()) return true;
+  const COLORREF color = ColorForDC(dc, GetPenColor());
+  if (ComposesTransparent(dc, color)) return true;
+  CPen pen(PS_SOLID, 1, color);
+  HGDIOBJ old = dc->SelectObject(pen.GetSafeHandle());
+  GdiPolylineColumns(dc->GetSafeHdc(), static_cast<LONG>(x0), counts.data(), counts.size(), ys.data(),
+                     static_cast<size_t>(count));
+  dc->SelectObject(old);
+  return true;
+}
+
 void CChannelKLX300::DrawAnalog(CDC* dc, const RECT& grid, const CHorizontal& horizontal, int displayType) {
+  if (displayType == kDisplayVectors && DrawAnalogColumns(dc, grid, horizontal)) return;
   std::vector<POINT> points = AnalogPoints(grid, horizontal, displayType);
   const TraceArea area(grid);
   if (points.empty() || area.empty()) return;

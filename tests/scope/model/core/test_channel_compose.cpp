@@ -163,6 +163,17 @@ const Case kCases[] = {
     {"vectorsShiftedRight", 0, kDisplayVectors, 0x00FFFF, Shape::kSine, 62, 2e6, -3000000, 0, 0, 0, kGrid},
     {"vectorsShiftedLeft", 3, kDisplayVectors, 0x8080FF, Shape::kSine, 62, 2e6, 4000000, 0, 0, 0, kGrid},
     {"overlappingStrokes", 0, kDisplayVectors, 0x40C0FF, Shape::kZigZag, 5000, 2.5e8, 0, 0, 0, 0, kGrid},
+    {"denseStrokesPastTopAndBottom", 2, kDisplayVectors, 0xFF00FF, Shape::kTallSine, 5000, 2.5e8, 0, 40, 0, 0, kGrid},
+    {"denseStrokesShiftedRight", 0, kDisplayVectors, 0x00FFFF, Shape::kTallSine, 20000, 1e9, -3000000, 0, 0, 0, kGrid},
+    {"denseStrokesShiftedLeft", 3, kDisplayVectors, 0x8080FF, Shape::kZigZag, 20000, 1e9, 4000000, 0, 0, 0, kGrid},
+    {"denseStrokesPastTheBitmap", 1, kDisplayVectors, 0x00FF80, Shape::kTallSine, 5000, 2.5e8, 0, 0, 0, 0, kOffGrid},
+    {"denseBlackIsTransparent", 0, kDisplayVectors, 0x000000, Shape::kZigZag, 5000, 2.5e8, 0, 0, 0, 0, kGrid},
+    // 550 and 490 samples across 500 columns: one or two a column, and a
+    // column here and there without one.
+    {"aboutOneStrokeAColumn", 0, kDisplayVectors, 0x40C0FF, Shape::kZigZag, 600, 5.5e7, 0, 0, 0, 0, kGrid},
+    {"justUnderOneStrokeAColumn", 0, kDisplayVectors, 0x40C0FF, Shape::kZigZag, 600, 4.9e7, 0, 0, 0, 0, kGrid},
+    // Two samples a column, every other one exactly on a column's edge.
+    {"strokesOnColumnEdges", 1, kDisplayVectors, 0xFFFF00, Shape::kZigZag, 3000, 1e8, 0, 0, 0, 0, kGrid},
     {"overlappingDots", 1, kDisplayDots, 0x40C0FF, Shape::kZigZag, 5000, 2.5e8, 0, 0, 0, 0, kGrid},
     {"blackTraceIsTransparent", 0, kDisplayVectors, 0x000000, Shape::kSine, 200, 1e7, 0, 0, 0, 0, kGrid},
     {"blackDotsAreTransparent", 0, kDisplayDots, 0x000000, Shape::kSine, 200, 1e7, 0, 0, 0, 0, kGrid},
@@ -236,26 +247,110 @@ TEST_P(ChannelCompose, StraightOntoTheTargetMatchesThePicture) {
 INSTANTIATE_TEST_SUITE_P(Traces, ChannelCompose, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// One analog trace as vectors on the default grid at 1 us/div, and two
+// painted targets for the picture method and the channel's own drawing.
+struct OneTrace {
+  Model m;
+  CChannelKLX300 c;
+  DisplayTypeScope type{kDisplayVectors};
+  Bitmap expected{kScreenW, kScreenH}, actual{kScreenW, kScreenH};
+  RECT grid{};
+  OneTrace(Shape shape, int64_t count, double rate) {
+    m.horizontal.SetTimebaseIndex(8);
+    Register(c, 0, 0, 0x00FFFF, &m.horizontal);
+    c.SetSampleRecord(Record(&m.horizontal, shape, count, rate));
+    grid = m.screen.GetGridRect();
+    Paint(expected);
+    Paint(actual);
+  }
+  // Draws both ways; the number of pixels that differ.
+  Diff Draw() {
+    ComposeByPicture(c, expected.dc(), grid, m.horizontal, kDisplayVectors);
+    c.DrawWave(actual.dc(), grid, &m.horizontal);
+    return Compare(expected, actual);
+  }
+};
+
 // A clip the target already has still holds: the trace only narrows it.
 TEST(ChannelComposeClip, AnExistingClipIsKept) {
-  Model m;
-  m.horizontal.SetTimebaseIndex(8);
-  CChannelKLX300 c;
-  Register(c, 0, 0, 0x00FFFF, &m.horizontal);
-  c.SetSampleRecord(Record(&m.horizontal, Shape::kTallSine, 200, 1e7));
-  DisplayTypeScope type(kDisplayVectors);
-  const RECT grid = m.screen.GetGridRect();
-  Bitmap expected(kScreenW, kScreenH), actual(kScreenW, kScreenH);
-  Paint(expected);
-  Paint(actual);
-  for (Bitmap* b : {&expected, &actual}) ::IntersectClipRect(b->hdc(), 100, 50, 300, 400);
-  ComposeByPicture(c, expected.dc(), grid, m.horizontal, kDisplayVectors);
-  c.DrawWave(actual.dc(), grid, &m.horizontal);
-  EXPECT_EQ(Compare(expected, actual).count, 0);
+  OneTrace t(Shape::kTallSine, 200, 1e7);
+  for (Bitmap* b : {&t.expected, &t.actual}) ::IntersectClipRect(b->hdc(), 100, 50, 300, 400);
+  EXPECT_EQ(t.Draw().count, 0);
+  Bitmap& actual = t.actual;
   RECT clip{};
   ::GetClipBox(actual.hdc(), &clip);
   EXPECT_EQ(clip.left, 100);
   EXPECT_EQ(clip.right, 300);
+}
+
+// Records of random rates, lengths, horizontal positions and grid widths:
+// one to a hundred samples a column, some of them on a column's edge, some
+// trace parts past the grid's sides.
+TEST(ChannelComposeRandom, DenseRecordsMatchThePicture) {
+  uint32_t seed = 2024;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 16; ++i) {
+    const LONG width = 100 + static_cast<LONG>(next(420));
+    Model m(RECT{15, 15, 15 + width, 415});
+    m.horizontal.SetTimebaseIndex(8);
+    // Across the 10 us of the grid: width x 1..100 samples, a few rates an
+    // exact number of picoseconds apart.
+    const double perColumn = i % 4 == 0 ? 1.0 + next(20) : 1.0 + next(10000) / 100.0;
+    const double rate = perColumn * width / 10e-6;
+    const int64_t count = static_cast<int64_t>(perColumn * width * (0.5 + next(100) / 50.0)) + 3;
+    const int64_t position = i % 3 == 0 ? 0 : (static_cast<int64_t>(next(8000000)) - 4000000);
+    m.horizontal.SetPosition(position);
+    SCOPED_TRACE(::testing::Message() << "width " << width << " rate " << rate << " count " << count << " position "
+                                      << position);
+    CChannelKLX300 c;
+    Register(c, i % 4, static_cast<int>(next(61)) - 30, 0x00FFFF, &m.horizontal);
+    c.SetSampleRecord(
+        Record(&m.horizontal, i % 2 == 0 ? Shape::kZigZag : Shape::kTallSine, count, rate, position != 0 ? 0 : 2));
+    ASSERT_NE(c.GetSampleRecord(), nullptr);
+    DisplayTypeScope type(kDisplayVectors);
+    const RECT grid = m.screen.GetGridRect();
+    Bitmap expected(kScreenW, kScreenH), actual(kScreenW, kScreenH);
+    Paint(expected);
+    Paint(actual);
+    ComposeByPicture(c, expected.dc(), grid, m.horizontal, kDisplayVectors);
+    c.DrawWave(actual.dc(), grid, &m.horizontal);
+    const Diff d = Compare(expected, actual);
+    EXPECT_EQ(d.count, 0) << "first at " << d.x << "," << d.y;
+  }
+}
+
+// The target's mapping moves the trace with everything else, and a recorder
+// sees the one Polyline of the trace's points.
+TEST(ChannelComposeClip, AMovedOriginAndARecorderAreKept) {
+  OneTrace t(Shape::kZigZag, 5000, 2.5e8);
+  for (Bitmap* b : {&t.expected, &t.actual}) ::SetViewportOrgEx(b->hdc(), 23, -11, nullptr);
+  const Diff d = t.Draw();
+  EXPECT_EQ(d.count, 0) << "first at " << d.x << "," << d.y;
+
+  CChannelKLX300& c = t.c;
+  Bitmap& actual = t.actual;
+  const RECT grid = t.grid;
+  Model& m = t.m;
+  GdiRecordLog log;
+  ASSERT_TRUE(GdiSetRecorder(actual.hdc(), &log));
+  c.DrawWave(actual.dc(), grid, &m.horizontal);
+  GdiSetRecorder(actual.hdc(), nullptr);
+  std::vector<POINT> points = c.AnalogPoints(grid, m.horizontal, kDisplayVectors);
+  for (POINT& p : points) p = POINT{p.x + grid.left, p.y + grid.top};
+  int polylines = 0;
+  for (const GdiRecord& r : log.records) {
+    if (r.function != "Polyline") continue;
+    ++polylines;
+    ASSERT_EQ(r.points.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      ASSERT_EQ(r.points[i].x, points[i].x) << i;
+      ASSERT_EQ(r.points[i].y, points[i].y) << i;
+    }
+  }
+  EXPECT_EQ(polylines, 1);
 }
 
 }  // namespace

@@ -23,5 +23,9 @@ class CChannelKLX300 : public CChannelDSO {
 
  private:
   void DrawAnalog(CDC* dc, const RECT& grid, const CHorizontal& horizontal, int displayType);
+  // The vectors of a record with at least a point in every column it spans,
+  // from the samples to the target's columns without a list of points;
+  // false, with nothing drawn, for any other record.
+  bool DrawAnalogColumns(CDC* dc, const RECT& grid, const CHorizontal& horizontal);
   void DrawLogic(CDC* dc, const RECT& grid, const CHorizontal& horizontal, int displayType);
 };
