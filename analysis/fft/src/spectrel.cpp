@@ -3,9 +3,11 @@
 // Every arithmetic step follows a fixed order in double precision, so the
 // result is the same to the last bit on every build (no FMA contraction, no
 // fast-math). For speed the work array is kept as separate real and
-// imaginary arrays, the input is windowed while the first stage (or two)
-// reads it, pairs of stages share one pass, large transforms finish each block that
-// fits the cache before the next one, and the bit reversal is applied while
+// imaginary arrays (each table and part starting at its own place within a
+// page, so strided streams do not crowd the same cache sets), the input is
+// windowed while the first stage (or two) reads it, pairs of stages share
+// one pass, large transforms finish each block that fits the cache before
+// the next one, and the bit reversal is applied while
 // reading the magnitudes (entry k after the reversal is entry BitReverse(k)
 // before it; up to 8192 samples the last pass writes them itself). None of
 // this changes a single operation or its operands: within a stage the
@@ -32,6 +34,7 @@
 // next call too: a fresh one would pay its page faults again every time.
 #include "spectrel/spectrel.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -424,9 +427,61 @@ class SharedTable {
   Node* node_ = nullptr;
 };
 
+// Where an array starts within a 4 KB page decides the first-level cache
+// sets its entries use. The passes read and write many arrays at a stride
+// of a power of two (the quarters of the work array, of the input, of the
+// window, of the twiddles), so arrays that all began at the same place in
+// their pages would pile every stream of a loop onto the same few sets,
+// more than the cache keeps at once. Each array a pass reads therefore
+// starts at its own place: these are the cache lines into a page
+// (64 a page) at which they start. The caller's input usually starts near
+// the beginning of a page; nothing else is put there.
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kSlackEntries = kPageBytes / sizeof(double);
+enum PagePlace : std::size_t {
+  kWindowLine = 8,
+  kTwiddleReLine = 16,
+  kTwiddleImLine = 24,
+  kWorkReLine = 32,
+  kWorkImLine = 48,
+};
+
+// Entries to skip from p so that what follows starts `line` cache lines into
+// a page (p is aligned to a double, as every allocation is).
+std::size_t SkipTo(const double* p, std::size_t line) {
+  const std::size_t at = reinterpret_cast<std::uintptr_t>(p) % kPageBytes;
+  return (line * kLineBytes + kPageBytes - at) % kPageBytes / sizeof(double);
+}
+
+// A table of doubles placed at its own line of a page.
+class PlacedArray {
+ public:
+  PlacedArray() = default;
+  PlacedArray(std::size_t size, std::size_t line) : storage_(size + kSlackEntries) {
+    skip_ = SkipTo(storage_.data(), line);
+    size_ = size;
+  }
+  PlacedArray(const std::vector<double>& from, std::size_t line) : PlacedArray(from.size(), line) {
+    std::copy(from.begin(), from.end(), data());
+  }
+  double* data() { return storage_.data() + skip_; }
+  const double* data() const { return storage_.data() + skip_; }
+  std::size_t size() const { return size_; }
+  double& operator[](std::size_t i) { return data()[i]; }
+  const double& operator[](std::size_t i) const { return data()[i]; }
+  std::size_t capacity() const { return storage_.capacity(); }
+
+ private:
+  // A moved vector keeps its buffer, so skip_ stays right.
+  std::vector<double> storage_;
+  std::size_t skip_ = 0;
+  std::size_t size_ = 0;
+};
+
 // A window's coefficients and their sum, added in index order.
 struct WindowTable {
-  std::vector<double> w;
+  PlacedArray w;
   double sum = 0.0;
 
   std::size_t Bytes() const { return sizeof(*this) + w.capacity() * sizeof(double); }
@@ -434,7 +489,7 @@ struct WindowTable {
 
 SharedTable<WindowTable> BuildWindowTable(uint32_t n, uint16_t window) {
   WindowTable table;
-  table.w.resize(n);
+  table.w = PlacedArray(n, kWindowLine);
   BuildWindow(n, window, table.w.data());
   double sum = 0.0;
   for (uint32_t i = 0; i < n; ++i) sum += table.w[i];
@@ -460,8 +515,8 @@ struct Plan {
   std::size_t length = 0;
   // The twiddle table, length/2 entries; kept only where the first stage
   // reads it in place (an odd number of stages from length 8 on).
-  std::vector<double> tw_re, tw_im;
-  std::vector<double> pass_re, pass_im;  // each pass's twiddles in the order it reads them
+  PlacedArray tw_re, tw_im;
+  PlacedArray pass_re, pass_im;  // each pass's twiddles in the order it reads them
   // From length 16 on with an even number of stages the first two run in
   // one pass as the input is read (their twiddles at the start of pass_re /
   // pass_im); otherwise from length 8 on the first stage does.
@@ -484,12 +539,14 @@ SharedTable<Plan> BuildPlan(int s) {
 
   // Twiddles by recurrence from entry 1, as the scope always built them:
   // entry k = entry k-1 times (c + i d).
-  std::vector<double>& tw_re = plan->tw_re;
-  std::vector<double>& tw_im = plan->tw_im;
-  tw_re.resize(half_length);
-  tw_im.resize(half_length);
-  if (!tw_re.empty()) tw_re[0] = 1.0;
-  if (!tw_im.empty()) tw_im[0] = 0.0;
+  PlacedArray& tw_re = plan->tw_re;
+  PlacedArray& tw_im = plan->tw_im;
+  tw_re = PlacedArray(half_length, kTwiddleReLine);
+  tw_im = PlacedArray(half_length, kTwiddleImLine);
+  if (half_length > 0) {
+    tw_re[0] = 1.0;
+    tw_im[0] = 0.0;
+  }
   if (half_length > 1) {
     const double theta = 4.0 * std::atan(1.0) / static_cast<double>(half_length);
     const double c = std::cos(theta);
@@ -507,10 +564,16 @@ SharedTable<Plan> BuildPlan(int s) {
   // stage by stage with the stride doubling, two stages per pass where an
   // even number of them is left. The passes read at most `length` twiddles
   // between them.
-  std::vector<double>& g_re = plan->pass_re;
-  std::vector<double>& g_im = plan->pass_im;
-  g_re.reserve(length);
-  g_im.reserve(length);
+  plan->pass_re = PlacedArray(length, kTwiddleReLine);
+  plan->pass_im = PlacedArray(length, kTwiddleImLine);
+  double* const g_re = plan->pass_re.data();
+  double* const g_im = plan->pass_im.data();
+  std::size_t g_size = 0;
+  const auto push = [&](std::size_t t) {
+    g_re[g_size] = tw_re[t];
+    g_im[g_size] = tw_im[t];
+    ++g_size;
+  };
   plan->passes.reserve(static_cast<std::size_t>(s));
   std::size_t span = length;
   std::size_t stride = 1;
@@ -520,16 +583,13 @@ SharedTable<Plan> BuildPlan(int s) {
     const std::size_t q = length / 4;
     plan->first_two = true;
     for (std::size_t k = 0; k < q; ++k) {
-      g_re.push_back(tw_re[k]);
-      g_im.push_back(tw_im[k]);
+      push(k);
     }
     for (std::size_t k = 0; k < q; ++k) {
-      g_re.push_back(tw_re[q + k]);
-      g_im.push_back(tw_im[q + k]);
+      push(q + k);
     }
     for (std::size_t k = 0; k < q; ++k) {
-      g_re.push_back(tw_re[2 * k]);
-      g_im.push_back(tw_im[2 * k]);
+      push(2 * k);
     }
     stage = 2;
     stride = 4;
@@ -562,23 +622,20 @@ SharedTable<Plan> BuildPlan(int s) {
       plan->passes.push_back(pass);
       break;
     }
-    pass.offset = g_re.size();
+    pass.offset = g_size;
     if (half >= 8 && (s - stage) % 2 == 0) {
       // This stage and the next one together (stride and 2 stride): the
       // span-4q twiddles of pairs k and q + k, then the span-2q ones.
       const std::size_t q = span / 4;
       pass.kind = PassKind::kTwo;
       for (std::size_t k = 0; k < q; ++k) {
-        g_re.push_back(tw_re[k * stride]);
-        g_im.push_back(tw_im[k * stride]);
+        push(k * stride);
       }
       for (std::size_t k = 0; k < q; ++k) {
-        g_re.push_back(tw_re[(q + k) * stride]);
-        g_im.push_back(tw_im[(q + k) * stride]);
+        push((q + k) * stride);
       }
       for (std::size_t k = 0; k < q; ++k) {
-        g_re.push_back(tw_re[k * 2 * stride]);
-        g_im.push_back(tw_im[k * 2 * stride]);
+        push(k * 2 * stride);
       }
       plan->passes.push_back(pass);
       stage += 2;
@@ -588,8 +645,7 @@ SharedTable<Plan> BuildPlan(int s) {
     }
     pass.kind = PassKind::kOne;
     for (std::size_t k = 0; k < half; ++k) {
-      g_re.push_back(tw_re[k * stride]);
-      g_im.push_back(tw_im[k * stride]);
+      push(k * stride);
     }
     plan->passes.push_back(pass);
     ++stage;
@@ -599,8 +655,8 @@ SharedTable<Plan> BuildPlan(int s) {
 
   // Only an odd number of stages reads the table itself afterwards.
   if (plan->first_two || length < 8) {
-    std::vector<double>().swap(tw_re);
-    std::vector<double>().swap(tw_im);
+    tw_re = PlacedArray();
+    tw_im = PlacedArray();
   }
   return SharedTable<Plan>(std::move(built));
 }
@@ -732,18 +788,17 @@ class TableCache {
   Entry large_;
 };
 
-// Entries between the real and the imaginary parts in the work array: with
-// none, entry k of either part would share its cache set with the other's
-// (the parts are a power of two long), and so would their loads and stores.
-constexpr std::size_t kImaginaryGap = 40;
+// Entries a work array holds beyond its real and imaginary parts: room to
+// start each part at its own place in a page.
+constexpr std::size_t kWorkSlack = 2 * kSlackEntries;
 
 // The work array of the largest recent call, kept for the next one: a
 // fresh array of some megabytes costs its page faults again on every call.
 // Whoever takes it owns it alone until it comes back.
 class WorkArrays {
  public:
-  // A transform of 2^24 samples (256 MB and the gap).
-  static constexpr std::size_t kMaxKeptDoubles = (std::size_t{1} << 25) + kImaginaryGap;
+  // A transform of 2^24 samples (256 MB and the room to place its parts).
+  static constexpr std::size_t kMaxKeptDoubles = (std::size_t{1} << 25) + kWorkSlack;
 
   // At least `doubles` entries; `*size` is how many the array holds.
   std::unique_ptr<double[]> Take(std::size_t doubles, std::size_t* size) {
@@ -865,9 +920,9 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
     ~Lease() { work.Give(std::move(block), doubles); }
   };
   Lease lease{Work(), 0, nullptr};
-  lease.block = lease.work.Take(length * 2 + kImaginaryGap, &lease.doubles);
-  double* const re = lease.block.get();
-  double* const im = re + length + kImaginaryGap;
+  lease.block = lease.work.Take(length * 2 + kWorkSlack, &lease.doubles);
+  double* const re = lease.block.get() + SkipTo(lease.block.get(), kWorkReLine);
+  double* const im = re + length + SkipTo(re + length, kWorkImLine);
   const double* const w = rectangular ? nullptr : window_table->w.data();
 
   // Load: the windowed real input, imaginary parts 0. The rectangular
