@@ -694,24 +694,52 @@ void RunPass(const Plan& plan, const Pass& pass, double* re, double* im, std::si
 // cache while the later stages run over it.
 constexpr std::size_t kBlockEntries = 4096;
 
-// The passes after the first stage. Passes whose blocks are larger than
-// kBlockEntries run over the whole array, one after the other; the rest run
-// block by block (a block's later stages need nothing outside it). With
-// `squares`, the last pass (the last two stages) writes the squared
-// magnitudes of the even entries there, bit-reversed, instead of its results.
-void RunPasses(const Plan& plan, double* re, double* im, double* squares) {
+// The passes from p on over the block [base, base + span of pass p), those
+// with blocks up to kBlockEntries block by block (a block's later stages
+// need nothing outside it). With `squares`, the last pass (the last two
+// stages) writes the squared magnitudes of the even entries there,
+// bit-reversed, instead of its results.
+void RunSmallPasses(const Plan& plan, std::size_t p, double* re, double* im, std::size_t begin, std::size_t end,
+                    double* squares) {
   const std::size_t count = plan.passes.size();
-  std::size_t p = 0;
-  for (; p < count && plan.passes[p].span > kBlockEntries; ++p) RunPass(plan, plan.passes[p], re, im, 0, plan.length);
-  if (p == count) return;
   const std::size_t block = plan.passes[p].span;
   const std::size_t last = squares != nullptr ? count - 1 : count;
-  for (std::size_t base = 0; base < plan.length; base += block) {
+  for (std::size_t base = begin; base < end; base += block) {
     for (std::size_t k = p; k < last; ++k) RunPass(plan, plan.passes[k], re, im, base, base + block);
     if (last != count) {
       const Pass& pass = plan.passes[last];
       LastTwoStagesToSquares(re, im, pass.u_r, pass.u_i, pass.v_r, pass.v_i, base, block, plan.s, squares);
     }
+  }
+}
+
+// Pass p (blocks above kBlockEntries) over one of its blocks, then the later
+// passes over each of the smaller blocks it leaves, one after the other:
+// depth first, so each block is finished while it is still in a cache
+// rather than every pass running over the whole array in turn.
+void RunLargePass(const Plan& plan, std::size_t p, double* re, double* im, std::size_t begin, double* squares) {
+  const std::size_t end = begin + plan.passes[p].span;
+  RunPass(plan, plan.passes[p], re, im, begin, end);
+  const std::size_t next = p + 1;
+  if (next == plan.passes.size()) return;
+  if (plan.passes[next].span <= kBlockEntries) {
+    RunSmallPasses(plan, next, re, im, begin, end, squares);
+    return;
+  }
+  for (std::size_t base = begin; base < end; base += plan.passes[next].span) {
+    RunLargePass(plan, next, re, im, base, squares);
+  }
+}
+
+// The passes after the first stage or two, over the whole array.
+void RunPasses(const Plan& plan, double* re, double* im, double* squares) {
+  if (plan.passes.empty()) return;
+  if (plan.passes[0].span <= kBlockEntries) {
+    RunSmallPasses(plan, 0, re, im, 0, plan.length, squares);
+    return;
+  }
+  for (std::size_t base = 0; base < plan.length; base += plan.passes[0].span) {
+    RunLargePass(plan, 0, re, im, base, squares);
   }
 }
 
