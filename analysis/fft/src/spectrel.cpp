@@ -52,21 +52,24 @@
 
 namespace {
 
-// The butterfly loops also come in a variant for wider vector units, picked
-// at run time. Contraction stays off there too (no fused multiply-add), so
-// every lane computes what the plain loop computes, bit for bit. Sanitizer
-// builds keep the plain loops alone: the run-time choice is made while the
-// library is relocated, before a sanitizer's runtime is ready for it.
-// The tests build the library once more with either variant alone
-// (SPECTREL_PLAIN_LOOPS_ONLY, SPECTREL_WIDE_LOOPS_ONLY) to hold both to the
+// The butterfly loops also come in variants for wider vector units (AVX2,
+// and the AVX-512 level of x86-64-v4), picked at run time. Contraction
+// stays off there too (no fused multiply-add), so every lane computes what
+// the plain loop computes, bit for bit. Sanitizer builds keep the plain
+// loops alone: the run-time choice is made while the library is relocated,
+// before a sanitizer's runtime is ready for it. The tests build the library
+// once more with each variant alone (SPECTREL_PLAIN_LOOPS_ONLY,
+// SPECTREL_WIDE_LOOPS_ONLY, SPECTREL_WIDER_LOOPS_ONLY) to hold each to the
 // same bits whatever the machine would pick.
 #if defined(SPECTREL_PLAIN_LOOPS_ONLY)
 #define SPECTREL_WIDE_VARIANTS
 #elif defined(SPECTREL_WIDE_LOOPS_ONLY)
 #define SPECTREL_WIDE_VARIANTS __attribute__((target("avx2")))
+#elif defined(SPECTREL_WIDER_LOOPS_ONLY)
+#define SPECTREL_WIDE_VARIANTS __attribute__((target("arch=x86-64-v4")))
 #elif defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
     !defined(__SANITIZE_ADDRESS__)
-#define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("avx2", "default")))
+#define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define SPECTREL_WIDE_VARIANTS
 #endif
