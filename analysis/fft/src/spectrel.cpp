@@ -823,13 +823,26 @@ class TableCache {
 // start each part at its own place in a page.
 constexpr std::size_t kWorkSlack = 2 * kSlackEntries;
 
+// The entries of a work array for a transform of `length` samples.
+constexpr std::size_t WorkDoubles(std::size_t length) { return 2 * length + kWorkSlack; }
+
+// The longest transform whose tables and work array are kept between calls.
+constexpr std::size_t kLargestKeptLength = std::size_t{1} << 24;
+// Its plan (twiddles for the passes, placed) and window fit the place kept
+// for a large table; a slip here would rebuild them on every call.
+static_assert(2 * (kLargestKeptLength + kSlackEntries) * sizeof(double) + sizeof(Plan) + 64 * sizeof(Pass) <=
+                  TableCache<Plan>::kMaxLargeBytes,
+              "the largest plan kept must fit the large table's place");
+static_assert((kLargestKeptLength + kSlackEntries) * sizeof(double) + sizeof(WindowTable) <=
+                  TableCache<WindowTable>::kMaxLargeBytes,
+              "the largest window kept must fit the large table's place");
+
 // The work array of the largest recent call, kept for the next one: a
 // fresh array of some megabytes costs its page faults again on every call.
 // Whoever takes it owns it alone until it comes back.
 class WorkArrays {
  public:
-  // A transform of 2^24 samples (256 MB and the room to place its parts).
-  static constexpr std::size_t kMaxKeptDoubles = (std::size_t{1} << 25) + kWorkSlack;
+  static constexpr std::size_t kMaxKeptDoubles = WorkDoubles(kLargestKeptLength);
 
   // At least `doubles` entries; `*size` is how many the array holds.
   std::unique_ptr<double[]> Take(std::size_t doubles, std::size_t* size) {
@@ -951,7 +964,7 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
     ~Lease() { work.Give(std::move(block), doubles); }
   };
   Lease lease{Work(), 0, nullptr};
-  lease.block = lease.work.Take(length * 2 + kWorkSlack, &lease.doubles);
+  lease.block = lease.work.Take(WorkDoubles(length), &lease.doubles);
   double* const re = lease.block.get() + SkipTo(lease.block.get(), kWorkReLine);
   double* const im = re + length + SkipTo(re + length, kWorkImLine);
   const double* const w = rectangular ? nullptr : window_table->w.data();
