@@ -238,35 +238,26 @@ inline SpanFour SpanFourButterflies(const double* re, const double* im, __m128d 
 // The last two stages (spans 4 and 2) block by block: within a block of four
 // entries the span-4 butterflies (twiddles u and v) come first, then the
 // span-2 ones (twiddle z), exactly the operands the stage-by-stage order
-// gives them.
-void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, double u_i, double v_r, double v_i,
-                   double z_r, double z_i, std::size_t length) {
-#if defined(__SSE2__)
-  // Lanes: entries (i, i+1) against (i+2, i+3) with twiddles (u, v); then,
-  // regrouped, (i, i+2) against (i+1, i+3) with twiddle z in both lanes.
-  const __m128d t4_r = _mm_set_pd(v_r, u_r), t4_i = _mm_set_pd(v_i, u_i);
-  const __m128d t2_r = _mm_set1_pd(z_r), t2_i = _mm_set1_pd(z_i);
+// gives them. Written entry by entry; the compiler works on several blocks
+// at once in vector registers, regrouping their entries.
+SPECTREL_WIDE_VARIANTS void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, double u_i,
+                                          double v_r, double v_i, double z_r, double z_i, std::size_t length) {
   for (std::size_t i = 0; i < length; i += 4) {
-    const SpanFour x = SpanFourButterflies(re + i, im + i, t4_r, t4_i);
-    const __m128d x_r = x.x_r, x_i = x.x_i, y_r = x.y_r, y_i = x.y_i;
-    const __m128d xs_r = _mm_add_pd(x_r, y_r), xs_i = _mm_add_pd(x_i, y_i);
-    const __m128d e_r = _mm_sub_pd(x_r, y_r), e_i = _mm_sub_pd(x_i, y_i);
-    const __m128d yq_r = _mm_sub_pd(_mm_mul_pd(e_r, t2_r), _mm_mul_pd(e_i, t2_i));
-    const __m128d yq_i = _mm_add_pd(_mm_mul_pd(e_i, t2_r), _mm_mul_pd(e_r, t2_i));
-    // xs = new (i, i+2), yq = new (i+1, i+3).
-    _mm_storeu_pd(re + i, _mm_unpacklo_pd(xs_r, yq_r));
-    _mm_storeu_pd(im + i, _mm_unpacklo_pd(xs_i, yq_i));
-    _mm_storeu_pd(re + i + 2, _mm_unpackhi_pd(xs_r, yq_r));
-    _mm_storeu_pd(im + i + 2, _mm_unpackhi_pd(xs_i, yq_i));
+    double r0 = re[i], r1 = re[i + 1], r2 = re[i + 2], r3 = re[i + 3];
+    double m0 = im[i], m1 = im[i + 1], m2 = im[i + 2], m3 = im[i + 3];
+    Butterfly(r0, m0, r2, m2, u_r, u_i);
+    Butterfly(r1, m1, r3, m3, v_r, v_i);
+    Butterfly(r0, m0, r1, m1, z_r, z_i);
+    Butterfly(r2, m2, r3, m3, z_r, z_i);
+    re[i] = r0;
+    re[i + 1] = r1;
+    re[i + 2] = r2;
+    re[i + 3] = r3;
+    im[i] = m0;
+    im[i + 1] = m1;
+    im[i + 2] = m2;
+    im[i + 3] = m3;
   }
-#else
-  for (std::size_t i = 0; i < length; i += 4) {
-    Butterfly(re[i], im[i], re[i + 2], im[i + 2], u_r, u_i);
-    Butterfly(re[i + 1], im[i + 1], re[i + 3], im[i + 3], v_r, v_i);
-    Butterfly(re[i], im[i], re[i + 1], im[i + 1], z_r, z_i);
-    Butterfly(re[i + 2], im[i + 2], re[i + 3], im[i + 3], z_r, z_i);
-  }
-#endif
 }
 
 // The last two stages of a transform whose odd entries are never read (n a
