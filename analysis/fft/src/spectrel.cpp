@@ -893,35 +893,70 @@ SharedTable<Table> Acquire(uint64_t key, Build build) {
   return table;
 }
 
+// The tiles of SquaredMagnitudes: for each mid, hi and lo, bin
+// hi << (m - 4) | mid << 4 | lo from entry rev_hi[hi] | rev_mid | rev_lo[lo]
+// (the parts' bits never overlap, so | is +). With kRoots each bin becomes
+// sqrt(square) / g as Normalise makes it, while it is still in a register.
+template <bool kRoots>
+inline void MagnitudeTilesBody(const double* __restrict re, const double* __restrict im,
+                               const uint32_t* __restrict rev_hi, const uint32_t* __restrict rev_lo, int m, double g,
+                               double* __restrict out) {
+  const uint32_t mids = uint32_t{1} << (m - 8);
+  const int s = m + 1;
+  for (uint32_t mid = 0; mid < mids; ++mid) {
+    const uint32_t rev_mid = BitReverse(mid << 4, s);
+    for (uint32_t hi = 0; hi < 16; ++hi) {
+      double* const row = out + (std::size_t{hi} << (m - 4)) + (std::size_t{mid} << 4);
+      const uint32_t rev_base = rev_hi[hi] + rev_mid;
+      for (uint32_t lo = 0; lo < 16; ++lo) {
+        const uint32_t r = rev_base + rev_lo[lo];
+        const double v = re[r] * re[r] + im[r] * im[r];
+        if constexpr (kRoots) {
+          row[lo] = std::sqrt(v) / g;
+        } else {
+          row[lo] = v;
+        }
+      }
+    }
+  }
+}
+
+SPECTREL_WIDE_VARIANTS void MagnitudeTiles(const double* __restrict re, const double* __restrict im,
+                                           const uint32_t* __restrict rev_hi, const uint32_t* __restrict rev_lo, int m,
+                                           bool roots, double g, double* __restrict out) {
+  if (roots) {
+    MagnitudeTilesBody<true>(re, im, rev_hi, rev_lo, m, g, out);
+  } else {
+    MagnitudeTilesBody<false>(re, im, rev_hi, rev_lo, m, g, out);
+  }
+}
+
 // out[k] = |entry BitReverse(k, s)|^2 for k < bins. Below length/2 the bins
 // go in tiles of 16 x 16: k = hi | mid | lo with 4-bit hi and lo, whose
 // reversal takes lo to the top and hi to the bottom, so both the bins
 // written and the entries read stay within a few cache lines for a while.
-// The reversal of k is the OR of its parts' reversals.
-void SquaredMagnitudes(const double* re, const double* im, int s, uint32_t bins, double* out) {
+// The reversal of k is the OR of its parts' reversals. Returns whether the
+// tiles already hold sqrt(square) / g (asked for with `roots`; the bins
+// from length/2 on never do).
+bool SquaredMagnitudes(const double* re, const double* im, int s, uint32_t bins, bool roots, double g, double* out) {
   const std::size_t half_length = (std::size_t{1} << s) / 2;
   const int m = s - 1;
   auto put = [&](uint32_t k, uint32_t r) { out[k] = re[r] * re[r] + im[r] * im[r]; };
+  bool rooted = false;
   if (m >= 8) {
     std::array<uint32_t, 16> rev_hi{}, rev_lo{};
     for (uint32_t i = 0; i < 16; ++i) {
       rev_hi[i] = BitReverse(i << (m - 4), s);
       rev_lo[i] = BitReverse(i, s);
     }
-    const uint32_t mids = uint32_t{1} << (m - 8);
-    for (uint32_t mid = 0; mid < mids; ++mid) {
-      const uint32_t rev_mid = BitReverse(mid << 4, s);
-      for (uint32_t hi = 0; hi < 16; ++hi) {
-        const uint32_t base = hi << (m - 4) | mid << 4;
-        const uint32_t rev_base = rev_hi[hi] | rev_mid;
-        for (uint32_t lo = 0; lo < 16; ++lo) put(base | lo, rev_base | rev_lo[lo]);
-      }
-    }
+    rooted = roots && bins <= half_length;
+    MagnitudeTiles(re, im, rev_hi.data(), rev_lo.data(), m, rooted, g, out);
   } else {
     for (uint32_t k = 0; k < half_length; ++k) put(k, BitReverse(k, s));
   }
   // Bins from length/2 on exist only when n is not a power of two.
   for (uint32_t k = static_cast<uint32_t>(half_length); k < bins; ++k) put(k, BitReverse(k, s));
+  return rooted;
 }
 
 // out[k] = sqrt(out[k]) / g.
@@ -986,8 +1021,11 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
 
   // The bit-reversed entries' squared magnitudes, then the roots in one
   // straight run. A square as pow(v, 2.0) gives it: exactly v * v.
-  if (!squares_in_last_pass) SquaredMagnitudes(re, im, s, bins, out);
-  if (g != 0.0) {
+  bool rooted = false;
+  if (!squares_in_last_pass) rooted = SquaredMagnitudes(re, im, s, bins, g != 0.0, g, out);
+  if (rooted) {
+    // Done with the squares.
+  } else if (g != 0.0) {
     Normalise(out, bins, g);
   } else {
     // Only windows whose coefficients are all zero (n = 2) give g = 0; their
