@@ -5,9 +5,9 @@
 // fast-math). For speed the work array is kept as separate real and
 // imaginary arrays (each table and part starting at its own place within a
 // page, so strided streams do not crowd the same cache sets), the input is
-// windowed while the first stage (or two) reads it, pairs of stages share
-// one pass, large transforms finish each block that fits the cache before
-// the next one, and the bit reversal is applied while
+// windowed while the first stages (up to three) read it, pairs of stages
+// share one pass, large transforms finish each block that fits the cache
+// before the next one, depth first, and the bit reversal is applied while
 // reading the magnitudes (entry k after the reversal is entry BitReverse(k)
 // before it; up to 8192 samples the last pass writes them itself). None of
 // this changes a single operation or its operands: within a stage the
@@ -315,6 +315,8 @@ template <bool kWindowed>
 inline void FirstStageBody(const double* __restrict x, const double* __restrict w, double* __restrict re,
                            double* __restrict im, const double* __restrict tr, const double* __restrict ti,
                            std::size_t half) {
+  // Entries k and k + half never overlap.
+#pragma GCC ivdep
   for (std::size_t k = 0; k < half; ++k) {
     double a_r = x[k];
     double b_r = x[k + half];
@@ -340,6 +342,40 @@ SPECTREL_WIDE_VARIANTS void FirstStage(const double* __restrict x, const double*
   }
 }
 
+// TwoStageKernel on four entries whose imaginary parts are 0, less the terms
+// of those zeros.
+inline Quad RealTwoStageKernel(double x0, double x1, double x2, double x3, double a0r, double a0i, double a1r,
+                               double a1i, double b_r, double b_i) {
+  // Span 4q: (0, 2) with A0 and (1, 3) with A1; s.i = e.i = 0.
+  const double s02r = x0 + x2, e02r = x0 - x2;
+  const double d02r = e02r * a0r, d02i = e02r * a0i;
+  const double s13r = x1 + x3, e13r = x1 - x3;
+  const double d13r = e13r * a1r, d13i = e13r * a1i;
+  // Span 2q: (0, 1) with B, whose imaginary parts are still 0, and (2, 3).
+  const double f01r = s02r - s13r;
+  const double f23r = d02r - d13r, f23i = d02i - d13i;
+  return Quad{s02r + s13r,
+              0.0,
+              f01r * b_r,
+              f01r * b_i,
+              d02r + d13r,
+              d02i + d13i,
+              f23r * b_r - f23i * b_i,
+              f23i * b_r + f23r * b_i};
+}
+
+// Entries j q of re / im (j = 0..3) from y.
+inline void StoreQuad(const Quad& y, double* __restrict re, double* __restrict im, std::size_t q) {
+  re[0] = y.r0;
+  im[0] = y.i0;
+  re[q] = y.r1;
+  im[q] = y.i1;
+  re[2 * q] = y.r2;
+  im[2 * q] = y.i2;
+  re[3 * q] = y.r3;
+  im[3 * q] = y.i3;
+}
+
 // The first two stages in one pass (length = 4q >= 16), reading the input
 // straight from x as FirstStage does: TwoStageKernel on entries loaded from
 // x (times w) with imaginary parts 0, less the terms of those zeros.
@@ -348,6 +384,8 @@ inline void FirstTwoStagesBody(const double* __restrict x, const double* __restr
                                double* __restrict im, const double* __restrict a0r, const double* __restrict a0i,
                                const double* __restrict a1r, const double* __restrict a1i, const double* __restrict b_r,
                                const double* __restrict b_i, std::size_t q) {
+  // The entries j q + k of different j never overlap.
+#pragma GCC ivdep
   for (std::size_t k = 0; k < q; ++k) {
     double x0 = x[k], x1 = x[q + k], x2 = x[2 * q + k], x3 = x[3 * q + k];
     if constexpr (kWindowed) {
@@ -356,22 +394,7 @@ inline void FirstTwoStagesBody(const double* __restrict x, const double* __restr
       x2 = x2 * w[2 * q + k];
       x3 = x3 * w[3 * q + k];
     }
-    // Span 4q: (0, 2) with A0 and (1, 3) with A1; s.i = e.i = 0.
-    const double s02r = x0 + x2, e02r = x0 - x2;
-    const double d02r = e02r * a0r[k], d02i = e02r * a0i[k];
-    const double s13r = x1 + x3, e13r = x1 - x3;
-    const double d13r = e13r * a1r[k], d13i = e13r * a1i[k];
-    // Span 2q: (0, 1) with B, whose imaginary parts are still 0, and (2, 3).
-    const double f01r = s02r - s13r;
-    const double f23r = d02r - d13r, f23i = d02i - d13i;
-    re[k] = s02r + s13r;
-    im[k] = 0.0;
-    re[q + k] = f01r * b_r[k];
-    im[q + k] = f01r * b_i[k];
-    re[2 * q + k] = d02r + d13r;
-    im[2 * q + k] = d02i + d13i;
-    re[3 * q + k] = f23r * b_r[k] - f23i * b_i[k];
-    im[3 * q + k] = f23i * b_r[k] + f23r * b_i[k];
+    StoreQuad(RealTwoStageKernel(x0, x1, x2, x3, a0r[k], a0i[k], a1r[k], a1i[k], b_r[k], b_i[k]), re + k, im + k, q);
   }
 }
 
@@ -382,6 +405,53 @@ SPECTREL_WIDE_VARIANTS void FirstTwoStages(const double* __restrict x, const dou
     FirstTwoStagesBody<false>(x, nullptr, re, im, gr, gi, gr + q, gi + q, gr + 2 * q, gi + 2 * q, q);
   } else {
     FirstTwoStagesBody<true>(x, w, re, im, gr, gi, gr + q, gi + q, gr + 2 * q, gi + 2 * q, q);
+  }
+}
+
+// The first three stages in one pass (length = 8e >= 32, an odd number of
+// stages), reading the input straight from x as FirstStage does: the first
+// stage as there (twiddle entry j e + k for pair (j e + k, (j + 4) e + k)),
+// then the next two as TwoStagesBlock does for q = e in either half (with
+// g as it reads them), the half of the first stage's sums without the
+// terms of their zero imaginary parts.
+template <bool kWindowed>
+[[gnu::always_inline]] inline void FirstThreeStagesBody(const double* __restrict x, const double* __restrict w,
+                                                        double* __restrict re, double* __restrict im,
+                                                        const double* __restrict tr, const double* __restrict ti,
+                                                        const double* __restrict g_r, const double* __restrict g_i,
+                                                        std::size_t e) {
+  // The entries j e + k of different j never overlap.
+#pragma GCC ivdep
+  for (std::size_t k = 0; k < e; ++k) {
+    double v[8];
+    for (std::size_t j = 0; j < 8; ++j) {
+      v[j] = x[j * e + k];
+      if constexpr (kWindowed) v[j] = v[j] * w[j * e + k];
+    }
+    double s[4], c_r[4], c_i[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+      s[j] = v[j] + v[j + 4];
+      const double d_r = v[j] - v[j + 4];
+      c_r[j] = d_r * tr[j * e + k];
+      c_i[j] = d_r * ti[j * e + k];
+    }
+    const double a0r = g_r[k], a0i = g_i[k], a1r = g_r[e + k], a1i = g_i[e + k];
+    const double b_r = g_r[2 * e + k], b_i = g_i[2 * e + k];
+    StoreQuad(RealTwoStageKernel(s[0], s[1], s[2], s[3], a0r, a0i, a1r, a1i, b_r, b_i), re + k, im + k, e);
+    StoreQuad(TwoStageKernel(Quad{c_r[0], c_i[0], c_r[1], c_i[1], c_r[2], c_i[2], c_r[3], c_i[3]}, a0r, a0i, a1r, a1i,
+                             b_r, b_i),
+              re + 4 * e + k, im + 4 * e + k, e);
+  }
+}
+
+SPECTREL_WIDE_VARIANTS void FirstThreeStages(const double* __restrict x, const double* __restrict w,
+                                             double* __restrict re, double* __restrict im, const double* __restrict tr,
+                                             const double* __restrict ti, const double* __restrict g_r,
+                                             const double* __restrict g_i, std::size_t e) {
+  if (w == nullptr) {
+    FirstThreeStagesBody<false>(x, nullptr, re, im, tr, ti, g_r, g_i, e);
+  } else {
+    FirstThreeStagesBody<true>(x, w, re, im, tr, ti, g_r, g_i, e);
   }
 }
 
@@ -554,10 +624,11 @@ SharedTable<Plan> BuildPlan(int s) {
     }
   }
 
-  // The passes. The first stage or two run while the input is read; then
-  // stage by stage with the stride doubling, two stages per pass where an
-  // even number of them is left. The passes read at most `length` twiddles
-  // between them.
+  // The passes. The first stage or two run while the input is read (with an
+  // odd number of stages from length 32 on, the call runs the first pass
+  // below there too); then stage by stage with the stride doubling, two
+  // stages per pass where an even number of them is left. The passes read
+  // at most `length` twiddles between them.
   plan->pass_re = PlacedArray(length, kTwiddleReLine);
   plan->pass_im = PlacedArray(length, kTwiddleImLine);
   double* const g_re = plan->pass_re.data();
@@ -725,17 +796,21 @@ void RunLargePass(const Plan& plan, std::size_t p, double* re, double* im, std::
   }
 }
 
-// The passes after the first stage or two, over the whole array.
-void RunPasses(const Plan& plan, double* re, double* im, double* squares) {
-  if (plan.passes.empty()) return;
-  if (plan.passes[0].span <= kBlockEntries) {
-    RunSmallPasses(plan, 0, re, im, 0, plan.length, squares);
+// The passes from `first` on, over the whole array.
+void RunPasses(const Plan& plan, std::size_t first, double* re, double* im, double* squares) {
+  if (first >= plan.passes.size()) return;
+  if (plan.passes[first].span <= kBlockEntries) {
+    RunSmallPasses(plan, first, re, im, 0, plan.length, squares);
     return;
   }
-  for (std::size_t base = 0; base < plan.length; base += plan.passes[0].span) {
-    RunLargePass(plan, 0, re, im, base, squares);
+  for (std::size_t base = 0; base < plan.length; base += plan.passes[first].span) {
+    RunLargePass(plan, first, re, im, base, squares);
   }
 }
+
+// From this length on, a transform with an odd number of stages runs its
+// first three in one pass (the plan's first pass then spans two stages).
+constexpr std::size_t kMinFirstThree = 32;
 
 // Up to this length the last pass writes the squared magnitudes itself: its
 // scattered writes then stay within the cache, alongside the work array and
@@ -998,8 +1073,16 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   // Load: the windowed real input, imaginary parts 0. The rectangular
   // window's coefficients are all 1.0: multiplying by them changes no
   // value, and n of them add up to n exactly.
+  std::size_t first_pass = 0;
   if (plan->first_two) {
     FirstTwoStages(x, w, re, im, plan->pass_re.data(), plan->pass_im.data(), length / 4);
+  } else if (length >= kMinFirstThree && plan->passes[0].kind == PassKind::kTwo &&
+             plan->passes[0].span == half_length) {
+    // The plan's first pass (spans length/2 and length/4) with the first stage.
+    const Pass& pass = plan->passes[0];
+    FirstThreeStages(x, w, re, im, plan->tw_re.data(), plan->tw_im.data(), plan->pass_re.data() + pass.offset,
+                     plan->pass_im.data() + pass.offset, length / 8);
+    first_pass = 1;
   } else if (length >= 8) {
     FirstStage(x, w, re, im, plan->tw_re.data(), plan->tw_im.data(), half_length);
   } else {
@@ -1014,7 +1097,7 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   // squares stay in the cache, the last pass writes them.
   const uint32_t bins = n / 2;
   const bool squares_in_last_pass = s >= 2 && bins <= half_length && length <= kMaxSquaresInLastPass;
-  RunPasses(*plan, re, im, squares_in_last_pass ? out : nullptr);
+  RunPasses(*plan, first_pass, re, im, squares_in_last_pass ? out : nullptr);
 
   const double sum = rectangular ? static_cast<double>(n) : window_table->sum;
   const double g = sum / 2.0;
