@@ -9,7 +9,8 @@
 // share one pass, large transforms finish each block that fits the cache
 // before the next one, depth first, and the bit reversal is applied while
 // reading the magnitudes (entry k after the reversal is entry BitReverse(k)
-// before it; up to 8192 samples the last pass writes them itself). None of
+// before it; up to 8192 samples the last pass writes them itself, above it
+// the last pass leaves the even entries' squares in order). None of
 // this changes a single operation or its operands: within a stage the
 // butterflies are independent, so only their order in time differs. What is
 // left out is only what no bin sees: the terms of the first stages that add
@@ -293,6 +294,25 @@ void LastTwoStagesToSquares(const double* __restrict re, const double* __restric
     out[bin + quarter] = e2r * e2r + e2i * e2i;
   }
 #endif
+}
+
+// As LastTwoStagesToSquares over the `count` entries at re / im, but the
+// squares go to squares[0..count/2) in the entries' order (entry 2j's at
+// squares[j]).
+SPECTREL_WIDE_VARIANTS void LastTwoStagesToSquaresInOrder(const double* __restrict re, const double* __restrict im,
+                                                          double u_r, double u_i, double v_r, double v_i,
+                                                          std::size_t count, double* __restrict squares) {
+  for (std::size_t j = 0; j < count / 4; ++j) {
+    const std::size_t i = 4 * j;
+    double r0 = re[i], r1 = re[i + 1], r2 = re[i + 2], r3 = re[i + 3];
+    double m0 = im[i], m1 = im[i + 1], m2 = im[i + 2], m3 = im[i + 3];
+    Butterfly(r0, m0, r2, m2, u_r, u_i);
+    Butterfly(r1, m1, r3, m3, v_r, v_i);
+    const double e0r = r0 + r1, e0i = m0 + m1;
+    const double e2r = r2 + r3, e2i = m2 + m3;
+    squares[2 * j] = e0r * e0r + e0i * e0i;
+    squares[2 * j + 1] = e2r * e2r + e2i * e2i;
+  }
 }
 
 // The last stage alone (span 2), when the transform has one stage.
@@ -759,21 +779,40 @@ void RunPass(const Plan& plan, const Pass& pass, double* re, double* im, std::si
 // cache while the later stages run over it.
 constexpr std::size_t kBlockEntries = 4096;
 
+// What the last pass (the last two stages) of a transform writes: its
+// results into the work array (neither field set); the squared magnitudes
+// of the even entries to squares[BitReverse(i, s)] (`squares`); or those
+// squares in the entries' order to the real part's first half, entry 2j's
+// at re[j] (`in_order`), each block's once the blocks before it are done.
+struct LastPass {
+  double* squares = nullptr;
+  bool in_order = false;
+};
+
 // The passes from p on over the block [base, base + span of pass p), those
 // with blocks up to kBlockEntries block by block (a block's later stages
 // need nothing outside it). With `squares`, the last pass (the last two
 // stages) writes the squared magnitudes of the even entries there,
 // bit-reversed, instead of its results.
 void RunSmallPasses(const Plan& plan, std::size_t p, double* re, double* im, std::size_t begin, std::size_t end,
-                    double* squares) {
+                    const LastPass& last_pass) {
   const std::size_t count = plan.passes.size();
   const std::size_t block = plan.passes[p].span;
-  const std::size_t last = squares != nullptr ? count - 1 : count;
+  const std::size_t last = last_pass.squares != nullptr || last_pass.in_order ? count - 1 : count;
   for (std::size_t base = begin; base < end; base += block) {
     for (std::size_t k = p; k < last; ++k) RunPass(plan, plan.passes[k], re, im, base, base + block);
-    if (last != count) {
-      const Pass& pass = plan.passes[last];
-      LastTwoStagesToSquares(re, im, pass.u_r, pass.u_i, pass.v_r, pass.v_i, base, block, plan.s, squares);
+    if (last == count) continue;
+    const Pass& pass = plan.passes[last];
+    if (!last_pass.in_order) {
+      LastTwoStagesToSquares(re, im, pass.u_r, pass.u_i, pass.v_r, pass.v_i, base, block, plan.s, last_pass.squares);
+    } else if (base >= block) {
+      // Entries [base/2, base/2 + block/2) are finished with by now.
+      LastTwoStagesToSquaresInOrder(re + base, im + base, pass.u_r, pass.u_i, pass.v_r, pass.v_i, block, re + base / 2);
+    } else {
+      // The first block's squares would land on its own entries.
+      std::array<double, kBlockEntries / 2> first{};
+      LastTwoStagesToSquaresInOrder(re, im, pass.u_r, pass.u_i, pass.v_r, pass.v_i, block, first.data());
+      std::copy(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(block / 2), re);
     }
   }
 }
@@ -782,7 +821,7 @@ void RunSmallPasses(const Plan& plan, std::size_t p, double* re, double* im, std
 // passes over each of the smaller blocks it leaves, one after the other:
 // depth first, so each block is finished while it is still in a cache
 // rather than every pass running over the whole array in turn.
-void RunLargePass(const Plan& plan, std::size_t p, double* re, double* im, std::size_t begin, double* squares) {
+void RunLargePass(const Plan& plan, std::size_t p, double* re, double* im, std::size_t begin, const LastPass& squares) {
   const std::size_t end = begin + plan.passes[p].span;
   RunPass(plan, plan.passes[p], re, im, begin, end);
   const std::size_t next = p + 1;
@@ -797,7 +836,7 @@ void RunLargePass(const Plan& plan, std::size_t p, double* re, double* im, std::
 }
 
 // The passes from `first` on, over the whole array.
-void RunPasses(const Plan& plan, std::size_t first, double* re, double* im, double* squares) {
+void RunPasses(const Plan& plan, std::size_t first, double* re, double* im, const LastPass& squares) {
   if (first >= plan.passes.size()) return;
   if (plan.passes[first].span <= kBlockEntries) {
     RunSmallPasses(plan, first, re, im, 0, plan.length, squares);
@@ -972,20 +1011,25 @@ SharedTable<Table> Acquire(uint64_t key, Build build) {
 // hi << (m - 4) | mid << 4 | lo from entry rev_hi[hi] | rev_mid | rev_lo[lo]
 // (the parts' bits never overlap, so | is +). With kRoots each bin becomes
 // sqrt(square) / g as Normalise makes it, while it is still in a register.
-template <bool kRoots>
+template <bool kRoots, bool kSquares>
 inline void MagnitudeTilesBody(const double* __restrict re, const double* __restrict im,
                                const uint32_t* __restrict rev_hi, const uint32_t* __restrict rev_lo, int m, double g,
                                double* __restrict out) {
   const uint32_t mids = uint32_t{1} << (m - 8);
   const int s = m + 1;
   for (uint32_t mid = 0; mid < mids; ++mid) {
-    const uint32_t rev_mid = BitReverse(mid << 4, s);
+    const uint32_t rev_mid = BitReverse(mid << 4, kSquares ? m : s);
     for (uint32_t hi = 0; hi < 16; ++hi) {
       double* const row = out + (std::size_t{hi} << (m - 4)) + (std::size_t{mid} << 4);
       const uint32_t rev_base = rev_hi[hi] + rev_mid;
       for (uint32_t lo = 0; lo < 16; ++lo) {
         const uint32_t r = rev_base + rev_lo[lo];
-        const double v = re[r] * re[r] + im[r] * im[r];
+        double v;
+        if constexpr (kSquares) {
+          v = re[r];
+        } else {
+          v = re[r] * re[r] + im[r] * im[r];
+        }
         if constexpr (kRoots) {
           row[lo] = std::sqrt(v) / g;
         } else {
@@ -1000,10 +1044,34 @@ SPECTREL_WIDE_VARIANTS void MagnitudeTiles(const double* __restrict re, const do
                                            const uint32_t* __restrict rev_hi, const uint32_t* __restrict rev_lo, int m,
                                            bool roots, double g, double* __restrict out) {
   if (roots) {
-    MagnitudeTilesBody<true>(re, im, rev_hi, rev_lo, m, g, out);
+    MagnitudeTilesBody<true, false>(re, im, rev_hi, rev_lo, m, g, out);
   } else {
-    MagnitudeTilesBody<false>(re, im, rev_hi, rev_lo, m, g, out);
+    MagnitudeTilesBody<false, false>(re, im, rev_hi, rev_lo, m, g, out);
   }
+}
+
+// The same tiles from the squares of the even entries in order (entry 2j's
+// at squares[j]), whose index is the bin's reversed over m = s - 1 bits.
+SPECTREL_WIDE_VARIANTS void SquareTiles(const double* __restrict squares, const uint32_t* __restrict rev_hi,
+                                        const uint32_t* __restrict rev_lo, int m, bool roots, double g,
+                                        double* __restrict out) {
+  if (roots) {
+    MagnitudeTilesBody<true, true>(squares, nullptr, rev_hi, rev_lo, m, g, out);
+  } else {
+    MagnitudeTilesBody<false, true>(squares, nullptr, rev_hi, rev_lo, m, g, out);
+  }
+}
+
+// out[k] = squares[BitReverse(k, m)] for the 2^m bins of a transform of
+// 2^(m+1) samples (m >= 8), in tiles as SquaredMagnitudes goes; with `roots`
+// each becomes sqrt(square) / g.
+void BinsFromSquares(const double* squares, int m, bool roots, double g, double* out) {
+  std::array<uint32_t, 16> rev_hi{}, rev_lo{};
+  for (uint32_t i = 0; i < 16; ++i) {
+    rev_hi[i] = BitReverse(i << (m - 4), m);
+    rev_lo[i] = BitReverse(i, m);
+  }
+  SquareTiles(squares, rev_hi.data(), rev_lo.data(), m, roots, g, out);
 }
 
 // out[k] = |entry BitReverse(k, s)|^2 for k < bins. Below length/2 the bins
@@ -1093,11 +1161,18 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
       ApplyWindow(re, im, 1, static_cast<uint32_t>(length), w);
     }
   }
-  // Where only even entries become bins (n a power of two) and their
-  // squares stay in the cache, the last pass writes them.
+  // Where only even entries become bins (n a power of two), the last pass
+  // writes their squares: straight to the bins where those stay in the
+  // cache, otherwise in order for the tiles below, so that these read
+  // one array of length/2 rather than the whole work array.
   const uint32_t bins = n / 2;
-  const bool squares_in_last_pass = s >= 2 && bins <= half_length && length <= kMaxSquaresInLastPass;
-  RunPasses(*plan, first_pass, re, im, squares_in_last_pass ? out : nullptr);
+  const bool even_bins_only = s >= 2 && bins <= half_length;
+  const bool squares_in_last_pass = even_bins_only && length <= kMaxSquaresInLastPass;
+  const bool squares_in_order = even_bins_only && !squares_in_last_pass && s - 1 >= 8;
+  LastPass last_pass;
+  if (squares_in_last_pass) last_pass.squares = out;
+  last_pass.in_order = squares_in_order;
+  RunPasses(*plan, first_pass, re, im, last_pass);
 
   const double sum = rectangular ? static_cast<double>(n) : window_table->sum;
   const double g = sum / 2.0;
@@ -1105,7 +1180,12 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   // The bit-reversed entries' squared magnitudes, then the roots in one
   // straight run. A square as pow(v, 2.0) gives it: exactly v * v.
   bool rooted = false;
-  if (!squares_in_last_pass) rooted = SquaredMagnitudes(re, im, s, bins, g != 0.0, g, out);
+  if (squares_in_order) {
+    BinsFromSquares(re, s - 1, g != 0.0, g, out);
+    rooted = g != 0.0;
+  } else if (!squares_in_last_pass) {
+    rooted = SquaredMagnitudes(re, im, s, bins, g != 0.0, g, out);
+  }
   if (rooted) {
     // Done with the squares.
   } else if (g != 0.0) {
