@@ -75,6 +75,15 @@ namespace {
 #define SPECTREL_WIDE_VARIANTS
 #endif
 
+// Before a loop whose iterations read and write no entry another one
+// writes, where the compiler cannot prove it (entries at a run-time
+// distance through one pointer), so that it may use vector registers.
+#if defined(__clang__)
+#define SPECTREL_INDEPENDENT_ITERATIONS _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define SPECTREL_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#endif
+
 // Window coefficients w[0..n-1], n >= 2; any window above 5 is rectangular.
 void BuildWindow(uint32_t n, uint16_t window, double* w) {
   const double a = 8.0 * std::atan(1.0) / static_cast<double>(n - 1);
@@ -336,7 +345,7 @@ inline void FirstStageBody(const double* __restrict x, const double* __restrict 
                            double* __restrict im, const double* __restrict tr, const double* __restrict ti,
                            std::size_t half) {
   // Entries k and k + half never overlap.
-#pragma GCC ivdep
+  SPECTREL_INDEPENDENT_ITERATIONS
   for (std::size_t k = 0; k < half; ++k) {
     double a_r = x[k];
     double b_r = x[k + half];
@@ -405,7 +414,7 @@ inline void FirstTwoStagesBody(const double* __restrict x, const double* __restr
                                const double* __restrict a1r, const double* __restrict a1i, const double* __restrict b_r,
                                const double* __restrict b_i, std::size_t q) {
   // The entries j q + k of different j never overlap.
-#pragma GCC ivdep
+  SPECTREL_INDEPENDENT_ITERATIONS
   for (std::size_t k = 0; k < q; ++k) {
     double x0 = x[k], x1 = x[q + k], x2 = x[2 * q + k], x3 = x[3 * q + k];
     if constexpr (kWindowed) {
@@ -441,7 +450,7 @@ template <bool kWindowed>
                                                         const double* __restrict g_r, const double* __restrict g_i,
                                                         std::size_t e) {
   // The entries j e + k of different j never overlap.
-#pragma GCC ivdep
+  SPECTREL_INDEPENDENT_ITERATIONS
   for (std::size_t k = 0; k < e; ++k) {
     double v[8];
     for (std::size_t j = 0; j < 8; ++j) {
