@@ -205,13 +205,28 @@ inline void TwoStagesBlock(double* __restrict p0r, double* __restrict p0i, doubl
 // TwoStagesBlock over the blocks of span 4q in the `count` entries at re /
 // im, g_r / g_i holding the span-4q twiddles of pairs k and q + k, then the
 // span-2q ones. One call covers a whole run of small blocks.
-SPECTREL_WIDE_VARIANTS void TwoStages(double* re, double* im, const double* g_r, const double* g_i, std::size_t q,
-                                      std::size_t count) {
-  for (std::size_t base = 0; base < count; base += 4 * q) {
+template <std::size_t kQ>
+[[gnu::always_inline]] inline void TwoStagesOf(double* re, double* im, const double* g_r, const double* g_i,
+                                               std::size_t q, std::size_t count) {
+  const std::size_t qq = kQ != 0 ? kQ : q;
+  for (std::size_t base = 0; base < count; base += 4 * qq) {
     double* const r = re + base;
     double* const i = im + base;
-    TwoStagesBlock(r, i, r + q, i + q, r + 2 * q, i + 2 * q, r + 3 * q, i + 3 * q, g_r, g_i, g_r + q, g_i + q,
-                   g_r + 2 * q, g_i + 2 * q, q);
+    TwoStagesBlock(r, i, r + qq, i + qq, r + 2 * qq, i + 2 * qq, r + 3 * qq, i + 3 * qq, g_r, g_i, g_r + qq, g_i + qq,
+                   g_r + 2 * qq, g_i + 2 * qq, qq);
+  }
+}
+
+SPECTREL_WIDE_VARIANTS void TwoStages(double* re, double* im, const double* g_r, const double* g_i, std::size_t q,
+                                      std::size_t count) {
+  // The smallest blocks with their length known, so that the compiler lays
+  // their few entries straight into vector registers.
+  if (q == 4) {
+    TwoStagesOf<4>(re, im, g_r, g_i, q, count);
+  } else if (q == 16) {
+    TwoStagesOf<16>(re, im, g_r, g_i, q, count);
+  } else {
+    TwoStagesOf<0>(re, im, g_r, g_i, q, count);
   }
 }
 
