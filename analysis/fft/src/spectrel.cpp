@@ -3,11 +3,14 @@
 // Every arithmetic step follows a fixed order in double precision, so the
 // result is the same to the last bit on every build (no FMA contraction, no
 // fast-math). For speed the work array is kept as separate real and
-// imaginary arrays, the input is windowed while the first stage (or two)
-// reads it, pairs of stages share one pass, large transforms finish each block that
-// fits the cache before the next one, and the bit reversal is applied while
+// imaginary arrays (each table and part starting at its own place within a
+// page, so strided streams do not crowd the same cache sets), the input is
+// windowed while the first stages (up to three) read it, pairs of stages
+// share one pass, large transforms finish each block that fits the cache
+// before the next one, depth first, and the bit reversal is applied while
 // reading the magnitudes (entry k after the reversal is entry BitReverse(k)
-// before it; up to 8192 samples the last pass writes them itself). None of
+// before it; up to 8192 samples the last pass writes them itself, above it
+// the last pass leaves the even entries' squares in order). None of
 // this changes a single operation or its operands: within a stage the
 // butterflies are independent, so only their order in time differs. What is
 // left out is only what no bin sees: the terms of the first stages that add
@@ -32,6 +35,7 @@
 // next call too: a fresh one would pay its page faults again every time.
 #include "spectrel/spectrel.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -49,23 +53,35 @@
 
 namespace {
 
-// The butterfly loops also come in a variant for wider vector units, picked
-// at run time. Contraction stays off there too (no fused multiply-add), so
-// every lane computes what the plain loop computes, bit for bit. Sanitizer
-// builds keep the plain loops alone: the run-time choice is made while the
-// library is relocated, before a sanitizer's runtime is ready for it.
-// The tests build the library once more with either variant alone
-// (SPECTREL_PLAIN_LOOPS_ONLY, SPECTREL_WIDE_LOOPS_ONLY) to hold both to the
+// The butterfly loops also come in variants for wider vector units (AVX2,
+// and the AVX-512 level of x86-64-v4), picked at run time. Contraction
+// stays off there too (no fused multiply-add), so every lane computes what
+// the plain loop computes, bit for bit. Sanitizer builds keep the plain
+// loops alone: the run-time choice is made while the library is relocated,
+// before a sanitizer's runtime is ready for it. The tests build the library
+// once more with each variant alone (SPECTREL_PLAIN_LOOPS_ONLY,
+// SPECTREL_WIDE_LOOPS_ONLY, SPECTREL_WIDER_LOOPS_ONLY) to hold each to the
 // same bits whatever the machine would pick.
 #if defined(SPECTREL_PLAIN_LOOPS_ONLY)
 #define SPECTREL_WIDE_VARIANTS
 #elif defined(SPECTREL_WIDE_LOOPS_ONLY)
 #define SPECTREL_WIDE_VARIANTS __attribute__((target("avx2")))
+#elif defined(SPECTREL_WIDER_LOOPS_ONLY)
+#define SPECTREL_WIDE_VARIANTS __attribute__((target("arch=x86-64-v4")))
 #elif defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
     !defined(__SANITIZE_ADDRESS__)
-#define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("avx2", "default")))
+#define SPECTREL_WIDE_VARIANTS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define SPECTREL_WIDE_VARIANTS
+#endif
+
+// Before a loop whose iterations read and write no entry another one
+// writes, where the compiler cannot prove it (entries at a run-time
+// distance through one pointer), so that it may use vector registers.
+#if defined(__clang__)
+#define SPECTREL_INDEPENDENT_ITERATIONS _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define SPECTREL_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
 #endif
 
 // Window coefficients w[0..n-1], n >= 2; any window above 5 is rectangular.
@@ -189,13 +205,28 @@ inline void TwoStagesBlock(double* __restrict p0r, double* __restrict p0i, doubl
 // TwoStagesBlock over the blocks of span 4q in the `count` entries at re /
 // im, g_r / g_i holding the span-4q twiddles of pairs k and q + k, then the
 // span-2q ones. One call covers a whole run of small blocks.
-SPECTREL_WIDE_VARIANTS void TwoStages(double* re, double* im, const double* g_r, const double* g_i, std::size_t q,
-                                      std::size_t count) {
-  for (std::size_t base = 0; base < count; base += 4 * q) {
+template <std::size_t kQ>
+[[gnu::always_inline]] inline void TwoStagesOf(double* re, double* im, const double* g_r, const double* g_i,
+                                               std::size_t q, std::size_t count) {
+  const std::size_t qq = kQ != 0 ? kQ : q;
+  for (std::size_t base = 0; base < count; base += 4 * qq) {
     double* const r = re + base;
     double* const i = im + base;
-    TwoStagesBlock(r, i, r + q, i + q, r + 2 * q, i + 2 * q, r + 3 * q, i + 3 * q, g_r, g_i, g_r + q, g_i + q,
-                   g_r + 2 * q, g_i + 2 * q, q);
+    TwoStagesBlock(r, i, r + qq, i + qq, r + 2 * qq, i + 2 * qq, r + 3 * qq, i + 3 * qq, g_r, g_i, g_r + qq, g_i + qq,
+                   g_r + 2 * qq, g_i + 2 * qq, qq);
+  }
+}
+
+SPECTREL_WIDE_VARIANTS void TwoStages(double* re, double* im, const double* g_r, const double* g_i, std::size_t q,
+                                      std::size_t count) {
+  // The smallest blocks with their length known, so that the compiler lays
+  // their few entries straight into vector registers.
+  if (q == 4) {
+    TwoStagesOf<4>(re, im, g_r, g_i, q, count);
+  } else if (q == 16) {
+    TwoStagesOf<16>(re, im, g_r, g_i, q, count);
+  } else {
+    TwoStagesOf<0>(re, im, g_r, g_i, q, count);
   }
 }
 
@@ -232,35 +263,26 @@ inline SpanFour SpanFourButterflies(const double* re, const double* im, __m128d 
 // The last two stages (spans 4 and 2) block by block: within a block of four
 // entries the span-4 butterflies (twiddles u and v) come first, then the
 // span-2 ones (twiddle z), exactly the operands the stage-by-stage order
-// gives them.
-void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, double u_i, double v_r, double v_i,
-                   double z_r, double z_i, std::size_t length) {
-#if defined(__SSE2__)
-  // Lanes: entries (i, i+1) against (i+2, i+3) with twiddles (u, v); then,
-  // regrouped, (i, i+2) against (i+1, i+3) with twiddle z in both lanes.
-  const __m128d t4_r = _mm_set_pd(v_r, u_r), t4_i = _mm_set_pd(v_i, u_i);
-  const __m128d t2_r = _mm_set1_pd(z_r), t2_i = _mm_set1_pd(z_i);
+// gives them. Written entry by entry; the compiler works on several blocks
+// at once in vector registers, regrouping their entries.
+SPECTREL_WIDE_VARIANTS void LastTwoStages(double* __restrict re, double* __restrict im, double u_r, double u_i,
+                                          double v_r, double v_i, double z_r, double z_i, std::size_t length) {
   for (std::size_t i = 0; i < length; i += 4) {
-    const SpanFour x = SpanFourButterflies(re + i, im + i, t4_r, t4_i);
-    const __m128d x_r = x.x_r, x_i = x.x_i, y_r = x.y_r, y_i = x.y_i;
-    const __m128d xs_r = _mm_add_pd(x_r, y_r), xs_i = _mm_add_pd(x_i, y_i);
-    const __m128d e_r = _mm_sub_pd(x_r, y_r), e_i = _mm_sub_pd(x_i, y_i);
-    const __m128d yq_r = _mm_sub_pd(_mm_mul_pd(e_r, t2_r), _mm_mul_pd(e_i, t2_i));
-    const __m128d yq_i = _mm_add_pd(_mm_mul_pd(e_i, t2_r), _mm_mul_pd(e_r, t2_i));
-    // xs = new (i, i+2), yq = new (i+1, i+3).
-    _mm_storeu_pd(re + i, _mm_unpacklo_pd(xs_r, yq_r));
-    _mm_storeu_pd(im + i, _mm_unpacklo_pd(xs_i, yq_i));
-    _mm_storeu_pd(re + i + 2, _mm_unpackhi_pd(xs_r, yq_r));
-    _mm_storeu_pd(im + i + 2, _mm_unpackhi_pd(xs_i, yq_i));
+    double r0 = re[i], r1 = re[i + 1], r2 = re[i + 2], r3 = re[i + 3];
+    double m0 = im[i], m1 = im[i + 1], m2 = im[i + 2], m3 = im[i + 3];
+    Butterfly(r0, m0, r2, m2, u_r, u_i);
+    Butterfly(r1, m1, r3, m3, v_r, v_i);
+    Butterfly(r0, m0, r1, m1, z_r, z_i);
+    Butterfly(r2, m2, r3, m3, z_r, z_i);
+    re[i] = r0;
+    re[i + 1] = r1;
+    re[i + 2] = r2;
+    re[i + 3] = r3;
+    im[i] = m0;
+    im[i + 1] = m1;
+    im[i + 2] = m2;
+    im[i + 3] = m3;
   }
-#else
-  for (std::size_t i = 0; i < length; i += 4) {
-    Butterfly(re[i], im[i], re[i + 2], im[i + 2], u_r, u_i);
-    Butterfly(re[i + 1], im[i + 1], re[i + 3], im[i + 3], v_r, v_i);
-    Butterfly(re[i], im[i], re[i + 1], im[i + 1], z_r, z_i);
-    Butterfly(re[i + 2], im[i + 2], re[i + 3], im[i + 3], z_r, z_i);
-  }
-#endif
 }
 
 // The last two stages of a transform whose odd entries are never read (n a
@@ -298,6 +320,25 @@ void LastTwoStagesToSquares(const double* __restrict re, const double* __restric
 #endif
 }
 
+// As LastTwoStagesToSquares over the `count` entries at re / im, but the
+// squares go to squares[0..count/2) in the entries' order (entry 2j's at
+// squares[j]).
+SPECTREL_WIDE_VARIANTS void LastTwoStagesToSquaresInOrder(const double* __restrict re, const double* __restrict im,
+                                                          double u_r, double u_i, double v_r, double v_i,
+                                                          std::size_t count, double* __restrict squares) {
+  for (std::size_t j = 0; j < count / 4; ++j) {
+    const std::size_t i = 4 * j;
+    double r0 = re[i], r1 = re[i + 1], r2 = re[i + 2], r3 = re[i + 3];
+    double m0 = im[i], m1 = im[i + 1], m2 = im[i + 2], m3 = im[i + 3];
+    Butterfly(r0, m0, r2, m2, u_r, u_i);
+    Butterfly(r1, m1, r3, m3, v_r, v_i);
+    const double e0r = r0 + r1, e0i = m0 + m1;
+    const double e2r = r2 + r3, e2i = m2 + m3;
+    squares[2 * j] = e0r * e0r + e0i * e0i;
+    squares[2 * j + 1] = e2r * e2r + e2i * e2i;
+  }
+}
+
 // The last stage alone (span 2), when the transform has one stage.
 void LastStage(double* __restrict re, double* __restrict im, double t_r, double t_i, std::size_t length) {
   for (std::size_t i = 0; i < length; i += 2) Butterfly(re[i], im[i], re[i + 1], im[i + 1], t_r, t_i);
@@ -318,6 +359,8 @@ template <bool kWindowed>
 inline void FirstStageBody(const double* __restrict x, const double* __restrict w, double* __restrict re,
                            double* __restrict im, const double* __restrict tr, const double* __restrict ti,
                            std::size_t half) {
+  // Entries k and k + half never overlap.
+  SPECTREL_INDEPENDENT_ITERATIONS
   for (std::size_t k = 0; k < half; ++k) {
     double a_r = x[k];
     double b_r = x[k + half];
@@ -343,6 +386,40 @@ SPECTREL_WIDE_VARIANTS void FirstStage(const double* __restrict x, const double*
   }
 }
 
+// TwoStageKernel on four entries whose imaginary parts are 0, less the terms
+// of those zeros.
+inline Quad RealTwoStageKernel(double x0, double x1, double x2, double x3, double a0r, double a0i, double a1r,
+                               double a1i, double b_r, double b_i) {
+  // Span 4q: (0, 2) with A0 and (1, 3) with A1; s.i = e.i = 0.
+  const double s02r = x0 + x2, e02r = x0 - x2;
+  const double d02r = e02r * a0r, d02i = e02r * a0i;
+  const double s13r = x1 + x3, e13r = x1 - x3;
+  const double d13r = e13r * a1r, d13i = e13r * a1i;
+  // Span 2q: (0, 1) with B, whose imaginary parts are still 0, and (2, 3).
+  const double f01r = s02r - s13r;
+  const double f23r = d02r - d13r, f23i = d02i - d13i;
+  return Quad{s02r + s13r,
+              0.0,
+              f01r * b_r,
+              f01r * b_i,
+              d02r + d13r,
+              d02i + d13i,
+              f23r * b_r - f23i * b_i,
+              f23i * b_r + f23r * b_i};
+}
+
+// Entries j q of re / im (j = 0..3) from y.
+inline void StoreQuad(const Quad& y, double* __restrict re, double* __restrict im, std::size_t q) {
+  re[0] = y.r0;
+  im[0] = y.i0;
+  re[q] = y.r1;
+  im[q] = y.i1;
+  re[2 * q] = y.r2;
+  im[2 * q] = y.i2;
+  re[3 * q] = y.r3;
+  im[3 * q] = y.i3;
+}
+
 // The first two stages in one pass (length = 4q >= 16), reading the input
 // straight from x as FirstStage does: TwoStageKernel on entries loaded from
 // x (times w) with imaginary parts 0, less the terms of those zeros.
@@ -351,6 +428,8 @@ inline void FirstTwoStagesBody(const double* __restrict x, const double* __restr
                                double* __restrict im, const double* __restrict a0r, const double* __restrict a0i,
                                const double* __restrict a1r, const double* __restrict a1i, const double* __restrict b_r,
                                const double* __restrict b_i, std::size_t q) {
+  // The entries j q + k of different j never overlap.
+  SPECTREL_INDEPENDENT_ITERATIONS
   for (std::size_t k = 0; k < q; ++k) {
     double x0 = x[k], x1 = x[q + k], x2 = x[2 * q + k], x3 = x[3 * q + k];
     if constexpr (kWindowed) {
@@ -359,22 +438,7 @@ inline void FirstTwoStagesBody(const double* __restrict x, const double* __restr
       x2 = x2 * w[2 * q + k];
       x3 = x3 * w[3 * q + k];
     }
-    // Span 4q: (0, 2) with A0 and (1, 3) with A1; s.i = e.i = 0.
-    const double s02r = x0 + x2, e02r = x0 - x2;
-    const double d02r = e02r * a0r[k], d02i = e02r * a0i[k];
-    const double s13r = x1 + x3, e13r = x1 - x3;
-    const double d13r = e13r * a1r[k], d13i = e13r * a1i[k];
-    // Span 2q: (0, 1) with B, whose imaginary parts are still 0, and (2, 3).
-    const double f01r = s02r - s13r;
-    const double f23r = d02r - d13r, f23i = d02i - d13i;
-    re[k] = s02r + s13r;
-    im[k] = 0.0;
-    re[q + k] = f01r * b_r[k];
-    im[q + k] = f01r * b_i[k];
-    re[2 * q + k] = d02r + d13r;
-    im[2 * q + k] = d02i + d13i;
-    re[3 * q + k] = f23r * b_r[k] - f23i * b_i[k];
-    im[3 * q + k] = f23i * b_r[k] + f23r * b_i[k];
+    StoreQuad(RealTwoStageKernel(x0, x1, x2, x3, a0r[k], a0i[k], a1r[k], a1i[k], b_r[k], b_i[k]), re + k, im + k, q);
   }
 }
 
@@ -385,6 +449,53 @@ SPECTREL_WIDE_VARIANTS void FirstTwoStages(const double* __restrict x, const dou
     FirstTwoStagesBody<false>(x, nullptr, re, im, gr, gi, gr + q, gi + q, gr + 2 * q, gi + 2 * q, q);
   } else {
     FirstTwoStagesBody<true>(x, w, re, im, gr, gi, gr + q, gi + q, gr + 2 * q, gi + 2 * q, q);
+  }
+}
+
+// The first three stages in one pass (length = 8e >= 32, an odd number of
+// stages), reading the input straight from x as FirstStage does: the first
+// stage as there (twiddle entry j e + k for pair (j e + k, (j + 4) e + k)),
+// then the next two as TwoStagesBlock does for q = e in either half (with
+// g as it reads them), the half of the first stage's sums without the
+// terms of their zero imaginary parts.
+template <bool kWindowed>
+[[gnu::always_inline]] inline void FirstThreeStagesBody(const double* __restrict x, const double* __restrict w,
+                                                        double* __restrict re, double* __restrict im,
+                                                        const double* __restrict tr, const double* __restrict ti,
+                                                        const double* __restrict g_r, const double* __restrict g_i,
+                                                        std::size_t e) {
+  // The entries j e + k of different j never overlap.
+  SPECTREL_INDEPENDENT_ITERATIONS
+  for (std::size_t k = 0; k < e; ++k) {
+    double v[8];
+    for (std::size_t j = 0; j < 8; ++j) {
+      v[j] = x[j * e + k];
+      if constexpr (kWindowed) v[j] = v[j] * w[j * e + k];
+    }
+    double s[4], c_r[4], c_i[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+      s[j] = v[j] + v[j + 4];
+      const double d_r = v[j] - v[j + 4];
+      c_r[j] = d_r * tr[j * e + k];
+      c_i[j] = d_r * ti[j * e + k];
+    }
+    const double a0r = g_r[k], a0i = g_i[k], a1r = g_r[e + k], a1i = g_i[e + k];
+    const double b_r = g_r[2 * e + k], b_i = g_i[2 * e + k];
+    StoreQuad(RealTwoStageKernel(s[0], s[1], s[2], s[3], a0r, a0i, a1r, a1i, b_r, b_i), re + k, im + k, e);
+    StoreQuad(TwoStageKernel(Quad{c_r[0], c_i[0], c_r[1], c_i[1], c_r[2], c_i[2], c_r[3], c_i[3]}, a0r, a0i, a1r, a1i,
+                             b_r, b_i),
+              re + 4 * e + k, im + 4 * e + k, e);
+  }
+}
+
+SPECTREL_WIDE_VARIANTS void FirstThreeStages(const double* __restrict x, const double* __restrict w,
+                                             double* __restrict re, double* __restrict im, const double* __restrict tr,
+                                             const double* __restrict ti, const double* __restrict g_r,
+                                             const double* __restrict g_i, std::size_t e) {
+  if (w == nullptr) {
+    FirstThreeStagesBody<false>(x, nullptr, re, im, tr, ti, g_r, g_i, e);
+  } else {
+    FirstThreeStagesBody<true>(x, w, re, im, tr, ti, g_r, g_i, e);
   }
 }
 
@@ -424,9 +535,61 @@ class SharedTable {
   Node* node_ = nullptr;
 };
 
+// Where an array starts within a 4 KB page decides the first-level cache
+// sets its entries use. The passes read and write many arrays at a stride
+// of a power of two (the quarters of the work array, of the input, of the
+// window, of the twiddles), so arrays that all began at the same place in
+// their pages would pile every stream of a loop onto the same few sets,
+// more than the cache keeps at once. Each array a pass reads therefore
+// starts at its own place: these are the cache lines into a page
+// (64 a page) at which they start. The caller's input usually starts near
+// the beginning of a page; nothing else is put there.
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kSlackEntries = kPageBytes / sizeof(double);
+enum PagePlace : std::size_t {
+  kWindowLine = 8,
+  kTwiddleReLine = 16,
+  kTwiddleImLine = 24,
+  kWorkReLine = 32,
+  kWorkImLine = 48,
+};
+
+// Entries to skip from p so that what follows starts `line` cache lines into
+// a page (p is aligned to a double, as every allocation is).
+std::size_t SkipTo(const double* p, std::size_t line) {
+  const std::size_t at = reinterpret_cast<std::uintptr_t>(p) % kPageBytes;
+  return (line * kLineBytes + kPageBytes - at) % kPageBytes / sizeof(double);
+}
+
+// A table of doubles placed at its own line of a page.
+class PlacedArray {
+ public:
+  PlacedArray() = default;
+  PlacedArray(std::size_t size, std::size_t line) : storage_(size + kSlackEntries) {
+    skip_ = SkipTo(storage_.data(), line);
+    size_ = size;
+  }
+  PlacedArray(const std::vector<double>& from, std::size_t line) : PlacedArray(from.size(), line) {
+    std::copy(from.begin(), from.end(), data());
+  }
+  double* data() { return storage_.data() + skip_; }
+  const double* data() const { return storage_.data() + skip_; }
+  std::size_t size() const { return size_; }
+  double& operator[](std::size_t i) { return data()[i]; }
+  const double& operator[](std::size_t i) const { return data()[i]; }
+  std::size_t capacity() const { return storage_.capacity(); }
+
+ private:
+  // A moved vector keeps its buffer, so skip_ stays right.
+  std::vector<double> storage_;
+  std::size_t skip_ = 0;
+  std::size_t size_ = 0;
+};
+
 // A window's coefficients and their sum, added in index order.
 struct WindowTable {
-  std::vector<double> w;
+  PlacedArray w;
   double sum = 0.0;
 
   std::size_t Bytes() const { return sizeof(*this) + w.capacity() * sizeof(double); }
@@ -434,7 +597,7 @@ struct WindowTable {
 
 SharedTable<WindowTable> BuildWindowTable(uint32_t n, uint16_t window) {
   WindowTable table;
-  table.w.resize(n);
+  table.w = PlacedArray(n, kWindowLine);
   BuildWindow(n, window, table.w.data());
   double sum = 0.0;
   for (uint32_t i = 0; i < n; ++i) sum += table.w[i];
@@ -460,8 +623,8 @@ struct Plan {
   std::size_t length = 0;
   // The twiddle table, length/2 entries; kept only where the first stage
   // reads it in place (an odd number of stages from length 8 on).
-  std::vector<double> tw_re, tw_im;
-  std::vector<double> pass_re, pass_im;  // each pass's twiddles in the order it reads them
+  PlacedArray tw_re, tw_im;
+  PlacedArray pass_re, pass_im;  // each pass's twiddles in the order it reads them
   // From length 16 on with an even number of stages the first two run in
   // one pass as the input is read (their twiddles at the start of pass_re /
   // pass_im); otherwise from length 8 on the first stage does.
@@ -484,12 +647,14 @@ SharedTable<Plan> BuildPlan(int s) {
 
   // Twiddles by recurrence from entry 1, as the scope always built them:
   // entry k = entry k-1 times (c + i d).
-  std::vector<double>& tw_re = plan->tw_re;
-  std::vector<double>& tw_im = plan->tw_im;
-  tw_re.resize(half_length);
-  tw_im.resize(half_length);
-  if (!tw_re.empty()) tw_re[0] = 1.0;
-  if (!tw_im.empty()) tw_im[0] = 0.0;
+  PlacedArray& tw_re = plan->tw_re;
+  PlacedArray& tw_im = plan->tw_im;
+  tw_re = PlacedArray(half_length, kTwiddleReLine);
+  tw_im = PlacedArray(half_length, kTwiddleImLine);
+  if (half_length > 0) {
+    tw_re[0] = 1.0;
+    tw_im[0] = 0.0;
+  }
   if (half_length > 1) {
     const double theta = 4.0 * std::atan(1.0) / static_cast<double>(half_length);
     const double c = std::cos(theta);
@@ -503,14 +668,21 @@ SharedTable<Plan> BuildPlan(int s) {
     }
   }
 
-  // The passes. The first stage or two run while the input is read; then
-  // stage by stage with the stride doubling, two stages per pass where an
-  // even number of them is left. The passes read at most `length` twiddles
-  // between them.
-  std::vector<double>& g_re = plan->pass_re;
-  std::vector<double>& g_im = plan->pass_im;
-  g_re.reserve(length);
-  g_im.reserve(length);
+  // The passes. The first stage or two run while the input is read (with an
+  // odd number of stages from length 32 on, the call runs the first pass
+  // below there too); then stage by stage with the stride doubling, two
+  // stages per pass where an even number of them is left. The passes read
+  // at most `length` twiddles between them.
+  plan->pass_re = PlacedArray(length, kTwiddleReLine);
+  plan->pass_im = PlacedArray(length, kTwiddleImLine);
+  double* const g_re = plan->pass_re.data();
+  double* const g_im = plan->pass_im.data();
+  std::size_t g_size = 0;
+  const auto push = [&](std::size_t t) {
+    g_re[g_size] = tw_re[t];
+    g_im[g_size] = tw_im[t];
+    ++g_size;
+  };
   plan->passes.reserve(static_cast<std::size_t>(s));
   std::size_t span = length;
   std::size_t stride = 1;
@@ -520,16 +692,13 @@ SharedTable<Plan> BuildPlan(int s) {
     const std::size_t q = length / 4;
     plan->first_two = true;
     for (std::size_t k = 0; k < q; ++k) {
-      g_re.push_back(tw_re[k]);
-      g_im.push_back(tw_im[k]);
+      push(k);
     }
     for (std::size_t k = 0; k < q; ++k) {
-      g_re.push_back(tw_re[q + k]);
-      g_im.push_back(tw_im[q + k]);
+      push(q + k);
     }
     for (std::size_t k = 0; k < q; ++k) {
-      g_re.push_back(tw_re[2 * k]);
-      g_im.push_back(tw_im[2 * k]);
+      push(2 * k);
     }
     stage = 2;
     stride = 4;
@@ -562,23 +731,20 @@ SharedTable<Plan> BuildPlan(int s) {
       plan->passes.push_back(pass);
       break;
     }
-    pass.offset = g_re.size();
+    pass.offset = g_size;
     if (half >= 8 && (s - stage) % 2 == 0) {
       // This stage and the next one together (stride and 2 stride): the
       // span-4q twiddles of pairs k and q + k, then the span-2q ones.
       const std::size_t q = span / 4;
       pass.kind = PassKind::kTwo;
       for (std::size_t k = 0; k < q; ++k) {
-        g_re.push_back(tw_re[k * stride]);
-        g_im.push_back(tw_im[k * stride]);
+        push(k * stride);
       }
       for (std::size_t k = 0; k < q; ++k) {
-        g_re.push_back(tw_re[(q + k) * stride]);
-        g_im.push_back(tw_im[(q + k) * stride]);
+        push((q + k) * stride);
       }
       for (std::size_t k = 0; k < q; ++k) {
-        g_re.push_back(tw_re[k * 2 * stride]);
-        g_im.push_back(tw_im[k * 2 * stride]);
+        push(k * 2 * stride);
       }
       plan->passes.push_back(pass);
       stage += 2;
@@ -588,8 +754,7 @@ SharedTable<Plan> BuildPlan(int s) {
     }
     pass.kind = PassKind::kOne;
     for (std::size_t k = 0; k < half; ++k) {
-      g_re.push_back(tw_re[k * stride]);
-      g_im.push_back(tw_im[k * stride]);
+      push(k * stride);
     }
     plan->passes.push_back(pass);
     ++stage;
@@ -599,8 +764,8 @@ SharedTable<Plan> BuildPlan(int s) {
 
   // Only an odd number of stages reads the table itself afterwards.
   if (plan->first_two || length < 8) {
-    std::vector<double>().swap(tw_re);
-    std::vector<double>().swap(tw_im);
+    tw_re = PlacedArray();
+    tw_im = PlacedArray();
   }
   return SharedTable<Plan>(std::move(built));
 }
@@ -638,26 +803,77 @@ void RunPass(const Plan& plan, const Pass& pass, double* re, double* im, std::si
 // cache while the later stages run over it.
 constexpr std::size_t kBlockEntries = 4096;
 
-// The passes after the first stage. Passes whose blocks are larger than
-// kBlockEntries run over the whole array, one after the other; the rest run
-// block by block (a block's later stages need nothing outside it). With
-// `squares`, the last pass (the last two stages) writes the squared
-// magnitudes of the even entries there, bit-reversed, instead of its results.
-void RunPasses(const Plan& plan, double* re, double* im, double* squares) {
+// What the last pass (the last two stages) of a transform writes: its
+// results into the work array (neither field set); the squared magnitudes
+// of the even entries to squares[BitReverse(i, s)] (`squares`); or those
+// squares in the entries' order to the real part's first half, entry 2j's
+// at re[j] (`in_order`), each block's once the blocks before it are done.
+struct LastPass {
+  double* squares = nullptr;
+  bool in_order = false;
+};
+
+// The passes from p on over the block [base, base + span of pass p), those
+// with blocks up to kBlockEntries block by block (a block's later stages
+// need nothing outside it). With `squares`, the last pass (the last two
+// stages) writes the squared magnitudes of the even entries there,
+// bit-reversed, instead of its results.
+void RunSmallPasses(const Plan& plan, std::size_t p, double* re, double* im, std::size_t begin, std::size_t end,
+                    const LastPass& last_pass) {
   const std::size_t count = plan.passes.size();
-  std::size_t p = 0;
-  for (; p < count && plan.passes[p].span > kBlockEntries; ++p) RunPass(plan, plan.passes[p], re, im, 0, plan.length);
-  if (p == count) return;
   const std::size_t block = plan.passes[p].span;
-  const std::size_t last = squares != nullptr ? count - 1 : count;
-  for (std::size_t base = 0; base < plan.length; base += block) {
+  const std::size_t last = last_pass.squares != nullptr || last_pass.in_order ? count - 1 : count;
+  for (std::size_t base = begin; base < end; base += block) {
     for (std::size_t k = p; k < last; ++k) RunPass(plan, plan.passes[k], re, im, base, base + block);
-    if (last != count) {
-      const Pass& pass = plan.passes[last];
-      LastTwoStagesToSquares(re, im, pass.u_r, pass.u_i, pass.v_r, pass.v_i, base, block, plan.s, squares);
+    if (last == count) continue;
+    const Pass& pass = plan.passes[last];
+    if (!last_pass.in_order) {
+      LastTwoStagesToSquares(re, im, pass.u_r, pass.u_i, pass.v_r, pass.v_i, base, block, plan.s, last_pass.squares);
+    } else if (base >= block) {
+      // Entries [base/2, base/2 + block/2) are finished with by now.
+      LastTwoStagesToSquaresInOrder(re + base, im + base, pass.u_r, pass.u_i, pass.v_r, pass.v_i, block, re + base / 2);
+    } else {
+      // The first block's squares would land on its own entries.
+      std::array<double, kBlockEntries / 2> first{};
+      LastTwoStagesToSquaresInOrder(re, im, pass.u_r, pass.u_i, pass.v_r, pass.v_i, block, first.data());
+      std::copy(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(block / 2), re);
     }
   }
 }
+
+// Pass p (blocks above kBlockEntries) over one of its blocks, then the later
+// passes over each of the smaller blocks it leaves, one after the other:
+// depth first, so each block is finished while it is still in a cache
+// rather than every pass running over the whole array in turn.
+void RunLargePass(const Plan& plan, std::size_t p, double* re, double* im, std::size_t begin, const LastPass& squares) {
+  const std::size_t end = begin + plan.passes[p].span;
+  RunPass(plan, plan.passes[p], re, im, begin, end);
+  const std::size_t next = p + 1;
+  if (next == plan.passes.size()) return;
+  if (plan.passes[next].span <= kBlockEntries) {
+    RunSmallPasses(plan, next, re, im, begin, end, squares);
+    return;
+  }
+  for (std::size_t base = begin; base < end; base += plan.passes[next].span) {
+    RunLargePass(plan, next, re, im, base, squares);
+  }
+}
+
+// The passes from `first` on, over the whole array.
+void RunPasses(const Plan& plan, std::size_t first, double* re, double* im, const LastPass& squares) {
+  if (first >= plan.passes.size()) return;
+  if (plan.passes[first].span <= kBlockEntries) {
+    RunSmallPasses(plan, first, re, im, 0, plan.length, squares);
+    return;
+  }
+  for (std::size_t base = 0; base < plan.length; base += plan.passes[first].span) {
+    RunLargePass(plan, first, re, im, base, squares);
+  }
+}
+
+// From this length on, a transform with an odd number of stages runs its
+// first three in one pass (the plan's first pass then spans two stages).
+constexpr std::size_t kMinFirstThree = 32;
 
 // Up to this length the last pass writes the squared magnitudes itself: its
 // scattered writes then stay within the cache, alongside the work array and
@@ -732,18 +948,30 @@ class TableCache {
   Entry large_;
 };
 
-// Entries between the real and the imaginary parts in the work array: with
-// none, entry k of either part would share its cache set with the other's
-// (the parts are a power of two long), and so would their loads and stores.
-constexpr std::size_t kImaginaryGap = 40;
+// Entries a work array holds beyond its real and imaginary parts: room to
+// start each part at its own place in a page.
+constexpr std::size_t kWorkSlack = 2 * kSlackEntries;
+
+// The entries of a work array for a transform of `length` samples.
+constexpr std::size_t WorkDoubles(std::size_t length) { return 2 * length + kWorkSlack; }
+
+// The longest transform whose tables and work array are kept between calls.
+constexpr std::size_t kLargestKeptLength = std::size_t{1} << 24;
+// Its plan (twiddles for the passes, placed) and window fit the place kept
+// for a large table; a slip here would rebuild them on every call.
+static_assert(2 * (kLargestKeptLength + kSlackEntries) * sizeof(double) + sizeof(Plan) + 64 * sizeof(Pass) <=
+                  TableCache<Plan>::kMaxLargeBytes,
+              "the largest plan kept must fit the large table's place");
+static_assert((kLargestKeptLength + kSlackEntries) * sizeof(double) + sizeof(WindowTable) <=
+                  TableCache<WindowTable>::kMaxLargeBytes,
+              "the largest window kept must fit the large table's place");
 
 // The work array of the largest recent call, kept for the next one: a
 // fresh array of some megabytes costs its page faults again on every call.
 // Whoever takes it owns it alone until it comes back.
 class WorkArrays {
  public:
-  // A transform of 2^24 samples (256 MB and the gap).
-  static constexpr std::size_t kMaxKeptDoubles = (std::size_t{1} << 25) + kImaginaryGap;
+  static constexpr std::size_t kMaxKeptDoubles = WorkDoubles(kLargestKeptLength);
 
   // At least `doubles` entries; `*size` is how many the array holds.
   std::unique_ptr<double[]> Take(std::size_t doubles, std::size_t* size) {
@@ -803,35 +1031,99 @@ SharedTable<Table> Acquire(uint64_t key, Build build) {
   return table;
 }
 
+// The tiles of SquaredMagnitudes: for each mid, hi and lo, bin
+// hi << (m - 4) | mid << 4 | lo from entry rev_hi[hi] | rev_mid | rev_lo[lo]
+// (the parts' bits never overlap, so | is +). With kRoots each bin becomes
+// sqrt(square) / g as Normalise makes it, while it is still in a register.
+template <bool kRoots, bool kSquares>
+inline void MagnitudeTilesBody(const double* __restrict re, const double* __restrict im,
+                               const uint32_t* __restrict rev_hi, const uint32_t* __restrict rev_lo, int m, double g,
+                               double* __restrict out) {
+  const uint32_t mids = uint32_t{1} << (m - 8);
+  const int s = m + 1;
+  for (uint32_t mid = 0; mid < mids; ++mid) {
+    const uint32_t rev_mid = BitReverse(mid << 4, kSquares ? m : s);
+    for (uint32_t hi = 0; hi < 16; ++hi) {
+      double* const row = out + (std::size_t{hi} << (m - 4)) + (std::size_t{mid} << 4);
+      const uint32_t rev_base = rev_hi[hi] + rev_mid;
+      for (uint32_t lo = 0; lo < 16; ++lo) {
+        const uint32_t r = rev_base + rev_lo[lo];
+        double v;
+        if constexpr (kSquares) {
+          v = re[r];
+        } else {
+          v = re[r] * re[r] + im[r] * im[r];
+        }
+        if constexpr (kRoots) {
+          row[lo] = std::sqrt(v) / g;
+        } else {
+          row[lo] = v;
+        }
+      }
+    }
+  }
+}
+
+SPECTREL_WIDE_VARIANTS void MagnitudeTiles(const double* __restrict re, const double* __restrict im,
+                                           const uint32_t* __restrict rev_hi, const uint32_t* __restrict rev_lo, int m,
+                                           bool roots, double g, double* __restrict out) {
+  if (roots) {
+    MagnitudeTilesBody<true, false>(re, im, rev_hi, rev_lo, m, g, out);
+  } else {
+    MagnitudeTilesBody<false, false>(re, im, rev_hi, rev_lo, m, g, out);
+  }
+}
+
+// The same tiles from the squares of the even entries in order (entry 2j's
+// at squares[j]), whose index is the bin's reversed over m = s - 1 bits.
+SPECTREL_WIDE_VARIANTS void SquareTiles(const double* __restrict squares, const uint32_t* __restrict rev_hi,
+                                        const uint32_t* __restrict rev_lo, int m, bool roots, double g,
+                                        double* __restrict out) {
+  if (roots) {
+    MagnitudeTilesBody<true, true>(squares, nullptr, rev_hi, rev_lo, m, g, out);
+  } else {
+    MagnitudeTilesBody<false, true>(squares, nullptr, rev_hi, rev_lo, m, g, out);
+  }
+}
+
+// out[k] = squares[BitReverse(k, m)] for the 2^m bins of a transform of
+// 2^(m+1) samples (m >= 8), in tiles as SquaredMagnitudes goes; with `roots`
+// each becomes sqrt(square) / g.
+void BinsFromSquares(const double* squares, int m, bool roots, double g, double* out) {
+  std::array<uint32_t, 16> rev_hi{}, rev_lo{};
+  for (uint32_t i = 0; i < 16; ++i) {
+    rev_hi[i] = BitReverse(i << (m - 4), m);
+    rev_lo[i] = BitReverse(i, m);
+  }
+  SquareTiles(squares, rev_hi.data(), rev_lo.data(), m, roots, g, out);
+}
+
 // out[k] = |entry BitReverse(k, s)|^2 for k < bins. Below length/2 the bins
 // go in tiles of 16 x 16: k = hi | mid | lo with 4-bit hi and lo, whose
 // reversal takes lo to the top and hi to the bottom, so both the bins
 // written and the entries read stay within a few cache lines for a while.
-// The reversal of k is the OR of its parts' reversals.
-void SquaredMagnitudes(const double* re, const double* im, int s, uint32_t bins, double* out) {
+// The reversal of k is the OR of its parts' reversals. Returns whether the
+// tiles already hold sqrt(square) / g (asked for with `roots`; the bins
+// from length/2 on never do).
+bool SquaredMagnitudes(const double* re, const double* im, int s, uint32_t bins, bool roots, double g, double* out) {
   const std::size_t half_length = (std::size_t{1} << s) / 2;
   const int m = s - 1;
   auto put = [&](uint32_t k, uint32_t r) { out[k] = re[r] * re[r] + im[r] * im[r]; };
+  bool rooted = false;
   if (m >= 8) {
     std::array<uint32_t, 16> rev_hi{}, rev_lo{};
     for (uint32_t i = 0; i < 16; ++i) {
       rev_hi[i] = BitReverse(i << (m - 4), s);
       rev_lo[i] = BitReverse(i, s);
     }
-    const uint32_t mids = uint32_t{1} << (m - 8);
-    for (uint32_t mid = 0; mid < mids; ++mid) {
-      const uint32_t rev_mid = BitReverse(mid << 4, s);
-      for (uint32_t hi = 0; hi < 16; ++hi) {
-        const uint32_t base = hi << (m - 4) | mid << 4;
-        const uint32_t rev_base = rev_hi[hi] | rev_mid;
-        for (uint32_t lo = 0; lo < 16; ++lo) put(base | lo, rev_base | rev_lo[lo]);
-      }
-    }
+    rooted = roots && bins <= half_length;
+    MagnitudeTiles(re, im, rev_hi.data(), rev_lo.data(), m, rooted, g, out);
   } else {
     for (uint32_t k = 0; k < half_length; ++k) put(k, BitReverse(k, s));
   }
   // Bins from length/2 on exist only when n is not a power of two.
   for (uint32_t k = static_cast<uint32_t>(half_length); k < bins; ++k) put(k, BitReverse(k, s));
+  return rooted;
 }
 
 // out[k] = sqrt(out[k]) / g.
@@ -865,16 +1157,24 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
     ~Lease() { work.Give(std::move(block), doubles); }
   };
   Lease lease{Work(), 0, nullptr};
-  lease.block = lease.work.Take(length * 2 + kImaginaryGap, &lease.doubles);
-  double* const re = lease.block.get();
-  double* const im = re + length + kImaginaryGap;
+  lease.block = lease.work.Take(WorkDoubles(length), &lease.doubles);
+  double* const re = lease.block.get() + SkipTo(lease.block.get(), kWorkReLine);
+  double* const im = re + length + SkipTo(re + length, kWorkImLine);
   const double* const w = rectangular ? nullptr : window_table->w.data();
 
   // Load: the windowed real input, imaginary parts 0. The rectangular
   // window's coefficients are all 1.0: multiplying by them changes no
   // value, and n of them add up to n exactly.
+  std::size_t first_pass = 0;
   if (plan->first_two) {
     FirstTwoStages(x, w, re, im, plan->pass_re.data(), plan->pass_im.data(), length / 4);
+  } else if (length >= kMinFirstThree && plan->passes[0].kind == PassKind::kTwo &&
+             plan->passes[0].span == half_length) {
+    // The plan's first pass (spans length/2 and length/4) with the first stage.
+    const Pass& pass = plan->passes[0];
+    FirstThreeStages(x, w, re, im, plan->tw_re.data(), plan->tw_im.data(), plan->pass_re.data() + pass.offset,
+                     plan->pass_im.data() + pass.offset, length / 8);
+    first_pass = 1;
   } else if (length >= 8) {
     FirstStage(x, w, re, im, plan->tw_re.data(), plan->tw_im.data(), half_length);
   } else {
@@ -885,19 +1185,34 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
       ApplyWindow(re, im, 1, static_cast<uint32_t>(length), w);
     }
   }
-  // Where only even entries become bins (n a power of two) and their
-  // squares stay in the cache, the last pass writes them.
+  // Where only even entries become bins (n a power of two), the last pass
+  // writes their squares: straight to the bins where those stay in the
+  // cache, otherwise in order for the tiles below, so that these read
+  // one array of length/2 rather than the whole work array.
   const uint32_t bins = n / 2;
-  const bool squares_in_last_pass = s >= 2 && bins <= half_length && length <= kMaxSquaresInLastPass;
-  RunPasses(*plan, re, im, squares_in_last_pass ? out : nullptr);
+  const bool even_bins_only = s >= 2 && bins <= half_length;
+  const bool squares_in_last_pass = even_bins_only && length <= kMaxSquaresInLastPass;
+  const bool squares_in_order = even_bins_only && !squares_in_last_pass && s - 1 >= 8;
+  LastPass last_pass;
+  if (squares_in_last_pass) last_pass.squares = out;
+  last_pass.in_order = squares_in_order;
+  RunPasses(*plan, first_pass, re, im, last_pass);
 
   const double sum = rectangular ? static_cast<double>(n) : window_table->sum;
   const double g = sum / 2.0;
 
   // The bit-reversed entries' squared magnitudes, then the roots in one
   // straight run. A square as pow(v, 2.0) gives it: exactly v * v.
-  if (!squares_in_last_pass) SquaredMagnitudes(re, im, s, bins, out);
-  if (g != 0.0) {
+  bool rooted = false;
+  if (squares_in_order) {
+    BinsFromSquares(re, s - 1, g != 0.0, g, out);
+    rooted = g != 0.0;
+  } else if (!squares_in_last_pass) {
+    rooted = SquaredMagnitudes(re, im, s, bins, g != 0.0, g, out);
+  }
+  if (rooted) {
+    // Done with the squares.
+  } else if (g != 0.0) {
     Normalise(out, bins, g);
   } else {
     // Only windows whose coefficients are all zero (n = 2) give g = 0; their

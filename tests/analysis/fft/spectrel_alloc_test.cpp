@@ -18,10 +18,16 @@ namespace {
 
 // Allocations still allowed before the next one fails; negative: no limit.
 long g_allocations_left = -1;
+// Allocations made, and those of at least g_large_bytes.
+long g_allocations = 0;
+long g_large_allocations = 0;
+std::size_t g_large_bytes = SIZE_MAX;
 
 void* Allocate(std::size_t size) {
   if (g_allocations_left == 0) throw std::bad_alloc();
   if (g_allocations_left > 0) --g_allocations_left;
+  ++g_allocations;
+  if (size >= g_large_bytes) ++g_large_allocations;
   void* const p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
@@ -84,6 +90,47 @@ TEST(SpectrelAllocation, EachFailedAllocationLeavesTheOutputUntouched) {
     EXPECT_TRUE(done) << "n=" << c.n;
     EXPECT_GE(failures, 1) << "n=" << c.n;
   }
+}
+
+// The work array of the largest recent call is kept for the next one: a
+// repeated call allocates nothing at all, a smaller one between two large
+// ones runs in the large one's array, and the large one finds it again. Only
+// a work array is as large as two doubles a sample (the plan and the window
+// hold about one each).
+TEST(SpectrelAllocation, TheLargestWorkArrayIsKeptBetweenCalls) {
+  struct Counts {
+    long all;
+    long work_arrays;
+  };
+  const auto call = [](uint32_t n, uint16_t window) {
+    const std::vector<double> x = RandomInput(n, n + window);
+    std::vector<double> out(n / 2);
+    g_allocations = 0;
+    g_large_allocations = 0;
+    g_large_bytes = std::size_t{2} * n * sizeof(double);
+    const int32_t ok = dsoVXFFT(x.data(), n, window, out.data(), 0);
+    g_large_bytes = SIZE_MAX;
+    EXPECT_EQ(ok, 1) << "n=" << n;
+    return Counts{g_allocations, g_large_allocations};
+  };
+  // Larger than any call before it in this program: a fresh work array.
+  constexpr uint32_t kLarge = 1u << 20;
+  Counts c = call(kLarge, 1);
+  EXPECT_EQ(c.work_arrays, 1);
+  c = call(kLarge, 1);
+  EXPECT_EQ(c.all, 0) << "a repeated call finds its tables and its work array";
+  c = call(1u << 16, 3);
+  EXPECT_GE(c.all, 1) << "its plan and window are new";
+  EXPECT_EQ(c.work_arrays, 0) << "a smaller call runs in the kept array";
+  c = call(kLarge, 1);
+  EXPECT_EQ(c.all, 0) << "the smaller call left the larger array kept";
+  // Twice as large: a fresh array, which then stays in place of the other.
+  c = call(2 * kLarge, 1);
+  EXPECT_EQ(c.work_arrays, 1);
+  c = call(kLarge, 1);
+  EXPECT_EQ(c.work_arrays, 0);
+  c = call(2 * kLarge, 1);
+  EXPECT_EQ(c.work_arrays, 0);
 }
 
 }  // namespace

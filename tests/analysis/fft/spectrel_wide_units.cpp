@@ -1,5 +1,5 @@
-// The library under test runs its loops for wider vector units alone; a
-// machine without them cannot run it.
+// The library under test runs its loops for wider vector units alone
+// (SPECTREL_UNITS_NEEDED names them); a machine without them cannot run it.
 #include <gtest/gtest.h>
 
 namespace {
@@ -8,7 +8,9 @@ class WideUnitsPresent : public ::testing::Environment {
  public:
   void SetUp() override {
     __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has no AVX2 units";
+    if (!__builtin_cpu_supports(SPECTREL_UNITS_NEEDED)) {
+      GTEST_SKIP() << "this processor lacks the vector units the library under test needs (" SPECTREL_UNITS_NEEDED ")";
+    }
   }
 };
 
