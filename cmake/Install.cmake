@@ -107,7 +107,7 @@ endif()
 # its own includes: both belong to the Dravelin package.
 if(TARGET Dravelin AND TARGET platform_gdi)
   _brisolt_install_public(Dravelin TARGETS Dravelin platform_gdi
-    HEADERS drawing/include/dravelin/dravelin.h platform/gdi/include/platform/gdi.h
+    HEADERS drawing/include/dravelin/dravelin.h platform/gdi/include/platform/gdi/gdi.h
     DESCRIPTION "Oscilloscope display drawing primitives" LIBS "-lDravelin -lplatform_gdi")
 elseif(TARGET platform_gdi)
   _brisolt_install_library(platform_gdi)

@@ -1,6 +1,6 @@
 # Lists the translation units the static analysis reads, one per line, from
 # a compile database: every unit of the programs' and libraries' own sources
-# (platform/ analysis/ drawing/ scope/ editor/ appui/ under ROOT). A batch of
+# (platform/ analysis/ drawing/ scope/ editor/ common/appui/ under ROOT). A batch of
 # a unity build is one unit: its sources are read together, as the compiler
 # reads them, and the analysis reports what it finds in each of them
 # (.clang-tidy's HeaderFilterRegex covers the tree's files).

@@ -16,7 +16,7 @@ set(LAYER_FOLDERS
   "drawing=drawing"
   "scope/messages=messages"
   "scope/model=model"
-  "scope/transport=transport"
+  "common/transport=transport"
   "scope/instrument=instrument"
   "scope/engine=engine"
   "appui=appui"
