@@ -10,7 +10,7 @@ if(rc EQUAL 0)
   message(FATAL_ERROR "the check passed a graph with planted faults:\n${text}")
 endif()
 set(expected
-  "model_t \\(model\\) links transport_t \\(transport\\): an edge that goes up"
+  "transport_t \\(common\\) links model_t \\(model\\): an edge that goes up"
   "instrument_t \\(scope/instrument\\) compiles scope/engine/src/borrowed.cpp from another folder"
   "engine_t \\(engine\\) links helper \\(test\\)"
   "stray \\(scope/link/messages\\): its folder belongs to no layer"
@@ -22,7 +22,7 @@ foreach(line IN LISTS expected)
     message(FATAL_ERROR "the check missed '${line}':\n${text}")
   endif()
 endforeach()
-foreach(allowed "transport_t \\(transport\\) links plat" "transport_t \\(transport\\) links model_t"
+foreach(allowed "transport_t \\(common\\) links plat" "model_t \\(model\\) links transport_t"
                 "instrument_t \\(instrument\\) links" "editor_app \\(editor_windows\\) links"
                 "helper \\(test\\) links" "helper \\(tests/support\\) compiles" "prog_test" "embedded.cpp")
   if(text MATCHES "${allowed}")

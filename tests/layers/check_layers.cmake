@@ -14,15 +14,18 @@ set(LAYER_FOLDERS
   "platform=platform"
   "analysis=analysis"
   "drawing=drawing"
+  "common=common"
+  "common/appui=common_qt"
+  "common/appui/testing=test"
   "scope/messages=messages"
   "scope/model=model"
-  "common/transport=transport"
   "scope/instrument=instrument"
   "scope/engine=engine"
-  "appui=appui"
-  "editor/core=editor_core"
   "scope/ui=scope_windows"
+  "scope/program=scope_windows"
+  "editor/core=editor_core"
   "editor/app=editor_windows"
+  "editor/program=editor_windows"
   "editor/res=editor_windows"
   "tests=test"
   "bench=test")
@@ -31,15 +34,15 @@ set(LAYER_FOLDERS
 set(USES_platform "")
 set(USES_analysis platform)
 set(USES_drawing platform)
-set(USES_messages platform analysis drawing)
-set(USES_model messages platform analysis drawing)
-set(USES_transport model messages platform analysis drawing)
-set(USES_instrument transport model messages platform analysis drawing)
-set(USES_engine instrument transport model messages platform analysis drawing)
-set(USES_appui transport model messages platform analysis drawing)
-set(USES_editor_core transport model messages platform analysis drawing)
-set(USES_scope_windows appui engine instrument transport model messages platform analysis drawing)
-set(USES_editor_windows appui editor_core transport model messages platform analysis drawing)
+set(USES_common platform)
+set(USES_common_qt common platform)
+set(USES_messages common platform analysis drawing)
+set(USES_model messages common platform analysis drawing)
+set(USES_instrument model messages common platform analysis drawing)
+set(USES_engine instrument model messages common platform analysis drawing)
+set(USES_editor_core common platform analysis drawing)
+set(USES_scope_windows common_qt engine instrument model messages common platform analysis drawing)
+set(USES_editor_windows common_qt editor_core common platform analysis drawing)
 set(USES_test ANY)
 
 if(NOT GRAPH OR NOT EXISTS "${GRAPH}")
