@@ -2,7 +2,7 @@
 // the view, the five-pane status bar, the file commands, printing, the
 // download and the settings kept across starts.
 //
-// Rules: Qt 6 Widgets over `appui` and `quennet_core` only (ctest
+// Rules: Qt 6 Widgets over `common_appui` and `quennet_core` only (ctest
 // `QuennetNeedsNoFunctionLibrary`). `CMainFrame` (menus File and About by
 // position for the language keys, Print Ctrl+P; the toolbar: seven shapes,
 // freehand, lines, zoom full/in/out, Download, Default Setup, the four labels
