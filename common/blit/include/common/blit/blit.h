@@ -1,11 +1,10 @@
-// The model's bitmap operations on the device-context layer alone (no
-// drawing library): the keyed copy and the translucent box.
+// The bitmap operations both programs' renderers use, on the device-context
+// layer alone (no drawing library): the keyed copy and the translucent box.
 //
-// Rules: `common_blit` (links only `platform_gdi`, header
-// `common/blit/blit.h`): `TransparentStretchBlt` (equal sizes between 32-bit bitmaps
-// with plain mapping: one vectorised pass with the same pixels; otherwise the
-// four-bitmap composition), `DrawTranslucentRect`; `scope_gdiops` (+ Dravelin,
-// `scope/model/gdiops/gdiops.h`, which includes `common/blit/blit.h`): `DrawPentagonMarker`
+// Rules: `common_blit` (links only `platform_gdi`): `TransparentStretchBlt`
+// (equal sizes between 32-bit bitmaps with plain mapping: one vectorised pass
+// with the same pixels; otherwise the four-bitmap composition),
+// `DrawTranslucentRect`.
 #pragma once
 
 #include <cstdint>
