@@ -45,9 +45,11 @@ function(brisolt_add_language)
     VERBATIM)
   add_library(${L_NAME}_bytes STATIC ${out})
   set_target_properties(${L_NAME}_bytes PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(${L_NAME}_bytes PUBLIC scope_lang)
+  target_link_libraries(${L_NAME}_bytes PUBLIC common_lang)
   add_library(${L_NAME} INTERFACE)
   target_link_libraries(${L_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${L_NAME}_bytes>")
+  # The archive is the inside of the one target the folder builds.
+  set_target_properties(${L_NAME}_bytes PROPERTIES BRISOLT_PART_OF ${L_NAME})
 endfunction()
 
 # The headers every test program compiles before its own: the test
@@ -201,8 +203,10 @@ function(brisolt_exports_test)
 endfunction()
 
 # Writes every target of the build (not imported ones) with its folder, its
-# sources and the project targets it links to FILE, for the layering check
-# (tests/layers/check_layers.cmake). Called once, after every area is added.
+# sources, the project targets it links, its public headers (by include
+# path) and the target it is the inside of (BRISOLT_PART_OF, if any) to FILE,
+# for the layering check (tests/layers/check_layers.cmake). Called once,
+# after every area is added.
 function(_brisolt_collect_targets dir out_var)
   get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -276,10 +280,36 @@ function(brisolt_write_target_graph file)
         list(APPEND sources ${abs})
       endforeach()
     endif()
+    # Public headers, by the path an include line names them with.
+    set(includes)
+    get_target_property(dirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
+    if(dirs)
+      foreach(inc IN LISTS dirs)
+        if(inc MATCHES "^\\$<BUILD_INTERFACE:(.*)>$")
+          set(inc "${CMAKE_MATCH_1}")
+        elseif(inc MATCHES "^\\$<")
+          continue()
+        endif()
+        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${inc}" NORMALIZE in_source)
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${inc}" NORMALIZE in_binary)
+        if(NOT in_source OR in_binary)
+          continue()
+        endif()
+        file(GLOB_RECURSE headers RELATIVE ${inc} ${inc}/*.h ${inc}/*.hpp)
+        list(APPEND includes ${headers})
+      endforeach()
+    endif()
+    list(SORT includes)
+    get_target_property(part_of ${t} BRISOLT_PART_OF)
+    if(NOT part_of)
+      set(part_of "")
+    endif()
     string(APPEND text "list(APPEND GRAPH_TARGETS ${t})\n")
     string(APPEND text "set(GRAPH_${t}_DIR [==[${dir}]==])\n")
     string(APPEND text "set(GRAPH_${t}_LINKS [==[${links}]==])\n")
     string(APPEND text "set(GRAPH_${t}_SOURCES [==[${sources}]==])\n")
+    string(APPEND text "set(GRAPH_${t}_INCLUDES [==[${includes}]==])\n")
+    string(APPEND text "set(GRAPH_${t}_PART_OF [==[${part_of}]==])\n")
   endforeach()
   file(WRITE ${file} "${text}")
 endfunction()

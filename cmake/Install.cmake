@@ -75,8 +75,8 @@ function(_brisolt_install_pkgconfig module description libs)
 endfunction()
 
 # A library for other code: its shared libraries (TARGETS, the first named
-# after the package), its public headers (each installed into the include
-# folder named like the one it lies in), the CMake package and the
+# after the package), its public headers (each installed at its include
+# path, the part of its path after include/), the CMake package and the
 # pkg-config file of the same name in lower case.
 function(_brisolt_install_public name)
   cmake_parse_arguments(P "" "DESCRIPTION;LIBS" "TARGETS;HEADERS" ${ARGN})
@@ -84,8 +84,8 @@ function(_brisolt_install_public name)
     _brisolt_install_library(${target} ${name})
   endforeach()
   foreach(header IN LISTS P_HEADERS)
-    get_filename_component(folder ${header} DIRECTORY)
-    get_filename_component(folder ${folder} NAME)
+    string(REGEX REPLACE "^.*/include/" "" folder ${header})
+    get_filename_component(folder ${folder} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder})
   endforeach()
   _brisolt_install_package(${name})
@@ -107,7 +107,7 @@ endif()
 # its own includes: both belong to the Dravelin package.
 if(TARGET Dravelin AND TARGET platform_gdi)
   _brisolt_install_public(Dravelin TARGETS Dravelin platform_gdi
-    HEADERS drawing/include/dravelin/dravelin.h platform/gdi/include/platform/gdi.h
+    HEADERS drawing/include/dravelin/dravelin.h platform/gdi/include/platform/gdi/gdi.h
     DESCRIPTION "Oscilloscope display drawing primitives" LIBS "-lDravelin -lplatform_gdi")
 elseif(TARGET platform_gdi)
   _brisolt_install_library(platform_gdi)

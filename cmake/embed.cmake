@@ -13,7 +13,7 @@ if(PROGRAM)
     message(FATAL_ERROR "embed.cmake: PROGRAM must be Scope or Editor, not '${PROGRAM}'")
   endif()
   set(install "
-#include <scope/langres.h>
+#include <common/lang/langres.h>
 
 namespace {
 const bool kInstalled = (InstallBuiltInLanguageFile(LanguageProgram::${PROGRAM},

@@ -1,6 +1,6 @@
 # Lists the translation units the static analysis reads, one per line, from
 # a compile database: every unit of the programs' and libraries' own sources
-# (platform/ analysis/ drawing/ scope/ editor/ appui/ under ROOT). A batch of
+# (platform/ analysis/ drawing/ common/ scope/ editor/ under ROOT). A batch of
 # a unity build is one unit: its sources are read together, as the compiler
 # reads them, and the analysis reports what it finds in each of them
 # (.clang-tidy's HeaderFilterRegex covers the tree's files).
@@ -11,7 +11,7 @@ endif()
 file(READ "${DB}" db)
 string(JSON count LENGTH "${db}")
 string(REGEX REPLACE "([][+.*()^$?|\\{}])" "\\\\\\1" root_re "${ROOT}")
-set(own "^${root_re}/(platform|analysis|drawing|scope|editor|appui)/")
+set(own "^${root_re}/(platform|analysis|drawing|common|scope|editor)/")
 set(units "")
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})

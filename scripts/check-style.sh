@@ -3,8 +3,8 @@
 #   1. layout: every tracked .cpp and .h file is as .clang-format lays it out
 #      (clang-format --dry-run -Werror; nothing is rewritten);
 #   2. static analysis: clang-tidy with .clang-tidy over the sources of the
-#      programs and libraries (platform/ analysis/ drawing/ scope/ editor/
-#      appui/) in the compile database of a build tree, a batch of a unity
+#      programs and libraries (platform/ analysis/ drawing/ common/ scope/
+#      editor/) in the compile database of a build tree, a batch of a unity
 #      build read as one unit; any finding fails.
 # Tests and benchmarks are left out of step 2: they are built from gtest and
 # benchmark macros the checks were not chosen for, and they would double the

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "dravelin/dravelin.h"
-#include "model/gdiops.h"
-#include "platform/gdi.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bits.h"
+#include "scope/model/gdiops/gdiops.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "quennet/app/document.h"
-#include "quennet/app/main_frame.h"
-#include "quennet/app/view.h"
+#include "editor/app/document.h"
+#include "editor/app/main_frame.h"
+#include "editor/app/view.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bits.h"
 
 namespace {
 

@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "benchsupport/fake_lan_rig.h"
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
 #include "fake/fake_instrument.h"
 #include "fake/fake_waveforms.h"
-#include "platform/visa_test.h"
-#include "scope/frame_link.h"
-#include "scope/horizontal.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
-#include "scope/link/protocol.h"
-#include "scope/product_klx300.h"
+#include "platform/visa/visa_test.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/frame_link.h"
+#include "scope/model/core/horizontal.h"
 
 using namespace brisolt::link;
 using brisolt::fake::FakeInstrument;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "scope/data_dso.h"
-#include "scope/horizontal.h"
-#include "scope/screen.h"
+#include "common/screen/screen.h"
+#include "scope/model/core/data_dso.h"
+#include "scope/model/core/horizontal.h"
 
 namespace {
 

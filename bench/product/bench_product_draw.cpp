@@ -12,15 +12,15 @@
 #include <memory>
 #include <vector>
 
-#include <platform/cdc.h>
-#include <platform/gdi_bits.h>
-#include <scope/channel.h>
-#include <scope/data_dso.h>
-#include <scope/horizontal.h>
-#include <scope/math_calculate.h>
-#include <scope/measure.h>
-#include <scope/product_klx300.h>
-#include <scope/screen.h>
+#include <common/screen/screen.h>
+#include <platform/gdi/cdc.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/instrument/math_calculate.h>
+#include <scope/instrument/measure.h>
+#include <scope/instrument/product_klx300.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/horizontal.h>
 
 namespace {
 

@@ -54,18 +54,18 @@
 #include <string>
 #include <vector>
 
+#include <common/transport/device.h>
+#include <common/transport/link_clock.h>
 #include <fake/fake_instrument.h>
 #include <fake/fake_setup.h>
 #include <fake/fake_waveforms.h>
-#include <platform/gdi_bits.h>
-#include <platform/visa_test.h>
-#include <scope/channel.h>
-#include <scope/frame_link.h>
-#include <scope/link/device.h>
-#include <scope/link/link_clock.h>
-#include <scope/link/protocol.h>
-#include <scope/message_ids.h>
-#include <scope/product_klx300.h>
+#include <platform/gdi/gdi_bits.h>
+#include <platform/visa/visa_test.h>
+#include <scope/instrument/product_klx300.h>
+#include <scope/instrument/protocol.h>
+#include <scope/messages/frame_link.h>
+#include <scope/messages/message_ids.h>
+#include <scope/model/core/channel.h>
 
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"

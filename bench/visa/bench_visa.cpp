@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "common/transport/device.h"
 #include "fake/fake_instrument.h"
-#include "platform/visa.h"
-#include "scope/link/device.h"
+#include "platform/visa/visa.h"
 
 namespace {
 

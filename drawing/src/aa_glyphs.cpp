@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "draw_common.h"
-#include "platform/aa_graphics.h"
+#include "platform/aa/aa_graphics.h"
 
 namespace dravelin {
 namespace {

@@ -1,7 +1,7 @@
 // Pentagon markers, marker text and the rounding rule.
 #include "draw_common.h"
-#include "platform/cdc.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/cdc.h"
+#include "platform/gdi/gdi_bits.h"
 
 namespace dravelin {
 

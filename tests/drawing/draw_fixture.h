@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bits.h"
 #include "testsupport/pixel_dc.h"
 
 struct Segment {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dravelin/dravelin.h"
-#include "platform/gdi.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bits.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fake/fake_instrument.h"
-#include "platform/visa.h"
+#include "platform/visa/visa.h"
 
 using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeReply;

@@ -24,14 +24,14 @@
 #include "fake/fake_instrument.h"
 #include "fake/fake_scope.h"
 #include "fake/fake_setup.h"
-#include "platform/visa.h"
+#include "platform/visa/visa.h"
 
 #include <fcntl.h>
 
 #if defined(FAKE_TEST_WITH_EDITOR)
-#include "quennet/product.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
+#include "editor/core/product.h"
 #endif
 
 namespace {

@@ -133,7 +133,7 @@ expected_files() {
   echo include/tolvarin/tolvarin.h
   echo include/spectrel/spectrel.h
   echo include/dravelin/dravelin.h
-  echo include/platform/gdi.h
+  echo include/platform/gdi/gdi.h
   for pkg in Tolvarin Spectrel Dravelin; do
     echo "$LIBDIR/cmake/$pkg/${pkg}Config.cmake"
     echo "$LIBDIR/cmake/$pkg/${pkg}ConfigVersion.cmake"

@@ -33,7 +33,7 @@
 
 #include <cstdint>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 #if defined(DRAVELIN_BUILDING)
 #define DRAVELIN_API __attribute__((visibility("default")))

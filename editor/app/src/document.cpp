@@ -1,4 +1,4 @@
-#include "quennet/app/document.h"
+#include "editor/app/document.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,8 +9,8 @@
 #include <QPointF>
 #include <QPrinter>
 
-#include "platform/gdi_bits.h"
-#include "scope/grid.h"
+#include "common/screen/grid.h"
+#include "platform/gdi/gdi_bits.h"
 
 namespace quennet::app {
 namespace {

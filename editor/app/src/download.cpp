@@ -1,4 +1,4 @@
-#include "quennet/app/download.h"
+#include "editor/app/download.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -10,11 +10,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "appui/address_field.h"
-#include "appui/qt_lang.h"
-#include "quennet/product.h"
-#include "scope/langtable.h"
-#include "scope/link/device.h"
+#include "common/appui/address_field.h"
+#include "common/appui/qt_lang.h"
+#include "common/lang/langtable.h"
+#include "common/transport/device.h"
+#include "editor/core/product.h"
 
 namespace quennet::app {
 

@@ -1,4 +1,4 @@
-#include "quennet/app/main_frame.h"
+#include "editor/app/main_frame.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,26 +21,26 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "appui/about_box.h"
-#include "appui/commands.h"
-#include "appui/control_fit.h"
-#include "appui/help.h"
-#include "appui/language_menu.h"
-#include "appui/looks.h"
-#include "appui/printer.h"
-#include "appui/qt_lang.h"
-#include "appui/settings.h"
-#include "appui/status_bar.h"
-#include "appui/toolbars.h"
-#include "appui/ui_thread_calls.h"
-#include "platform/trace.h"
-#include "quennet/app/commands.h"
-#include "quennet/app/document.h"
-#include "quennet/app/toolbar_controls.h"
-#include "quennet/app/view.h"
-#include "scope/langres.h"
-#include "scope/link/device.h"
-#include "scope/numtext.h"
+#include "common/appui/about_box.h"
+#include "common/appui/commands.h"
+#include "common/appui/control_fit.h"
+#include "common/appui/help.h"
+#include "common/appui/language_menu.h"
+#include "common/appui/looks.h"
+#include "common/appui/printer.h"
+#include "common/appui/qt_lang.h"
+#include "common/appui/settings.h"
+#include "common/appui/status_bar.h"
+#include "common/appui/toolbars.h"
+#include "common/appui/ui_thread_calls.h"
+#include "common/format/numtext.h"
+#include "common/lang/langres.h"
+#include "common/transport/device.h"
+#include "editor/app/commands.h"
+#include "editor/app/document.h"
+#include "editor/app/toolbar_controls.h"
+#include "editor/app/view.h"
+#include "platform/trace/trace.h"
 
 namespace quennet::app {
 namespace {

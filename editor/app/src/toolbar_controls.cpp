@@ -1,4 +1,4 @@
-#include "quennet/app/toolbar_controls.h"
+#include "editor/app/toolbar_controls.h"
 
 #include <cmath>
 #include <functional>
@@ -12,10 +12,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "appui/qt_lang.h"
-#include "quennet/app/commands.h"
-#include "quennet/product.h"
-#include "scope/langtable.h"
+#include "common/appui/qt_lang.h"
+#include "common/lang/langtable.h"
+#include "editor/app/commands.h"
+#include "editor/core/product.h"
 
 namespace quennet::app {
 

@@ -1,4 +1,4 @@
-#include "quennet/app/view.h"
+#include "editor/app/view.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "quennet/app/document.h"
+#include "editor/app/document.h"
 
 namespace quennet::app {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/trace.h"
-#include "quennet/product.h"
-#include "scope/numtext.h"
+#include "common/format/numtext.h"
+#include "editor/core/product.h"
+#include "platform/trace/trace.h"
 
 namespace quennet {
 namespace {

@@ -1,10 +1,10 @@
-#include "quennet/download_job.h"
+#include "editor/core/download_job.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
-#include "quennet/product.h"
+#include "editor/core/product.h"
 
 namespace quennet {
 

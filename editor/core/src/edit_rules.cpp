@@ -1,9 +1,9 @@
-#include "quennet/edit_rules.h"
+#include "editor/core/edit_rules.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "scope/numtext.h"
+#include "common/format/numtext.h"
 
 namespace quennet {
 namespace {

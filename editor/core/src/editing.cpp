@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "quennet/product.h"
-#include "scope/langtable.h"
-#include "scope/numtext.h"
+#include "common/format/numtext.h"
+#include "common/lang/langtable.h"
+#include "editor/core/product.h"
 
 namespace quennet {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/regular_file.h"
-#include "quennet/product.h"
-#include "scope/numtext.h"
+#include "common/format/numtext.h"
+#include "editor/core/product.h"
+#include "platform/file/regular_file.h"
 
 namespace quennet {
 namespace {

@@ -1,6 +1,6 @@
-#include "quennet/product.h"
+#include "editor/core/product.h"
 
-#include "quennet/curve_picture.h"
+#include "editor/core/curve_picture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "model/gdiops.h"
-#include "platform/aa_graphics.h"
-#include "platform/gdi_bits.h"
-#include "quennet/curve_picture.h"
-#include "quennet/product.h"
-#include "scope/numtext.h"
+#include "common/blit/blit.h"
+#include "common/format/numtext.h"
+#include "editor/core/curve_picture.h"
+#include "editor/core/product.h"
+#include "platform/aa/aa_graphics.h"
+#include "platform/gdi/gdi_bits.h"
 
 namespace quennet {
 namespace {

@@ -1,5 +1,5 @@
 // Graphics on the bitmap of a memory device context.
-#include "platform/aa_graphics.h"
+#include "platform/aa/aa_graphics.h"
 
 namespace plat::aa {
 

@@ -6,7 +6,7 @@
 //    dense polylines stay cheap.
 //  - Not smoothed: scanlines through the pixel centres, non-zero rule.
 // Edges are clipped to the bitmap first, so far-away geometry costs nothing.
-#include "platform/aa_graphics.h"
+#include "platform/aa/aa_graphics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "platform/archive.h"
+#include "platform/archive/archive.h"
 
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace plat {
 namespace {

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/devnotify.h"
+#include "platform/devnotify/devnotify.h"
 
 namespace plat {
 namespace {

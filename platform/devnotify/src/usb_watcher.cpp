@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/devnotify.h"
+#include "platform/devnotify/devnotify.h"
 
 namespace plat {
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bits.h"
 
 namespace plat::font {
 class Font;

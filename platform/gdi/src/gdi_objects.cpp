@@ -11,7 +11,7 @@
 #endif
 
 #include "gdi_internal.h"
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 namespace gdi {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "gdi_internal.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 #ifdef GDI_HAVE_FONT_ENGINE
-#include "platform/font_engine.h"
+#include "platform/gdi/font/font_engine.h"
 #endif
 
 using namespace gdi;

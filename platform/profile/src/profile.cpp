@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/profile.h"
-#include "platform/regular_file.h"
+#include "platform/file/regular_file.h"
+#include "platform/profile/profile.h"
 
 namespace plat {
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 namespace plat {
 namespace {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 namespace plat {
 namespace {

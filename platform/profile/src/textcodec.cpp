@@ -1,6 +1,6 @@
 // Text decoding of profile files.
-#include "platform/profile.h"
-#include "platform/text.h"
+#include "platform/profile/profile.h"
+#include "platform/text/text.h"
 
 namespace plat {
 namespace {

@@ -1,5 +1,5 @@
 // The one UTF-8 decoder and the encoders around it.
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace plat {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/event.h"
+#include "platform/thread/event.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/message_queue.h"
+#include "platform/thread/message_queue.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/worker_thread.h"
+#include "platform/thread/worker_thread.h"
 
 namespace plat {
 

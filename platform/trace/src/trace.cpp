@@ -1,5 +1,5 @@
 // The one debug-trace sink.
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 #include <atomic>
 #include <cstdio>

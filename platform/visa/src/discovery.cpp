@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "internal.h"
-#include "platform/visa_test.h"
+#include "platform/visa/visa_test.h"
 
 namespace brisolt::visa {
 namespace {

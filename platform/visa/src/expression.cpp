@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/visa.h"
-#include "platform/visa_detail.h"
+#include "platform/visa/visa.h"
+#include "platform/visa/visa_detail.h"
 
 namespace brisolt::visa {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/visa.h"
-#include "platform/visa_detail.h"
+#include "platform/visa/visa.h"
+#include "platform/visa/visa_detail.h"
 
 namespace brisolt::visa {
 

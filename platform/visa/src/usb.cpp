@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "internal.h"
-#include "platform/trace.h"
-#include "platform/usbtmc.h"
+#include "platform/trace/trace.h"
+#include "platform/visa/usbtmc.h"
 
 namespace brisolt::visa {
 namespace {

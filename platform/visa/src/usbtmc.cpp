@@ -1,4 +1,4 @@
-#include "platform/usbtmc.h"
+#include "platform/visa/usbtmc.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 namespace brisolt::usbtmc {
 namespace {

@@ -1,4 +1,4 @@
-#include "scope/link/close_clock.h"
+#include "scope/engine/close_clock.h"
 
 #include <chrono>
 

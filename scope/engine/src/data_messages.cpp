@@ -5,18 +5,18 @@
 #include <limits>
 #include <memory>
 
-#include <scope/channel.h>
-#include <scope/display_type.h>
-#include <scope/message_ids.h>
-#include <scope/model_trace.h>
-#include <scope/numtext.h>
-#include <scope/screen.h>
-#include <scope/trigger.h>
+#include <common/format/numtext.h>
+#include <common/screen/screen.h>
+#include <scope/messages/message_ids.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/display_type.h>
+#include <scope/model/core/model_trace.h>
+#include <scope/model/trigger/trigger.h>
 
-#include "scope/link/device_threads.h"
-#include "scope/math_calculate.h"
-#include "scope/measure.h"
-#include "scope/product.h"
+#include "scope/engine/device_threads.h"
+#include "scope/instrument/math_calculate.h"
+#include "scope/instrument/measure.h"
+#include "scope/instrument/product.h"
 
 namespace brisolt::link {
 namespace {

@@ -1,15 +1,15 @@
-#include "scope/link/device_threads.h"
-#include "scope/link/close_clock.h"
-#include "scope/link/protocol.h"
+#include "scope/engine/device_threads.h"
+#include "scope/engine/close_clock.h"
+#include "scope/instrument/protocol.h"
 
 #include <cerrno>
 #include <string>
 
-#include <scope/link/device.h>
-#include <scope/message_ids.h>
-#include <scope/model_trace.h>
+#include <common/transport/device.h>
+#include <scope/messages/message_ids.h>
+#include <scope/model/core/model_trace.h>
 
-#include "scope/product.h"
+#include "scope/instrument/product.h"
 
 namespace brisolt::link {
 

@@ -1,11 +1,11 @@
-#include "scope/document_file.h"
+#include "scope/instrument/document_file.h"
 
 #include <set>
 
-#include <scope/channel.h>
+#include <scope/model/core/channel.h>
 
-#include "scope/product.h"
-#include "scope/product_klx300.h"
+#include "scope/instrument/product.h"
+#include "scope/instrument/product_klx300.h"
 
 namespace document_file {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include <model/gdiops.h>
-#include <platform/gdi_bits.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/model/gdiops/gdiops.h>
 
 namespace product_draw {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <platform/cdc.h>
+#include <platform/gdi/cdc.h>
 
 namespace product_draw {
 

@@ -1,4 +1,4 @@
-#include "scope/math_calculate.h"
+#include "scope/instrument/math_calculate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include <common/format/format.h>
+#include <common/format/numtext.h>
 #include <dravelin/dravelin.h>
-#include <model/gdiops.h>
-#include <scope/channel.h>
-#include <scope/data_dso.h>
-#include <scope/display_type.h>
-#include <scope/format.h>
-#include <scope/horizontal.h>
-#include <scope/label_font.h>
-#include <scope/numtext.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/display_type.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/core/label_font.h>
+#include <scope/model/gdiops/gdiops.h>
 #include <spectrel/spectrel.h>
 
 #include "draw_util.h"

@@ -1,12 +1,12 @@
-#include "scope/measure.h"
+#include "scope/instrument/measure.h"
 
 #include <algorithm>
 
-#include <scope/channel.h>
-#include <scope/data_dso.h>
-#include <scope/format.h>
-#include <scope/label_font.h>
-#include <scope/numtext.h>
+#include <common/format/format.h>
+#include <common/format/numtext.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/label_font.h>
 #include <tolvarin/tolvarin.h>
 
 #include "draw_util.h"

@@ -1,19 +1,19 @@
-#include "scope/product.h"
+#include "scope/instrument/product.h"
 
 #include <algorithm>
 
+#include <common/screen/screen.h>
+#include <common/transport/device.h>
 #include <dravelin/dravelin.h>
-#include <scope/channel.h>
-#include <scope/cursor_meas.h>
-#include <scope/data_dso.h>
-#include <scope/dds.h>
-#include <scope/horizontal.h>
-#include <scope/link/device.h>
-#include <scope/model_trace.h>
-#include <scope/screen.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/dds.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/core/model_trace.h>
+#include <scope/model/trigger/cursor_meas.h>
 
-#include "scope/math_calculate.h"
-#include "scope/measure.h"
+#include "scope/instrument/math_calculate.h"
+#include "scope/instrument/measure.h"
 
 WaveformSet::WaveformSet() = default;
 WaveformSet::~WaveformSet() = default;

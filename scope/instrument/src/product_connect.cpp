@@ -1,9 +1,9 @@
 // The product's device operations and the connect sequence.
-#include <scope/frame_link.h>
-#include <scope/link/device.h>
-#include <scope/model_trace.h>
+#include <common/transport/device.h>
+#include <scope/messages/frame_link.h>
+#include <scope/model/core/model_trace.h>
 
-#include "scope/product.h"
+#include "scope/instrument/product.h"
 
 int CProduct::DiscoverDevices() {
   brisolt::link::CDevice* device = GetDevice();

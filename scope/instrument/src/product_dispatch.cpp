@@ -12,18 +12,18 @@
 #include <span>
 #include <string>
 
-#include <scope/channel.h>
-#include <scope/dds.h>
-#include <scope/frame_link.h>
-#include <scope/horizontal.h>
-#include <scope/link/device.h>
-#include <scope/link/protocol.h>
-#include <scope/message_ids.h>
-#include <scope/model_trace.h>
-#include <scope/trigger.h>
-#include <scope/trigger_params.h>
+#include <common/transport/device.h>
+#include <scope/instrument/protocol.h>
+#include <scope/messages/frame_link.h>
+#include <scope/messages/message_ids.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/dds.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/core/model_trace.h>
+#include <scope/model/trigger/trigger.h>
+#include <scope/model/trigger/trigger_params.h>
 
-#include "scope/product.h"
+#include "scope/instrument/product.h"
 
 using scope::ScopeMessageId;
 using scope::ToUint;

@@ -1,18 +1,18 @@
 // Rendering of the whole oscilloscope screen.
+#include <common/format/numtext.h>
+#include <common/screen/screen.h>
 #include <dravelin/dravelin.h>
-#include <model/gdiops.h>
-#include <scope/channel.h>
-#include <scope/cursor_meas.h>
-#include <scope/data_dso.h>
-#include <scope/horizontal.h>
-#include <scope/label_font.h>
-#include <scope/numtext.h>
-#include <scope/screen.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/core/label_font.h>
+#include <scope/model/gdiops/gdiops.h>
+#include <scope/model/trigger/cursor_meas.h>
 
 #include "draw_util.h"
-#include "scope/math_calculate.h"
-#include "scope/measure.h"
-#include "scope/product.h"
+#include "scope/instrument/math_calculate.h"
+#include "scope/instrument/measure.h"
+#include "scope/instrument/product.h"
 
 void CProduct::Draw(CDC* dc) {
   if (!m_pScreen || dc == nullptr || dc->GetSafeHdc() == nullptr) return;

@@ -1,15 +1,15 @@
-#include "scope/product_klx300.h"
+#include "scope/instrument/product_klx300.h"
 
-#include <scope/channel.h>
-#include <scope/channel_klx300.h>
-#include <scope/data_dso.h>
-#include <scope/format.h>
-#include <scope/horizontal.h>
-#include <scope/link/device.h>
-#include <scope/model_trace.h>
+#include <common/format/format.h>
+#include <common/transport/device.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/channel_klx300.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/core/model_trace.h>
 
-#include "scope/document_file.h"
-#include "scope/math_calculate.h"
+#include "scope/instrument/document_file.h"
+#include "scope/instrument/math_calculate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The product's own trigger operations beyond the table's accessors.
-#include <scope/channel.h>
+#include <scope/model/core/channel.h>
 
-#include "scope/product.h"
+#include "scope/instrument/product.h"
 
 void CProduct::SetVideoScreenLevel(int channel, int screenLevel) {
   auto* m = TriggerModeAs<CTriggerModeVideo>();

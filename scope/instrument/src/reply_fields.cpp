@@ -1,11 +1,11 @@
-#include "scope/link/reply_fields.h"
+#include "scope/instrument/reply_fields.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "scope/numtext.h"
+#include "common/format/numtext.h"
 
 namespace brisolt::link {
 

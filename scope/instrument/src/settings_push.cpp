@@ -6,18 +6,18 @@
 #include <variant>
 #include <vector>
 
-#include "scope/channel.h"
-#include "scope/dds.h"
-#include "scope/frame_link.h"
-#include "scope/horizontal.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
-#include "scope/link/protocol.h"
-#include "scope/message_ids.h"
-#include "scope/model_trace.h"
-#include "scope/numtext.h"
-#include "scope/product_klx300.h"
-#include "scope/trigger_params.h"
+#include "common/format/numtext.h"
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/frame_link.h"
+#include "scope/messages/message_ids.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/dds.h"
+#include "scope/model/core/horizontal.h"
+#include "scope/model/core/model_trace.h"
+#include "scope/model/trigger/trigger_params.h"
 
 namespace brisolt::link {
 namespace {
@@ -133,7 +133,7 @@ constexpr Words kNoWords{nullptr, 0};
 
 // Channels, trigger mode and sweep, horizontal, acquisition, display, run
 // control, generator and logic pods. The trigger parameters' rows come from
-// the trigger table (scope/trigger_params.h).
+// the trigger table (scope/model/trigger/trigger_params.h).
 constexpr Row kSettingsRows[] = {
     {Id::SetChannelEnable, "CHANnel%d:DISPlay %s", Kind::ChannelOnOff, kNoWords},
     {Id::SetVoltDiv, "CHANnel%d:SCALe %.3eV", Kind::ChannelVolt, kNoWords},

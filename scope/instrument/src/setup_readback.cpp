@@ -1,4 +1,4 @@
-#include "scope/link/setup_readback.h"
+#include "scope/instrument/setup_readback.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "scope/channel.h"
-#include "scope/dds.h"
-#include "scope/frame_link.h"
-#include "scope/horizontal.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
-#include "scope/link/reply_fields.h"
-#include "scope/model_trace.h"
-#include "scope/product_klx300.h"
-#include "scope/trigger.h"
-#include "scope/trigger_params.h"
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/reply_fields.h"
+#include "scope/messages/frame_link.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/dds.h"
+#include "scope/model/core/horizontal.h"
+#include "scope/model/core/model_trace.h"
+#include "scope/model/trigger/trigger.h"
+#include "scope/model/trigger/trigger_params.h"
 
 namespace brisolt::link {
 

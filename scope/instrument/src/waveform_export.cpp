@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "scope/channel.h"
-#include "scope/data_dso.h"
-#include "scope/frame_link.h"
-#include "scope/langtable.h"
-#include "scope/link/protocol.h"
-#include "scope/message_ids.h"
-#include "scope/model_trace.h"
-#include "scope/numtext.h"
-#include "scope/product_klx300.h"
+#include "common/format/numtext.h"
+#include "common/lang/langtable.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/frame_link.h"
+#include "scope/messages/message_ids.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/data_dso.h"
+#include "scope/model/core/model_trace.h"
 
 namespace brisolt::link {
 namespace {

@@ -11,17 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "scope/channel.h"
-#include "scope/data_dso.h"
-#include "scope/frame_link.h"
-#include "scope/horizontal.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
-#include "scope/link/protocol.h"
-#include "scope/message_ids.h"
-#include "scope/model_trace.h"
-#include "scope/numtext.h"
-#include "scope/product_klx300.h"
+#include "common/format/numtext.h"
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/frame_link.h"
+#include "scope/messages/message_ids.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/data_dso.h"
+#include "scope/model/core/horizontal.h"
+#include "scope/model/core/model_trace.h"
 
 namespace brisolt::link {
 

@@ -1,4 +1,4 @@
-#include "scope/frame_link.h"
+#include "scope/messages/frame_link.h"
 
 namespace scope {
 namespace {

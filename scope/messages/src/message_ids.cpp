@@ -1,4 +1,4 @@
-#include "scope/message_ids.h"
+#include "scope/messages/message_ids.h"
 
 namespace scope {
 

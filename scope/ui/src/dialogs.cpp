@@ -15,13 +15,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
-#include <scope/numtext.h>
+#include <common/format/numtext.h>
+#include <common/lang/langtable.h>
+#include <scope/messages/frame_link.h>
 
-#include <appui/address_field.h>
+#include <common/appui/address_field.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "scope/ui/model_access.h"
 
 namespace scope::ui {

@@ -29,13 +29,13 @@
 #include <memory>
 #include <mutex>
 
-#include <scope/numtext.h>
+#include <common/format/numtext.h>
 
-#include <appui/help.h>
-#include <appui/ui_thread_calls.h>
+#include <common/appui/help.h>
+#include <common/appui/ui_thread_calls.h>
 
-#include "appui/control_fit.h"
-#include "appui/qt_lang.h"
+#include "common/appui/control_fit.h"
+#include "common/appui/qt_lang.h"
 #include "scope/ui/app_settings.h"
 #include "scope/ui/combo_wheel.h"
 #include "scope/ui/dialogs.h"

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include <appui/ui_thread_calls.h>
-#include <platform/devnotify.h>
-#include <scope/message_ids.h>
+#include <common/appui/ui_thread_calls.h>
+#include <platform/devnotify/devnotify.h>
+#include <scope/messages/message_ids.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
 

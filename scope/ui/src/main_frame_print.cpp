@@ -5,7 +5,7 @@
 #include <QPrinter>
 #include <QString>
 
-#include <appui/printer.h>
+#include <common/appui/printer.h>
 
 #include "scope/ui/commands.h"
 #include "scope/ui/main_frame.h"

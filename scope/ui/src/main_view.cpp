@@ -13,7 +13,7 @@
 #include <QPrinter>
 #include <QScreen>
 
-#include <scope/frame_link.h>
+#include <scope/messages/frame_link.h>
 
 #include "scope/ui/commands.h"
 #include "scope/ui/model_access.h"

@@ -14,10 +14,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include <scope/format.h>
-#include <scope/numtext.h>
+#include <common/format/format.h>
+#include <common/format/numtext.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 
 namespace scope::ui {
 namespace {

@@ -1,6 +1,6 @@
 #include "scope/ui/panel_bar.h"
 
-#include <appui/ui_thread_calls.h>
+#include <common/appui/ui_thread_calls.h>
 
 #include <map>
 #include <memory>

@@ -8,13 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include <platform/message.h>
-#include <scope/format.h>
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
-#include <scope/numtext.h>
+#include <common/format/format.h>
+#include <common/format/numtext.h>
+#include <common/lang/langtable.h>
+#include <platform/thread/message.h>
+#include <scope/messages/frame_link.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/my_edit.h"
 

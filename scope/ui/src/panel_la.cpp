@@ -11,11 +11,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <appui/message_box.h>
-#include <scope/frame_link.h>
-#include <scope/numtext.h>
+#include <common/appui/message_box.h>
+#include <common/format/numtext.h>
+#include <scope/messages/frame_link.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "scope/ui/model_access.h"
 
 namespace scope::ui {

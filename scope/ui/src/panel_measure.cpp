@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
+#include <common/lang/langtable.h>
+#include <scope/messages/frame_link.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/toolbars.h"
 

@@ -7,29 +7,29 @@
 
 #include <cmath>
 
+#include <common/screen/grid.h>
+#include <common/screen/screen.h>
+#include <common/transport/device.h>
 #include <dravelin/dravelin.h>
-#include <platform/cdc.h>
-#include <platform/gdi_bits.h>
-#include <platform/regular_file.h>
-#include <scope/channel.h>
-#include <scope/cursor_meas.h>
-#include <scope/dds.h>
-#include <scope/display_type.h>
-#include <scope/document_file.h>
-#include <scope/grid.h>
-#include <scope/horizontal.h>
-#include <scope/link/close_clock.h>
-#include <scope/link/device.h>
-#include <scope/link/device_threads.h>
-#include <scope/math_calculate.h>
-#include <scope/measure.h>
-#include <scope/product_klx300.h>
-#include <scope/screen.h>
-#include <scope/trigger.h>
-#include <scope/trigger_mode.h>
-#include <scope/trigger_modes_analog.h>
+#include <platform/file/regular_file.h>
+#include <platform/gdi/cdc.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/engine/close_clock.h>
+#include <scope/engine/device_threads.h>
+#include <scope/instrument/document_file.h>
+#include <scope/instrument/math_calculate.h>
+#include <scope/instrument/measure.h>
+#include <scope/instrument/product_klx300.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/dds.h>
+#include <scope/model/core/display_type.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/trigger/cursor_meas.h>
+#include <scope/model/trigger/trigger.h>
+#include <scope/model/trigger/trigger_mode.h>
+#include <scope/model/trigger/trigger_modes_analog.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "scope/ui/model_access.h"
 
 namespace scope::ui {

@@ -2,7 +2,7 @@
 #include <QString>
 #include <QVariant>
 
-#include <appui/settings.h>
+#include <common/appui/settings.h>
 
 #include "scope/ui/app_settings.h"
 #include "scope/ui/commands.h"

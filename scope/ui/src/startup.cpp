@@ -5,8 +5,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
-#include <appui/close_signals.h>
-#include <appui/message_box.h>
+#include <common/appui/close_signals.h>
+#include <common/appui/message_box.h>
 
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"

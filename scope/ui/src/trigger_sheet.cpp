@@ -19,16 +19,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <platform/message.h>
-#include <scope/format.h>
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
-#include <scope/model_trace.h>
-#include <scope/numtext.h>
-#include <scope/trigger.h>
-#include <scope/trigger_params.h>
+#include <common/format/format.h>
+#include <common/format/numtext.h>
+#include <common/lang/langtable.h>
+#include <platform/thread/message.h>
+#include <scope/messages/frame_link.h>
+#include <scope/model/core/model_trace.h>
+#include <scope/model/trigger/trigger.h>
+#include <scope/model/trigger/trigger_params.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "scope/ui/my_edit.h"
 
 namespace scope::ui {

@@ -14,12 +14,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "appui/commands.h"
-#include "quennet/app/commands.h"
-#include "quennet/app/document.h"
-#include "quennet/app/main_frame.h"
-#include "quennet/app/toolbar_controls.h"
-#include "quennet/app/view.h"
+#include "common/appui/commands.h"
+#include "editor/app/commands.h"
+#include "editor/app/document.h"
+#include "editor/app/main_frame.h"
+#include "editor/app/toolbar_controls.h"
+#include "editor/app/view.h"
 
 namespace quennet::app::testing {
 

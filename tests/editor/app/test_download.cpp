@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "appui/address_field.h"
+#include "common/appui/address_field.h"
+#include "common/transport/device.h"
 #include "fake/fake_instrument.h"
 #include "frame_fixture.h"
-#include "scope/link/device.h"
 
 namespace quennet::app::testing {
 namespace {

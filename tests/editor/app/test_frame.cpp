@@ -10,11 +10,11 @@
 #include <QTextStream>
 #include <QToolButton>
 
-#include "appui/language_menu.h"
-#include "appui/status_bar.h"
-#include "appui/toolbars.h"
+#include "common/appui/language_menu.h"
+#include "common/appui/status_bar.h"
+#include "common/appui/toolbars.h"
+#include "editor/app/toolbar_controls.h"
 #include "frame_fixture.h"
-#include "quennet/app/toolbar_controls.h"
 
 namespace quennet::app::testing {
 namespace {

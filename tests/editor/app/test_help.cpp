@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QUrl>
 
-#include <appui/help.h>
-#include <appui/testing/desktop_open_spy.h>
+#include <common/appui/help.h>
+#include <common/appui/testing/desktop_open_spy.h>
 
 #include "frame_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QMenu>
 
-#include "appui/language_menu.h"
+#include "common/appui/language_menu.h"
 #include "frame_fixture.h"
 
 namespace quennet::app::testing {

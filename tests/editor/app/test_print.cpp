@@ -7,7 +7,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
-#include "appui/printer.h"
+#include "common/appui/printer.h"
 #include "frame_fixture.h"
 
 namespace quennet::app::testing {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "editor/core/product.h"
 #include "fake/fake_instrument.h"
-#include "quennet/product.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "common/transport/device.h"
+#include "editor/core/download_job.h"
+#include "editor/core/product.h"
 #include "fake/fake_instrument.h"
-#include "quennet/download_job.h"
-#include "quennet/product.h"
-#include "scope/link/device.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "quennet/edit_rules.h"
+#include "editor/core/edit_rules.h"
 
 namespace {
 

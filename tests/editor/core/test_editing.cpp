@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/lang/langtable.h"
+#include "editor/core/product.h"
 #include "editor_grid.h"
-#include "quennet/product.h"
-#include "scope/langtable.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "quennet/product.h"
+#include "editor/core/product.h"
 #include "testsupport/special_files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "quennet/product.h"
+#include "editor/core/product.h"
 
 namespace {
 

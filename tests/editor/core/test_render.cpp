@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/curve_picture.h"
+#include "editor/core/product.h"
 #include "editor_grid.h"
-#include "platform/cdc.h"
-#include "platform/gdi_bits.h"
-#include "quennet/curve_picture.h"
-#include "quennet/product.h"
+#include "platform/gdi/cdc.h"
+#include "platform/gdi/gdi_bits.h"
 #include "testsupport/pixel_dc.h"
 
 namespace {

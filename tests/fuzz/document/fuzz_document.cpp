@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include <scope/document_file.h>
-#include <scope/product_klx300.h>
+#include <scope/instrument/document_file.h>
+#include <scope/instrument/product_klx300.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static auto product = CProductKLX300::Create();

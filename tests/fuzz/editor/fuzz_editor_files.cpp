@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quennet/product.h"
+#include "editor/core/product.h"
 #include "testsupport/temp_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

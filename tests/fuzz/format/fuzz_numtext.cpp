@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "scope/format.h"
-#include "scope/numtext.h"
+#include "common/format/format.h"
+#include "common/format/numtext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

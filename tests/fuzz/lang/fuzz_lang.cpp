@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
-#include "scope/inireader.h"
-#include "scope/langtable.h"
+#include "common/lang/inireader.h"
+#include "common/lang/langtable.h"
+#include "platform/profile/profile.h"
 #include "testsupport/temp_file.h"
 
 namespace {

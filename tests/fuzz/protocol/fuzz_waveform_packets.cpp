@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "scope/frame_link.h"
-#include "scope/horizontal.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
-#include "scope/link/protocol.h"
-#include "scope/product_klx300.h"
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/frame_link.h"
+#include "scope/model/core/horizontal.h"
 
 namespace {
 

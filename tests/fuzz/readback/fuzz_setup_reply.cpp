@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "scope/link/setup_readback.h"
-#include "scope/product_klx300.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/setup_readback.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::unique_ptr<CProductKLX300> product = [] {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/usbtmc.h"
-#include "scope/link/device.h"
+#include "common/transport/device.h"
+#include "platform/visa/usbtmc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> exact(data, data + size);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/usbtmc.h"
+#include "platform/visa/usbtmc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/visa_detail.h"
+#include "platform/visa/visa_detail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

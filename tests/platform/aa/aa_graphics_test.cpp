@@ -1,4 +1,4 @@
-#include "platform/aa_graphics.h"
+#include "platform/aa/aa_graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/archive.h"
+#include "platform/archive/archive.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/devnotify.h"
+#include "platform/devnotify/devnotify.h"
 
 namespace plat {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <platform/regular_file.h>
+#include <platform/file/regular_file.h>
 #include <testsupport/special_files.h>
 
 namespace {

@@ -1,5 +1,5 @@
 // The class-library wrappers: ownership, selection and FillSolidRect.
-#include "platform/cdc.h"
+#include "platform/gdi/cdc.h"
 
 #include <string>
 #include <vector>

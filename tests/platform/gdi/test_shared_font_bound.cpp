@@ -3,9 +3,9 @@
 // table stays for the life of the process.
 #include <gtest/gtest.h>
 
-#include "platform/cdc.h"
-#include "platform/gdi.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/cdc.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bits.h"
 
 namespace {
 

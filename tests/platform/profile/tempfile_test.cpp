@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 namespace fs = std::filesystem;
 

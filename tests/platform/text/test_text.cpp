@@ -1,6 +1,6 @@
 // The one text conversion module: the broken-sequence rule in every
 // direction, and the length helpers that must agree with the conversions.
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/worker_thread.h"
+#include "platform/thread/event.h"
+#include "platform/thread/worker_thread.h"
 
 using namespace std::chrono_literals;
 

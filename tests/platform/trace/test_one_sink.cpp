@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi_bits.h"
-#include "platform/trace.h"
+#include "platform/gdi/gdi_bits.h"
+#include "platform/trace/trace.h"
 #include "testsupport/trace_capture.h"
 
 namespace {

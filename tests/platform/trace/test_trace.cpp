@@ -1,6 +1,6 @@
 // The one debug-trace sink: a sink a test sets gets every line as given;
 // without one, standard error under BRISOLT_DEBUG_TRACE and nothing else.
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 #include <gtest/gtest.h>
 

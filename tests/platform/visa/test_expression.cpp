@@ -1,8 +1,8 @@
 // viFindRsrc expressions and resource strings.
 #include <gtest/gtest.h>
 
-#include "platform/visa.h"
-#include "platform/visa_detail.h"
+#include "platform/visa/visa.h"
+#include "platform/visa/visa_detail.h"
 
 using namespace brisolt::visa;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/usbtmc.h"
+#include "platform/visa/usbtmc.h"
 #include "testsupport/trace_capture.h"
 
 using namespace brisolt::usbtmc;

@@ -19,8 +19,8 @@
 
 #include "../../../platform/visa/src/internal.h"
 #include "fake/fake_instrument.h"
-#include "platform/visa.h"
-#include "platform/visa_test.h"
+#include "platform/visa/visa.h"
+#include "platform/visa/visa_test.h"
 
 using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeReply;

@@ -17,13 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include <platform/message.h>
-#include <scope/frame_link.h>
-#include <scope/link/device.h>
-#include <scope/link/device_threads.h>
-#include <scope/link/link_clock.h>
-#include <scope/model_trace.h>
-#include <scope/product_klx300.h>
+#include <common/transport/device.h>
+#include <common/transport/link_clock.h>
+#include <platform/thread/message.h>
+#include <scope/engine/device_threads.h>
+#include <scope/instrument/product_klx300.h>
+#include <scope/messages/frame_link.h>
+#include <scope/model/core/model_trace.h>
 
 namespace engine_test {
 

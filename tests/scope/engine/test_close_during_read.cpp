@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
+#include <common/transport/device.h>
 #include <fake/fake_instrument.h>
 #include <fake/fake_setup.h>
-#include <scope/link/close_clock.h>
-#include <scope/link/device.h>
-#include <scope/link/device_threads.h>
-#include <scope/product_klx300.h>
+#include <scope/engine/close_clock.h>
+#include <scope/engine/device_threads.h>
+#include <scope/instrument/product_klx300.h>
 
 #include "engine_fixture.h"
 

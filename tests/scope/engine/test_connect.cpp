@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <common/transport/device.h>
 #include <fake/fake_instrument.h>
-#include <scope/link/device.h>
 
 #include "engine_fixture.h"
 

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/channel.h>
-#include <scope/data_dso.h>
-#include <scope/display_type.h>
-#include <scope/horizontal.h>
-#include <scope/link/device_threads.h>
-#include <scope/math_calculate.h>
-#include <scope/measure.h>
-#include <scope/trigger.h>
+#include <scope/engine/device_threads.h>
+#include <scope/instrument/math_calculate.h>
+#include <scope/instrument/measure.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/display_type.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/trigger/trigger.h>
 
 #include "engine_fixture.h"
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/channel.h>
-#include <scope/link/device.h>
-#include <scope/link/device_threads.h>
-#include <scope/link/protocol.h>
+#include <common/transport/device.h>
+#include <scope/engine/device_threads.h>
+#include <scope/instrument/protocol.h>
+#include <scope/model/core/channel.h>
 
 #include "engine_fixture.h"
 

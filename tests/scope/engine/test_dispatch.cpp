@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/channel.h>
-#include <scope/dds.h>
-#include <scope/horizontal.h>
-#include <scope/link/device.h>
-#include <scope/link/protocol.h>
-#include <scope/trigger.h>
+#include <common/transport/device.h>
+#include <scope/instrument/protocol.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/dds.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/trigger/trigger.h>
 #include <testsupport/message_table.h>
 
 #include "engine_fixture.h"

@@ -12,15 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <common/transport/device.h>
+#include <common/transport/link_clock.h>
 #include <fake/fake_instrument.h>
 #include <fake/fake_setup.h>
 #include <fake/fake_waveforms.h>
-#include <platform/visa_test.h>
-#include <scope/link/device.h>
-#include <scope/link/device_threads.h>
-#include <scope/link/link_clock.h>
-#include <scope/link/protocol.h>
-#include <scope/message_ids.h>
+#include <platform/visa/visa_test.h>
+#include <scope/engine/device_threads.h>
+#include <scope/instrument/protocol.h>
+#include <scope/messages/message_ids.h>
 
 #include "engine_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <set>
 
-#include "scope/frame_link.h"
-#include "scope/message_ids.h"
+#include "scope/messages/frame_link.h"
+#include "scope/messages/message_ids.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <fake/fake_instrument.h>
 
 #include "frame_fixture.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"

@@ -17,13 +17,13 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <appui/close_signals.h>
+#include <common/appui/close_signals.h>
 #include <fake/fake_instrument.h>
 #include <fake/fake_scope.h>
 
 #include "end_to_end_support.h"
 #include "frame_fixture.h"
-#include "scope/product.h"
+#include "scope/instrument/product.h"
 #include "scope/ui/main_frame.h"
 #include "scope/ui/product_model.h"
 

@@ -17,14 +17,14 @@
 #include <fake/fake_scope.h>
 #include <fake/fake_setup.h>
 
+#include "common/transport/device.h"
 #include "end_to_end_support.h"
 #include "frame_fixture.h"
-#include "platform/visa_test.h"
-#include "scope/channel.h"
-#include "scope/data_dso.h"
-#include "scope/link/device.h"
-#include "scope/measure.h"
-#include "scope/product.h"
+#include "platform/visa/visa_test.h"
+#include "scope/instrument/measure.h"
+#include "scope/instrument/product.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/data_dso.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"

@@ -22,8 +22,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <appui/help.h>
-#include <appui/testing/desktop_open_spy.h>
+#include <common/appui/help.h>
+#include <common/appui/testing/desktop_open_spy.h>
 #include <testsupport/image_diff.h>
 
 #include "frame_fixture.h"

@@ -13,7 +13,7 @@
 #include <QSettings>
 #include <QTimer>
 
-#include <platform/devnotify.h>
+#include <platform/devnotify/devnotify.h>
 
 #include "frame_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <QToolTip>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "frame_fixture.h"
 #include "scope/ui/dialogs.h"
 #include "scope/ui/toolbars.h"

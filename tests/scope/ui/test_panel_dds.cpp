@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/dds.h>
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
-#include <scope/product.h>
+#include <common/lang/langtable.h>
+#include <scope/instrument/product.h>
+#include <scope/messages/frame_link.h>
+#include <scope/model/core/dds.h>
 
 #include "fake_model.h"
 #include "key_events.h"

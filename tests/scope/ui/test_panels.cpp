@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
+#include <common/lang/langtable.h>
+#include <scope/messages/frame_link.h>
 
-#include "appui/qt_lang.h"
+#include "common/appui/qt_lang.h"
 #include "fake_model.h"
 #include "frame_fixture.h"
 #include "scope/ui/my_edit.h"

@@ -19,12 +19,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <platform/gdi_bits.h>
-#include <scope/channel.h>
-#include <scope/data_dso.h>
-#include <scope/display_type.h>
-#include <scope/horizontal.h>
-#include <scope/product.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/instrument/product.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/display_type.h>
+#include <scope/model/core/horizontal.h>
 
 #include "frame_fixture.h"
 #include "scope/ui/main_view.h"

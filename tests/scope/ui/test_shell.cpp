@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/filefindext.h>
-#include <scope/format.h>
-#include <scope/frame_link.h>
+#include <common/format/format.h>
+#include <common/lang/filefindext.h>
+#include <scope/messages/frame_link.h>
 
 #include "fake_model.h"
 #include "frame_fixture.h"

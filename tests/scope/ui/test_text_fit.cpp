@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appui/control_fit.h"
+#include "common/appui/control_fit.h"
 #include "frame_fixture.h"
 #include "scope/ui/app_settings.h"
 #include "scope/ui/commands.h"

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "appui/control_fit.h"
+#include "common/appui/control_fit.h"
 #include "frame_fixture.h"
 #include "scope/ui/toolbars.h"
 

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
-#include <scope/product.h>
-#include <scope/trigger.h>
+#include <common/lang/langtable.h>
+#include <scope/instrument/product.h>
+#include <scope/messages/frame_link.h>
+#include <scope/model/trigger/trigger.h>
 
 #include "fake_model.h"
 #include "frame_fixture.h"

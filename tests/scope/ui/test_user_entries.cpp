@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/format.h>
-#include <scope/frame_link.h>
+#include <common/format/format.h>
+#include <scope/messages/frame_link.h>
 
 #include "fake_model.h"
 #include "frame_fixture.h"

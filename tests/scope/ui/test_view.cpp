@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/frame_link.h>
+#include <scope/messages/frame_link.h>
 
 #include "fake_model.h"
 #include "scope/ui/main_view.h"

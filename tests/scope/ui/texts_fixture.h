@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
+#include <common/lang/langtable.h>
+#include <scope/messages/frame_link.h>
 
 namespace scope::ui::testing {
 

@@ -11,14 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
 #include "fake/fake_instrument.h"
 #include "fake/fake_waveforms.h"
-#include "platform/visa_test.h"
-#include "scope/frame_link.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
-#include "scope/link/protocol.h"
-#include "scope/product_klx300.h"
+#include "platform/visa/visa_test.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/frame_link.h"
 
 namespace benchsupport {
 

@@ -4,7 +4,7 @@
 // destruction of FreeType faces (the FT_Library is shared); each Font has its
 // own mutex for its faces and glyph caches. The font cache has a third mutex.
 // Order: cache -> font -> library; no path takes them the other way round.
-#include "platform/font_engine.h"
+#include "platform/gdi/font/font_engine.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

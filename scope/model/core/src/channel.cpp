@@ -1,10 +1,10 @@
-#include "scope/channel.h"
+#include "scope/model/core/channel.h"
 
-#include <scope/format.h>
+#include <common/format/format.h>
 
 #include "model_math.h"
-#include "scope/horizontal.h"
-#include "scope/model_trace.h"
+#include "scope/model/core/horizontal.h"
+#include "scope/model/core/model_trace.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Drawing of a channel's level marker and label.
+#include <common/format/numtext.h>
 #include <dravelin/dravelin.h>
-#include <model/gdiops.h>
-#include <platform/gdi_bits.h>
-#include <scope/label_font.h>
-#include <scope/numtext.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/model/core/label_font.h>
+#include <scope/model/gdiops/gdiops.h>
 
 #include "model_math.h"
-#include "scope/channel.h"
-#include "scope/horizontal.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/horizontal.h"
 
 void CChannel::Draw(CDC* dc) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;

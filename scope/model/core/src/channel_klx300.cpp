@@ -1,6 +1,6 @@
-#include "scope/channel_klx300.h"
+#include "scope/model/core/channel_klx300.h"
 
-#include <platform/gdi_bits.h>
+#include <platform/gdi/gdi_bits.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,12 +12,12 @@
 #include <emmintrin.h>
 #endif
 
-#include <model/gdiops.h>
-#include <scope/numtext.h>
+#include <common/format/numtext.h>
+#include <scope/model/gdiops/gdiops.h>
 
 #include "model_math.h"
-#include "scope/display_type.h"
-#include "scope/horizontal.h"
+#include "scope/model/core/display_type.h"
+#include "scope/model/core/horizontal.h"
 
 using model_math::Clamp;
 

@@ -1,4 +1,4 @@
-#include "scope/data_dso.h"
+#include "scope/model/core/data_dso.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,8 +8,8 @@
 #include <span>
 
 #include "model_math.h"
-#include "scope/horizontal.h"
-#include "scope/model_trace.h"
+#include "scope/model/core/horizontal.h"
+#include "scope/model/core/model_trace.h"
 
 using model_math::Clamp;
 

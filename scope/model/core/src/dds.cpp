@@ -1,8 +1,8 @@
-#include "scope/dds.h"
+#include "scope/model/core/dds.h"
 
 #include <cmath>
 
-#include "scope/model_trace.h"
+#include "scope/model/core/model_trace.h"
 
 namespace {
 constexpr double kDefaultFrequency = 1000.0;

@@ -1,4 +1,4 @@
-#include "scope/display_type.h"
+#include "scope/model/core/display_type.h"
 
 #include <atomic>
 

@@ -1,10 +1,10 @@
-#include "scope/horizontal.h"
+#include "scope/model/core/horizontal.h"
 
 #include <cmath>
 #include <cstdlib>
 
+#include "common/screen/screen.h"
 #include "model_math.h"
-#include "scope/screen.h"
 
 using model_math::Clamp;
 using model_math::Round32;

@@ -1,12 +1,12 @@
 // Drawing of the trigger-position marker and the horizontal labels.
+#include <common/format/format.h>
 #include <dravelin/dravelin.h>
-#include <model/gdiops.h>
-#include <platform/gdi_bits.h>
-#include <scope/format.h>
-#include <scope/label_font.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/model/core/label_font.h>
+#include <scope/model/gdiops/gdiops.h>
 
 #include "model_math.h"
-#include "scope/horizontal.h"
+#include "scope/model/core/horizontal.h"
 
 void CHorizontal::Draw(CDC* dc) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include <scope/numtext.h>
+#include <common/format/numtext.h>
 
 namespace model_math {
 

@@ -1,4 +1,4 @@
-#include "scope/model_trace.h"
+#include "scope/model/core/model_trace.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "model/gdiops.h"
+#include "scope/model/gdiops/gdiops.h"
 
 #include "dravelin/dravelin.h"
 

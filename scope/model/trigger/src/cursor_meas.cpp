@@ -1,18 +1,18 @@
-#include "scope/cursor_meas.h"
+#include "scope/model/trigger/cursor_meas.h"
 
-#include <platform/gdi_bits.h>
+#include <platform/gdi/gdi_bits.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <dravelin/dravelin.h>
 
-#include "scope/channel.h"
-#include "scope/format.h"
-#include "scope/grid.h"
-#include "scope/horizontal.h"
-#include "scope/numtext.h"
-#include "scope/screen.h"
+#include "common/format/format.h"
+#include "common/format/numtext.h"
+#include "common/screen/grid.h"
+#include "common/screen/screen.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/horizontal.h"
 
 namespace {
 

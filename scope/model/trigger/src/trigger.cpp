@@ -1,4 +1,4 @@
-#include "scope/trigger.h"
+#include "scope/model/trigger/trigger.h"
 
 CTrigger::~CTrigger() { DeleteModes(); }
 

@@ -1,18 +1,18 @@
-#include "scope/trigger_mode.h"
+#include "scope/model/trigger/trigger_mode.h"
 
-#include <platform/gdi_bits.h>
+#include <platform/gdi/gdi_bits.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <dravelin/dravelin.h>
-#include <model/gdiops.h>
+#include <scope/model/gdiops/gdiops.h>
 
-#include "scope/channel.h"
-#include "scope/frame_link.h"
-#include "scope/model_trace.h"
-#include "scope/numtext.h"
-#include "scope/screen.h"
+#include "common/format/numtext.h"
+#include "common/screen/screen.h"
+#include "scope/messages/frame_link.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/model_trace.h"
 
 namespace {
 

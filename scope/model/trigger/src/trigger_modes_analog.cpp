@@ -1,4 +1,4 @@
-#include "scope/trigger_modes_analog.h"
+#include "scope/model/trigger/trigger_modes_analog.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "scope/trigger_modes_bus.h"
+#include "scope/model/trigger/trigger_modes_bus.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "scope/trigger_params.h"
+#include "scope/model/trigger/trigger_params.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <type_traits>
 
-#include "scope/trigger.h"
+#include "scope/model/trigger/trigger.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <platform/cdc.h>
-#include <platform/gdi_bits.h>
-#include <scope/channel.h>
-#include <scope/channel_klx300.h>
-#include <scope/data_dso.h>
-#include <scope/horizontal.h>
-#include <scope/product_klx300.h>
-#include <scope/screen.h>
+#include <common/screen/screen.h>
+#include <platform/gdi/cdc.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/instrument/product_klx300.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/channel_klx300.h>
+#include <scope/model/core/data_dso.h>
+#include <scope/model/core/horizontal.h>
 #include <testsupport/pixel_dc.h>
 
 namespace product_test {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/trigger.h>
+#include <scope/model/trigger/trigger.h>
 
 #include "product_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/document_file.h>
+#include <scope/instrument/document_file.h>
 
 #include "product_fixture.h"
 

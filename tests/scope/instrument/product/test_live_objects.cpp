@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/cursor_meas.h>
-#include <scope/display_type.h>
-#include <scope/math_calculate.h>
-#include <scope/measure.h>
+#include <scope/instrument/math_calculate.h>
+#include <scope/instrument/measure.h>
+#include <scope/model/core/display_type.h>
+#include <scope/model/trigger/cursor_meas.h>
 
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 #include "product_fixture.h"
 
 using namespace product_test;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <model/gdiops.h>
-#include <scope/display_type.h>
-#include <scope/math_calculate.h>
+#include <scope/instrument/math_calculate.h>
+#include <scope/model/core/display_type.h>
+#include <scope/model/gdiops/gdiops.h>
 
 #include "product_fixture.h"
 

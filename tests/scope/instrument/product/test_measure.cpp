@@ -2,7 +2,7 @@
 // the measurement library, and the layout of the shown entries.
 #include <gtest/gtest.h>
 
-#include <scope/measure.h>
+#include <scope/instrument/measure.h>
 
 #include "product_fixture.h"
 

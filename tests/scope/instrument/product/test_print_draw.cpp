@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/cursor_meas.h>
-#include <scope/display_type.h>
-#include <scope/measure.h>
+#include <scope/instrument/measure.h>
+#include <scope/model/core/display_type.h>
+#include <scope/model/trigger/cursor_meas.h>
 
 #include "product_fixture.h"
 

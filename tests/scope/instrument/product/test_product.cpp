@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/dds.h>
-#include <scope/math_calculate.h>
-#include <scope/measure.h>
-#include <scope/trigger.h>
+#include <scope/instrument/math_calculate.h>
+#include <scope/instrument/measure.h>
+#include <scope/model/core/dds.h>
+#include <scope/model/trigger/trigger.h>
 
 #include "product_fixture.h"
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <scope/cursor_meas.h>
-#include <scope/measure.h>
-#include <scope/trigger.h>
-#include <scope/trigger_modes_analog.h>
+#include <scope/instrument/measure.h>
+#include <scope/model/trigger/cursor_meas.h>
+#include <scope/model/trigger/trigger.h>
+#include <scope/model/trigger/trigger_modes_analog.h>
 
 #include "product_fixture.h"
 

@@ -2,7 +2,7 @@
 // for tests that check a reported message text.
 #pragma once
 
-#include "scope/langtable.h"
+#include "common/lang/langtable.h"
 
 namespace protocol_test {
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "scope/channel.h"
-#include "scope/dds.h"
-#include "scope/frame_link.h"
-#include "scope/horizontal.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
-#include "scope/link/protocol.h"
-#include "scope/message_ids.h"
-#include "scope/model_trace.h"
-#include "scope/product_klx300.h"
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/frame_link.h"
+#include "scope/messages/message_ids.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/dds.h"
+#include "scope/model/core/horizontal.h"
+#include "scope/model/core/model_trace.h"
 #include "testsupport/comma_locale.h"
 
 using brisolt::link::CDevice;

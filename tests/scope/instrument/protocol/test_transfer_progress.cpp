@@ -13,8 +13,8 @@
 
 #include "fake/fake_instrument.h"
 #include "fake/fake_waveforms.h"
-#include "scope/link/protocol.h"
-#include "scope/message_ids.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/message_ids.h"
 
 #include "transfer_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <set>
 #include <string>
 
-#include "scope/link/protocol.h"
-#include "scope/link/setup_readback.h"
-#include "scope/message_ids.h"
-#include "scope/product_klx300.h"
-#include "scope/trigger_params.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/instrument/setup_readback.h"
+#include "scope/messages/message_ids.h"
+#include "scope/model/trigger/trigger_params.h"
 #include "testsupport/message_table.h"
 
 namespace {

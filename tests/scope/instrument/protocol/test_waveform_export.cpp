@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "scope/channel.h"
-#include "scope/data_dso.h"
-#include "scope/frame_link.h"
-#include "scope/link/protocol.h"
-#include "scope/message_ids.h"
-#include "scope/product_klx300.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/protocol.h"
+#include "scope/messages/frame_link.h"
+#include "scope/messages/message_ids.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/data_dso.h"
 #include "testsupport/comma_locale.h"
 
 #include "language_fixture.h"

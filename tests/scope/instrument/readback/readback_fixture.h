@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/transport/device.h"
+#include "common/transport/link_clock.h"
 #include "fake/fake_instrument.h"
 #include "fake/fake_setup.h"
-#include "scope/frame_link.h"
-#include "scope/link/device.h"
-#include "scope/link/link_clock.h"
-#include "scope/link/setup_readback.h"
-#include "scope/product_klx300.h"
+#include "scope/instrument/product_klx300.h"
+#include "scope/instrument/setup_readback.h"
+#include "scope/messages/frame_link.h"
 
 namespace readback_test {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "scope/link/reply_fields.h"
+#include "scope/instrument/reply_fields.h"
 
 namespace {
 

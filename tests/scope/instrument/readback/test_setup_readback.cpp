@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "readback_fixture.h"
-#include "scope/channel.h"
-#include "scope/dds.h"
-#include "scope/horizontal.h"
-#include "scope/trigger.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/core/dds.h"
+#include "scope/model/core/horizontal.h"
+#include "scope/model/trigger/trigger.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include <platform/cdc.h>
-#include <platform/gdi_bits.h>
+#include <platform/gdi/cdc.h>
+#include <platform/gdi/gdi_bits.h>
 #include <testsupport/pixel_dc.h>
 
-#include "scope/display_type.h"
-#include "scope/horizontal.h"
-#include "scope/screen.h"
+#include "common/screen/screen.h"
+#include "scope/model/core/display_type.h"
+#include "scope/model/core/horizontal.h"
 
 namespace model_test {
 

@@ -6,13 +6,13 @@
 #include <set>
 #include <thread>
 
-#include <platform/gdi_bits.h>
-#include <scope/format.h>
+#include <common/format/format.h>
+#include <platform/gdi/gdi_bits.h>
 
 #include "model_fixture.h"
-#include "scope/channel_klx300.h"
-#include "scope/display_type.h"
-#include "scope/model_trace.h"
+#include "scope/model/core/channel_klx300.h"
+#include "scope/model/core/display_type.h"
+#include "scope/model/core/model_trace.h"
 
 using model_test::Bitmap;
 using model_test::Model;

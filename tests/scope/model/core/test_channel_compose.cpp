@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <model/gdiops.h>
-#include <platform/gdi_bits.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/model/gdiops/gdiops.h>
 
 #include "model_fixture.h"
-#include "scope/channel_klx300.h"
-#include "scope/display_type.h"
+#include "scope/model/core/channel_klx300.h"
+#include "scope/model/core/display_type.h"
 
 using model_test::Bitmap;
 using model_test::Model;

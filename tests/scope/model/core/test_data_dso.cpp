@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "scope/data_dso.h"
+#include "scope/model/core/data_dso.h"
 
 using model_test::Model;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "scope/dds.h"
+#include "scope/model/core/dds.h"
 
 TEST(ModelDDS, FreshSettingsAreTheInstrumentDefaults) {
   CDDS dds;

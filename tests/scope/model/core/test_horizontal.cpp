@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "scope/horizontal.h"
+#include "scope/model/core/horizontal.h"
 
 using model_test::Model;
 

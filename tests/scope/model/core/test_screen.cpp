@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/screen/grid.h"
+#include "common/screen/screen.h"
 #include "model_fixture.h"
-#include "scope/grid.h"
-#include "scope/screen.h"
 
 namespace {
 

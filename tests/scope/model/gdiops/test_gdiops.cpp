@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "model/gdiops.h"
-#include "platform/cdc.h"
-#include "platform/gdi.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/cdc.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bits.h"
+#include "scope/model/gdiops/gdiops.h"
 #include "testsupport/pixel_dc.h"
 
 namespace {

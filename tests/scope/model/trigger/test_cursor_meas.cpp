@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "scope/cursor_meas.h"
-#include "scope/horizontal.h"
+#include "scope/model/core/horizontal.h"
+#include "scope/model/trigger/cursor_meas.h"
 #include "trigger_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "scope/trigger.h"
+#include "scope/model/trigger/trigger.h"
 #include "trigger_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <thread>
 
-#include "scope/trigger.h"
+#include "scope/model/trigger/trigger.h"
 #include "trigger_fixture.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include <platform/cdc.h>
-#include <platform/gdi_bits.h>
+#include <platform/gdi/cdc.h>
+#include <platform/gdi/gdi_bits.h>
 
-#include "scope/channel.h"
-#include "scope/frame_link.h"
-#include "scope/screen.h"
-#include "scope/trigger_mode.h"
+#include "common/screen/screen.h"
+#include "scope/messages/frame_link.h"
+#include "scope/model/core/channel.h"
+#include "scope/model/trigger/trigger_mode.h"
 
 namespace trigger_test {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/message.h"
-#include "scope/message_ids.h"
+#include "platform/thread/message.h"
+#include "scope/messages/message_ids.h"
 
 namespace scope {
 

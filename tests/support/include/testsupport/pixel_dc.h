@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cdc.h"
-#include "platform/gdi.h"
-#include "platform/gdi_bits.h"
+#include "platform/gdi/cdc.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_bits.h"
 
 namespace testsupport {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 namespace testsupport {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include <appui/looks.h>
+#include <common/appui/looks.h>
 
 namespace scope::ui {
 

@@ -1,10 +1,10 @@
 // Command identifiers of the scope application; the registry that binds
-// them to handlers and rules is the shared one (appui/commands.h).
+// them to handlers and rules is the shared one (common/appui/commands.h).
 #pragma once
 
-#include <appui/commands.h>
-#include <appui/language_menu.h>
-#include <appui/looks.h>
+#include <common/appui/commands.h>
+#include <common/appui/language_menu.h>
+#include <common/appui/looks.h>
 
 namespace scope::ui {
 

@@ -9,9 +9,9 @@
 
 #include <QDialog>
 
-#include <appui/about_box.h>
-#include <appui/address_field.h>
-#include "scope/link/device.h"
+#include <common/appui/about_box.h>
+#include <common/appui/address_field.h>
+#include "common/transport/device.h"
 
 class CLanguageTable;
 class QComboBox;

@@ -28,13 +28,13 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <appui/language_menu.h>
-#include <appui/message_box.h>
-#include <appui/printer.h>
-#include <appui/status_bar.h>
-#include <platform/devnotify.h>
-#include <scope/frame_link.h>
-#include <scope/langtable.h>
+#include <common/appui/language_menu.h>
+#include <common/appui/message_box.h>
+#include <common/appui/printer.h>
+#include <common/appui/status_bar.h>
+#include <common/lang/langtable.h>
+#include <platform/devnotify/devnotify.h>
+#include <scope/messages/frame_link.h>
 
 #include "scope/ui/commands.h"
 #include "scope/ui/panels.h"

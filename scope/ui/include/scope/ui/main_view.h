@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include <platform/gdi.h>
+#include <platform/gdi/gdi.h>
 
 class QPrinter;
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include <platform/gdi_bits.h>
-#include <scope/trigger_params.h>
+#include <platform/gdi/gdi_bits.h>
+#include <scope/model/trigger/trigger_params.h>
 
 class CProduct;
 
 namespace scope::ui {
 
 // The settings of one trigger mode that the trigger pages show: the trigger
-// table's field names (scope/trigger_params.h).
+// table's field names (scope/model/trigger/trigger_params.h).
 using TriggerField = ::TriggerField;
 
 class IScopeModel {

@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QSize>
 
-#include <platform/message.h>
+#include <platform/thread/message.h>
 
 #include "scope/ui/panels.h"
 

@@ -1,7 +1,7 @@
 // The application's start-up: the document and its model, the main frame,
 // a ".spj" named on the command line, the frame's start after it is shown.
 //
-// Rules: Qt 6 Widgets on `appui` (the shared classes keep their `appui::`
+// Rules: Qt 6 Widgets on `common_appui` (the shared classes keep their `appui::`
 // names; the toolbar layouts and the scope's `ScopeToolbarRule` are
 // `scope/ui/toolbars.h`). Windows reach the
 // model only through `scope::ui::IScopeModel` (`ProductModel` over

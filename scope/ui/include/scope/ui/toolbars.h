@@ -1,12 +1,12 @@
 // The scope application's two toolbars: their layout tables and the scope's
 // rule for button faces and label swatches, on the shared toolbar base
-// (appui/toolbars.h).
+// (common/appui/toolbars.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include <appui/toolbars.h>
+#include <common/appui/toolbars.h>
 
 namespace scope::ui {
 

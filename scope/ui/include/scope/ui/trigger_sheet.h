@@ -14,7 +14,7 @@
 //   row 4: 1023 / 1022 hex edit      1025 / 1024 list
 // What each page shows, labels and fills is one row per mode in
 // trigger_sheet.cpp; what a control shows and posts comes from the trigger
-// table (scope/trigger_params.h).
+// table (scope/model/trigger/trigger_params.h).
 //
 // The serial-bus pages (UART, LIN, CAN, SPI, IIC) add the baud drop-down
 // 1019 with its presets, hexadecimal entries ("0x" and two or eight digits)
@@ -31,7 +31,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include <scope/message_ids.h>
+#include <scope/messages/message_ids.h>
 
 #include "scope/ui/model_access.h"
 

@@ -1,0 +1,24 @@
+#include "common/appui/help.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace appui {
+
+QString HelpFilePath(const QString& program, const QString& language) {
+  const QDir data(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(BRISOLT_BIN_TO_DATA));
+  return QDir::cleanPath(data.filePath(program + QStringLiteral("/help/Help-") + language + QStringLiteral(".html")));
+}
+
+bool OpenHelp(QWidget* parent, const MessageHook& hook, const QString& program) {
+  const QString path = HelpFilePath(program);
+  if (QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
+  ShowMessage(parent, hook, QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(path)),
+              false);
+  return false;
+}
+
+}  // namespace appui

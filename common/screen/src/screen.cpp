@@ -1,0 +1,216 @@
+#include "common/screen/screen.h"
+
+#include <platform/gdi/gdi_bits.h>
+
+#include <algorithm>
+#include <typeinfo>
+
+CScreen::~CScreen() { ReleaseMemoryDC(); }
+
+void CScreen::CreateGrids() {
+  m_pMainGrid = std::make_unique<CGridDSO>(kGridColor, 10, 8);
+  if (m_variant == Variant::Scope) m_pSecondGrid = std::make_unique<CGridKLX200R>(kGridColor, 8, 8);
+}
+
+void CScreen::Draw(CDC* dc) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  // Before anything below takes the pixels (which counts as a write).
+  const uint64_t stamp = GdiGetDCWriteStamp(dc->GetSafeHdc());
+  m_kept.drawnPlain = false;
+  GdiPixels px{};
+  std::vector<int64_t> key = KeptBackgroundKey(dc, &px);
+  if (key.empty()) {
+    m_kept.last.stamp = 0;
+    DrawBackground(dc);
+    return;
+  }
+  const size_t count = static_cast<size_t>(px.width) * static_cast<size_t>(px.height);
+  if (m_kept.key == key && m_kept.pixels.size() == count) {
+    CopyKeptBackground(dc, px, stamp);
+    m_kept.last.stamp = 0;  // until the frame tells what it drew over
+    m_kept.drawnPlain = true;
+    return;
+  }
+  m_kept.last.stamp = 0;
+  DrawBackground(dc);
+  m_kept.key = std::move(key);
+  m_kept.pixels.assign(px.bits, px.bits + count);
+  ++m_kept.generation;
+  m_kept.drawnPlain = true;
+}
+
+void CScreen::KeepDrawnOver(CDC* dc, std::vector<RECT>* boxes) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr || boxes == nullptr) return;
+  KeptBackground::DrawnOver& last = m_kept.last;
+  GdiConstPixels px{};
+  if (m_kept.drawnPlain && GdiReadDCPixels(dc->GetSafeHdc(), &px)) {
+    last.bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
+    last.bits = px.bits;
+    last.width = px.width;
+    last.height = px.height;
+    last.generation = m_kept.generation;
+    last.stamp = GdiGetDCWriteStamp(dc->GetSafeHdc());
+  }
+  last.boxes.swap(*boxes);  // the caller gets the old storage back
+}
+
+void CScreen::CopyKeptBackground(CDC* dc, const GdiPixels& px, uint64_t stamp) {
+  // The screen fills its rectangle and draws inside it: copy that much.
+  const RECT rect = GetRect();
+  const int64_t x0 = std::clamp<int64_t>(rect.left, 0, px.width);
+  const int64_t x1 = std::clamp<int64_t>(rect.right, x0, px.width);
+  const int64_t y0 = std::clamp<int64_t>(rect.top, 0, px.height);
+  const int64_t y1 = std::clamp<int64_t>(rect.bottom, y0, px.height);
+  auto copyBack = [&](int64_t left, int64_t right, int64_t top, int64_t bottom) {
+    if (left >= right || top >= bottom) return;
+    const auto from = m_kept.pixels.begin();
+    if (left == 0 && right == px.width) {
+      std::copy(from + top * px.width, from + bottom * px.width, px.bits + top * px.width);
+      return;
+    }
+    for (int64_t y = top; y < bottom; ++y)
+      std::copy(from + y * px.width + left, from + y * px.width + right, px.bits + y * px.width + left);
+  };
+  const KeptBackground::DrawnOver& last = m_kept.last;
+  const auto bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
+  if (last.stamp != 0 && last.stamp == stamp && last.bitmap == bitmap && last.bits == px.bits &&
+      last.width == px.width && last.height == px.height && last.generation == m_kept.generation) {
+    // Everywhere else the target still shows the kept pixels.
+    for (const RECT& b : last.boxes)
+      copyBack(std::max<int64_t>(x0, b.left), std::min<int64_t>(x1, b.right), std::max<int64_t>(y0, b.top),
+               std::min<int64_t>(y1, b.bottom));
+  } else {
+    copyBack(x0, x1, y0, y1);
+  }
+  // Drawing a grid leaves the current position at its top-left corner.
+  const CGrid* grid = m_nXY.load() == 1 && m_pSecondGrid ? static_cast<const CGrid*>(m_pSecondGrid.get())
+                                                         : static_cast<const CGrid*>(m_pMainGrid.get());
+  const RECT g = grid->GetRect();
+  dc->MoveTo(g.left, g.top);
+}
+
+void CScreen::DrawBackground(CDC* dc) {
+  RECT r = GetRect();
+  CBrush black(RGB(0, 0, 0));
+  dc->FillRect(&r, &black);
+  if (CGridDSO* grid = m_pMainGrid.get()) {
+    // The grid's own black fill would repaint pixels just filled black when
+    // the grid lies inside the screen (always, but for a window smaller than
+    // the insets): draw only its lines then.
+    const RECT g = grid->GetRect();
+    const bool inside = r.left <= r.right && r.top <= r.bottom && g.left >= r.left && g.top >= r.top &&
+                        g.right <= r.right && g.bottom <= r.bottom;
+    const CGrid& object = *grid;
+    if (inside && typeid(object) == typeid(CGridDSO))
+      grid->DrawLines(dc);
+    else
+      grid->Draw(dc);
+  }
+  if (m_nXY.load() == 1 && m_pSecondGrid) m_pSecondGrid->Draw(dc);
+}
+
+// The kept background serves a plain 32-bit colour target drawn one to one
+// (unclipped, MM_TEXT at the origin, rows without padding, nothing
+// recording), with grids of the screen's own kinds inside its rectangle:
+// then the background is a function of the values below alone.
+std::vector<int64_t> CScreen::KeptBackgroundKey(CDC* dc, GdiPixels* px) {
+  std::vector<int64_t> key;
+  const HDC hdc = dc->GetSafeHdc();
+  if (GdiGetRecorder(hdc) != nullptr || !m_pMainGrid) return key;
+  GdiConstPixels size{};  // only the size: reading it writes nothing
+  if (!GdiReadDCPixels(hdc, &size) || size.width < 1 || size.height < 1 || size.stride != size.width * 4) return key;
+  const auto bitmap = static_cast<HBITMAP>(::GetCurrentObject(hdc, OBJ_BITMAP));
+  if (GdiGetBitmapBitsPerPixel(bitmap) != 32) return key;
+  const RECT r = GetRect();
+  RECT clip{};
+  POINT viewport{}, window{};
+  if (GetClipBox(hdc, &clip) == ERROR || !GetViewportOrgEx(hdc, &viewport) || !GetWindowOrgEx(hdc, &window)) return key;
+  if (clip.left != 0 || clip.top != 0 || clip.right != size.width || clip.bottom != size.height ||
+      GetMapMode(hdc) != MM_TEXT || viewport.x != 0 || viewport.y != 0 || window.x != 0 || window.y != 0)
+    return key;
+  // Inside with the right and bottom lines too (a grid draws on them).
+  auto inside = [&r](const RECT& g) {
+    return g.left >= r.left && g.top >= r.top && g.right < r.right && g.bottom < r.bottom;
+  };
+  const CGrid& main = *m_pMainGrid;
+  const RECT g = m_pMainGrid->GetRect();
+  if (typeid(main) != typeid(CGridDSO) || !inside(g)) return key;
+  const int xy = m_nXY.load() == 1 && m_pSecondGrid ? 1 : 0;
+  RECT s{};
+  if (xy == 1) {
+    const CGrid& second = *m_pSecondGrid;
+    s = m_pSecondGrid->GetRect();
+    if (typeid(second) != typeid(CGridKLX200R) || !inside(s)) return key;
+  }
+  // Handing the pixels out counts as a write: only once the target is known
+  // to be plain.
+  if (!GdiGetDCPixels(hdc, px) || px->bits == nullptr) return key;
+  key = {size.width,
+         size.height,
+         GetROP2(hdc),
+         r.left,
+         r.top,
+         r.right,
+         r.bottom,
+         g.left,
+         g.top,
+         g.right,
+         g.bottom,
+         m_pMainGrid->GetColor(),
+         m_pMainGrid->GetXDivisions(),
+         m_pMainGrid->GetYDivisions(),
+         xy};
+  if (xy == 1)
+    key.insert(key.end(), {s.left, s.top, s.right, s.bottom, m_pSecondGrid->GetColor(), m_pSecondGrid->GetXDivisions(),
+                           m_pSecondGrid->GetYDivisions()});
+  return key;
+}
+
+void CScreen::SetRect(const RECT& rect) {
+  {
+    std::lock_guard<std::mutex> lock(m_rectLock);
+    m_rect = rect;
+  }
+  if (!m_pMainGrid) return;
+  const int bottomInset = m_variant == Variant::Editor ? kGridInset
+                          : m_nXY.load() == 1          ? kGridBottomInsetXY
+                                                       : kGridBottomInset;
+  RECT main{rect.left + kGridInset, rect.top + kGridInset, rect.right - kGridInset, rect.bottom - bottomInset};
+  m_pMainGrid->SetRect(main);
+  if (!m_pSecondGrid) return;
+  const LONG c = static_cast<LONG>((static_cast<int64_t>(main.left) + main.right) / 2);
+  const LONG b = main.bottom;
+  RECT second{c - kXYGridSize / 2, b + kXYGridGap, c + kXYGridSize / 2, b + kXYGridGap + kXYGridSize};
+  m_pSecondGrid->SetRect(second);
+}
+
+RECT CScreen::GetRect() const {
+  std::lock_guard<std::mutex> lock(m_rectLock);
+  return m_rect;
+}
+
+RECT CScreen::GetGridRect() const { return m_pMainGrid ? m_pMainGrid->GetRect() : RECT{0, 0, 0, 0}; }
+
+void CScreen::ReleaseMemoryDC() {
+  if (m_memDC.GetSafeHdc() != nullptr && m_hOldBitmap != nullptr) m_memDC.SelectObject(m_hOldBitmap);
+  m_hOldBitmap = nullptr;
+  m_bitmap.DeleteObject();
+  m_memDC.DeleteDC();
+}
+
+bool CScreen::CreateMemoryDC(CDC* windowDC) {
+  if (windowDC == nullptr) return false;
+  ReleaseMemoryDC();
+  if (!m_memDC.CreateCompatibleDC(windowDC)) return false;
+  RECT r = GetRect();
+  const int64_t w = static_cast<int64_t>(r.right) - r.left;
+  const int64_t h = static_cast<int64_t>(r.bottom) - r.top;
+  if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) return false;
+  if (!m_bitmap.CreateCompatibleBitmap(windowDC, static_cast<int>(w), static_cast<int>(h))) return false;
+  m_hOldBitmap = m_memDC.SelectObject(m_bitmap.GetSafeHandle());
+  if (m_hOldBitmap == nullptr) {
+    m_bitmap.DeleteObject();
+    return false;
+  }
+  return true;
+}
