@@ -7,10 +7,10 @@
 
 #include <common/format/numtext.h>
 #include <common/screen/screen.h>
+#include <platform/trace/trace.h>
 #include <scope/messages/message_ids.h>
 #include <scope/model/core/channel.h>
 #include <scope/model/core/display_type.h>
-#include <scope/model/core/model_trace.h>
 #include <scope/model/trigger/trigger.h>
 
 #include "scope/engine/device_threads.h"
@@ -50,7 +50,7 @@ constexpr LevelTexts kLevelTexts[CTrigger::kModeCount] = {
 // element the mode has no level for changes nothing and is not forwarded.
 void HandleLevel(CProduct& product, scope::IFrameLink& link, const scope::LevelPair& pair, bool set,
                  const plat::Message& msg) {
-  ModelTrace(set ? kLevelTexts[pair.mode].set : kLevelTexts[pair.mode].move);
+  plat::DebugTrace(set ? kLevelTexts[pair.mode].set : kLevelTexts[pair.mode].move);
   CTriggerMode* mode = product.GetTrigger() ? product.GetTrigger()->GetMode(pair.mode) : nullptr;
   const int64_t element =
       msg.wParam > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? -1 : static_cast<int64_t>(msg.wParam);
@@ -64,7 +64,7 @@ void HandleLevel(CProduct& product, scope::IFrameLink& link, const scope::LevelP
     }
   }
   if (!applied) {
-    ModelTrace("Level request ignored: no such element\n");
+    plat::DebugTrace("Level request ignored: no such element\n");
     return;
   }
   if (!set) return;
@@ -85,13 +85,13 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
   const int w = WValue(msg);
   switch (static_cast<ScopeMessageId>(msg.id)) {
     case ScopeMessageId::MoveChannelOffset:
-      ModelTrace("Move Channel Offset!\n");
+      plat::DebugTrace("Move Channel Offset!\n");
       product.SetChannelPosition(ChannelOf(msg), LValue(msg));
       return true;
     case ScopeMessageId::SetChannelOffset:
-      ModelTrace("Set Channel Offset!\n");
+      plat::DebugTrace("Set Channel Offset!\n");
       if (product.GetChannel(ChannelOf(msg)) == nullptr) {
-        ModelTrace("Channel offset ignored: no such channel\n");
+        plat::DebugTrace("Channel offset ignored: no such channel\n");
         return true;
       }
       product.SetChannelPosition(ChannelOf(msg), LValue(msg));
@@ -110,7 +110,7 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
       return true;
     }
     case ScopeMessageId::MoveHorizontalLever: {
-      ModelTrace("Move Horizontal Lever!\n");
+      plat::DebugTrace("Move Horizontal Lever!\n");
       const int64_t* ps = msg.PayloadAs<int64_t>();
       if (ps == nullptr) return false;
       product.SetHorizontalPosition(*ps);
@@ -159,7 +159,7 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
     case ScopeMessageId::MoveMathOffset:
     case ScopeMessageId::SetMathOffset: {
       const bool move = msg.id == ToUint(ScopeMessageId::MoveMathOffset);
-      ModelTrace(move ? "Move Math Offset!\n" : "Set Math Offset!\n");
+      plat::DebugTrace(move ? "Move Math Offset!\n" : "Set Math Offset!\n");
       if (math) {
         math->SetOffset(LValue(msg));
         const RECT grid = product.GetScreen() ? product.GetScreen()->GetGridRect() : RECT{0, 0, 0, 0};
@@ -214,7 +214,7 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
                           plat::Message(ToUint(ScopeMessageId::SetMeasureAll), 0, 0));
       return true;
     default:
-      ModelTrace("ThreadProcDeviceData:Default!\n");
+      plat::DebugTrace("ThreadProcDeviceData:Default!\n");
       return false;
   }
 }

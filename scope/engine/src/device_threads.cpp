@@ -6,8 +6,8 @@
 #include <string>
 
 #include <common/transport/device.h>
+#include <platform/trace/trace.h>
 #include <scope/messages/message_ids.h>
-#include <scope/model/core/model_trace.h>
 
 #include "scope/instrument/product.h"
 
@@ -44,8 +44,8 @@ bool CDeviceThreads::StartOne(Worker w) {
       break;
     }
   }
-  ModelTrace(std::string(w == Worker::Comm ? "ThreadProcDeviceComm" : "ThreadProcDeviceData") +
-             " thread failed to start\n");
+  plat::DebugTrace(std::string(w == Worker::Comm ? "ThreadProcDeviceComm" : "ThreadProcDeviceData") +
+                   " thread failed to start\n");
   return false;
 }
 
@@ -97,7 +97,7 @@ void CDeviceThreads::Stop(const std::function<void()>& pump) {
   PumpingPause(100, pump);
   dataEnd_.Set();
   WaitThreadExit(Worker::Data, dataEnd_, pump);
-  ModelTrace("CMainFrame::OnClose()!\n");
+  plat::DebugTrace("CMainFrame::OnClose()!\n");
 }
 
 namespace {
@@ -107,7 +107,7 @@ bool Prologue(CDeviceThreads& t, CDeviceThreads::Worker w, plat::WorkerThread& t
   (void)t;
   (void)w;
   if (signalled) return true;
-  ModelTrace("set start event failed,errno:" + std::to_string(errno) + "\n");
+  plat::DebugTrace("set start event failed,errno:" + std::to_string(errno) + "\n");
   thread.MarkNotRunning();
   return false;
 }
@@ -127,7 +127,7 @@ void DropLostLink(CProduct& product, scope::IFrameLink& frame) {
   const bool stuck = product.m_nBoundedFetches.load() >= kBoundedFetchesBeforeLinkLost;
   if (!device->LinkLost() && !stuck) return;
   const bool usb = device->m_connectionType == brisolt::link::kConnectUsb;
-  ModelTrace(stuck ? "Instrument repeats itself: link treated as lost!\n" : "Instrument link lost!\n");
+  plat::DebugTrace(stuck ? "Instrument repeats itself: link treated as lost!\n" : "Instrument link lost!\n");
   product.CloseDevice();
   product.m_nRunState.store(0);
   frame.PostToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::SetRunState), 0, 0));
@@ -166,7 +166,7 @@ unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
     }
   }
   t.commEnd_.Set();  // the test consumed it
-  ModelTrace("ThreadProcDeviceComm Thread Exit!\n");
+  plat::DebugTrace("ThreadProcDeviceComm Thread Exit!\n");
   return 0;
 }
 
@@ -179,7 +179,7 @@ unsigned ThreadProcDeviceData(CDeviceThreads& t) {
       redraw = true;
     if (t.dataEnd_.Test()) {
       t.dataEnd_.Set();
-      ModelTrace("ThreadProcDeviceData Thread Exit!\n");
+      plat::DebugTrace("ThreadProcDeviceData Thread Exit!\n");
       return 0;  // a pending redraw is dropped
     }
     if (redraw) {

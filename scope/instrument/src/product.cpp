@@ -5,11 +5,11 @@
 #include <common/screen/screen.h>
 #include <common/transport/device.h>
 #include <dravelin/dravelin.h>
+#include <platform/trace/trace.h>
 #include <scope/model/core/channel.h>
 #include <scope/model/core/data_dso.h>
 #include <scope/model/core/dds.h>
 #include <scope/model/core/horizontal.h>
-#include <scope/model/core/model_trace.h>
 #include <scope/model/trigger/cursor_meas.h>
 
 #include "scope/instrument/math_calculate.h"
@@ -328,7 +328,7 @@ void CProduct::SetMathSource(int which, int channel) {
   if (!m_pMath) return;
   // Math sources are analog channels.
   if (channel < 0 || channel >= std::min(GetChannelCount(), kAnalogChannels)) {
-    ModelTrace("SetMathSource: no such channel\n");
+    plat::DebugTrace("SetMathSource: no such channel\n");
     return;
   }
   if (!m_pMath->SetSource(which, channel)) return;

@@ -1,7 +1,7 @@
 // The product's device operations and the connect sequence.
 #include <common/transport/device.h>
+#include <platform/trace/trace.h>
 #include <scope/messages/frame_link.h>
-#include <scope/model/core/model_trace.h>
 
 #include "scope/instrument/product.h"
 

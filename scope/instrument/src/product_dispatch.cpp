@@ -13,13 +13,13 @@
 #include <string>
 
 #include <common/transport/device.h>
+#include <platform/trace/trace.h>
 #include <scope/instrument/protocol.h>
 #include <scope/messages/frame_link.h>
 #include <scope/messages/message_ids.h>
 #include <scope/model/core/channel.h>
 #include <scope/model/core/dds.h>
 #include <scope/model/core/horizontal.h>
-#include <scope/model/core/model_trace.h>
 #include <scope/model/trigger/trigger.h>
 #include <scope/model/trigger/trigger_params.h>
 
@@ -46,7 +46,7 @@ void PostFrame(ScopeMessageId id, std::uint64_t w, std::int64_t l) {
   if (scope::IFrameLink* frame = scope::AppFrameLink()) frame->PostToFrame(plat::Message(ToUint(id), w, l));
 }
 
-void Ignored(const char* why) { ModelTrace(std::string("Dispatch: request ignored, ") + why + "\n"); }
+void Ignored(const char* why) { plat::DebugTrace(std::string("Dispatch: request ignored, ") + why + "\n"); }
 
 // --- Trigger parameters ----------------------------------------------------------
 
@@ -111,7 +111,7 @@ void CProduct::DispatchUserMessage(plat::Message msg) {
   if (scope::kTriggerRequests.Holds(id)) {
     switch (static_cast<ScopeMessageId>(id)) {
       case ScopeMessageId::SetTrigMode:
-        ModelTrace("Set Trig Mode!\n");
+        plat::DebugTrace("Set Trig Mode!\n");
         // A mode the trigger has no index for is not sent either.
         if (msg.wParam >= static_cast<uint64_t>(CTrigger::kModeCount)) {
           Ignored("no such trigger mode");
@@ -121,12 +121,12 @@ void CProduct::DispatchUserMessage(plat::Message msg) {
         QueueCommand(std::move(msg));
         return;
       case ScopeMessageId::SetTrigSweep:
-        ModelTrace("Set Trig Sweep!\n");
+        plat::DebugTrace("Set Trig Sweep!\n");
         if (m_pTrigger) m_pTrigger->SetSweep(WValue(msg));
         QueueCommand(std::move(msg));
         return;
       case ScopeMessageId::SetTrigSweepSingle:
-        ModelTrace("Set Trig Sweep Single!\n");
+        plat::DebugTrace("Set Trig Sweep Single!\n");
         QueueCommand(std::move(msg));
         return;
       default:
@@ -140,11 +140,11 @@ void CProduct::DispatchUserMessage(plat::Message msg) {
     OnProductMessage(msg);
     return;
   }
-  ModelTrace("Warning:User Message Dispatch Default Process!\n");
+  plat::DebugTrace("Warning:User Message Dispatch Default Process!\n");
 }
 
 void CProduct::OnTriggerParamMessage(const TriggerParam& row, plat::Message& msg) {
-  ModelTrace(row.request.trace);
+  plat::DebugTrace(row.request.trace);
   if (!Valid(*this, row, msg)) {
     Ignored("bad index or value");
     return;
@@ -185,7 +185,7 @@ void CProduct::OnChannelMessage(plat::Message& msg) {
     default:
       return;  // 1128, 1129, 1133
   }
-  ModelTrace(text);
+  plat::DebugTrace(text);
   const int index = ChannelOf(msg);
   CChannel* channel = GetChannel(index);
   if (channel == nullptr) {
@@ -235,7 +235,7 @@ void CProduct::OnProductMessage(plat::Message& msg) {
   CHorizontal* h = GetHorizontal();
   switch (static_cast<ScopeMessageId>(msg.id)) {
     case ScopeMessageId::SetTimebase: {
-      ModelTrace("Set Timebase!\n");
+      plat::DebugTrace("Set Timebase!\n");
       const int index = LValue(msg);
       if (h) h->SetTimebaseIndex(index);
       PostData(ScopeMessageId::SetTimebase, 0, index);
@@ -243,14 +243,14 @@ void CProduct::OnProductMessage(plat::Message& msg) {
       break;
     }
     case ScopeMessageId::SetDelayTime:
-      ModelTrace("Set Delay Time!\n");
+      plat::DebugTrace("Set Delay Time!\n");
       if (msg.PayloadAs<int64_t>() == nullptr) {
         Ignored("no position");
         return;
       }
       break;
     case ScopeMessageId::ConnectDevice: {
-      ModelTrace("Connect to device!\n");
+      plat::DebugTrace("Connect to device!\n");
       if (msg.wParam > static_cast<uint64_t>(brisolt::link::kConnectCom)) {
         Ignored("no such connection type");
         return;  // the text goes with the message
@@ -316,7 +316,7 @@ void CProduct::OnProductMessage(plat::Message& msg) {
       if (h) h->SetAverages(w);
       break;
     case ScopeMessageId::AutoScale:
-      ModelTrace("Auto Scale!\n");
+      plat::DebugTrace("Auto Scale!\n");
       break;
     case ScopeMessageId::SetMemoryDepth:
       if (h && !h->SetMemoryDepthIndex(w)) {

@@ -2,11 +2,11 @@
 
 #include <common/format/format.h>
 #include <common/transport/device.h>
+#include <platform/trace/trace.h>
 #include <scope/model/core/channel.h>
 #include <scope/model/core/channel_klx300.h>
 #include <scope/model/core/data_dso.h>
 #include <scope/model/core/horizontal.h>
-#include <scope/model/core/model_trace.h>
 
 #include "scope/instrument/document_file.h"
 #include "scope/instrument/math_calculate.h"
@@ -117,7 +117,7 @@ void CProductKLX300::Serialize(plat::ArchiveWriter& ar) {
 
 bool CProductKLX300::Serialize(plat::ArchiveReader& ar, std::string* error) {
   const auto fail = [&](const std::string& message) {
-    ModelTrace("Document: " + message + "\n");
+    plat::DebugTrace("Document: " + message + "\n");
     if (error) *error = message;
     return false;
   };

@@ -9,6 +9,7 @@
 #include "common/format/numtext.h"
 #include "common/transport/device.h"
 #include "common/transport/link_clock.h"
+#include "platform/trace/trace.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/protocol.h"
 #include "scope/messages/frame_link.h"
@@ -16,7 +17,6 @@
 #include "scope/model/core/channel.h"
 #include "scope/model/core/dds.h"
 #include "scope/model/core/horizontal.h"
-#include "scope/model/core/model_trace.h"
 #include "scope/model/trigger/trigger_params.h"
 
 namespace brisolt::link {
@@ -215,7 +215,7 @@ const Row* FindRow(uint32_t id) {
 }
 
 void Skip(const plat::Message& record, const char* why) {
-  ModelTrace(numtext::Printf("Command %u skipped: %s", record.id, why));
+  plat::DebugTrace(numtext::Printf("Command %u skipped: %s", record.id, why));
 }
 
 // The word at `index`, or nullopt (with a trace line) outside the table.
@@ -427,7 +427,7 @@ void CProductKLX300::SendQueuedSettings() {
       // Its text goes to the trace only, and stays the drain's text.
       if (dds) dds->SetCurrentChannel(static_cast<int16_t>(record.wParam));
       text = numtext::Printf("SOURce CHANnel%lld", static_cast<long long>(record.wParam) + 1);
-      ModelTrace(text);
+      plat::DebugTrace(text);
       continue;
     }
     if (auto line = FormatCommandLine(*this, record, generator)) {
@@ -461,6 +461,6 @@ void CProductKLX300::SendQueuedSettings() {
           break;
       }
     }
-    ModelTrace(text);
+    plat::DebugTrace(text);
   }
 }

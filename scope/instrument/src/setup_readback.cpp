@@ -11,13 +11,13 @@
 
 #include "common/transport/device.h"
 #include "common/transport/link_clock.h"
+#include "platform/trace/trace.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/reply_fields.h"
 #include "scope/messages/frame_link.h"
 #include "scope/model/core/channel.h"
 #include "scope/model/core/dds.h"
 #include "scope/model/core/horizontal.h"
-#include "scope/model/core/model_trace.h"
 #include "scope/model/trigger/trigger.h"
 #include "scope/model/trigger/trigger_params.h"
 
@@ -35,7 +35,7 @@ void Notify(CProduct& product, ScopeMessageId id, uint64_t wParam, int64_t lPara
   link->PostToFrame(std::move(msg));
 }
 
-void Trace(const std::string& line) { ModelTrace("Readback: " + line + "\n"); }
+void Trace(const std::string& line) { plat::DebugTrace("Readback: " + line + "\n"); }
 
 // One query and one read into a cleared buffer; a failed read leaves an
 // empty reply. Returns the reply text.
@@ -457,7 +457,7 @@ using brisolt::link::Connected;
 
 void CProductKLX300::ReadSetupAll() {
   if (!Connected(*this)) return;
-  ModelTrace("Read Setup All!\n");
+  plat::DebugTrace("Read Setup All!\n");
   const std::string reply = brisolt::link::Query(*GetDevice(), "SETUp:ALL?");
   if (brisolt::link::ApplySetupReply(*this, reply) < brisolt::link::kSetupFieldCount) return;
   ReadDDSSetup();
@@ -465,7 +465,7 @@ void CProductKLX300::ReadSetupAll() {
 
 int CProductKLX300::ReadSetupNormal() {
   if (!Connected(*this)) return 1;
-  ModelTrace("Read Setup Normal!\n");
+  plat::DebugTrace("Read Setup Normal!\n");
   return brisolt::link::ParseSetupNormalReply(brisolt::link::Query(*GetDevice(), "SETUp:NORMal?"));
 }
 
@@ -474,6 +474,6 @@ void CProductKLX300::ReadDDSSetup() {
   m_nHasGenerator.store(static_cast<int16_t>(count));
   if (CDDS* dds = GetDDS()) dds->SetChannelCount(count);
   if (count <= 0 || !Connected(*this)) return;
-  ModelTrace("Read DDS Setup All!\n");
+  plat::DebugTrace("Read DDS Setup All!\n");
   brisolt::link::ApplyGeneratorReply(*this, brisolt::link::Query(*GetDevice(), "DDS:SETUp:ALL?"), count);
 }

@@ -14,13 +14,13 @@
 
 #include "common/format/numtext.h"
 #include "common/lang/langtable.h"
+#include "platform/trace/trace.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/protocol.h"
 #include "scope/messages/frame_link.h"
 #include "scope/messages/message_ids.h"
 #include "scope/model/core/channel.h"
 #include "scope/model/core/data_dso.h"
-#include "scope/model/core/model_trace.h"
 
 namespace brisolt::link {
 namespace {
@@ -144,7 +144,7 @@ class TextFile final : public ExportFile {
 
 bool WriteWaveformText(ExportFile& file, const std::string& path, const std::vector<ExportChannel>& channels) {
   if (!file.Open(path)) {
-    ModelTrace("Export: cannot open " + path);
+    plat::DebugTrace("Export: cannot open " + path);
     return false;
   }
   std::string block;
@@ -152,13 +152,13 @@ bool WriteWaveformText(ExportFile& file, const std::string& path, const std::vec
     block.clear();
     AppendChannel(block, static_cast<int>(k) + 1, channels[k]);
     if (!file.Write(block)) {
-      ModelTrace("Export: writing failed for " + path);
+      plat::DebugTrace("Export: writing failed for " + path);
       file.Abandon();
       return false;
     }
   }
   if (!file.Commit()) {
-    ModelTrace("Export: the file could not be completed: " + path);
+    plat::DebugTrace("Export: the file could not be completed: " + path);
     file.Abandon();
     return false;
   }

@@ -14,6 +14,7 @@
 #include "common/format/numtext.h"
 #include "common/transport/device.h"
 #include "common/transport/link_clock.h"
+#include "platform/trace/trace.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/protocol.h"
 #include "scope/messages/frame_link.h"
@@ -21,7 +22,6 @@
 #include "scope/model/core/channel.h"
 #include "scope/model/core/data_dso.h"
 #include "scope/model/core/horizontal.h"
-#include "scope/model/core/model_trace.h"
 
 namespace brisolt::link {
 
@@ -198,7 +198,7 @@ struct Fetcher {
     return length >= 2 && reply[0] == '#' && reply[1] == '9';
   }
   void NotReady() {
-    ModelTrace(kNotReady);
+    plat::DebugTrace(kNotReady);
     clock.SleepMs(100);
   }
 
@@ -229,7 +229,7 @@ struct Fetcher {
     return true;
   }
   bool Bounded(const char* why) {
-    ModelTrace(why);
+    plat::DebugTrace(why);
     bounded = true;
     return false;
   }
@@ -297,7 +297,7 @@ struct Fetcher {
       if (alreadyPer >= targetPer || block == 0) return 0;
       // A packet shorter than it claims ends the fetch.
       if (h.packetSize > length) {
-        ModelTrace("Waveform packet shorter than its size");
+        plat::DebugTrace("Waveform packet shorter than its size");
         return 1;
       }
       if (!bounds) {
@@ -308,14 +308,14 @@ struct Fetcher {
       // repeated itself) is no progress, but the instrument may move on:
       // it is asked again, within the bounds of the fetch.
       if (alreadyPer < total) {
-        ModelTrace("Waveform packet repeated");
+        plat::DebugTrace("Waveform packet repeated");
         header = taken;
         continue;
       }
       if (alreadyPer > total) {
         // Before the transfer's first packet: one of an earlier transfer.
         if (total == 0) {
-          ModelTrace("Waveform packet of an earlier transfer");
+          plat::DebugTrace("Waveform packet of an earlier transfer");
           header = taken;
           if (++stale > kMaxStalePackets) {
             Bounded("Waveform fetch: the transfer does not start");
@@ -393,7 +393,7 @@ struct Fetcher {
           NotReady();
           return 1;
         }
-        ModelTrace("数据头！！！！！！！！！！！！！");
+        plat::DebugTrace("数据头！！！！！！！！！！！！！");
         PacketHeader h;
         if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return 1;
         if (++headers > kMaxScreenHeaders) {
@@ -404,7 +404,8 @@ struct Fetcher {
         header = h;
         target = std::max<int64_t>(h.target - kScreenTargetBias, 0);
         already = h.alreadySent;
-        ModelTrace(numtext::Printf("pSampleRate=%g  choujian %g  实际 %g\n", h.sampleRate, h.decimation, h.sampleRate));
+        plat::DebugTrace(
+            numtext::Printf("pSampleRate=%g  choujian %g  实际 %g\n", h.sampleRate, h.decimation, h.sampleRate));
         channels = h.Channels();
         if (channels == 0) return 0;
         targetPer = target / channels;
@@ -416,7 +417,7 @@ struct Fetcher {
         continue;
       }
       if (!headerSeen) {
-        ModelTrace("历史数据！！！！！！！！！！！！！");
+        plat::DebugTrace("历史数据！！！！！！！！！！！！！");
         if (++stale > kMaxStalePackets) {
           Bounded("Waveform fetch: no header packet");
           return 1;
@@ -425,12 +426,12 @@ struct Fetcher {
       }
       target = std::max<int64_t>(t - kScreenTargetBias, 0);
       const int64_t at = a - kScreenTargetBias;
-      ModelTrace(numtext::Printf(
+      plat::DebugTrace(numtext::Printf(
           ">>>>>>>>>>>>>>>>>>>>>>>>>>>nCurPackSize %lld nAreadyTotalCHLen%lld nTarTotalCHLen %lld "
           "nRunState %d\n",
           static_cast<long long>(size), static_cast<long long>(at), static_cast<long long>(target), header.runState));
       if (size <= kDataPacketHeaderSize || size > length) {
-        ModelTrace("Waveform packet shorter than its size");
+        plat::DebugTrace("Waveform packet shorter than its size");
         return 1;
       }
       ConsumeLineEnd();
@@ -438,7 +439,7 @@ struct Fetcher {
       // A packet that goes back over bytes already taken (the instrument
       // repeated itself) is asked for again, within the bounds.
       if (at < already) {
-        ModelTrace("Waveform packet repeated");
+        plat::DebugTrace("Waveform packet repeated");
         continue;
       }
       if (packets == headers + stale + 1) SetBounds(target, size - kDataPacketHeaderSize);
@@ -522,7 +523,7 @@ ReadEnd BuildChannelData(CProductKLX300& product) {
                               ? 250e12 / static_cast<double>(h.timePerDivision) / h.sampleRate
                               : 0.0;
     if (!(factor > 0.0) || !std::isfinite(factor)) {
-      ModelTrace("Waveform header refused: time per division or sample rate unusable");
+      plat::DebugTrace("Waveform header refused: time per division or sample rate unusable");
     } else {
       CDataDSO::Snapshot snapshot = h.triggerSnapshot;
       const int subStep = horizontal->FindTriggerOffset(factor, snapshot.data());
@@ -551,7 +552,7 @@ ReadEnd BuildChannelData(CProductKLX300& product) {
         product.m_nExportState.store(2);
       } else {
         product.m_nExportState.store(0);
-        ModelTrace("Export: the full-memory read brought no record\n");
+        plat::DebugTrace("Export: the full-memory read brought no record\n");
         brisolt::link::ReportExport(product, false);
       }
     } else {

@@ -23,8 +23,8 @@
 #include <common/format/numtext.h>
 #include <common/lang/langtable.h>
 #include <platform/thread/message.h>
+#include <platform/trace/trace.h>
 #include <scope/messages/frame_link.h>
-#include <scope/model/core/model_trace.h>
 #include <scope/model/trigger/trigger.h>
 #include <scope/model/trigger/trigger_params.h>
 
@@ -897,7 +897,7 @@ void CPageTriggerMode::ApplyTimeEdit() {
   } else {
     return;
   }
-  ModelTrace("EditTime End\n");
+  plat::DebugTrace("EditTime End\n");
 }
 
 std::optional<std::int64_t> CPageTriggerMode::StepTimeDown() {

@@ -20,10 +20,10 @@
 #include <common/transport/device.h>
 #include <common/transport/link_clock.h>
 #include <platform/thread/message.h>
+#include <platform/trace/trace.h>
 #include <scope/engine/device_threads.h>
 #include <scope/instrument/product_klx300.h>
 #include <scope/messages/frame_link.h>
-#include <scope/model/core/model_trace.h>
 
 namespace engine_test {
 
@@ -203,15 +203,15 @@ class TestClock : public brisolt::link::LinkClock {
   std::atomic<uint64_t> now_{0};
 };
 
-// Captures model trace lines (process-wide sink).
+// Captures the debug trace lines (process-wide sink) from any thread.
 class TraceCapture {
  public:
   TraceCapture() {
-    prev_ = SetModelTraceSink(&Sink);
+    prev_ = plat::SetDebugTraceSink(&Sink);
     std::lock_guard<std::mutex> lock(Mu());
     Lines().clear();
   }
-  ~TraceCapture() { SetModelTraceSink(prev_); }
+  ~TraceCapture() { plat::SetDebugTraceSink(prev_); }
   static std::vector<std::string> Take() {
     std::lock_guard<std::mutex> lock(Mu());
     std::vector<std::string> out;
@@ -228,11 +228,11 @@ class TraceCapture {
     static std::vector<std::string> v;
     return v;
   }
-  static void Sink(const std::string& line) {
+  static void Sink(std::string_view line) {
     std::lock_guard<std::mutex> lock(Mu());
-    Lines().push_back(line);
+    Lines().emplace_back(line);
   }
-  ModelTraceSink prev_;
+  plat::DebugTraceSink prev_;
 };
 
 }  // namespace engine_test

@@ -60,8 +60,6 @@ class LinkProgress : public ::testing::Test {
     dev->m_lanAddress = address;
     product->SetDevice(std::move(dev));
     scope::SetAppFrameLink(&frame);
-    if (std::getenv("PROGRESS_TRACE"))
-      SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "T %s\n", l.c_str()); });
     threads = std::make_unique<CDeviceThreads>(*product, frame);
     frame.workers = threads.get();
     ASSERT_TRUE(threads->Start());
@@ -70,7 +68,6 @@ class LinkProgress : public ::testing::Test {
     if (threads) threads->Stop();
     threads.reset();
     scope::SetAppFrameLink(nullptr);
-    SetModelTraceSink(nullptr);
     fake.Stop();
   }
   size_t Queries(const char* query) {

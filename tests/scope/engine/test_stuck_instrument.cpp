@@ -84,8 +84,6 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
     product->SetDevice(std::move(dev));
     if (c.single) product->m_nSinglePending.store(1);
     scope::SetAppFrameLink(&frame);
-    if (std::getenv("STUCK_TRACE"))
-      SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "T %s\n", l.c_str()); });
     threads = std::make_unique<CDeviceThreads>(*product, frame);
     ASSERT_TRUE(threads->Start());
   }

@@ -3,8 +3,8 @@
 #include <common/format/format.h>
 
 #include "model_math.h"
+#include "platform/trace/trace.h"
 #include "scope/model/core/horizontal.h"
-#include "scope/model/core/model_trace.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void CChannel::SetVoltIndex(int index) { m_nVoltIndex.store(index); }
 
 void CChannel::SetProbe(int index) {
   m_nProbe.store(index);
-  ModelTrace(GetName() + ":Set Probe");
+  plat::DebugTrace(GetName() + ":Set Probe");
   EditTables([index](ChannelTables& t) {
     const double factor = Lookup(t.probeFactors, index);
     const int count = static_cast<int>(t.voltValues.size());

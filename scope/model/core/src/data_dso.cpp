@@ -8,15 +8,15 @@
 #include <span>
 
 #include "model_math.h"
+#include "platform/trace/trace.h"
 #include "scope/model/core/horizontal.h"
-#include "scope/model/core/model_trace.h"
 
 using model_math::Clamp;
 
 namespace {
 
 std::unique_ptr<CDataDSO> Refuse(const char* why) {
-  ModelTrace(std::string("CDataDSO: record refused: ") + why + "\n");
+  plat::DebugTrace(std::string("CDataDSO: record refused: ") + why + "\n");
   return nullptr;
 }
 

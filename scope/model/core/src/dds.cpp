@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scope/model/core/model_trace.h"
+#include "platform/trace/trace.h"
 
 namespace {
 constexpr double kDefaultFrequency = 1000.0;
@@ -22,7 +22,7 @@ CDDS::CDDS() {
 
 bool CDDS::SetCurrentChannel(int channel) {
   if (!Valid(channel)) {
-    ModelTrace("DDS: current channel out of range\n");
+    plat::DebugTrace("DDS: current channel out of range\n");
     return false;
   }
   m_nCurrentChannel.store(static_cast<int16_t>(channel));
@@ -50,7 +50,7 @@ bool CDDS::SetOutput(int channel, int32_t on) {
 int32_t CDDS::GetWaveform(int channel) const { return Valid(channel) ? m_nWaveform[channel].load() : 0; }
 bool CDDS::SetWaveform(int channel, int32_t waveform) {
   if (!Valid(channel) || waveform < 0 || waveform >= kWaveformCount) {
-    ModelTrace("DDS: waveform index out of range\n");
+    plat::DebugTrace("DDS: waveform index out of range\n");
     return false;
   }
   m_nWaveform[channel].store(waveform);

@@ -10,9 +10,9 @@
 
 #include "common/format/numtext.h"
 #include "common/screen/screen.h"
+#include "platform/trace/trace.h"
 #include "scope/messages/frame_link.h"
 #include "scope/model/core/channel.h"
-#include "scope/model/core/model_trace.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ double CTriggerMode::Scale(int channel) const {
 bool CTriggerMode::MillivoltsToScreen(int channel, double millivolts, int* level) const {
   const double scale = Scale(channel);
   if (scale == 0.0 || !std::isfinite(scale) || !std::isfinite(millivolts)) {
-    ModelTrace(numtext::Printf("%s: level of channel %d kept (scale unknown)\n", m_name.c_str(), channel));
+    plat::DebugTrace(numtext::Printf("%s: level of channel %d kept (scale unknown)\n", m_name.c_str(), channel));
     return false;
   }
   const double q = millivolts * 25 / scale;
@@ -442,7 +442,7 @@ void CTriggerModeTwoLine::SetSdaSource(int channel) { SetLineSource(1, channel);
 
 bool CTriggerModeTwoLine::SetActiveLine(int line) {
   if (!ValidLine(line)) {
-    ModelTrace(numtext::Printf("%s: active line %d refused\n", GetName().c_str(), line));
+    plat::DebugTrace(numtext::Printf("%s: active line %d refused\n", GetName().c_str(), line));
     return false;
   }
   m_nActive.store(line);

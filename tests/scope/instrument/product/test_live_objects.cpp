@@ -47,6 +47,7 @@ class LiveObjects : public ::testing::Test {
     CCursorMeas& c = *p->GetCursorMeas();
     c.SetMode(1);
     c.FormatReadout();
+    TraceLines().clear();  // the set-up's own model lines ("CH1:Set Probe"): the drawing's are checked
   }
   void TearDown() override { plat::SetDebugTraceSink(previous_); }
 

@@ -9,6 +9,7 @@
 
 #include "common/transport/device.h"
 #include "common/transport/link_clock.h"
+#include "platform/trace/trace.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/protocol.h"
 #include "scope/messages/frame_link.h"
@@ -16,7 +17,6 @@
 #include "scope/model/core/channel.h"
 #include "scope/model/core/dds.h"
 #include "scope/model/core/horizontal.h"
-#include "scope/model/core/model_trace.h"
 #include "testsupport/comma_locale.h"
 
 using brisolt::link::CDevice;
@@ -35,8 +35,8 @@ class RecordingDevice : public CDevice {
 };
 
 std::vector<std::string>* g_trace = nullptr;
-void TraceSink(const std::string& line) {
-  if (g_trace) g_trace->push_back(line);
+void TraceSink(std::string_view line) {
+  if (g_trace) g_trace->emplace_back(line);
 }
 
 enum class V { None, Double, Int64 };
@@ -62,10 +62,10 @@ class SettingsPush : public ::testing::Test {
     product->SetDevice(std::move(d));
     scope::SetAppFrameLink(&link);
     g_trace = &trace;
-    SetModelTraceSink(TraceSink);
+    plat::SetDebugTraceSink(TraceSink);
   }
   void TearDown() override {
-    SetModelTraceSink(nullptr);
+    plat::SetDebugTraceSink(nullptr);
     g_trace = nullptr;
     scope::SetAppFrameLink(nullptr);
   }

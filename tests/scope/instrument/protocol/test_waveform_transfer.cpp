@@ -20,6 +20,7 @@
 #include "common/transport/link_clock.h"
 #include "fake/fake_instrument.h"
 #include "fake/fake_waveforms.h"
+#include "platform/trace/trace.h"
 #include "platform/visa/visa_test.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/protocol.h"
@@ -28,7 +29,6 @@
 #include "scope/model/core/channel.h"
 #include "scope/model/core/data_dso.h"
 #include "scope/model/core/horizontal.h"
-#include "scope/model/core/model_trace.h"
 
 #include "language_fixture.h"
 #include "transfer_fixture.h"

@@ -22,7 +22,6 @@
 #include "scope/messages/message_ids.h"
 #include "scope/model/core/channel.h"
 #include "scope/model/core/data_dso.h"
-#include "scope/model/core/model_trace.h"
 
 #include "language_fixture.h"
 
@@ -83,8 +82,6 @@ class TransferRig : public ::testing::Test {
     protocol_test::UseEnglishTexts();
     link = std::make_unique<InstallingFrameLink>(*product);
     scope::SetAppFrameLink(link.get());
-    if (std::getenv("PROTOCOL_TRACE"))
-      SetModelTraceSink([](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
     TransportVariant v = TransportVariant::Scope();
     v.openTimeoutMs = 300;
     v.discoveryTimeoutMs = 1000;

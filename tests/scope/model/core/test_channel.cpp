@@ -10,9 +10,9 @@
 #include <platform/gdi/gdi_bits.h>
 
 #include "model_fixture.h"
+#include "platform/trace/trace.h"
 #include "scope/model/core/channel_klx300.h"
 #include "scope/model/core/display_type.h"
-#include "scope/model/core/model_trace.h"
 
 using model_test::Bitmap;
 using model_test::Model;
@@ -329,19 +329,19 @@ TEST(ModelChannelDraw, LogicPodDrawsNoMarkerOrLabel) {
 
 namespace {
 std::vector<std::string> g_trace;
-void Collect(const std::string& line) { g_trace.push_back(line); }
+void Collect(std::string_view line) { g_trace.emplace_back(line); }
 }  // namespace
 
 TEST(ModelChannel, ProbeChangeAndRefusedRecordsLeaveATraceLine) {
   g_trace.clear();
-  ModelTraceSink old = SetModelTraceSink(&Collect);
+  plat::DebugTraceSink old = plat::SetDebugTraceSink(&Collect);
   CChannelKLX300 c;
   Register(c, 1, 25, "CH2", kYellow, nullptr);
   c.SetProbe(1);
   Model m;
   EXPECT_EQ(CDataDSO::Create(&m.horizontal, 2, std::vector<int16_t>(4, 0), 4, 0.0, 500, 0, CDataDSO::Snapshot{}, 1, 0),
             nullptr);
-  SetModelTraceSink(old);
+  plat::SetDebugTraceSink(old);
   ASSERT_EQ(g_trace.size(), 2u);
   EXPECT_EQ(g_trace[0], "CH2:Set Probe");
   EXPECT_NE(g_trace[1].find("sample rate"), std::string::npos);

@@ -7,7 +7,7 @@
 // The reply parsers are separate from the queries so that they can be
 // tested and fuzzed on their own. Every value is checked before it reaches
 // the model: a value the model cannot hold keeps the old one and writes a
-// trace line (ModelTrace).
+// trace line (plat::DebugTrace).
 //
 // Rules: `<scope/instrument/reply_fields.h>` (the one field reader and its
 // conversions; other reply parsers reuse it), `<scope/instrument/setup_readback.h>`;

@@ -23,7 +23,7 @@
 // saturated at +-`CChannel::kMaxScreenUnits` (1000000, in 1/25 division) where
 // they enter, `CChannel`/`CChannelDSO`/`CChannelKLX300` (option tables as
 // immutable snapshots published under a lock), the display type (one
-// `std::atomic<int>`, starting at 1, vectors), `ModelTrace` for debug trace
+// `std::atomic<int>`, starting at 1, vectors), `plat::DebugTrace` for debug trace
 // lines
 #pragma once
 
