@@ -90,54 +90,131 @@ void DrawEllipseRows(const Surface& s, const EllipseRows& e, const LinePen& pen,
 // (r - l - 1) / 2 and (b - t - 1) / 2), and the pixel nearest to it is taken
 // in every column where it is flatter than 45 degrees and in every row where
 // it is steeper (and in the box's outermost rows and columns, and the
-// column and row through the centre), so the
-// outline is 8-connected, one pixel thin at the diagonal shoulders, and a
-// 3 x 3 box leaves its corners blank. The brush fills the pixels whose
-// centres lie inside the curve. A 1 x 1 box draws nothing.
+// column and row through the centre), so the outline is 8-connected, one
+// pixel thin at the diagonal shoulders, and a 3 x 3 box leaves its corners
+// blank. Where the last flat column and the first steep row of a quarter
+// are not neighbours, the pixel nearest the curve's 45-degree point joins
+// them, so the ring is always closed. The brush fills the pixels whose
+// centres lie inside the curve. A 1 x 1 box draws nothing. Pies and arcs
+// drawn with a one-pixel pen follow the same outline.
+class ThinEllipse {
+ public:
+  ThinEllipse(int64_t l, int64_t t, int64_t r, int64_t b) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    l_ = l, t_ = t, r_ = r, b_ = b;
+    empty_ = r - l < 1 || b - t < 1 || (r - l == 1 && b - t == 1);
+    if (empty_) return;
+    a_ = (static_cast<double>(r) - static_cast<double>(l) - 1) / 2;
+    b2_ = (static_cast<double>(b) - static_cast<double>(t) - 1) / 2;
+    cx_ = (static_cast<double>(l) + static_cast<double>(r) - 1) / 2;
+    cy_ = (static_cast<double>(t) + static_cast<double>(b) - 1) / 2;
+    const double diag = std::sqrt(a_ * a_ + b2_ * b2_);
+    dxLimit_ = std::max(a_ * a_ / diag, 0.5);
+    dyLimit_ = std::max(b2_ * b2_ / diag, 0.5);
+    // The upper right quarter: its last flat column and its first steep row.
+    const int64_t xc = std::min(static_cast<int64_t>(std::floor(cx_ + dxLimit_)), r - 1);
+    const int64_t yc = static_cast<int64_t>(std::ceil(cy_ - HalfHeight(static_cast<double>(xc) - cx_) - 0.5));
+    const int64_t yr = std::max(static_cast<int64_t>(std::ceil(cy_ - dyLimit_)), t);
+    const int64_t xr = static_cast<int64_t>(std::floor(cx_ + HalfWidth(static_cast<double>(yr) - cy_) + 0.5));
+    if (std::max(std::llabs(xc - xr), std::llabs(yc - yr)) > 1) {
+      bridge_ = true;
+      bridgeX_ = static_cast<int64_t>(std::floor(cx_ + a_ * a_ / diag + 0.5));
+      bridgeY_ = static_cast<int64_t>(std::ceil(cy_ - b2_ * b2_ / diag - 0.5));
+    }
+  }
+  bool Empty() const { return empty_; }
+  int64_t Left() const { return l_; }
+  int64_t Top() const { return t_; }
+  int64_t Right() const { return r_; }
+  int64_t Bottom() const { return b_; }
+
+  // Finds the outline's pixels in columns [x0, x1) and rows [y0, y1).
+  void Trace(int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    x0 = std::max(x0, l_), x1 = std::min(x1, r_), y0 = std::max(y0, t_), y1 = std::min(y1, b_);
+    rows_.clear();
+    ty0_ = y0;
+    if (empty_ || y0 >= y1 || x0 >= x1) return;
+    rows_.resize(static_cast<size_t>(y1 - y0));
+    auto put = [&](int64_t x, int64_t y) {
+      if (x >= x0 && x < x1 && y >= y0 && y < y1) rows_[static_cast<size_t>(y - y0)].push_back(x);
+    };
+    for (int64_t x = x0; x < x1; ++x) {
+      const double dx = static_cast<double>(x) - cx_;
+      if (std::fabs(dx) > dxLimit_ && x != l_ && x != r_ - 1) continue;
+      const double v = HalfHeight(dx);
+      put(x, static_cast<int64_t>(std::ceil(cy_ - v - 0.5)));  // ties go outward
+      put(x, static_cast<int64_t>(std::floor(cy_ + v + 0.5)));
+    }
+    for (int64_t y = y0; y < y1; ++y) {
+      const double dy = static_cast<double>(y) - cy_;
+      if (std::fabs(dy) > dyLimit_ && y != t_ && y != b_ - 1) continue;
+      const double h = HalfWidth(dy);
+      put(static_cast<int64_t>(std::ceil(cx_ - h - 0.5)), y);
+      put(static_cast<int64_t>(std::floor(cx_ + h + 0.5)), y);
+    }
+    if (bridge_) {
+      const int64_t mx = l_ + r_ - 1 - bridgeX_, my = t_ + b_ - 1 - bridgeY_;
+      put(bridgeX_, bridgeY_), put(mx, bridgeY_), put(bridgeX_, my), put(mx, my);
+    }
+    for (std::vector<int64_t>& xs : rows_) {
+      std::sort(xs.begin(), xs.end());
+      xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    }
+  }
+  // The traced outline pixels of row y, sorted (none outside the traced rows).
+  const std::vector<int64_t>& Outline(int64_t y) const {
+    static const std::vector<int64_t> kNone;
+    if (y < ty0_ || y - ty0_ >= static_cast<int64_t>(rows_.size())) return kNone;
+    return rows_[static_cast<size_t>(y - ty0_)];
+  }
+  bool OnOutline(int64_t x, int64_t y) const {
+    const std::vector<int64_t>& xs = Outline(y);
+    return std::binary_search(xs.begin(), xs.end(), x);
+  }
+  // Pixels [from, to) of row y whose centres lie inside the curve.
+  std::pair<int64_t, int64_t> Interior(int64_t y) const {
+    if (empty_ || y < t_ || y >= b_) return {0, 0};
+    const double h = HalfWidth(static_cast<double>(y) - cy_);
+    return {static_cast<int64_t>(std::ceil(cx_ - h - 1e-9)), static_cast<int64_t>(std::floor(cx_ + h + 1e-9)) + 1};
+  }
+  // The outline or the interior (the traced rows' outline only).
+  bool Contains(int64_t x, int64_t y) const {
+    const auto [from, to] = Interior(y);
+    return (x >= from && x < to) || OnOutline(x, y);
+  }
+
+ private:
+  double HalfWidth(double dy) const {
+    return b2_ > 0 ? a_ * std::sqrt(std::max(0.0, 1 - (dy / b2_) * (dy / b2_))) : a_;
+  }
+  double HalfHeight(double dx) const {
+    return a_ > 0 ? b2_ * std::sqrt(std::max(0.0, 1 - (dx / a_) * (dx / a_))) : b2_;
+  }
+
+  int64_t l_ = 0, t_ = 0, r_ = 0, b_ = 0;
+  bool empty_ = true;
+  double a_ = 0, b2_ = 0, cx_ = 0, cy_ = 0, dxLimit_ = 0, dyLimit_ = 0;
+  bool bridge_ = false;
+  int64_t bridgeX_ = 0, bridgeY_ = 0;  // the upper right one; the others mirror it
+  int64_t ty0_ = 0;
+  std::vector<std::vector<int64_t>> rows_;
+};
+
 void DrawThinEllipse(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, const LinePen& pen,
                      const BrushPaint& bp, int rop2) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
-  if (r - l < 1 || b - t < 1 || (r - l == 1 && b - t == 1)) return;
-  const double a = (static_cast<double>(r) - static_cast<double>(l) - 1) / 2;
-  const double bb = (static_cast<double>(b) - static_cast<double>(t) - 1) / 2;
-  const double cx = (static_cast<double>(l) + static_cast<double>(r) - 1) / 2;
-  const double cy = (static_cast<double>(t) + static_cast<double>(b) - 1) / 2;
-  const double diag = std::sqrt(a * a + bb * bb);
-  const double dxLimit = std::max(a * a / diag, 0.5), dyLimit = std::max(bb * bb / diag, 0.5);
-  auto halfWidth = [&](double dy) { return bb > 0 ? a * std::sqrt(std::max(0.0, 1 - (dy / bb) * (dy / bb))) : a; };
-  auto halfHeight = [&](double dx) { return a > 0 ? bb * std::sqrt(std::max(0.0, 1 - (dx / a) * (dx / a))) : bb; };
-
-  const int64_t y0 = std::max<int64_t>(t, s.cy0), y1 = std::min<int64_t>(b, s.cy1);
-  const int64_t x0 = std::max<int64_t>(l, s.cx0), x1 = std::min<int64_t>(r, s.cx1);
+  ThinEllipse e(l, t, r, b);
+  if (e.Empty()) return;
+  const int64_t y0 = std::max<int64_t>(e.Top(), s.cy0), y1 = std::min<int64_t>(e.Bottom(), s.cy1);
+  const int64_t x0 = std::max<int64_t>(e.Left(), s.cx0), x1 = std::min<int64_t>(e.Right(), s.cx1);
   if (y0 >= y1 || x0 >= x1) return;
-  // The outline's pixels per visible row.
-  std::vector<std::vector<int64_t>> rows(static_cast<size_t>(y1 - y0));
-  auto put = [&](int64_t x, int64_t y) {
-    if (x >= x0 && x < x1 && y >= y0 && y < y1) rows[static_cast<size_t>(y - y0)].push_back(x);
-  };
-  for (int64_t x = x0; x < x1; ++x) {
-    const double dx = static_cast<double>(x) - cx;
-    if (std::fabs(dx) > dxLimit && x != l && x != r - 1) continue;
-    const double v = halfHeight(dx);
-    put(x, static_cast<int64_t>(std::ceil(cy - v - 0.5)));  // ties go outward
-    put(x, static_cast<int64_t>(std::floor(cy + v + 0.5)));
-  }
+  e.Trace(x0, x1, y0, y1);
   for (int64_t y = y0; y < y1; ++y) {
-    const double dy = static_cast<double>(y) - cy;
-    if (std::fabs(dy) > dyLimit && y != t && y != b - 1) continue;
-    const double h = halfWidth(dy);
-    put(static_cast<int64_t>(std::ceil(cx - h - 0.5)), y);
-    put(static_cast<int64_t>(std::floor(cx + h + 0.5)), y);
-  }
-  for (int64_t y = y0; y < y1; ++y) {
-    std::vector<int64_t>& xs = rows[static_cast<size_t>(y - y0)];
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    const std::vector<int64_t>& xs = e.Outline(y);
     // Brush: centres inside the curve that the outline does not take.
-    const double h = halfWidth(static_cast<double>(y) - cy);
-    int64_t from = std::max<int64_t>(static_cast<int64_t>(std::ceil(cx - h - 1e-9)), x0);
-    const int64_t to = std::min<int64_t>(static_cast<int64_t>(std::floor(cx + h + 1e-9)) + 1, x1);
+    auto [from, to] = e.Interior(y);
+    from = std::max(from, x0);
+    to = std::min(to, x1);
     for (int64_t x : xs) {
       if (x >= to) break;
       if (x >= from) BrushSpan(s, y, from, x, bp, rop2);
@@ -339,6 +416,23 @@ static BOOL PieOrArc(HDC hdc, const char* fn, bool fill, int l, int t, int r, in
   const int64_t centreX = (d.l + d.r) / 2 - ((d.l + d.r) % 2 != 0 && d.l + d.r < 0 ? 1 : 0);
   const int64_t centreY = (d.t + d.b) / 2 - ((d.t + d.b) % 2 != 0 && d.t + d.b < 0 ? 1 : 0);
   Sector sec(centreX, centreY, MapX(s, x1), MapY(s, y1), MapX(s, x2), MapY(s, y2));
+  if (!pen.null && pen.width == 1) {
+    // The arc is the thin outline Ellipse draws in the same box; the radials
+    // are the pie's pixels next to the outside of the sector.
+    ThinEllipse te(d.l, d.t, d.r, d.b);
+    if (!te.Empty()) {
+      te.Trace(int64_t{sf.cx0} - 1, int64_t{sf.cx1} + 1, int64_t{sf.cy0} - 1, int64_t{sf.cy1} + 1);
+      if (fill)
+        DrawSet(
+            sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return te.Contains(x, y) && sec.Contains(x, y); },
+            nullptr, pen, bp, s.rop2);
+      else
+        DrawSet(
+            sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return te.Contains(x, y); },
+            [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
+      return TRUE;
+    }
+  }
   if (fill) {
     DrawSet(
         sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y) && sec.Contains(x, y); }, nullptr,

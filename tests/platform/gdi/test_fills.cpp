@@ -1,5 +1,6 @@
 // Fills: rectangles, polygons, regions, ellipses, pies, 3-D edges, pixels
 // and clipping.
+#include <functional>
 #include <set>
 
 #include "canvas.h"
@@ -29,6 +30,20 @@ struct Tools {
   HBRUSH brush;
   HGDIOBJ oldPen, oldBrush;
 };
+
+// The number of lit pixels 8-connected to `from`.
+size_t EightConnectedPiece(std::pair<int, int> from, const std::function<bool(int, int)>& lit) {
+  std::vector<std::pair<int, int>> todo{from};
+  std::set<std::pair<int, int>> seen{from};
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (lit(x + dx, y + dy) && seen.insert({x + dx, y + dy}).second) todo.push_back({x + dx, y + dy});
+  }
+  return seen.size();
+}
 
 TEST_F(Fills, FillRectExcludesRightAndBottom) {
   Canvas c(7, 5);
@@ -350,17 +365,7 @@ TEST_F(Fills, ThinEllipseOutlineIsEightConnectedWithoutShoulders) {
                 EXPECT_FALSE(red(x + sx, y) && red(x, y + sy) && !red(x + sx, y + sy)) << x << "," << y;
           }
       ASSERT_FALSE(ring.empty());
-      // One 8-connected piece.
-      std::vector<std::pair<int, int>> todo{ring.front()};
-      std::set<std::pair<int, int>> seen{ring.front()};
-      while (!todo.empty()) {
-        auto [x, y] = todo.back();
-        todo.pop_back();
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx)
-            if (red(x + dx, y + dy) && seen.insert({x + dx, y + dy}).second) todo.push_back({x + dx, y + dy});
-      }
-      EXPECT_EQ(seen.size(), ring.size());
+      EXPECT_EQ(EightConnectedPiece(ring.front(), red), ring.size());
       // It touches all four sides of the box and never leaves it.
       for (auto [x, y] : ring) EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << x << "," << y;
       EXPECT_TRUE(red(2, 2 + (h - 1) / 2) && red(1 + w, 2 + (h - 1) / 2));
@@ -381,4 +386,99 @@ TEST_F(Fills, PieRadialsStartAtTheCentrePixel) {
   for (int y = 22; y <= 35; ++y) EXPECT_EQ(c.At(17, y), kRed) << y;
   for (int x = 0; x < 40; ++x) EXPECT_EQ(c.At(x, 36), 0xFFFFFFu) << x;
   for (int y = 0; y < 60; ++y) EXPECT_EQ(c.At(16, y), 0xFFFFFFu) << y;
+}
+
+// At every size, even or odd, flat or tall, the one-pixel outline is one
+// closed ring: symmetric about the box's centre lines, inside the box and
+// touching its four sides, every pen pixel next to the outside and no brush
+// pixel next to it. Where the flat part's last column and the steep part's
+// first row are not neighbours (an 8 x 8 box), the pixel nearest the curve's
+// 45-degree point closes the ring.
+TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySize) {
+  const std::pair<int, int> sizes[] = {{8, 8},   {16, 16}, {10, 15}, {15, 10}, {12, 24}, {24, 12}, {17, 21},
+                                       {2, 9},   {9, 2},   {3, 7},   {7, 3},   {20, 12}, {12, 20}, {30, 30},
+                                       {31, 31}, {40, 6},  {6, 40},  {2, 2},   {4, 4},   {64, 33}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    Canvas c(w + 4, h + 4);
+    Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+    ASSERT_TRUE(Ellipse(c.dc, 2, 2, 2 + w, 2 + h));
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w + 4 || y >= h + 4 ? 0xFFFFFFu : c.At(x, y); };
+    auto red = [&](int x, int y) { return at(x, y) == kRed; };
+    std::pair<int, int> first{-1, -1};
+    size_t pen = 0;
+    bool top = false, bottom = false, left = false, right = false;
+    for (int y = 0; y < h + 4; ++y)
+      for (int x = 0; x < w + 4; ++x) {
+        const COLORREF v = at(x, y);
+        EXPECT_EQ(at(w + 3 - x, y), v) << x << "," << y;
+        EXPECT_EQ(at(x, h + 3 - y), v) << x << "," << y;
+        if (v == 0xFFFFFF) continue;
+        EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << x << "," << y;
+        const bool outside = at(x - 1, y) == 0xFFFFFF || at(x + 1, y) == 0xFFFFFF || at(x, y - 1) == 0xFFFFFF ||
+                             at(x, y + 1) == 0xFFFFFF;
+        EXPECT_EQ(v == kRed, outside) << x << "," << y;
+        if (v == kRed && pen++ == 0) first = {x, y};
+        top |= y == 2, bottom |= y == 1 + h, left |= x == 2, right |= x == 1 + w;
+      }
+    ASSERT_GT(pen, 0u);
+    EXPECT_EQ(EightConnectedPiece(first, red), pen);
+    EXPECT_TRUE(top && bottom && left && right);
+  }
+  Canvas c(12, 12);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Ellipse(c.dc, 2, 2, 10, 10));
+  EXPECT_EQ(c.Picture(2, 2, 8, 8, kKey),
+            (Pic{"..RRRR..", ".RBBBBR.", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", ".RBBBBR.", "..RRRR.."}));
+}
+
+// With a one-pixel pen a pie's and an arc's curve is the outline Ellipse
+// draws in the same box: where the ellipse has its pen the pie has its pen
+// or nothing (never its brush), the pie stays inside the ellipse, and the
+// arc's pixels are the ellipse's outline pixels, which the pie draws too.
+TEST_F(Fills, ThinPieAndArcFollowTheEllipseOutline) {
+  struct Case {
+    RECT box;
+    POINT from, to;
+  };
+  const Case cases[] = {{{2, 20, 32, 50}, {30, 35}, {17, 20}},  {{40, 20, 70, 50}, {41, 49}, {69, 49}},
+                        {{5, 5, 25, 17}, {25, 11}, {5, 11}},    {{50, 2, 58, 10}, {50, 2}, {58, 10}},
+                        {{10, 30, 17, 55}, {17, 30}, {10, 30}}, {{-1, -1, 88, 88}, {0, 87}, {87, 87}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.box.left << "," << k.box.top << "," << k.box.right << "," << k.box.bottom);
+    Canvas e(90, 90), pie(90, 90), arc(90, 90);
+    const RECT& b = k.box;
+    {
+      Tools t(e.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+      ASSERT_TRUE(Ellipse(e.dc, b.left, b.top, b.right, b.bottom));
+    }
+    {
+      Tools t(pie.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+      ASSERT_TRUE(Pie(pie.dc, b.left, b.top, b.right, b.bottom, k.from.x, k.from.y, k.to.x, k.to.y));
+    }
+    {
+      Tools t(arc.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+      ASSERT_TRUE(Arc(arc.dc, b.left, b.top, b.right, b.bottom, k.from.x, k.from.y, k.to.x, k.to.y));
+    }
+    size_t arcPixels = 0, piePixels = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 90; ++x) {
+        const COLORREF ev = e.At(x, y), pv = pie.At(x, y), av = arc.At(x, y);
+        if (pv != 0xFFFFFF) {
+          ++piePixels;
+          EXPECT_NE(ev, 0xFFFFFFu) << x << "," << y;
+        }
+        if (ev == kRed) {
+          EXPECT_NE(pv, kBlue) << x << "," << y;
+        }
+        EXPECT_TRUE(av == 0xFFFFFF || av == kRed) << x << "," << y;
+        if (av == kRed) {
+          ++arcPixels;
+          EXPECT_EQ(ev, kRed) << x << "," << y;
+          EXPECT_EQ(pv, kRed) << x << "," << y;
+        }
+      }
+    EXPECT_GT(arcPixels, 0u);
+    EXPECT_GT(piePixels, arcPixels);
+  }
 }
