@@ -482,3 +482,28 @@ TEST_F(Fills, ThinPieAndArcFollowTheEllipseOutline) {
     EXPECT_GT(piePixels, arcPixels);
   }
 }
+
+// A one-pixel pen on a huge box traces only the visible part of the curve.
+TEST_F(Fills, HugeThinShapesAreClippedQuickly) {
+  Canvas c(50, 50);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  const int big = 1000000000;
+  EXPECT_TRUE(Ellipse(c.dc, -big, -big, big, big));
+  EXPECT_EQ(c.At(25, 25), kBlue);
+  c.Clear();
+  // The upper left quarter: only its centre pixel, on both radials, shows.
+  EXPECT_TRUE(Pie(c.dc, -big, -big, big, big, 0, -big, -big, 0));
+  EXPECT_EQ(c.At(0, 0), kRed);
+  EXPECT_EQ(c.At(25, 25), 0xFFFFFFu);
+  c.Clear();
+  EXPECT_TRUE(Arc(c.dc, -big, -big, big, big, 0, -big, -big, 0));
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x) EXPECT_EQ(c.At(x, y), 0xFFFFFFu) << x << "," << y;
+  // The top of an upper half arc runs flat along row 10 through the view.
+  EXPECT_TRUE(Arc(c.dc, -big, 10, big, big, big, big / 2, -big, big / 2));
+  for (int x = 0; x < 50; ++x) {
+    EXPECT_EQ(c.At(x, 9), 0xFFFFFFu) << x;
+    EXPECT_EQ(c.At(x, 10), kRed) << x;
+    EXPECT_EQ(c.At(x, 11), 0xFFFFFFu) << x;
+  }
+}
