@@ -394,42 +394,56 @@ TEST_F(Fills, PieRadialsStartAtTheCentrePixel) {
 // pixel next to it. Where the flat part's last column and the steep part's
 // first row are not neighbours (an 8 x 8 box), the pixel nearest the curve's
 // 45-degree point closes the ring.
+namespace {
+void ExpectThinEllipseRing(int w, int h) {
+  SCOPED_TRACE(testing::Message() << w << "x" << h);
+  Canvas c(w + 4, h + 4);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Ellipse(c.dc, 2, 2, 2 + w, 2 + h));
+  auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w + 4 || y >= h + 4 ? 0xFFFFFFu : c.At(x, y); };
+  auto red = [&](int x, int y) { return at(x, y) == kRed; };
+  std::pair<int, int> first{-1, -1};
+  size_t pen = 0;
+  bool top = false, bottom = false, left = false, right = false;
+  for (int y = 0; y < h + 4; ++y)
+    for (int x = 0; x < w + 4; ++x) {
+      const COLORREF v = at(x, y);
+      EXPECT_EQ(at(w + 3 - x, y), v) << x << "," << y;
+      EXPECT_EQ(at(x, h + 3 - y), v) << x << "," << y;
+      if (v == 0xFFFFFF) continue;
+      EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << x << "," << y;
+      const bool outside =
+          at(x - 1, y) == 0xFFFFFF || at(x + 1, y) == 0xFFFFFF || at(x, y - 1) == 0xFFFFFF || at(x, y + 1) == 0xFFFFFF;
+      EXPECT_EQ(v == kRed, outside) << x << "," << y;
+      if (v == kRed && pen++ == 0) first = {x, y};
+      top |= y == 2, bottom |= y == 1 + h, left |= x == 2, right |= x == 1 + w;
+    }
+  ASSERT_GT(pen, 0u);
+  EXPECT_EQ(EightConnectedPiece(first, red), pen);
+  EXPECT_TRUE(top && bottom && left && right);
+}
+}  // namespace
+
 TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySize) {
   const std::pair<int, int> sizes[] = {{8, 8},   {16, 16}, {10, 15}, {15, 10}, {12, 24}, {24, 12}, {17, 21},
                                        {2, 9},   {9, 2},   {3, 7},   {7, 3},   {20, 12}, {12, 20}, {30, 30},
                                        {31, 31}, {40, 6},  {6, 40},  {2, 2},   {4, 4},   {64, 33}};
-  for (auto [w, h] : sizes) {
-    SCOPED_TRACE(testing::Message() << w << "x" << h);
-    Canvas c(w + 4, h + 4);
-    Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
-    ASSERT_TRUE(Ellipse(c.dc, 2, 2, 2 + w, 2 + h));
-    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w + 4 || y >= h + 4 ? 0xFFFFFFu : c.At(x, y); };
-    auto red = [&](int x, int y) { return at(x, y) == kRed; };
-    std::pair<int, int> first{-1, -1};
-    size_t pen = 0;
-    bool top = false, bottom = false, left = false, right = false;
-    for (int y = 0; y < h + 4; ++y)
-      for (int x = 0; x < w + 4; ++x) {
-        const COLORREF v = at(x, y);
-        EXPECT_EQ(at(w + 3 - x, y), v) << x << "," << y;
-        EXPECT_EQ(at(x, h + 3 - y), v) << x << "," << y;
-        if (v == 0xFFFFFF) continue;
-        EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << x << "," << y;
-        const bool outside = at(x - 1, y) == 0xFFFFFF || at(x + 1, y) == 0xFFFFFF || at(x, y - 1) == 0xFFFFFF ||
-                             at(x, y + 1) == 0xFFFFFF;
-        EXPECT_EQ(v == kRed, outside) << x << "," << y;
-        if (v == kRed && pen++ == 0) first = {x, y};
-        top |= y == 2, bottom |= y == 1 + h, left |= x == 2, right |= x == 1 + w;
-      }
-    ASSERT_GT(pen, 0u);
-    EXPECT_EQ(EightConnectedPiece(first, red), pen);
-    EXPECT_TRUE(top && bottom && left && right);
-  }
+  for (auto [w, h] : sizes) ExpectThinEllipseRing(w, h);
   Canvas c(12, 12);
   Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
   ASSERT_TRUE(Ellipse(c.dc, 2, 2, 10, 10));
   EXPECT_EQ(c.Picture(2, 2, 8, 8, kKey),
             (Pic{"..RRRR..", ".RBBBBR.", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", ".RBBBBR.", "..RRRR.."}));
+}
+
+// Every box up to 40 x 40 gives such a ring: the brush never reaches the
+// outside.
+TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySmallSize) {
+  for (int w = 2; w <= 40; ++w)
+    for (int h = 2; h <= 40; ++h) {
+      ExpectThinEllipseRing(w, h);
+      if (HasFailure()) return;
+    }
 }
 
 // With a one-pixel pen a pie's and an arc's curve is the outline Ellipse
