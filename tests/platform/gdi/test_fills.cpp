@@ -345,8 +345,12 @@ TEST_F(Fills, ThinEllipseOutlineOfSmallBoxes) {
             (std::vector<std::string>{".RRR.", "RBBBR", "RBBBR", "RBBBR", ".RRR."}));
 }
 
-// At every size the outline is one 8-connected ring with no pixel that a
-// thin curve would not need (no L-shaped corner of three outline pixels).
+// At every size the outline is one 8-connected ring. The platform flattens
+// the curve into chords and draws one pixel per column along the chords
+// flatter than 45 degrees and one per row along the steeper ones; where two
+// chords meet, their pixels may form an L-shaped corner of three outline
+// pixels, and that happens at most once in each quarter of the box (where
+// the flat chords give way to the steep ones), never along a chord.
 TEST_F(Fills, ThinEllipseOutlineIsEightConnectedWithoutShoulders) {
   for (int w : {4, 6, 9, 13, 20, 31, 40})
     for (int h : {4, 7, 12, 25, 40}) {
@@ -356,14 +360,17 @@ TEST_F(Fills, ThinEllipseOutlineIsEightConnectedWithoutShoulders) {
       Ellipse(c.dc, 2, 2, 2 + w, 2 + h);
       auto red = [&](int x, int y) { return x >= 0 && y >= 0 && x < w + 4 && y < h + 4 && c.At(x, y) == kRed; };
       std::vector<std::pair<int, int>> ring;
+      int corners = 0;  // in the upper left quarter
       for (int y = 0; y < h + 4; ++y)
         for (int x = 0; x < w + 4; ++x)
           if (red(x, y)) {
             ring.emplace_back(x, y);
+            bool corner = false;
             for (int sx : {-1, 1})
-              for (int sy : {-1, 1})
-                EXPECT_FALSE(red(x + sx, y) && red(x, y + sy) && !red(x + sx, y + sy)) << x << "," << y;
+              for (int sy : {-1, 1}) corner |= red(x + sx, y) && red(x, y + sy) && !red(x + sx, y + sy);
+            if (corner && 2 * (x - 2) <= w - 1 && 2 * (y - 2) <= h - 1) ++corners;
           }
+      EXPECT_LE(corners, 1);
       ASSERT_FALSE(ring.empty());
       EXPECT_EQ(EightConnectedPiece(ring.front(), red), ring.size());
       // It touches all four sides of the box and never leaves it.
@@ -391,9 +398,8 @@ TEST_F(Fills, PieRadialsStartAtTheCentrePixel) {
 // At every size, even or odd, flat or tall, the one-pixel outline is one
 // closed ring: symmetric about the box's centre lines, inside the box and
 // touching its four sides, every pen pixel next to the outside and no brush
-// pixel next to it. Where the flat part's last column and the steep part's
-// first row are not neighbours (an 8 x 8 box), the pixel nearest the curve's
-// 45-degree point closes the ring.
+// pixel next to it. An 8 x 8 box's curve is split once per quarter, so
+// each quarter is two chords meeting at the 45-degree point.
 namespace {
 void ExpectThinEllipseRing(int w, int h) {
   SCOPED_TRACE(testing::Message() << w << "x" << h);
@@ -433,17 +439,46 @@ TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySize) {
   Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
   ASSERT_TRUE(Ellipse(c.dc, 2, 2, 10, 10));
   EXPECT_EQ(c.Picture(2, 2, 8, 8, kKey),
-            (Pic{"..RRRR..", ".RBBBBR.", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", ".RBBBBR.", "..RRRR.."}));
+            (Pic{"...RR...", ".RRBBRR.", ".RBBBBR.", "RBBBBBBR", "RBBBBBBR", ".RBBBBR.", ".RRBBRR.", "...RR..."}));
 }
 
-// Every box up to 40 x 40 gives such a ring: the brush never reaches the
-// outside.
+// Every box up to 40 x 40 gives such a ring: where a chord flatter than 45
+// degrees meets a steeper one, the ring still closes and the brush never
+// reaches the outside.
 TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySmallSize) {
   for (int w = 2; w <= 40; ++w)
     for (int h = 2; h <= 40; ++h) {
       ExpectThinEllipseRing(w, h);
       if (HasFailure()) return;
     }
+}
+
+// The flattened curve lies inside the true ellipse, by up to a pixel
+// between its vertices: the thin outlines of a flat ellipse and of two pies.
+TEST_F(Fills, ThinOutlinesFollowTheFlattenedCurve) {
+  Canvas c(80, 52);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Ellipse(c.dc, 52, 2, 72, 14));
+  ASSERT_TRUE(Pie(c.dc, 2, 20, 32, 50, 30, 35, 17, 20));
+  ASSERT_TRUE(Pie(c.dc, 40, 20, 70, 50, 41, 49, 69, 49));
+  EXPECT_EQ(c.Picture(51, 1, 22, 14, kKey),
+            (Pic{"......................", ".........RRRR.........", ".....RRRRBBBBRRRR.....", "...RRBBBBBBBBBBBBRR...",
+                 "...RBBBBBBBBBBBBBBR...", "..RBBBBBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBBBBBBR.",
+                 "..RBBBBBBBBBBBBBBBBR..", "...RBBBBBBBBBBBBBBR...", "...RRBBBBBBBBBBBBRR...", ".....RRRRBBBBRRRR.....",
+                 ".........RRRR.........", "......................"}));
+  EXPECT_EQ(
+      c.Picture(16, 19, 17, 18, kKey),
+      (Pic{".................", ".RRR.............", ".RBBRRR..........", ".RBBBBBRR........", ".RBBBBBBBR.......",
+           ".RBBBBBBBBR......", ".RBBBBBBBBBR.....", ".RBBBBBBBBBBR....", ".RBBBBBBBBBBBR...", ".RBBBBBBBBBBBR...",
+           ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBR.",
+           ".RBBBBBBBBBBBBBR.", ".RRRRRRRRRRRRRRR.", "................."}));
+  EXPECT_EQ(
+      c.Picture(44, 34, 23, 17, kKey),
+      (Pic{".......................", "...........R...........", "..........RBR..........", ".........RBBBR.........",
+           "........RBBBBBR........", ".......RBBBBBBBR.......", "......RBBBBBBBBBR......", ".....RBBBBBBBBBBBR.....",
+           "....RBBBBBBBBBBBBBR....", "...RBBBBBBBBBBBBBBBR...", "..RBBBBBBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBBBBBBR..",
+           "..RBBBBBBBBBBBBBBBBR...", "...RRBBBBBBBBBBBBRR....", ".....RRRBBBBBBRRR......", "........RRRRRR.........",
+           "......................."}));
 }
 
 // With a one-pixel pen a pie's and an arc's curve is the outline Ellipse
