@@ -1,5 +1,6 @@
 // Drawing calls: lines, shapes, fills, regions, 3-D edges and pixels.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -86,59 +87,223 @@ void DrawEllipseRows(const Surface& s, const EllipseRows& e, const LinePen& pen,
   }
 }
 
-// The thin outline a one-pixel pen gives an ellipse in [l, r) x [t, b): the
-// curve runs through the centres of the box's outermost pixels (semi-axes
-// (r - l - 1) / 2 and (b - t - 1) / 2), and the pixel nearest to it is taken
-// in every column where it is flatter than 45 degrees and in every row where
-// it is steeper (and in the box's outermost rows and columns, and the
-// column and row through the centre), so the
-// outline is 8-connected, one pixel thin at the diagonal shoulders, and a
-// 3 x 3 box leaves its corners blank. The brush fills the pixels whose
-// centres lie inside the curve. A 1 x 1 box draws nothing.
+// The thin outline a one-pixel pen gives an ellipse in [l, r) x [t, b), the
+// way the platform draws it: the curve through the centres of the box's
+// outermost pixels is four cubic Beziers, flattened into chords and the
+// chords drawn as lines.
+//  - Coordinates are in 1/16 pixel from the centre of the box's top left
+//    pixel. The upper left quarter runs from the north point (8W, 0) to the
+//    west point (0, 8H), W = r - l - 1, H = b - t - 1, with the control
+//    points (8W - k, 0) and (0, 8H - m), k and m the nearest integers to
+//    0.5522847498 * 8W and * 8H. The other quarters mirror it.
+//  - The curve is split in halves (de Casteljau, every midpoint halved with
+//    an arithmetic shift, so it stays on the 1/16 grid) at least once, and
+//    again until both inner control points lie within one pixel of the
+//    piece's chord (at most 16 times).
+//  - A chord flatter than 45 degrees (or at 45) takes one pixel in each
+//    column whose centre lies past its end (the last chord's end included)
+//    up to its start, the row nearest the chord there (ties outward); a
+//    steeper one takes one pixel in each row likewise. The north and west
+//    points take their pixels, and where two chords meet without their
+//    pixels touching, the pixel nearest the vertex joins them.
+// The brush fills the pixels whose centres lie inside the chords, and the
+// outline covers those it takes. A 1 x 1 box draws nothing. Pies and arcs
+// drawn with a one-pixel pen follow the same outline.
+class ThinEllipse {
+ public:
+  ThinEllipse(int64_t l, int64_t t, int64_t r, int64_t b) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    l_ = l, t_ = t, r_ = r, b_ = b;
+    empty_ = r - l < 1 || b - t < 1 || (r - l == 1 && b - t == 1);
+    if (!empty_) Flatten(r - l - 1, b - t - 1);
+  }
+  bool Empty() const { return empty_; }
+  int64_t Left() const { return l_; }
+  int64_t Top() const { return t_; }
+  int64_t Right() const { return r_; }
+  int64_t Bottom() const { return b_; }
+
+  // Finds the outline's pixels in columns [x0, x1) and rows [y0, y1).
+  void Trace(int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    x0 = std::max(x0, l_), x1 = std::min(x1, r_), y0 = std::max(y0, t_), y1 = std::min(y1, b_);
+    rows_.clear();
+    ty0_ = y0;
+    if (empty_ || y0 >= y1 || x0 >= x1) return;
+    rows_.resize(static_cast<size_t>(y1 - y0));
+    // The quarter's columns and rows whose mirror images fall in the window.
+    const Range qx[2] = {{x0 - l_, x1 - 1 - l_}, {r_ - x1, r_ - 1 - x0}};
+    const Range qy[2] = {{y0 - t_, y1 - 1 - t_}, {b_ - y1, b_ - 1 - y0}};
+    auto put = [&](int64_t qcol, int64_t qrow) {
+      for (int64_t x : {l_ + qcol, r_ - 1 - qcol})
+        for (int64_t y : {t_ + qrow, b_ - 1 - qrow})
+          if (x >= x0 && x < x1 && y >= y0 && y < y1) rows_[static_cast<size_t>(y - y0)].push_back(x);
+    };
+    put(CeilDiv(v_.front().first - 8, 16), 0);  // the north point
+    put(0, FloorDiv(v_.back().second, 16));     // the west point
+    bool havePrev = false;
+    Pt prev{0, 0};
+    const size_t n = v_.size() - 1;
+    for (size_t i = 0; i < n; ++i) {
+      const Chord c(v_[i], v_[i + 1], i + 1 == n);
+      if (c.steps.lo > c.steps.hi) continue;
+      const Pt first = c.At(c.flat ? c.steps.hi : c.steps.lo);
+      if (havePrev && std::max(std::llabs(first.first - prev.first), std::llabs(first.second - prev.second)) > 1)
+        put(CeilDiv(v_[i].first - 8, 16), CeilDiv(v_[i].second - 8, 16));
+      prev = c.At(c.flat ? c.steps.lo : c.steps.hi), havePrev = true;
+      // Only the steps whose pixels can fall in the window.
+      const Range* along = c.flat ? qx : qy;
+      const Range* across = c.flat ? qy : qx;
+      const Range reach = c.Across();
+      if (!Meets(reach, across[0]) && !Meets(reach, across[1])) continue;
+      for (int j = 0; j < 2; ++j)
+        for (int64_t s = std::max(c.steps.lo, along[j].lo); s <= std::min(c.steps.hi, along[j].hi); ++s) {
+          const Pt p = c.At(s);
+          put(p.first, p.second);
+        }
+    }
+    for (std::vector<int64_t>& xs : rows_) {
+      std::sort(xs.begin(), xs.end());
+      xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    }
+  }
+  // The traced outline pixels of row y, sorted (none outside the traced rows).
+  const std::vector<int64_t>& Outline(int64_t y) const {
+    static const std::vector<int64_t> kNone;
+    if (y < ty0_ || y - ty0_ >= static_cast<int64_t>(rows_.size())) return kNone;
+    return rows_[static_cast<size_t>(y - ty0_)];
+  }
+  bool OnOutline(int64_t x, int64_t y) const {
+    const std::vector<int64_t>& xs = Outline(y);
+    return std::binary_search(xs.begin(), xs.end(), x);
+  }
+  // Pixels [from, to) of row y whose centres lie inside the chords.
+  std::pair<int64_t, int64_t> Interior(int64_t y) const {
+    if (empty_ || y < t_ || y >= b_) return {0, 0};
+    const int64_t Y = 16 * std::min(y - t_, b_ - 1 - y);
+    // The first chord that reaches row Y and is not level.
+    size_t i = static_cast<size_t>(
+        std::lower_bound(v_.begin() + 1, v_.end(), Y, [](const Pt& p, int64_t v) { return p.second < v; }) -
+        v_.begin() - 1);
+    while (i + 1 < v_.size() && v_[i + 1].second == v_[i].second) ++i;
+    if (i + 1 >= v_.size() || v_[i].second > Y) return {0, 0};
+    const auto [xa, ya] = v_[i];
+    const auto [xb, yb] = v_[i + 1];
+    const int64_t from = CeilDiv(static_cast<i128>(xa) * (yb - ya) - static_cast<i128>(Y - ya) * (xa - xb),
+                                 static_cast<i128>(16) * (yb - ya));
+    return {l_ + from, r_ - from};
+  }
+  // The outline or the interior (the traced rows' outline only).
+  bool Contains(int64_t x, int64_t y) const {
+    const auto [from, to] = Interior(y);
+    return (x >= from && x < to) || OnOutline(x, y);
+  }
+
+ private:
+  using i128 = __int128;
+  using Pt = std::pair<int64_t, int64_t>;
+  struct Range {
+    int64_t lo, hi;  // inclusive
+  };
+  static bool Meets(const Range& a, const Range& b) { return a.lo <= b.hi && b.lo <= a.hi; }
+  static int64_t FloorDiv(i128 a, i128 b) {  // b > 0
+    i128 q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return static_cast<int64_t>(q);
+  }
+  static int64_t CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
+
+  // One chord of the upper left quarter, from a (nearer the north point) to
+  // b: its pixels are indexed by column (flat) or row (steep).
+  struct Chord {
+    Pt a, b;
+    bool flat = false;
+    Range steps{0, -1};
+    Chord(Pt pa, Pt pb, bool last) : a(pa), b(pb) {
+      const int64_t dx = a.first - b.first, dy = b.second - a.second;
+      if (dx == 0 && dy == 0) return;
+      flat = dx >= dy;
+      if (flat)
+        steps = {last ? CeilDiv(b.first, 16) : FloorDiv(b.first, 16) + 1, FloorDiv(a.first, 16)};
+      else
+        steps = {CeilDiv(a.second, 16), last ? FloorDiv(b.second, 16) : CeilDiv(b.second, 16) - 1};
+    }
+    // The pixel of step s: the row (column) nearest the chord, ties outward.
+    Pt At(int64_t s) const {
+      const i128 dx = a.first - b.first, dy = b.second - a.second;
+      if (flat) {
+        const i128 num = static_cast<i128>(a.second) * dx + (a.first - 16 * static_cast<i128>(s)) * dy;
+        return {s, CeilDiv(2 * num - 16 * dx, 32 * dx)};
+      }
+      const i128 num = static_cast<i128>(a.first) * dy - (16 * static_cast<i128>(s) - a.second) * dx;
+      return {CeilDiv(2 * num - 16 * dy, 32 * dy), s};
+    }
+    // The rows (flat) or columns (steep) its pixels can take.
+    Range Across() const {
+      if (flat) return {FloorDiv(a.second - 8, 16), CeilDiv(b.second + 8, 16)};
+      return {FloorDiv(b.first - 8, 16), CeilDiv(a.first + 8, 16)};
+    }
+  };
+  using Bez = std::array<Pt, 4>;
+
+  void Flatten(int64_t w, int64_t h) {
+    constexpr double kKappa = 0.5522847498;
+    const int64_t k = static_cast<int64_t>(std::floor(kKappa * 8.0 * static_cast<double>(w) + 0.5));
+    const int64_t m = static_cast<int64_t>(std::floor(kKappa * 8.0 * static_cast<double>(h) + 0.5));
+    struct Piece {
+      Bez q;
+      int depth;
+    };
+    std::vector<Piece> stack{{{Pt{8 * w, 0}, Pt{8 * w - k, 0}, Pt{0, 8 * h - m}, Pt{0, 8 * h}}, 0}};
+    v_.assign(1, Pt{8 * w, 0});
+    auto mid = [](const Pt& u, const Pt& v) { return Pt{(u.first + v.first) >> 1, (u.second + v.second) >> 1}; };
+    while (!stack.empty()) {
+      const Piece p = stack.back();
+      stack.pop_back();
+      if (p.depth >= 1 && (p.depth >= 16 || FlatEnough(p.q))) {
+        v_.push_back(p.q[3]);
+        continue;
+      }
+      const Pt p01 = mid(p.q[0], p.q[1]), p12 = mid(p.q[1], p.q[2]), p23 = mid(p.q[2], p.q[3]);
+      const Pt p012 = mid(p01, p12), p123 = mid(p12, p23), c = mid(p012, p123);
+      stack.push_back({{c, p123, p23, p.q[3]}, p.depth + 1});
+      stack.push_back({{p.q[0], p01, p012, c}, p.depth + 1});
+    }
+  }
+  // Both inner control points within one pixel (16 units) of the chord.
+  static bool FlatEnough(const Bez& q) {
+    const i128 dx = q[3].first - q[0].first, dy = q[3].second - q[0].second;
+    const i128 len2 = dx * dx + dy * dy;
+    if (len2 == 0) return true;
+    for (int j = 1; j <= 2; ++j) {
+      i128 cross = dx * (q[j].second - q[0].second) - (q[j].first - q[0].first) * dy;
+      if (cross < 0) cross = -cross;
+      if (cross >= (i128{1} << 62) || cross * cross > 256 * len2) return false;
+    }
+    return true;
+  }
+
+  int64_t l_ = 0, t_ = 0, r_ = 0, b_ = 0;
+  bool empty_ = true;
+  std::vector<Pt> v_;  // the upper left quarter's vertices, north to west
+  int64_t ty0_ = 0;
+  std::vector<std::vector<int64_t>> rows_;
+};
+
 void DrawThinEllipse(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, const LinePen& pen,
                      const BrushPaint& bp, int rop2) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
-  if (r - l < 1 || b - t < 1 || (r - l == 1 && b - t == 1)) return;
-  const double a = (static_cast<double>(r) - static_cast<double>(l) - 1) / 2;
-  const double bb = (static_cast<double>(b) - static_cast<double>(t) - 1) / 2;
-  const double cx = (static_cast<double>(l) + static_cast<double>(r) - 1) / 2;
-  const double cy = (static_cast<double>(t) + static_cast<double>(b) - 1) / 2;
-  const double diag = std::sqrt(a * a + bb * bb);
-  const double dxLimit = std::max(a * a / diag, 0.5), dyLimit = std::max(bb * bb / diag, 0.5);
-  auto halfWidth = [&](double dy) { return bb > 0 ? a * std::sqrt(std::max(0.0, 1 - (dy / bb) * (dy / bb))) : a; };
-  auto halfHeight = [&](double dx) { return a > 0 ? bb * std::sqrt(std::max(0.0, 1 - (dx / a) * (dx / a))) : bb; };
-
-  const int64_t y0 = std::max<int64_t>(t, s.cy0), y1 = std::min<int64_t>(b, s.cy1);
-  const int64_t x0 = std::max<int64_t>(l, s.cx0), x1 = std::min<int64_t>(r, s.cx1);
+  ThinEllipse e(l, t, r, b);
+  if (e.Empty()) return;
+  const int64_t y0 = std::max<int64_t>(e.Top(), s.cy0), y1 = std::min<int64_t>(e.Bottom(), s.cy1);
+  const int64_t x0 = std::max<int64_t>(e.Left(), s.cx0), x1 = std::min<int64_t>(e.Right(), s.cx1);
   if (y0 >= y1 || x0 >= x1) return;
-  // The outline's pixels per visible row.
-  std::vector<std::vector<int64_t>> rows(static_cast<size_t>(y1 - y0));
-  auto put = [&](int64_t x, int64_t y) {
-    if (x >= x0 && x < x1 && y >= y0 && y < y1) rows[static_cast<size_t>(y - y0)].push_back(x);
-  };
-  for (int64_t x = x0; x < x1; ++x) {
-    const double dx = static_cast<double>(x) - cx;
-    if (std::fabs(dx) > dxLimit && x != l && x != r - 1) continue;
-    const double v = halfHeight(dx);
-    put(x, static_cast<int64_t>(std::ceil(cy - v - 0.5)));  // ties go outward
-    put(x, static_cast<int64_t>(std::floor(cy + v + 0.5)));
-  }
+  e.Trace(x0, x1, y0, y1);
   for (int64_t y = y0; y < y1; ++y) {
-    const double dy = static_cast<double>(y) - cy;
-    if (std::fabs(dy) > dyLimit && y != t && y != b - 1) continue;
-    const double h = halfWidth(dy);
-    put(static_cast<int64_t>(std::ceil(cx - h - 0.5)), y);
-    put(static_cast<int64_t>(std::floor(cx + h + 0.5)), y);
-  }
-  for (int64_t y = y0; y < y1; ++y) {
-    std::vector<int64_t>& xs = rows[static_cast<size_t>(y - y0)];
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    const std::vector<int64_t>& xs = e.Outline(y);
     // Brush: centres inside the curve that the outline does not take.
-    const double h = halfWidth(static_cast<double>(y) - cy);
-    int64_t from = std::max<int64_t>(static_cast<int64_t>(std::ceil(cx - h - 1e-9)), x0);
-    const int64_t to = std::min<int64_t>(static_cast<int64_t>(std::floor(cx + h + 1e-9)) + 1, x1);
+    auto [from, to] = e.Interior(y);
+    from = std::max(from, x0);
+    to = std::min(to, x1);
     for (int64_t x : xs) {
       if (x >= to) break;
       if (x >= from) BrushSpan(s, y, from, x, bp, rop2);
@@ -372,6 +537,23 @@ static BOOL PieOrArc(HDC hdc, const char* fn, bool fill, int l, int t, int r, in
   const int64_t centreX = (d.l + d.r) / 2 - ((d.l + d.r) % 2 != 0 && d.l + d.r < 0 ? 1 : 0);
   const int64_t centreY = (d.t + d.b) / 2 - ((d.t + d.b) % 2 != 0 && d.t + d.b < 0 ? 1 : 0);
   Sector sec(centreX, centreY, MapX(s, x1), MapY(s, y1), MapX(s, x2), MapY(s, y2));
+  if (!pen.null && pen.width == 1) {
+    // The arc is the thin outline Ellipse draws in the same box; the radials
+    // are the pie's pixels next to the outside of the sector.
+    ThinEllipse te(d.l, d.t, d.r, d.b);
+    if (!te.Empty()) {
+      te.Trace(int64_t{sf.cx0} - 1, int64_t{sf.cx1} + 1, int64_t{sf.cy0} - 1, int64_t{sf.cy1} + 1);
+      if (fill)
+        DrawSet(
+            sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return te.Contains(x, y) && sec.Contains(x, y); },
+            nullptr, pen, bp, s.rop2);
+      else
+        DrawSet(
+            sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return te.Contains(x, y); },
+            [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
+      return TRUE;
+    }
+  }
   if (fill) {
     DrawSet(
         sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y) && sec.Contains(x, y); }, nullptr,

@@ -102,7 +102,9 @@ struct Span {
 // exclusive) has its centre at ((l + r - 1) / 2, (t + b - 1) / 2) and
 // semi-axes (r - l) / 2 and (b - t) / 2; row y holds the pixels whose
 // distance from the centre line is within the ellipse's half-width there.
-// Ellipse fills, regions and pies all take their rows from here.
+// Ellipse fills, regions, and ellipses and pies drawn without a pen or with
+// a wider one take their rows from here (a one-pixel pen draws the thin
+// outline of gdi_draw.cpp).
 struct EllipseRows {
   double cx, cy, A, B;
   int64_t top, bottom;  // rows [top, bottom)

@@ -1,5 +1,6 @@
 // Fills: rectangles, polygons, regions, ellipses, pies, 3-D edges, pixels
 // and clipping.
+#include <functional>
 #include <set>
 
 #include "canvas.h"
@@ -29,6 +30,20 @@ struct Tools {
   HBRUSH brush;
   HGDIOBJ oldPen, oldBrush;
 };
+
+// The number of lit pixels 8-connected to `from`.
+size_t EightConnectedPiece(std::pair<int, int> from, const std::function<bool(int, int)>& lit) {
+  std::vector<std::pair<int, int>> todo{from};
+  std::set<std::pair<int, int>> seen{from};
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (lit(x + dx, y + dy) && seen.insert({x + dx, y + dy}).second) todo.push_back({x + dx, y + dy});
+  }
+  return seen.size();
+}
 
 TEST_F(Fills, FillRectExcludesRightAndBottom) {
   Canvas c(7, 5);
@@ -330,8 +345,12 @@ TEST_F(Fills, ThinEllipseOutlineOfSmallBoxes) {
             (std::vector<std::string>{".RRR.", "RBBBR", "RBBBR", "RBBBR", ".RRR."}));
 }
 
-// At every size the outline is one 8-connected ring with no pixel that a
-// thin curve would not need (no L-shaped corner of three outline pixels).
+// At every size the outline is one 8-connected ring. The platform flattens
+// the curve into chords and draws one pixel per column along the chords
+// flatter than 45 degrees and one per row along the steeper ones; where two
+// chords meet, their pixels may form an L-shaped corner of three outline
+// pixels, and that happens at most once in each quarter of the box (where
+// the flat chords give way to the steep ones), never along a chord.
 TEST_F(Fills, ThinEllipseOutlineIsEightConnectedWithoutShoulders) {
   for (int w : {4, 6, 9, 13, 20, 31, 40})
     for (int h : {4, 7, 12, 25, 40}) {
@@ -341,26 +360,19 @@ TEST_F(Fills, ThinEllipseOutlineIsEightConnectedWithoutShoulders) {
       Ellipse(c.dc, 2, 2, 2 + w, 2 + h);
       auto red = [&](int x, int y) { return x >= 0 && y >= 0 && x < w + 4 && y < h + 4 && c.At(x, y) == kRed; };
       std::vector<std::pair<int, int>> ring;
+      int corners = 0;  // in the upper left quarter
       for (int y = 0; y < h + 4; ++y)
         for (int x = 0; x < w + 4; ++x)
           if (red(x, y)) {
             ring.emplace_back(x, y);
+            bool corner = false;
             for (int sx : {-1, 1})
-              for (int sy : {-1, 1})
-                EXPECT_FALSE(red(x + sx, y) && red(x, y + sy) && !red(x + sx, y + sy)) << x << "," << y;
+              for (int sy : {-1, 1}) corner |= red(x + sx, y) && red(x, y + sy) && !red(x + sx, y + sy);
+            if (corner && 2 * (x - 2) <= w - 1 && 2 * (y - 2) <= h - 1) ++corners;
           }
+      EXPECT_LE(corners, 1);
       ASSERT_FALSE(ring.empty());
-      // One 8-connected piece.
-      std::vector<std::pair<int, int>> todo{ring.front()};
-      std::set<std::pair<int, int>> seen{ring.front()};
-      while (!todo.empty()) {
-        auto [x, y] = todo.back();
-        todo.pop_back();
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx)
-            if (red(x + dx, y + dy) && seen.insert({x + dx, y + dy}).second) todo.push_back({x + dx, y + dy});
-      }
-      EXPECT_EQ(seen.size(), ring.size());
+      EXPECT_EQ(EightConnectedPiece(ring.front(), red), ring.size());
       // It touches all four sides of the box and never leaves it.
       for (auto [x, y] : ring) EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << x << "," << y;
       EXPECT_TRUE(red(2, 2 + (h - 1) / 2) && red(1 + w, 2 + (h - 1) / 2));
@@ -381,4 +393,166 @@ TEST_F(Fills, PieRadialsStartAtTheCentrePixel) {
   for (int y = 22; y <= 35; ++y) EXPECT_EQ(c.At(17, y), kRed) << y;
   for (int x = 0; x < 40; ++x) EXPECT_EQ(c.At(x, 36), 0xFFFFFFu) << x;
   for (int y = 0; y < 60; ++y) EXPECT_EQ(c.At(16, y), 0xFFFFFFu) << y;
+}
+
+// At every size, even or odd, flat or tall, the one-pixel outline is one
+// closed ring: symmetric about the box's centre lines, inside the box and
+// touching its four sides, every pen pixel next to the outside and no brush
+// pixel next to it. An 8 x 8 box's curve is split once per quarter, so
+// each quarter is two chords meeting at the 45-degree point.
+namespace {
+void ExpectThinEllipseRing(int w, int h) {
+  SCOPED_TRACE(testing::Message() << w << "x" << h);
+  Canvas c(w + 4, h + 4);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Ellipse(c.dc, 2, 2, 2 + w, 2 + h));
+  auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w + 4 || y >= h + 4 ? 0xFFFFFFu : c.At(x, y); };
+  auto red = [&](int x, int y) { return at(x, y) == kRed; };
+  std::pair<int, int> first{-1, -1};
+  size_t pen = 0;
+  bool top = false, bottom = false, left = false, right = false;
+  for (int y = 0; y < h + 4; ++y)
+    for (int x = 0; x < w + 4; ++x) {
+      const COLORREF v = at(x, y);
+      EXPECT_EQ(at(w + 3 - x, y), v) << x << "," << y;
+      EXPECT_EQ(at(x, h + 3 - y), v) << x << "," << y;
+      if (v == 0xFFFFFF) continue;
+      EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << x << "," << y;
+      const bool outside =
+          at(x - 1, y) == 0xFFFFFF || at(x + 1, y) == 0xFFFFFF || at(x, y - 1) == 0xFFFFFF || at(x, y + 1) == 0xFFFFFF;
+      EXPECT_EQ(v == kRed, outside) << x << "," << y;
+      if (v == kRed && pen++ == 0) first = {x, y};
+      top |= y == 2, bottom |= y == 1 + h, left |= x == 2, right |= x == 1 + w;
+    }
+  ASSERT_GT(pen, 0u);
+  EXPECT_EQ(EightConnectedPiece(first, red), pen);
+  EXPECT_TRUE(top && bottom && left && right);
+}
+}  // namespace
+
+TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySize) {
+  const std::pair<int, int> sizes[] = {{8, 8},   {16, 16}, {10, 15}, {15, 10}, {12, 24}, {24, 12}, {17, 21},
+                                       {2, 9},   {9, 2},   {3, 7},   {7, 3},   {20, 12}, {12, 20}, {30, 30},
+                                       {31, 31}, {40, 6},  {6, 40},  {2, 2},   {4, 4},   {64, 33}};
+  for (auto [w, h] : sizes) ExpectThinEllipseRing(w, h);
+  Canvas c(12, 12);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Ellipse(c.dc, 2, 2, 10, 10));
+  EXPECT_EQ(c.Picture(2, 2, 8, 8, kKey),
+            (Pic{"...RR...", ".RRBBRR.", ".RBBBBR.", "RBBBBBBR", "RBBBBBBR", ".RBBBBR.", ".RRBBRR.", "...RR..."}));
+}
+
+// Every box up to 40 x 40 gives such a ring: where a chord flatter than 45
+// degrees meets a steeper one, the ring still closes and the brush never
+// reaches the outside.
+TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySmallSize) {
+  for (int w = 2; w <= 40; ++w)
+    for (int h = 2; h <= 40; ++h) {
+      ExpectThinEllipseRing(w, h);
+      if (HasFailure()) return;
+    }
+}
+
+// The flattened curve lies inside the true ellipse, by up to a pixel
+// between its vertices: the thin outlines of a flat ellipse and of two pies.
+TEST_F(Fills, ThinOutlinesFollowTheFlattenedCurve) {
+  Canvas c(80, 52);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  ASSERT_TRUE(Ellipse(c.dc, 52, 2, 72, 14));
+  ASSERT_TRUE(Pie(c.dc, 2, 20, 32, 50, 30, 35, 17, 20));
+  ASSERT_TRUE(Pie(c.dc, 40, 20, 70, 50, 41, 49, 69, 49));
+  EXPECT_EQ(c.Picture(51, 1, 22, 14, kKey),
+            (Pic{"......................", ".........RRRR.........", ".....RRRRBBBBRRRR.....", "...RRBBBBBBBBBBBBRR...",
+                 "...RBBBBBBBBBBBBBBR...", "..RBBBBBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBBBBBBR.",
+                 "..RBBBBBBBBBBBBBBBBR..", "...RBBBBBBBBBBBBBBR...", "...RRBBBBBBBBBBBBRR...", ".....RRRRBBBBRRRR.....",
+                 ".........RRRR.........", "......................"}));
+  EXPECT_EQ(
+      c.Picture(16, 19, 17, 18, kKey),
+      (Pic{".................", ".RRR.............", ".RBBRRR..........", ".RBBBBBRR........", ".RBBBBBBBR.......",
+           ".RBBBBBBBBR......", ".RBBBBBBBBBR.....", ".RBBBBBBBBBBR....", ".RBBBBBBBBBBBR...", ".RBBBBBBBBBBBR...",
+           ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBR.",
+           ".RBBBBBBBBBBBBBR.", ".RRRRRRRRRRRRRRR.", "................."}));
+  EXPECT_EQ(
+      c.Picture(44, 34, 23, 17, kKey),
+      (Pic{".......................", "...........R...........", "..........RBR..........", ".........RBBBR.........",
+           "........RBBBBBR........", ".......RBBBBBBBR.......", "......RBBBBBBBBBR......", ".....RBBBBBBBBBBBR.....",
+           "....RBBBBBBBBBBBBBR....", "...RBBBBBBBBBBBBBBBR...", "..RBBBBBBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBBBBBBR..",
+           "..RBBBBBBBBBBBBBBBBR...", "...RRBBBBBBBBBBBBRR....", ".....RRRBBBBBBRRR......", "........RRRRRR.........",
+           "......................."}));
+}
+
+// With a one-pixel pen a pie's and an arc's curve is the outline Ellipse
+// draws in the same box: where the ellipse has its pen the pie has its pen
+// or nothing (never its brush), the pie stays inside the ellipse, and the
+// arc's pixels are the ellipse's outline pixels, which the pie draws too.
+TEST_F(Fills, ThinPieAndArcFollowTheEllipseOutline) {
+  struct Case {
+    RECT box;
+    POINT from, to;
+  };
+  const Case cases[] = {{{2, 20, 32, 50}, {30, 35}, {17, 20}},  {{40, 20, 70, 50}, {41, 49}, {69, 49}},
+                        {{5, 5, 25, 17}, {25, 11}, {5, 11}},    {{50, 2, 58, 10}, {50, 2}, {58, 10}},
+                        {{10, 30, 17, 55}, {17, 30}, {10, 30}}, {{-1, -1, 88, 88}, {0, 87}, {87, 87}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.box.left << "," << k.box.top << "," << k.box.right << "," << k.box.bottom);
+    Canvas e(90, 90), pie(90, 90), arc(90, 90);
+    const RECT& b = k.box;
+    {
+      Tools t(e.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+      ASSERT_TRUE(Ellipse(e.dc, b.left, b.top, b.right, b.bottom));
+    }
+    {
+      Tools t(pie.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+      ASSERT_TRUE(Pie(pie.dc, b.left, b.top, b.right, b.bottom, k.from.x, k.from.y, k.to.x, k.to.y));
+    }
+    {
+      Tools t(arc.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+      ASSERT_TRUE(Arc(arc.dc, b.left, b.top, b.right, b.bottom, k.from.x, k.from.y, k.to.x, k.to.y));
+    }
+    size_t arcPixels = 0, piePixels = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 90; ++x) {
+        const COLORREF ev = e.At(x, y), pv = pie.At(x, y), av = arc.At(x, y);
+        if (pv != 0xFFFFFF) {
+          ++piePixels;
+          EXPECT_NE(ev, 0xFFFFFFu) << x << "," << y;
+        }
+        if (ev == kRed) {
+          EXPECT_NE(pv, kBlue) << x << "," << y;
+        }
+        EXPECT_TRUE(av == 0xFFFFFF || av == kRed) << x << "," << y;
+        if (av == kRed) {
+          ++arcPixels;
+          EXPECT_EQ(ev, kRed) << x << "," << y;
+          EXPECT_EQ(pv, kRed) << x << "," << y;
+        }
+      }
+    EXPECT_GT(arcPixels, 0u);
+    EXPECT_GT(piePixels, arcPixels);
+  }
+}
+
+// A one-pixel pen on a huge box traces only the visible part of the curve.
+TEST_F(Fills, HugeThinShapesAreClippedQuickly) {
+  Canvas c(50, 50);
+  Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
+  const int big = 1000000000;
+  EXPECT_TRUE(Ellipse(c.dc, -big, -big, big, big));
+  EXPECT_EQ(c.At(25, 25), kBlue);
+  c.Clear();
+  // The upper left quarter: only its centre pixel, on both radials, shows.
+  EXPECT_TRUE(Pie(c.dc, -big, -big, big, big, 0, -big, -big, 0));
+  EXPECT_EQ(c.At(0, 0), kRed);
+  EXPECT_EQ(c.At(25, 25), 0xFFFFFFu);
+  c.Clear();
+  EXPECT_TRUE(Arc(c.dc, -big, -big, big, big, 0, -big, -big, 0));
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x) EXPECT_EQ(c.At(x, y), 0xFFFFFFu) << x << "," << y;
+  // The top of an upper half arc runs flat along row 10 through the view.
+  EXPECT_TRUE(Arc(c.dc, -big, 10, big, big, big, big / 2, -big, big / 2));
+  for (int x = 0; x < 50; ++x) {
+    EXPECT_EQ(c.At(x, 9), 0xFFFFFFu) << x;
+    EXPECT_EQ(c.At(x, 10), kRed) << x;
+    EXPECT_EQ(c.At(x, 11), 0xFFFFFFu) << x;
+  }
 }
