@@ -79,6 +79,9 @@ namespace {
 // writes, where the compiler cannot prove it (entries at a run-time
 // distance through one pointer), so that it may use vector registers.
 #if defined(__clang__)
+// Instrumented for the sanitizers, clang may keep such a loop scalar and
+// says so; the hint is an offer, not a requirement.
+#pragma clang diagnostic ignored "-Wpass-failed"
 #define SPECTREL_INDEPENDENT_ITERATIONS _Pragma("clang loop vectorize(assume_safety)")
 #else
 #define SPECTREL_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
