@@ -537,33 +537,28 @@ static BOOL PieOrArc(HDC hdc, const char* fn, bool fill, int l, int t, int r, in
   const int64_t centreX = (d.l + d.r) / 2 - ((d.l + d.r) % 2 != 0 && d.l + d.r < 0 ? 1 : 0);
   const int64_t centreY = (d.t + d.b) / 2 - ((d.t + d.b) % 2 != 0 && d.t + d.b < 0 ? 1 : 0);
   Sector sec(centreX, centreY, MapX(s, x1), MapY(s, y1), MapX(s, x2), MapY(s, y2));
+  // A pie is its curve's inside cut to the sector; an arc is the curve's
+  // outline, drawn where the sector lies.
+  auto draw = [&](const std::function<bool(int64_t, int64_t)>& inside) {
+    if (fill)
+      DrawSet(
+          sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return inside(x, y) && sec.Contains(x, y); }, nullptr,
+          pen, bp, s.rop2);
+    else
+      DrawSet(
+          sf, d.l, d.t, d.r, d.b, inside, [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
+    return TRUE;
+  };
   if (!pen.null && pen.width == 1) {
-    // The arc is the thin outline Ellipse draws in the same box; the radials
-    // are the pie's pixels next to the outside of the sector.
+    // The curve is the thin outline Ellipse draws in the same box; the
+    // radials are the pie's pixels next to the outside of the sector.
     ThinEllipse te(d.l, d.t, d.r, d.b);
     if (!te.Empty()) {
       te.Trace(int64_t{sf.cx0} - 1, int64_t{sf.cx1} + 1, int64_t{sf.cy0} - 1, int64_t{sf.cy1} + 1);
-      if (fill)
-        DrawSet(
-            sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return te.Contains(x, y) && sec.Contains(x, y); },
-            nullptr, pen, bp, s.rop2);
-      else
-        DrawSet(
-            sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return te.Contains(x, y); },
-            [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
-      return TRUE;
+      return draw([&](int64_t x, int64_t y) { return te.Contains(x, y); });
     }
   }
-  if (fill) {
-    DrawSet(
-        sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y) && sec.Contains(x, y); }, nullptr,
-        pen, bp, s.rop2);
-  } else {
-    DrawSet(
-        sf, d.l, d.t, d.r, d.b, [&](int64_t x, int64_t y) { return e.Contains(x, y); },
-        [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
-  }
-  return TRUE;
+  return draw([&](int64_t x, int64_t y) { return e.Contains(x, y); });
 }
 
 BOOL WINAPI Pie(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {

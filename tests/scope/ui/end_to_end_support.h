@@ -96,14 +96,16 @@ inline Extent FindColour(const QImage& img, QRgb colour, const RECT& grid, bool 
 
 // Shows a frame bound to `product` with the options' timers and worker
 // threads, and asks for the connection dialog's LAN connect to `address`
-// (the first connect at start looks for a USB instrument). False when the
-// request cannot be posted.
+// (the first connect at start looks for a USB instrument), or with `usb`
+// for its USB connect (to what discovery lists). False when the request
+// cannot be posted.
 inline bool ShowAndConnect(std::unique_ptr<CMainFrame>& frame, const FrameOptions& options, IScopeModel* product,
-                           const std::string& address) {
+                           const std::string& address, bool usb = false) {
   frame = std::make_unique<CMainFrame>(options);
   frame->resize(1000, 700);
   frame->show();
   frame->InitAfterShow(product);
+  if (usb) return frame->PostToCommThread(plat::Message(1273, 0, 0));
   return frame->PostToCommThread(plat::Message(1273, 1, plat::MakePayload(std::string(address))));
 }
 
@@ -132,15 +134,16 @@ class EndToEndFrameTest : public FrameTest {
   }
 
   // Starts the fake, then shows a frame bound to a new product with its
-  // timers and worker threads, connected to `address` over LAN.
-  void StartAndConnect(const std::string& address) {
+  // timers and worker threads, connected to `address` over LAN (or with
+  // `usb`, to what discovery lists as a USB instrument).
+  void StartAndConnect(const std::string& address, bool usb = false) {
     fake.Start();
     product = CreateProductModel();
     ASSERT_NE(product, nullptr);
     FrameOptions o = TestOptions();
     o.start_timers = true;  // the status pane follows the product as in the program
     o.start_device_threads = true;
-    ASSERT_TRUE(ShowAndConnect(frame, o, product.get(), address));
+    ASSERT_TRUE(ShowAndConnect(frame, o, product.get(), address, usb));
     ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect to " << address;
   }
 

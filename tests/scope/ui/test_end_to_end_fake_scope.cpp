@@ -52,7 +52,7 @@ struct RecordView {
 
 class FakeScopeEndToEnd : public EndToEndFrameTest {
  protected:
-  void Connect(const std::string& address) {
+  void Connect(const std::string& address, bool usb = false) {
     Listen(address);
     if (HasFatalFailure()) return;
     scope = std::make_unique<FakeScope>(fake);
@@ -60,7 +60,7 @@ class FakeScopeEndToEnd : public EndToEndFrameTest {
       std::lock_guard<std::mutex> lock(reportMutex);
       reports.push_back(r);
     });
-    StartAndConnect(address);
+    StartAndConnect(address, usb);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitFor([this] { return Traces(kEndToEndWaitMs); })) << "no traces painted";
   }
@@ -310,24 +310,8 @@ TEST_F(FakeScopeEndToEnd, ALogicPodSwitchedOnIsDrawn) {
       const std::string resources = "USB0::4617::1::FAKE0001::INSTR=TCPIP0::" + address + "::5025::SOCKET";
       brisoltVisaSetTestResources(resources.c_str(), VI_FALSE);
     }
-    Listen(address);
+    Connect(address, usb);
     if (HasFatalFailure()) return;
-    scope = std::make_unique<FakeScope>(fake);
-    fake.Start();
-    product = CreateProductModel();
-    ASSERT_NE(product, nullptr);
-    FrameOptions o = TestOptions();
-    o.start_timers = true;
-    o.start_device_threads = true;
-    frame = std::make_unique<CMainFrame>(o);
-    frame->resize(1000, 700);
-    frame->show();
-    frame->InitAfterShow(product.get());
-    ASSERT_TRUE(
-        frame->PostToCommThread(plat::Message(1273, usb ? brisolt::link::kConnectUsb : brisolt::link::kConnectLan,
-                                              usb ? nullptr : plat::MakePayload(address))));
-    ASSERT_TRUE(WaitFor([this] { return product->Connected(); })) << "no connect";
-    ASSERT_TRUE(WaitFor([this] { return Traces(kEndToEndWaitMs); })) << "no traces painted";
     Post(1293, 0x300 + 1, 0);  // LA3 checked
     ASSERT_TRUE(Settle([this] { return Record(6).count > 0; })) << "no L3 record";
     const RECT g = product->GridRect();
