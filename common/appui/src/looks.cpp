@@ -1,5 +1,8 @@
 #include "common/appui/looks.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
@@ -15,9 +18,33 @@ QColor Blend(const QColor& a, const QColor& b, int weight) {
   return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
+// A colour's relative luminance (sRGB, 0 black .. 1 white).
+double Luminance(const QColor& c) {
+  auto lin = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+}
+
+// A disabled text stands out from its ground by at most this contrast
+// ratio: text at 3:1 and more still reads as a live control (4.5:1 is what
+// body text needs), and the standard palette's grey text has 1.6:1.
+constexpr double kDisabledTextContrast = 2.7;
+
+// The disabled form of `text` on `ground`: at least half way to the ground,
+// further where that still stands out like live text (a grey text on a grey
+// ground does, half way).
+QColor DisabledText(const QColor& text, const QColor& ground) {
+  QColor c = Blend(text, ground, 128);
+  for (int weight = 128; weight < 255 && ContrastRatio(c, ground) > kDisabledTextContrast; ++weight)
+    c = Blend(text, ground, weight + 1);
+  return c;
+}
+
 // A look's colours for the active and inactive groups; the disabled group
-// gets its own, so a disabled control never looks enabled: its texts half
-// way to the background, its entry fields on the window colour.
+// gets its own, so a disabled control never looks enabled: its texts
+// toward the background, its entry fields on the window colour.
 QPalette Tinted(const QColor& window, const QColor& base, const QColor& text, const QColor& button) {
   QPalette p = QApplication::style()->standardPalette();
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
@@ -34,9 +61,9 @@ QPalette Tinted(const QColor& window, const QColor& base, const QColor& text, co
   p.setColor(d, QPalette::Base, window);
   p.setColor(d, QPalette::AlternateBase, window);
   p.setColor(d, QPalette::Button, button);
-  p.setColor(d, QPalette::WindowText, Blend(text, window, 128));
-  p.setColor(d, QPalette::ButtonText, Blend(text, button, 128));
-  p.setColor(d, QPalette::Text, Blend(text, window, 128));
+  p.setColor(d, QPalette::WindowText, DisabledText(text, window));
+  p.setColor(d, QPalette::ButtonText, DisabledText(text, button));
+  p.setColor(d, QPalette::Text, DisabledText(text, window));
   // The style etches disabled text with the light colour; on the look's own
   // ground that etch stays faint (white would light up dark looks).
   p.setColor(d, QPalette::Light, window);
@@ -44,6 +71,11 @@ QPalette Tinted(const QColor& window, const QColor& base, const QColor& text, co
 }
 
 }  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QString LookName(int look) {
   switch (look) {

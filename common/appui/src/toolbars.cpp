@@ -101,17 +101,16 @@ void CMyToolBarComboBoxButton::SetColors(std::uint32_t background, std::uint32_t
 }
 
 void CMyToolBarComboBoxButton::ApplyColors() {
-  QPalette p = palette();
+  // Only the enabled groups get the combo's own colours: a disabled combo
+  // keeps the look's disabled colours, as every other combo does, and
+  // follows the look when it changes (the palette resolves each group's
+  // colours on its own).
+  QPalette p;
   const QColor bg = FromColorref(background_), fg = FromColorref(text_);
-  for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window}) {
-    p.setColor(QPalette::Active, role, bg);
-    p.setColor(QPalette::Inactive, role, bg);
-    p.setColor(QPalette::Disabled, role, bg);
-  }
-  for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText}) {
-    p.setColor(QPalette::Active, role, fg);
-    p.setColor(QPalette::Inactive, role, fg);
-    p.setColor(QPalette::Disabled, role, QColor(Qt::gray));
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window}) p.setColor(group, role, bg);
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+      p.setColor(group, role, fg);
   }
   setPalette(p);
   // The list shows its entries in the text colour on black. The style

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 
 #include "common/format/numtext.h"
 #include "common/lang/inireader.h"
@@ -100,6 +101,18 @@ int CLanguageTable::Load() {
   const std::string path = index == -1 ? default_path_ : GetLanguageFilePath(index);
   auto table = std::make_shared<Snapshot>();
   if (!path.empty()) CIniReader(path).ReadSection(table->keys, table->values);
+  // What a language file lacks is the built-in English text: without it, a
+  // menu item would keep the language shown before and a label go blank.
+  if (index != -1 && !default_path_.empty() && path != default_path_) {
+    std::vector<std::string> keys, values;
+    CIniReader(default_path_).ReadSection(keys, values);
+    const std::unordered_set<std::string> held(table->keys.begin(), table->keys.end());
+    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+      if (held.count(keys[i]) != 0) continue;
+      table->keys.push_back(std::move(keys[i]));
+      table->values.push_back(std::move(values[i]));
+    }
+  }
   const int n = GetLanguageFileCount();
   for (int i = 0; i < n; ++i) {
     char key[32];

@@ -1,5 +1,6 @@
 // The settings helper under each program's own key, and the looks.
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPalette>
@@ -13,6 +14,7 @@
 
 #include <common/appui/looks.h>
 #include <common/appui/settings.h>
+#include <common/appui/toolbars.h>
 
 namespace appui {
 namespace {
@@ -123,6 +125,85 @@ TEST(Looks, DisabledControlsLookDisabledInEveryLook) {
         << "the disabled button looks enabled";
     EXPECT_GT(testsupport::DifferingPixels(entry_on, entry->grab().toImage()), 10)
         << "the disabled entry looks enabled";
+  }
+  ApplyApplicationLook(kLookDefault, kLookDefault);
+}
+
+constexpr int kLooksOfTheMenu[] = {210, 209, 215, 216, 217, 218};
+
+// A disabled text reads as disabled yet stays readable: enabled text stands
+// out from its ground at least as body text must (4.5:1), a disabled one no
+// more than text that still reads as live (3:1) and no less than the
+// standard palette's grey (1.5:1), and the enabled text's contrast is at
+// least two and a half times the disabled one's.
+TEST(Looks, DisabledTextIsDimmedButReadableInEveryLook) {
+  const struct {
+    QPalette::ColorRole text, ground;
+  } kPairs[] = {{QPalette::WindowText, QPalette::Window},
+                {QPalette::ButtonText, QPalette::Button},
+                {QPalette::Text, QPalette::Base}};
+  for (int look : kLooksOfTheMenu) {
+    ApplyApplicationLook(look, kLookDefault);
+    const QPalette p = QApplication::palette();
+    for (const auto& pair : kPairs) {
+      SCOPED_TRACE(LookName(look).toStdString() + " role " + std::to_string(pair.text));
+      const double enabled =
+          ContrastRatio(p.color(QPalette::Active, pair.text), p.color(QPalette::Active, pair.ground));
+      const double disabled =
+          ContrastRatio(p.color(QPalette::Disabled, pair.text), p.color(QPalette::Disabled, pair.ground));
+      EXPECT_GE(enabled, 4.5);
+      EXPECT_GE(disabled, 1.5);
+      EXPECT_LE(disabled, 3.0);
+      EXPECT_GE(enabled / disabled, 2.5);
+    }
+  }
+  ApplyApplicationLook(kLookDefault, kLookDefault);
+}
+
+TEST(Looks, ContrastRatioOfKnownPairs) {
+  EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+  EXPECT_NEAR(ContrastRatio(QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56)), 1.0, 1e-9);
+}
+
+// The dark toolbar combo, disabled, is drawn like any other disabled combo
+// of the look, and follows a change of the look; enabled it keeps its own
+// colours.
+TEST(Looks, ADisabledDarkComboTakesTheLooksColours) {
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  auto* plain = new QComboBox(&host);
+  auto* dark = new CMyToolBarComboBoxButton(&host);
+  dark->SetColors(0x1E1E1E, 0xFFFFFF);
+  for (QComboBox* c : {plain, static_cast<QComboBox*>(dark)}) {
+    c->addItems({QStringLiteral("CH1"), QStringLiteral("CH2")});
+    c->setFixedWidth(60);
+    layout->addWidget(c);
+  }
+  host.show();
+  const QColor kDark(0x1E, 0x1E, 0x1E);
+  for (int look : kLooksOfTheMenu) {
+    SCOPED_TRACE(LookName(look).toStdString());
+    ApplyApplicationLook(look, kLookDefault);
+    plain->setEnabled(false);
+    dark->setEnabled(false);
+    QApplication::processEvents();
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window, QPalette::ButtonText,
+                                     QPalette::Text, QPalette::WindowText, QPalette::Light}) {
+      EXPECT_EQ(dark->palette().color(QPalette::Disabled, role), plain->palette().color(QPalette::Disabled, role))
+          << role;
+    }
+    EXPECT_NE(dark->palette().color(QPalette::Disabled, QPalette::Button), kDark);
+    const QImage plain_off = plain->grab().toImage(), dark_off = dark->grab().toImage();
+    ASSERT_EQ(plain_off.size(), dark_off.size());
+    EXPECT_EQ(testsupport::DifferingPixels(plain_off, dark_off), 0) << "the disabled combo is not drawn as the look's";
+
+    dark->setEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(dark->palette().color(QPalette::Active, QPalette::Button), kDark);
+    EXPECT_EQ(dark->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
+    EXPECT_GT(testsupport::DifferingPixels(dark_off, dark->grab().toImage()), 100) << "enabled, it keeps its colours";
   }
   ApplyApplicationLook(kLookDefault, kLookDefault);
 }

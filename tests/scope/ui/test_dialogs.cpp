@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,33 @@ TEST_F(DialogTest, ConnectionRadiosSetTheTypeAtOnceAndOkCopiesTheAddress) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(address, "127.0.0.9");
   EXPECT_EQ(type, 1);
+}
+
+// A user clicks into the shown address, or comes to it by Tab, and types
+// a loopback address over it: OK hands on exactly the typed address.
+TEST_F(DialogTest, ConnectionAddressTypedOverTheShownOneIsTheAddress) {
+  for (const bool by_tab : {false, true}) {
+    SCOPED_TRACE(by_tab ? "Tab" : "click");
+    int type = 1;
+    std::string address = "192.168.1.72";
+    CDlgCommunicationType dlg(&type, &address, &table);
+    dlg.show();
+    dlg.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dlg)) GTEST_SKIP() << "no window becomes active on this platform";
+    QLineEdit* edit = dlg.AddressEdit();
+    if (by_tab) {
+      dlg.Radio(1)->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(dlg.Radio(1), Qt::Key_Tab);
+    } else {
+      QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() / 3, edit->height() / 2));
+    }
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("127.0.64.4"));
+    EXPECT_EQ(edit->text().toStdString(), "127.0.64.4");
+    dlg.OkButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(address, "127.0.64.4");
+  }
 }
 
 TEST_F(DialogTest, ConnectionOkUntouchedReturnsWhatWasShown) {

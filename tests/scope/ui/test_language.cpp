@@ -89,12 +89,20 @@ TEST_F(LanguageTest, ChoosingALanguageRelabelsEverything) {
     EXPECT_EQ((model.fineTextsSet[{ch, 1}]), "Fein");
   }
 
-  // A language with few texts: items without a key keep what they show.
+  // A language with few texts: what it lacks is the built-in English text,
+  // never the language shown before, never blank.
   ASSERT_TRUE(frame->Commands().Execute(9002));
   EXPECT_EQ(ReadLanguageIndex(), 1);
-  EXPECT_EQ(MenuBarItem(0)->text().toStdString(), "&Datei");
+  EXPECT_EQ(MenuBarItem(0)->text().toStdString(), "&File");
+  EXPECT_EQ(Item(0, 0)->text().toStdString(), "&Connect");
+  EXPECT_EQ(MenuBarItem(3)->text().toStdString(), "A&bout");
+  EXPECT_EQ(lang->actions()[0]->text().toStdString(), "Default(English)");
   EXPECT_EQ(frame->ChannelPopup(0)->actions()[0]->text().toStdString(), "MARCHE");
-  EXPECT_EQ(v->ToolTipFor(32777).toStdString(), "");
+  EXPECT_EQ(frame->ChannelPopup(0)->actions()[1]->text().toStdString(), "OFF");
+  EXPECT_EQ(v->ToolTipFor(32777).toStdString(), "Set CH1 VoltDIV");
+  EXPECT_EQ(t->ButtonText(32786).toStdString(), "Time");
+  EXPECT_EQ(v->ButtonText(32861).toStdString(), "Math");
+  EXPECT_EQ(model.offTextsSet[0], "OFF");
 
   ASSERT_TRUE(frame->Commands().Execute(32867));
   EXPECT_EQ(ReadLanguageIndex(), -1);

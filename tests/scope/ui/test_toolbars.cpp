@@ -166,10 +166,13 @@ TEST_F(FrameTest, CursorSourceComboIsDarkWithWhiteText) {
   EXPECT_EQ(c->Background(), 0x1E1E1Eu);
   EXPECT_EQ(c->TextColor(), 0xFFFFFFu);
   EXPECT_EQ(c->palette().color(QPalette::Active, QPalette::Base), QColor(0x1E, 0x1E, 0x1E));
-  // Disabled (cursors off): grey text on the same background.
+  // Disabled (cursors off): the look's disabled colours, as every other
+  // combo of the toolbar.
   EXPECT_FALSE(c->isEnabled());
-  EXPECT_EQ(c->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::gray));
-  EXPECT_EQ(c->palette().color(QPalette::Disabled, QPalette::Button), QColor(0x1E, 0x1E, 0x1E));
+  const QPalette look = c->parentWidget()->palette();
+  for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Button, QPalette::Base, QPalette::Text})
+    EXPECT_EQ(c->palette().color(QPalette::Disabled, role), look.color(QPalette::Disabled, role)) << role;
+  EXPECT_NE(c->palette().color(QPalette::Disabled, QPalette::Button), QColor(0x1E, 0x1E, 0x1E));
 }
 
 TEST(ToolbarLabel, SwatchFollowsTheCommandNotTheGivenColour) {

@@ -74,9 +74,10 @@ class CToolbarLabel : public QWidget {
   std::int64_t swatch_ = -1;
 };
 
-// A drop-down list drawn in its own colours: background (COLORREF, default
-// 0x1E1E1E) and text; its list shows the entries in the text colour on black,
-// and a disabled combo shows its text in the grey-text colour.
+// A drop-down list drawn in its own colours while enabled: background
+// (COLORREF, default 0x1E1E1E) and text; its list shows the entries in the
+// text colour on black. A disabled combo is drawn in the look's disabled
+// colours, like every other combo, and follows a change of the look.
 class CMyToolBarComboBoxButton : public QComboBox {
   Q_OBJECT
  public:

@@ -11,7 +11,8 @@
 //   "80304" + two digits    generated at load: i + 2 for every language
 //                           file i, valued with its display name.
 // Duplicate keys stay; the first one wins in every lookup. In a menu text
-// every "#" becomes a TAB.
+// every "#" becomes a TAB. A language file's missing keys take the built-in
+// file's texts.
 //
 // A load replaces the whole table at once: a lookup from another thread sees
 // either the old or the new language, never a half-filled table.
@@ -63,7 +64,10 @@ class CLanguageTable {
   void FindLanguageFiles(const std::string& folder);
 
   // Fills the table from the file of the current index (the built-in file
-  // for -1), then appends the generated language-name keys. Returns 1.
+  // for -1), then, for a language file, the built-in file's entries whose
+  // keys it lacks (so every text it does not hold is the built-in English
+  // one, also for a file that cannot be read), then appends the generated
+  // language-name keys. Returns 1.
   int Load();
 
   // -1 (or below) gives "English"; with no files, empty; otherwise the index
