@@ -302,11 +302,16 @@ TEST_F(DDSPageTest, ProductModelFeedsBothPages) {
   EXPECT_EQ(Text(p.FrequencyEdit()), "1.000 kHz");
   EXPECT_EQ(Posts(), (std::vector<DdsPost>{{1292, 0, 0, -1.0}}));
 
+  // Before any transfer no pod is drawn and no box is ticked.
+  {
+    CDLGLA none(m.get());
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(none.PodBox(i)->isChecked()) << i;
+  }
   // A transfer that carried L1 and L3 only.
   product->m_channelPresent[4] = 1;
   product->m_channelPresent[6] = 1;
   CDLGLA la(m.get());
-  const bool checked[] = {false, true, true, false};
+  const bool checked[] = {true, false, true, false};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(la.PodBox(i)->isChecked(), checked[i]) << i;
 }
 
