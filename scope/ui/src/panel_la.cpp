@@ -67,9 +67,11 @@ CDLGLA::CDLGLA(IScopeModel* model, QWidget* parent) : QWidget(parent) {
 
   if (model == nullptr) return;
   for (int i = 0; i < kPods; ++i) flags_[i] = model->LogicPodPresent(i) ? 1 : 0;
-  // The first pair is checked when its pod is absent, the second when it is
-  // present.
-  for (int i = 0; i < kPods; ++i) boxes_[i]->setChecked(i < 2 ? flags_[i] == 0 : flags_[i] == 1);
+  // A box is ticked exactly when its pod's lanes are drawn: when the last
+  // transfer carried the pod. (Ticking LA1 and LA2 for absent pods showed
+  // them on while nothing of them was drawn, and their first click only
+  // switched off what was already off.)
+  for (int i = 0; i < kPods; ++i) boxes_[i]->setChecked(flags_[i] == 1);
   // Showing the thresholds is not a user's change: it posts nothing.
   for (int i = 0; i < kPods; ++i) edits_[i]->setText(appui::ToQ(FloatText(thresholds_[i])));
 

@@ -152,7 +152,11 @@ class ProductModel final : public IScopeModel {
   double DDSAmplitude(int ch) const override { return p_->GetDDS() ? p_->GetDDS()->GetAmplitude(ch) : 1.0; }
   double DDSOffset(int ch) const override { return p_->GetDDS() ? p_->GetDDS()->GetOffset(ch) : 0.0; }
   bool LogicPodPresent(int pod) const override {
-    return pod >= 0 && pod < 4 && p_->m_channelPresent[static_cast<std::size_t>(4 + pod)].load() != 0;
+    // The lanes the last transfer set up, which are the ones drawn. The
+    // presence flags are cleared while the next transfer is read, which is
+    // most of the time.
+    const CChannel* channel = pod >= 0 && pod < 4 ? p_->GetChannel(4 + pod) : nullptr;
+    return channel != nullptr && channel->GetLineMask() != 0;
   }
   void SetNotifyWindow(std::uint64_t window) override { p_->m_notifyWindow.store(window); }
   void ResetDefaults() override { p_->ResetDefaults(); }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,13 +10,58 @@
 #include <QTimer>
 
 namespace scope::ui {
+namespace {
 
-QString InstanceSocketName() {
+constexpr int kMaxKeyLength = 48;
+
+// One display name as part of a file name: letters, digits, '.' and '-'
+// stay, every other byte becomes '_' and its two hex digits, so two
+// different names never meet and none holds a '/'.
+QString EscapedDisplay(const QByteArray& name) {
+  static const char kHex[] = "0123456789abcdef";
+  QString out;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-') {
+      out.append(QChar(c));
+    } else {
+      out.append(QChar('_'));
+      out.append(QChar(kHex[c >> 4]));
+      out.append(QChar(kHex[c & 15]));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QString InstanceDisplayKey(const QByteArray& x_display, const QByteArray& wayland_display) {
+  QString key;
+  if (!x_display.isEmpty()) key += QStringLiteral("x") + EscapedDisplay(x_display);
+  // A literal "_w" is never an escape: it parts the two names.
+  if (!wayland_display.isEmpty())
+    key += (key.isEmpty() ? QStringLiteral("w") : QStringLiteral("_w")) + EscapedDisplay(wayland_display);
+  if (key.size() <= kMaxKeyLength) return key;
+  // A name too long for a socket's path: its digest stands for it.
+  QByteArray both = x_display;
+  both.append('\0');
+  both.append(wayland_display);
+  return QStringLiteral("h") +
+         QString::fromLatin1(QCryptographicHash::hash(both, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString InstanceSocketName(const QString& display_key) {
+  const QString suffix = display_key.isEmpty() ? QString() : QStringLiteral("-") + display_key;
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!runtime.isEmpty() && QDir(runtime).exists()) return QDir(runtime).filePath(QStringLiteral("brisolt-instance"));
+  if (!runtime.isEmpty() && QDir(runtime).exists())
+    return QDir(runtime).filePath(QStringLiteral("brisolt-instance") + suffix);
   // Without a runtime folder the name is per user in the temporary folder;
   // the socket itself is open to its owner only.
-  return QStringLiteral("brisolt-instance-%1").arg(static_cast<qulonglong>(::getuid()));
+  return QStringLiteral("brisolt-instance-%1").arg(static_cast<qulonglong>(::getuid())) + suffix;
+}
+
+QString InstanceSocketName() {
+  return InstanceSocketName(InstanceDisplayKey(qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")));
 }
 
 bool HandToRunningInstance(const QString& name, const QString& document, int timeout_ms) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -979,6 +980,7 @@ CTriggerPropSheet::CTriggerPropSheet(IScopeModel* model, const CLanguageTable* t
 }
 
 CTriggerPropSheet::~CTriggerPropSheet() {
+  qApp->removeEventFilter(this);
   // Hiding the pages moves the focus out of their edits; the sheet's model
   // and links are no longer there to act on.
   for (CPageTriggerMode* page : pages_) page->Detach();
@@ -995,12 +997,49 @@ void CTriggerPropSheet::SetActivePage(int index) {
   if (Page(index) != nullptr) tabs_->setCurrentIndex(index);
 }
 
+void CTriggerPropSheet::hideEvent(QHideEvent* e) {
+  qApp->removeEventFilter(this);
+  QDialog::hideEvent(e);
+}
+
 void CTriggerPropSheet::Activate(int index) {
   if (CPageTriggerMode* page = Page(index)) page->OnSetActive();
 }
 
+bool CTriggerPropSheet::StepPageByKey(const QKeyEvent* e) {
+  if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::AltModifier)) return false;
+  int step = 0;
+  if (e->key() == Qt::Key_Backtab)
+    step = -1;
+  else if (e->key() == Qt::Key_Tab)
+    step = (e->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+  const int count = tabs_->count();
+  if (step == 0 || count < 1) return false;
+  const int index = ((tabs_->currentIndex() + step) % count + count) % count;
+  tabs_->setCurrentIndex(index);
+  // The focus goes to the tab row, as a click on a tab leaves it: no
+  // entry of the new page is visited (leaving one applies it).
+  tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+  return true;
+}
+
+bool CTriggerPropSheet::eventFilter(QObject* watched, QEvent* e) {
+  // The sheet sees the page keys before the focused control does: a list
+  // takes Ctrl+Tab as a search for a tab character, and the tab widget
+  // steps only while the focus is on its tab row, so after the first step
+  // the keys reached no one.
+  if (e->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
+      StepPageByKey(static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
 void CTriggerPropSheet::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  qApp->removeEventFilter(this);  // once, however often it shows
+  qApp->installEventFilter(this);
   if (shown_) return;
   shown_ = true;
   Activate(ActiveIndex());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -25,8 +26,11 @@
 #include "scope/instrument/product.h"
 #include "scope/model/core/channel.h"
 #include "scope/model/core/data_dso.h"
+#include "scope/ui/commands.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
+#include "scope/ui/panel_bar.h"
+#include "scope/ui/panel_la.h"
 #include "scope/ui/product_model.h"
 #include "scope/ui/toolbars.h"
 
@@ -325,6 +329,39 @@ TEST_F(FakeScopeEndToEnd, ALogicPodSwitchedOnIsDrawn) {
     product.reset();
     fake.Stop();
   }
+}
+
+// The logic page's boxes say what the screen shows from its first opening
+// on: the fake starts with every pod off, so none is ticked and none drawn;
+// ticking LA1 brings its lanes, and the next opening shows LA1 ticked.
+TEST_F(FakeScopeEndToEnd, TheLogicPageTicksExactlyThePodsThatAreDrawn) {
+  Connect("127.0.95.11");
+  if (HasFatalFailure()) return;
+  const RECT g = product->GridRect();
+  const int width = g.right - g.left;
+  const auto lanePixels = [&] { return FindColour(frame->View()->LastFrame(), qRgb(0xFF, 0x80, 0x00), g, true).count; };
+  const auto openPage = [&]() -> CDLGLA* {
+    CDialogPopup* popup = frame->OpenPanel(cmd::kLA);
+    return popup != nullptr ? qobject_cast<CDLGLA*>(popup->Panel()) : nullptr;
+  };
+  CDLGLA* page = openPage();
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(page->PodBox(i)->isChecked()) << i;
+    EXPECT_EQ(Record(4 + i).count, 0) << i;
+  }
+  EXPECT_LT(lanePixels(), width);
+  page->PodBox(0)->click();
+  EXPECT_TRUE(page->PodBox(0)->isChecked());
+  ASSERT_TRUE(Settle([this] { return Record(4).count > 0; })) << "no L1 record";
+  EXPECT_GT(lanePixels(), 4 * width);
+  frame->OpenPopup()->close();
+  QApplication::processEvents();
+  page = openPage();
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(page->PodBox(i)->isChecked(), i == 0) << i;
+  frame->OpenPopup()->close();
+  QApplication::processEvents();
 }
 
 // A ".spj" handed to the running, connected program (from the file

@@ -4,6 +4,8 @@
 // disabled in every look, the status bar's link icon on the bar's own
 // colour, and radio marks on the menu groups of one choice.
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -24,6 +27,7 @@
 
 #include <common/appui/help.h>
 #include <common/appui/testing/desktop_open_spy.h>
+#include <common/lang/langres.h>
 #include <testsupport/image_diff.h>
 
 #include "frame_fixture.h"
@@ -193,6 +197,29 @@ TEST_F(FrameTest, ContentOpensTheProgramsHelp) {
   EXPECT_TRUE(path.endsWith(QStringLiteral("/share/brisolt/help/Help-English.html"))) << path.toStdString();
   EXPECT_EQ(desktop.opened, std::vector<QUrl>{QUrl::fromLocalFile(path)});
   EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Every message the help quotes is one the program shows, word for word:
+// a text of its built-in language (the status bar's two link texts among
+// them).
+TEST(HelpTexts, EveryQuotedMessageIsOneTheProgramShows) {
+  QFile help(appui::HelpFilePath(QStringLiteral("brisolt")));
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly)) << help.fileName().toStdString();
+  const QString html = QString::fromUtf8(help.readAll());
+  const std::span<const unsigned char> lug = BuiltInLanguageFile(LanguageProgram::Scope);
+  ASSERT_FALSE(lug.empty());
+  std::set<QString> texts;
+  for (const QString& line :
+       QString::fromLatin1(reinterpret_cast<const char*>(lug.data()), static_cast<qsizetype>(lug.size()))
+           .split(QStringLiteral("\r\n")))
+    if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0) texts.insert(line.mid(eq + 1));
+  std::set<QString> quoted;
+  const QRegularExpression quote(QStringLiteral("<q>([^<]*)</q>"));
+  for (auto it = quote.globalMatch(html); it.hasNext();) quoted.insert(it.next().captured(1).simplified());
+  ASSERT_FALSE(quoted.empty());
+  for (const QString& q : quoted) EXPECT_TRUE(texts.count(q) == 1) << q.toStdString();
+  for (const char* status : {"Connected", "No instrument was connected"})
+    EXPECT_EQ(quoted.count(QString::fromLatin1(status)), 1u) << status;
 }
 
 // In each look the frame's disabled Math button, the disabled Average Count

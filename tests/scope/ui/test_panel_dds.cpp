@@ -11,6 +11,7 @@
 #include <common/lang/langtable.h>
 #include <scope/instrument/product.h>
 #include <scope/messages/frame_link.h>
+#include <scope/model/core/channel.h>
 #include <scope/model/core/dds.h>
 
 #include "fake_model.h"
@@ -302,11 +303,19 @@ TEST_F(DDSPageTest, ProductModelFeedsBothPages) {
   EXPECT_EQ(Text(p.FrequencyEdit()), "1.000 kHz");
   EXPECT_EQ(Posts(), (std::vector<DdsPost>{{1292, 0, 0, -1.0}}));
 
-  // A transfer that carried L1 and L3 only.
-  product->m_channelPresent[4] = 1;
-  product->m_channelPresent[6] = 1;
+  // Before any transfer no pod is drawn and no box is ticked.
+  {
+    CDLGLA none(m.get());
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(none.PodBox(i)->isChecked()) << i;
+  }
+  // A transfer that carried L1 and L3 only set up their lanes; the next
+  // transfer, while it is read, has cleared the presence flags: the boxes
+  // still say what is drawn.
+  product->GetChannel(4)->SetLineMask(15);
+  product->GetChannel(6)->SetLineMask(15);
+  for (auto& present : product->m_channelPresent) present = 0;
   CDLGLA la(m.get());
-  const bool checked[] = {false, true, true, false};
+  const bool checked[] = {true, false, true, false};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(la.PodBox(i)->isChecked(), checked[i]) << i;
 }
 

@@ -53,24 +53,23 @@ class LAPageTest : public ::testing::Test {
   std::vector<std::string> messages;
 };
 
-TEST_F(LAPageTest, StartStatesFollowTheTransferredPodsWithTheTwoPairsOpposite) {
-  struct Case {
-    bool present[4];
-    bool checked[4];
+// A box is ticked exactly when the last transfer carried its pod, that is
+// when its lanes are drawn; all four pods follow the same rule.
+TEST_F(LAPageTest, StartStatesAreThePodsTheTransferCarried) {
+  const bool cases[][4] = {
+      {true, false, true, false},
+      {false, true, false, true},
+      {false, false, false, false},
+      {true, true, true, true},
   };
-  const Case cases[] = {
-      {{true, false, true, false}, {false, true, true, false}},
-      {{false, false, false, false}, {true, true, false, false}},
-      {{true, true, true, true}, {false, false, true, true}},
-  };
-  for (const Case& c : cases) {
-    for (int i = 0; i < 4; ++i) model.logicPresent[i] = c.present[i];
+  for (const auto& present : cases) {
+    for (int i = 0; i < 4; ++i) model.logicPresent[i] = present[i];
     CDLGLA& p = Open(&model);
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(p.PodBox(i)->text().toStdString(), "LA" + std::to_string(i + 1));
-      EXPECT_EQ(p.PodBox(i)->isChecked(), c.checked[i]);
-      EXPECT_EQ(p.PodFlag(i), c.present[i] ? 1 : 0);
+      EXPECT_EQ(p.PodBox(i)->isChecked(), present[i]);
+      EXPECT_EQ(p.PodFlag(i), present[i] ? 1 : 0);
       EXPECT_EQ(p.ThresholdEdit(i)->text().toStdString(), "0");
     }
   }
@@ -89,12 +88,15 @@ TEST_F(LAPageTest, WithoutAModelThePageStaysUnfilled) {
 }
 
 TEST_F(LAPageTest, ClicksPostThePodAndItsNewState) {
-  CDLGLA& p = Open(&model);  // LA1, LA2 checked; LA3, LA4 not
+  model.logicPresent[0] = true;
+  CDLGLA& p = Open(&model);  // LA1 checked; the others not
   p.PodBox(2)->click();
   p.PodBox(2)->click();
   p.PodBox(0)->click();
   p.PodBox(3)->click();
-  EXPECT_EQ(Posts(), (std::vector<LaPost>{{1293, 0x301, 0}, {1293, 0x300, 0}, {1293, 0x100, 0}, {1293, 0x401, 0}}));
+  p.PodBox(1)->click();
+  EXPECT_EQ(Posts(), (std::vector<LaPost>{
+                         {1293, 0x301, 0}, {1293, 0x300, 0}, {1293, 0x100, 0}, {1293, 0x401, 0}, {1293, 0x201, 0}}));
 }
 
 TEST_F(LAPageTest, TypedThresholdsPostAtEveryDigit) {

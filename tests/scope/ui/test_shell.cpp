@@ -4,12 +4,14 @@
 // document opened while the program runs goes to the running program, and
 // the FFT panel follows the model while it is open.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocalSocket>
 #include <QMenu>
@@ -252,6 +254,94 @@ TEST_F(InstanceTest, AnOverlongOrUnfinishedLineIsDropped) {
   EXPECT_TRUE(HandToRunningInstance(Name(), QStringLiteral("/tmp/c.spj")));
   Until([&] { return !got.empty(); });
   EXPECT_EQ(got, std::vector<QString>{QStringLiteral("/tmp/c.spj")});
+}
+
+// The channel's name follows the display: different displays, however
+// they are spelt, never share a name, and no display name reaches outside
+// the folder the name lies in.
+TEST(InstanceName, EveryDisplayHasItsOwnNameInsideTheFolder) {
+  const std::pair<QByteArray, QByteArray> displays[] = {
+      {"", ""},
+      {":0", ""},
+      {":1", ""},
+      {":0.0", ""},
+      {"_3a0", ""},
+      {"localhost:10.0", ""},
+      {"", "wayland-0"},
+      {"", "wayland-1"},
+      {":0", "wayland-0"},
+      {"aw1", ""},
+      {"a", "1"},
+      {"../../../etc/passwd", ""},
+      {"unix:/tmp/.X11-unix/X0", ""},
+      {"", "/run/user/1000/wayland-0"},
+      {"a\nb\x01", "\xc3\xa4"},
+      {QByteArray(300, ':'), ""},
+      {QByteArray(300, ':'), "w"},
+  };
+  const QString folder = QFileInfo(InstanceSocketName(QString())).path();
+  std::set<QString> names;
+  for (const auto& [x, wayland] : displays) {
+    SCOPED_TRACE(x.left(40).toStdString() + " | " + wayland.toStdString());
+    const QString key = InstanceDisplayKey(x, wayland);
+    EXPECT_EQ(key.isEmpty(), x.isEmpty() && wayland.isEmpty());
+    EXPECT_LE(key.size(), 48);
+    for (QChar c : key)
+      EXPECT_TRUE((c.unicode() < 128 && c.isLetterOrNumber()) || c == '_' || c == '.' || c == '-') << int{c.unicode()};
+    const QString name = InstanceSocketName(key);
+    EXPECT_EQ(QFileInfo(name).path(), folder) << name.toStdString();
+    EXPECT_TRUE(names.insert(name).second) << "shared: " << name.toStdString();
+  }
+  EXPECT_EQ(InstanceDisplayKey(":0", ""), QStringLiteral("x_3a0"));
+  EXPECT_EQ(InstanceDisplayKey(":0", "wayland-0"), QStringLiteral("x_3a0_wwayland-0"));
+}
+
+// Two programs on different displays keep their documents to themselves;
+// a start on the display of the running program hands its document over.
+class InstanceDisplayTest : public InstanceTest {
+ protected:
+  void SetUp() override {
+    InstanceTest::SetUp();
+    for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+      saved.emplace_back(name, qEnvironmentVariableIsSet(name), qgetenv(name));
+    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());  // the test's own folder
+    qunsetenv("WAYLAND_DISPLAY");
+  }
+  void TearDown() override {
+    for (const auto& [name, set, value] : saved)
+      if (set)
+        qputenv(name, value);
+      else
+        qunsetenv(name);
+  }
+  static QString NameOn(const char* x, const char* wayland) {
+    qputenv("DISPLAY", x);
+    qputenv("WAYLAND_DISPLAY", wayland);
+    return InstanceSocketName();
+  }
+  std::vector<std::tuple<const char*, bool, QByteArray>> saved;
+};
+
+TEST_F(InstanceDisplayTest, OnlyAStartOnTheSameDisplayHandsOver) {
+  CInstanceChannel running;
+  const QString here = NameOn(":1", "");
+  EXPECT_TRUE(here.startsWith(dir.path())) << here.toStdString();
+  ASSERT_TRUE(running.Listen(here));
+  std::vector<QString> got;
+  QObject::connect(&running, &CInstanceChannel::documentArrived, [&](const QString& p) { got.push_back(p); });
+  for (const auto& [x, wayland] : std::vector<std::pair<const char*, const char*>>{
+           {":2", ""}, {":1", "wayland-0"}, {"", "wayland-0"}, {"", ""}, {"_3a1", ""}}) {
+    SCOPED_TRACE(std::string(x) + " | " + wayland);
+    EXPECT_FALSE(HandToRunningInstance(NameOn(x, wayland), QStringLiteral("/tmp/other.spj"), 200));
+  }
+  EXPECT_TRUE(HandToRunningInstance(NameOn(":1", ""), QStringLiteral("/tmp/here.spj")));
+  Until([&] { return !got.empty(); });
+  EXPECT_EQ(got, std::vector<QString>{QStringLiteral("/tmp/here.spj")});
+  // A second program on another display listens beside the first.
+  CInstanceChannel other;
+  EXPECT_TRUE(other.Listen(NameOn(":2", "")));
+  CInstanceChannel wayland;
+  EXPECT_TRUE(wayland.Listen(NameOn("", "wayland-0")));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -423,6 +425,62 @@ TEST_F(SheetTest, EnterInTheTimeEditNeverClosesTheSheet) {
   // The Close button ends it.
   sheet->CloseButton()->click();
   EXPECT_TRUE(ended);
+}
+
+// Ctrl+Tab moves one page on at every press and Ctrl+Shift+Tab one back,
+// both wrapping round, wherever the focus is in the sheet: in a page's
+// control, on the tab row or on the Close button. Each page reached makes
+// its mode current, and the focus rests on the tab row, so no entry of the
+// pages passed is visited (and applied).
+TEST_F(SheetTest, CtrlTabStepsOnePageAtEveryPressAndWraps) {
+  model.mode = 0;
+  Open(&model);
+  sheet->activateWindow();
+  if (!QTest::qWaitForWindowActive(sheet.get(), 2000)) GTEST_SKIP() << "the platform activates no window";
+  sheet->Page(0)->Combo(1009)->setFocus();
+  QApplication::processEvents();
+  if (QApplication::focusWidget() == nullptr) GTEST_SKIP() << "the platform gives no widget the focus";
+  Posts();
+  const auto press = [&](int key, Qt::KeyboardModifiers mods) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : sheet.get(), static_cast<Qt::Key>(key), mods);
+    QApplication::processEvents();
+  };
+  const Qt::KeyboardModifiers back = Qt::ControlModifier | Qt::ShiftModifier;
+  std::vector<SheetPost> expected;
+  for (int i = 1; i <= 15; ++i) {
+    SCOPED_TRACE(i);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(sheet->ActiveIndex(), i % 14);
+    if (i % 14 != 0) expected.push_back({1139, static_cast<std::uint64_t>(i % 14), 0, -1});
+    EXPECT_EQ(QApplication::focusWidget(), sheet->Tabs()->tabBar());
+  }
+  EXPECT_EQ(Posts(), expected);
+  // Back from page 1 over the first page to the last, as Shift+Tab comes
+  // from the keyboard (Backtab) and as it is spelt (Tab with Shift).
+  struct Step {
+    int key;
+    int page;
+  };
+  for (const Step& step : {Step{Qt::Key_Backtab, 0}, Step{Qt::Key_Tab, 13}, Step{Qt::Key_Backtab, 12}}) {
+    press(step.key, back);
+    EXPECT_EQ(sheet->ActiveIndex(), step.page);
+  }
+  // From the Close button and from the tab row alike, press after press.
+  sheet->CloseButton()->setFocus();
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(sheet->ActiveIndex(), 13);
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(sheet->ActiveIndex(), 0);
+  sheet->Tabs()->tabBar()->setFocus();
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(sheet->ActiveIndex(), 2);
+  press(Qt::Key_Backtab, back);
+  EXPECT_EQ(sheet->ActiveIndex(), 1);
+  // Plain Tab still walks the controls; it changes no page.
+  press(Qt::Key_Tab, Qt::NoModifier);
+  EXPECT_EQ(sheet->ActiveIndex(), 1);
 }
 
 TEST(TriggerTimeSteps, DecadeSteps) {

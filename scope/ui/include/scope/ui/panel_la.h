@@ -1,6 +1,8 @@
 // CDLGLA: the page of the four logic pods LA1-LA4 in the logic button's
 // pop-up. Each pod has a check box (1084-1087) that switches its display
 // on the instrument and a threshold edit (1088-1091) in volts, -7 .. 7.
+// A box opens ticked exactly when the last transfer carried its pod, that
+// is when the pod's lanes are drawn (none before the first transfer).
 //
 // Changes go to the communication thread at once: a click posts
 // SetLAPodEnable with 256 x pod + state; a typed threshold that ends in a

@@ -49,9 +49,11 @@
 // panels keep the layout's widths as least widths and grow to their longest
 // text in the font in use (`control_fit.h`). The FFT panel follows the model
 // every 100 ms while open. A `.spj` named on the command line while Brisolt
-// runs is handed to the running program over a per-user local socket
-// (`single_instance.h`: `$XDG_RUNTIME_DIR/brisolt-instance`, else a per-user
-// name in the temporary folder, owner-only; one bounded line; `Qt6::Network`);
+// runs on the same display is handed to the running program over a local
+// socket per user and display (`single_instance.h`:
+// `$XDG_RUNTIME_DIR/brisolt-instance-<display key>`, the key escaped from
+// DISPLAY and WAYLAND_DISPLAY, else a per-user name in the temporary folder,
+// owner-only; one bounded line; `Qt6::Network`);
 // a start without a document runs on its own; the running frame reads it
 // with `CMainFrame::OpenDocument` as a start does (product defaults, then
 // the instrument's setup read back while connected). Save dialogs complete
@@ -110,11 +112,11 @@ QIcon BrisoltIcon();
 // program goes on); nothing for an empty path.
 void OpenDocumentInFrame(CBrisoltDoc& doc, CMainFrame& frame, const QString& file);
 
-// Hands a named document to a Brisolt already running for this user and
-// ends (a start without a document never does); otherwise builds the
-// document and the frame, loads the named document, listens for later
-// starts (their documents open here), shows the frame, starts it and runs
-// the event loop.
+// Hands a named document to a Brisolt already running for this user on
+// this display and ends (a start without a document never does);
+// otherwise builds the document and the frame, loads the named document,
+// listens for later starts (their documents open here), shows the frame,
+// starts it and runs the event loop.
 int RunBrisolt(QApplication& app);
 
 }  // namespace scope::ui

@@ -16,6 +16,10 @@
 // trigger_sheet.cpp; what a control shows and posts comes from the trigger
 // table (scope/model/trigger/trigger_params.h).
 //
+// Ctrl+Tab moves to the next page and Ctrl+Shift+Tab to the one before,
+// wrapping round, at every press and wherever the focus is in the sheet;
+// the focus then rests on the tab row.
+//
 // The serial-bus pages (UART, LIN, CAN, SPI, IIC) add the baud drop-down
 // 1019 with its presets, hexadecimal entries ("0x" and two or eight digits)
 // and, for LIN, CAN and IIC, a data index naming the byte (and its mask flag)
@@ -237,9 +241,16 @@ class CTriggerPropSheet : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  // While the sheet shows it watches the application's key presses for
+  // its own window (StepPageByKey).
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void Activate(int index);
+  // Ctrl+Tab and Ctrl+Shift+Tab: one page on or back, wrapping round, with
+  // the focus on the tab row. False for any other key.
+  bool StepPageByKey(const QKeyEvent* e);
 
   IScopeModel* model_;
   const CLanguageTable* table_;
