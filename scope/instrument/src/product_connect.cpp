@@ -32,7 +32,14 @@ int CProduct::Connect() {
     m_bConnected.store(OpenDevice() == 1 ? 1 : 0);
     if (m_bConnected.load() == 1) {
       ReadSetupAll();
-      ReadWaveform();
+      if (SetupReadWhole()) {
+        ReadWaveform();
+      } else {
+        // Streaming on a setup the instrument does not have would show the
+        // start-up settings as if they were the instrument's.
+        plat::DebugTrace("Connect: the instrument's setup could not be read; not connected\n");
+        CloseDevice();
+      }
     }
   }
   if (m_bConnected.load() == 0) {
