@@ -31,6 +31,10 @@ int CProduct::Connect() {
   } else {
     m_bConnected.store(OpenDevice() == 1 ? 1 : 0);
     if (m_bConnected.load() == 1) {
+      // Settings the user changed while the link was down (and those a lost
+      // link never took) go out first: the readback after them then shows
+      // what the instrument holds, the user's changes included.
+      if (!GetCommandQueue().empty()) SendQueuedSettings();
       ReadSetupAll();
       if (SetupReadWhole()) {
         ReadWaveform();

@@ -40,6 +40,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
     std::vector<std::string> events;
     int reads;
     bool setupWhole = true;  // the readback got the whole setup
+    bool queued = false;     // a setting made while the link was down waits
   };
   const std::vector<Case> cases = {
       {"nothing found", 0, true, 0, {"close", "discover", "sent-frame:1275(0,0)"}, 0},
@@ -55,6 +56,17 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
        {"close", "discover", "open", "readsetup", "close", "sent-frame:1275(0,0)"},
        0,
        false},
+      // Settings queued while the link was down go out before the readback,
+      // which then reads them back as the instrument took them.
+      {"queued settings", 1, true, 0, {"close", "discover", "open", "sent:1127(1,11)", "readsetup"}, 1, true, true},
+      {"queued, setup not read",
+       1,
+       true,
+       0,
+       {"close", "discover", "open", "sent:1127(1,11)", "readsetup", "close", "sent-frame:1275(0,0)"},
+       0,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     auto fresh = ProbeProduct::Make(log);
@@ -63,6 +75,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
     product->opens = c.opens;
     product->setupWhole = c.setupWhole;
     product->m_bConnected = c.connectedBefore;
+    if (c.queued) product->CProduct::QueueCommand(plat::Message(ToUint(ScopeMessageId::SetVoltDiv), 1, 11));
     log.Take();
     const int result = product->Connect();
     EXPECT_EQ(result, c.events.back() == "readsetup" ? 1 : 0) << c.name;

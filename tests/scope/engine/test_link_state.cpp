@@ -1,9 +1,12 @@
-// A connect reads the instrument's whole setup or is not connected: connects
-// whose setup reply comes late or never whole. Loopback addresses
-// 127.0.40.30-39.
+// After any reconnect the model, the toolbar and the instrument agree: the
+// worker threads against a fake instrument that hangs and then loses its link
+// while the user changes settings, and connects whose setup reply comes late
+// or never whole. Loopback addresses 127.0.40.30-39.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +22,7 @@
 #include <scope/instrument/setup_readback.h>
 #include <scope/messages/message_ids.h>
 #include <scope/model/core/channel.h>
+#include <scope/model/core/horizontal.h>
 
 #include "engine_fixture.h"
 
@@ -33,6 +37,69 @@ using scope::ScopeMessageId;
 using scope::ToUint;
 
 namespace {
+
+// What the toolbar shows, kept as the main frame keeps it: the user's pick
+// when the user picks, and the model's value when a notification asks for a
+// refresh (volts/div, coupling, timebase).
+class ToolbarFrame : public WorkerFrame {
+ public:
+  using WorkerFrame::WorkerFrame;
+  struct Shown {
+    std::array<int, 4> volt{};
+    std::array<int, 4> coupling{};
+    int timebase = -1;
+  };
+  std::atomic<CProduct*> model{nullptr};
+
+  bool PostToFrame(plat::Message m) override {
+    if (CProduct* p = model.load()) Refresh(*p, m);
+    return WorkerFrame::PostToFrame(std::move(m));
+  }
+  void FillAll(const CProduct& p) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (int ch = 0; ch < 4; ++ch) {
+      shown_.volt[ch] = p.GetChannelScaleIndex(ch);
+      shown_.coupling[ch] = p.GetChannel(ch)->GetCoupling();
+    }
+    shown_.timebase = p.GetHorizontal()->GetTimebaseIndex();
+  }
+  // The user picks in a combo; the frame posts the request.
+  void Pick(ScopeMessageId id, int ch, int value) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (id == ScopeMessageId::SetVoltDiv) shown_.volt[ch] = value;
+      if (id == ScopeMessageId::SetCoupling) shown_.coupling[ch] = value;
+      if (id == ScopeMessageId::SetTimebase) shown_.timebase = value;
+    }
+    PostToCommThread(plat::Message(ToUint(id), static_cast<uint64_t>(ch), value));
+  }
+  Shown Get() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return shown_;
+  }
+
+ private:
+  void Refresh(const CProduct& p, const plat::Message& m) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const int ch = static_cast<int>(m.wParam);
+    switch (static_cast<ScopeMessageId>(m.id)) {
+      case ScopeMessageId::SetVoltDiv:
+      case ScopeMessageId::SetProbe:
+        if (ch >= 0 && ch < 4) shown_.volt[ch] = p.GetChannelScaleIndex(ch);
+        break;
+      case ScopeMessageId::SetCoupling:
+        if (ch >= 0 && ch < 4) shown_.coupling[ch] = p.GetChannel(ch)->GetCoupling();
+        break;
+      case ScopeMessageId::SetTimebase:
+        shown_.timebase = p.GetHorizontal()->GetTimebaseIndex();
+        break;
+      default:
+        break;
+    }
+  }
+  std::mutex mu_;
+  Shown shown_;
+};
 
 // Waits up to `ms` for `done`.
 template <class F>
@@ -68,6 +135,7 @@ class LinkState : public ::testing::Test {
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->m_lanAddress = address;
     product->SetDevice(std::move(dev));
+    frame.model = product.get();
     scope::SetAppFrameLink(&frame);
   }
   void StartThreads() {
@@ -102,12 +170,71 @@ class LinkState : public ::testing::Test {
   std::shared_ptr<FakeSetup> setup;
   FakeWaveforms waves{fake};
   EventLog log;
-  WorkerFrame frame{log};
+  ToolbarFrame frame{log};
   TestClock clock;
   brisolt::link::FakeLinkClock deviceClock;
   std::unique_ptr<CProductKLX300> product;
   std::unique_ptr<CDeviceThreads> threads;
 };
+
+// The instrument hangs; the user sets CH2 to 2 V/div; the link is lost; the
+// user sets CH1 to AC and another timebase while someone sets CH3 to
+// 500 mV/div on the instrument itself; then the user connects again. Every
+// change the user made reaches the instrument, and model, toolbar and
+// instrument agree.
+TEST_F(LinkState, ChangesAcrossAStallAndALossAreSentAndShown) {
+  Listen("127.0.40.30");
+  StartThreads();
+  ASSERT_TRUE(WaitUntil([&] { return product->m_bConnected.load() == 1; }));
+  ASSERT_TRUE(MoreScreenQueries(3));
+  frame.FillAll(*product);
+  const int volt2V = product->GetChannel(1)->FindVoltIndex(2000.0);
+  const int volt500mV = product->GetChannel(2)->FindVoltIndex(500.0);
+  const int timebase = product->GetHorizontal()->GetTimebaseIndex() + 2;
+  ASSERT_NE(product->GetChannelScaleIndex(1), volt2V);
+  ASSERT_EQ(product->GetChannel(0)->GetCoupling(), 0);
+
+  // The instrument hangs: the next query waits for a reply that never comes.
+  const size_t heard = fake.Commands().size();
+  fake.SetStalled(true);
+  ASSERT_TRUE(fake.WaitForCommands(heard + 1, 5000));
+  frame.Pick(ScopeMessageId::SetVoltDiv, 1, volt2V);
+  ASSERT_TRUE(log.WaitFor("sent-frame:1275(0,0)", 10000)) << "the hung link was never given up";
+  ASSERT_TRUE(WaitUntil([&] { return product->m_bConnected.load() == 0; }));
+
+  setup->Apply("CHANnel3:SCALe 5.000e-01V");
+  frame.Pick(ScopeMessageId::SetCoupling, 0, 1);
+  frame.Pick(ScopeMessageId::SetTimebase, 0, timebase);
+  ASSERT_TRUE(WaitUntil([&] {
+    return product->GetChannel(0)->GetCoupling() == 1 && product->GetHorizontal()->GetTimebaseIndex() == timebase;
+  }));
+
+  fake.SetStalled(false);
+  plat::Message connect(ToUint(ScopeMessageId::ConnectDevice), brisolt::link::kConnectLan, 0);
+  connect.payload = plat::MakePayload<std::string>(address);
+  ASSERT_TRUE(threads->PostToCommThread(std::move(connect)));
+  ASSERT_TRUE(WaitUntil([&] { return product->m_bConnected.load() == 1; }));
+  ASSERT_TRUE(MoreScreenQueries(3));
+  threads->Stop();
+  scope::SetAppFrameLink(nullptr);
+
+  auto instrument = Instrument();
+  EXPECT_EQ(instrument->GetChannelScaleIndex(1), volt2V) << "the change made while the link hung was lost";
+  EXPECT_EQ(instrument->GetChannel(0)->GetCoupling(), 1) << "the change made while disconnected was lost";
+  EXPECT_EQ(instrument->GetHorizontal()->GetTimebaseIndex(), timebase);
+  EXPECT_EQ(instrument->GetChannelScaleIndex(2), volt500mV);
+  const ToolbarFrame::Shown shown = frame.Get();
+  for (int ch = 0; ch < 4; ++ch) {
+    SCOPED_TRACE("CH" + std::to_string(ch + 1));
+    EXPECT_EQ(product->GetChannelScaleIndex(ch), instrument->GetChannelScaleIndex(ch));
+    EXPECT_EQ(product->GetChannel(ch)->GetCoupling(), instrument->GetChannel(ch)->GetCoupling());
+    EXPECT_EQ(shown.volt[ch], product->GetChannelScaleIndex(ch));
+    EXPECT_EQ(shown.coupling[ch], product->GetChannel(ch)->GetCoupling());
+  }
+  EXPECT_EQ(product->GetHorizontal()->GetTimebaseIndex(), timebase);
+  EXPECT_EQ(shown.timebase, timebase);
+  EXPECT_TRUE(product->GetCommandQueue().empty());
+}
 
 // A connect whose setup reply comes late asks again and streams on the
 // instrument's setup; one whose reply never comes whole is not connected.

@@ -146,8 +146,10 @@ class CProduct {
 
   // --- Link engine (communication thread) ----------------------------------------
   // Closes what is open (also sessions a failed open left behind), discovers,
-  // opens the first instrument, reads its setup and one waveform. A setup
-  // that could not be read whole leaves the link closed. Without a link afterwards the frame is told synchronously
+  // opens the first instrument, sends the settings still queued (made while
+  // the link was down, or never taken by a link that was lost), reads its
+  // setup and one waveform. A setup that could not be read whole leaves the
+  // link closed. Without a link afterwards the frame is told synchronously
   // (DeviceNotConnected). Returns the connected flag.
   int Connect();
   // Routes one communication-thread request to its group handler, which

@@ -13,8 +13,10 @@
 // owned records), `document_file`; records change only under
 // `CProduct::GetMutex()` on the data thread; math and measurement results are
 // locked in their objects; the `.spj` reader parses into a temporary, checks,
-// then copies settings into the product's own channels by index; a connect
-// ends not connected unless the whole setup was read
+// then copies settings into the product's own channels by index; a queued
+// setting leaves the queue only when its line went out on a live link; a
+// connect sends what is still queued before its setup readback, and ends not
+// connected unless the whole setup was read
 #pragma once
 
 #include <atomic>
@@ -61,7 +63,9 @@ class CProductKLX300 : public CProduct {
   // Fetches the screen data (or the full memory when a single capture or an
   // export is pending) and posts the records to the data thread.
   void ReadWaveform() override;
-  // One command line per queued record, with the follow-up actions.
+  // One command line per queued record, with the follow-up actions. A record
+  // whose line a lost link did not take stays queued, with those after it,
+  // for the next connect.
   void SendQueuedSettings() override;
   // Writes the captured channels to the export path as text.
   void SaveWaveformText() override;
@@ -82,4 +86,9 @@ class CProductKLX300 : public CProduct {
   std::atomic<int16_t> m_nHasLogicAnalyzer{-1};
   // 1 after a readback that applied the whole setup reply.
   std::atomic<bool> m_bSetupWhole{false};
+
+ private:
+  // True (with a trace line) when the transport has found the link lost:
+  // nothing written now would reach the instrument.
+  bool LinkTakesNoMore() const;
 };
