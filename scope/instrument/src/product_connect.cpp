@@ -31,8 +31,19 @@ int CProduct::Connect() {
   } else {
     m_bConnected.store(OpenDevice() == 1 ? 1 : 0);
     if (m_bConnected.load() == 1) {
+      // Settings the user changed while the link was down (and those a lost
+      // link never took) go out first: the readback after them then shows
+      // what the instrument holds, the user's changes included.
+      if (!GetCommandQueue().empty()) SendQueuedSettings();
       ReadSetupAll();
-      ReadWaveform();
+      if (SetupReadWhole()) {
+        ReadWaveform();
+      } else {
+        // Streaming on a setup the instrument does not have would show the
+        // start-up settings as if they were the instrument's.
+        plat::DebugTrace("Connect: the instrument's setup could not be read; not connected\n");
+        CloseDevice();
+      }
     }
   }
   if (m_bConnected.load() == 0) {

@@ -413,10 +413,18 @@ std::optional<std::string> FormatCommandLine(const CProduct& product, const plat
 using brisolt::link::FormatCommandLine;
 using scope::ScopeMessageId;
 
+bool CProductKLX300::LinkTakesNoMore() const {
+  const brisolt::link::CDevice* device = GetDevice();
+  if (device == nullptr || !device->LinkLost()) return false;
+  plat::DebugTrace("Push: link lost; the queued commands are kept for the next connect\n");
+  return true;
+}
+
 void CProductKLX300::SendQueuedSettings() {
   auto& queue = GetCommandQueue();
   std::string text;  // kept from record to record, as the trace shows
   while (!queue.empty()) {
+    if (LinkTakesNoMore()) return;
     plat::Message record = std::move(queue.front());
     queue.pop_front();
     CDDS* dds = GetDDS();
@@ -433,6 +441,12 @@ void CProductKLX300::SendQueuedSettings() {
     if (auto line = FormatCommandLine(*this, record, generator)) {
       text = *line;
       if (auto* device = GetDevice()) device->Write(text);
+      if (LinkTakesNoMore()) {
+        // The line did not reach the instrument: the record stays first in
+        // the queue, with those after it, for the next connect to send.
+        queue.push_front(std::move(record));
+        return;
+      }
       // The record, with its heap value, is released when it leaves scope.
       switch (static_cast<ScopeMessageId>(record.id)) {
         case ScopeMessageId::SetRunState:

@@ -38,14 +38,17 @@ void Notify(CProduct& product, ScopeMessageId id, uint64_t wParam, int64_t lPara
 void Trace(const std::string& line) { plat::DebugTrace("Readback: " + line + "\n"); }
 
 // One query and one read into a cleared buffer; a failed read leaves an
-// empty reply. Returns the reply text.
-std::string Query(CDevice& device, const std::string& command, LinkClock* pause = nullptr, int pauseMs = 0) {
+// empty reply. Returns the reply text; `got` (when given) is the number of
+// bytes read, 0 when the read failed.
+std::string Query(CDevice& device, const std::string& command, LinkClock* pause = nullptr, int pauseMs = 0,
+                  int* got = nullptr) {
   std::vector<char> buffer(static_cast<size_t>(kReplyBufferSize) + 1, 0);
   int length = 0;
   device.Write(command);
   if (pause) pause->SleepMs(pauseMs);
   device.Read(buffer.data(), &length);
   buffer[static_cast<size_t>(kReplyBufferSize)] = 0;
+  if (got) *got = length;
   return std::string(ReplyText(buffer.data(), length, kReplyBufferSize));
 }
 
@@ -456,10 +459,26 @@ int QuerySystemInfo(CProductKLX300& product) {
 using brisolt::link::Connected;
 
 void CProductKLX300::ReadSetupAll() {
+  m_bSetupWhole.store(false);
   if (!Connected(*this)) return;
   plat::DebugTrace("Read Setup All!\n");
-  const std::string reply = brisolt::link::Query(*GetDevice(), "SETUp:ALL?");
-  if (brisolt::link::ApplySetupReply(*this, reply) < brisolt::link::kSetupFieldCount) return;
+  for (int ask = 1;; ++ask) {
+    int got = 0;
+    const std::string reply = brisolt::link::Query(*GetDevice(), "SETUp:ALL?", nullptr, 0, &got);
+    if (got > 0) {
+      if (brisolt::link::ApplySetupReply(*this, reply) < brisolt::link::kSetupFieldCount) return;
+      break;
+    }
+    // Nothing came in time, or only part of it: the transport drops the late
+    // rest before the next command. A late reply is no reason to give up, but
+    // an instrument that stopped moving (the rest never came) is a lost link.
+    if (GetDevice()->LinkLost() || ask >= brisolt::link::kSetupReadAsks) {
+      brisolt::link::Trace("setup reply did not come whole");
+      return;
+    }
+    brisolt::link::Trace("setup reply did not come in time; asking again");
+  }
+  m_bSetupWhole.store(true);
   ReadDDSSetup();
 }
 

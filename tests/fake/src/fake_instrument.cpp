@@ -239,6 +239,7 @@ std::optional<FakeReply> FakeInstrument::Answer(const std::string& line) {
     }
   }
   if (observer) observer(line);
+  if (stalled_.load()) return std::nullopt;
   if (!handler) {
     if (unmatched) unmatched(line);
     return std::nullopt;

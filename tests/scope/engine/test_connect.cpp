@@ -7,6 +7,7 @@
 
 #include <common/transport/device.h>
 #include <fake/fake_instrument.h>
+#include <fake/fake_setup.h>
 
 #include "engine_fixture.h"
 
@@ -38,6 +39,8 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
     int connectedBefore;
     std::vector<std::string> events;
     int reads;
+    bool setupWhole = true;  // the readback got the whole setup
+    bool queued = false;     // a setting made while the link was down waits
   };
   const std::vector<Case> cases = {
       {"nothing found", 0, true, 0, {"close", "discover", "sent-frame:1275(0,0)"}, 0},
@@ -45,13 +48,34 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
       {"connected", 2, true, 0, {"close", "discover", "open", "readsetup"}, 1},
       {"reconnect", 1, true, 1, {"close", "discover", "open", "readsetup"}, 1},
       {"reconnect fails", 0, true, 1, {"close", "discover", "sent-frame:1275(0,0)"}, 0},
+      // The setup could not be read whole: the link is closed, not streamed on.
+      {"setup not read",
+       1,
+       true,
+       0,
+       {"close", "discover", "open", "readsetup", "close", "sent-frame:1275(0,0)"},
+       0,
+       false},
+      // Settings queued while the link was down go out before the readback,
+      // which then reads them back as the instrument took them.
+      {"queued settings", 1, true, 0, {"close", "discover", "open", "sent:1127(1,11)", "readsetup"}, 1, true, true},
+      {"queued, setup not read",
+       1,
+       true,
+       0,
+       {"close", "discover", "open", "sent:1127(1,11)", "readsetup", "close", "sent-frame:1275(0,0)"},
+       0,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     auto fresh = ProbeProduct::Make(log);
     product.swap(fresh);
     product->found = c.found;
     product->opens = c.opens;
+    product->setupWhole = c.setupWhole;
     product->m_bConnected = c.connectedBefore;
+    if (c.queued) product->CProduct::QueueCommand(plat::Message(ToUint(ScopeMessageId::SetVoltDiv), 1, 11));
     log.Take();
     const int result = product->Connect();
     EXPECT_EQ(result, c.events.back() == "readsetup" ? 1 : 0) << c.name;
@@ -128,6 +152,7 @@ TEST_F(ConnectLan, NoInstrumentGivesOneNotificationAndNoQueries) {
 TEST_F(ConnectLan, InstrumentFoundOpensAndAsksItsIdentityFirst) {
   brisolt::fake::FakeInstrument fake;
   ASSERT_TRUE(fake.ListenTcp("127.0.40.1"));
+  brisolt::fake::InstallSetupReplies(fake);  // a connect reads the whole setup
   fake.Start();
   auto product = Product("127.0.40.1");
   EXPECT_EQ(product->Connect(), 1);

@@ -18,7 +18,7 @@
 // one is set.
 //
 // Rules: the fake instrument: command table (exact or longest
-// prefix; a line observer and an unmatched-line hook), misbehaviour (delays,
+// prefix; a line observer and an unmatched-line hook), misbehaviour (delays, a stall,
 // chunking, drops), recording of every command line; `FakeSetup` (the settings
 // the commands set, the setup replies; a probe change keeps the scale at the
 // input; generator, pods, averages, display type), `FakeWaveforms` (packets
@@ -101,6 +101,10 @@ class FakeInstrument {
 
   // Misbehaviour: a pause before every reply.
   void SetReplyDelayMs(int ms);
+  // An instrument that hangs: while stalled, every line is still received,
+  // recorded and shown to the line observer, but nothing answers it and no
+  // handler takes it (a set command changes nothing).
+  void SetStalled(bool stalled) { stalled_ = stalled; }
   // Sends raw bytes to every connected client now.
   void SendRaw(const std::string& bytes);
   // Drops every TCP connection; returns when they are closed.
@@ -135,6 +139,7 @@ class FakeInstrument {
   std::atomic<bool> running_{false};
   std::atomic<int> accepted_{0};
   std::atomic<int> replyDelayMs_{0};
+  std::atomic<bool> stalled_{false};
 
   mutable std::mutex tableMutex_;
   std::map<std::string, FakeHandler> exact_;

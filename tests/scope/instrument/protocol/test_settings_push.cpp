@@ -25,13 +25,19 @@ using scope::ScopeMessageId;
 
 namespace {
 
+// Records every line that reaches the instrument. From the write at index
+// `loseAt` of a drain on, the link is lost: the line does not go out.
 class RecordingDevice : public CDevice {
  public:
   int Write(std::string command) override {
-    lines.push_back(command);
+    if (static_cast<int>(lines.size()) == loseAt) lost = true;
+    if (!lost) lines.push_back(command);
     return 0;
   }
+  bool LinkLost() const override { return lost; }
   std::vector<std::string> lines;
+  int loseAt = -1;
+  bool lost = false;
 };
 
 std::vector<std::string>* g_trace = nullptr;
@@ -378,6 +384,52 @@ TEST_F(SettingsPush, FollowUpsPostTheirMessages) {
   Drain();
   EXPECT_EQ(ids(RecordingFrameLink::Target::Data), std::vector<uint32_t>{1305});
   EXPECT_EQ(product->m_nSinglePending.load(), 1);
+}
+
+// A lost link takes nothing: the record whose line did not go out stays
+// first in the queue, with those after it and their values, and its
+// follow-up waits; the next drain on a live link sends them all in order.
+TEST_F(SettingsPush, RecordsALostLinkDidNotTakeStayQueuedInOrder) {
+  struct LossCase {
+    const char* name;
+    int loseAt;  // the write that finds the link lost; 0: lost before the drain
+    std::vector<std::string> before;
+  };
+  const LossCase cases[] = {
+      {"lost at the second line", 1, {"CHANnel2:SCALe 2.000e+00V"}},
+      {"lost before the drain", 0, {}},
+  };
+  for (const LossCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    product->GetCommandQueue().clear();
+    product->m_nSinglePending = 0;
+    link.Take();
+    CChannel* ch1 = product->GetChannel(0);
+    ch1->SetCoupling(1);
+    Queue(1127, 1, ch1->FindVoltIndex(2000.0));
+    Queue(1131, 0, 1);
+    Queue(1141, 0, 0);
+    Queue(1289, 0, 0, V::Double, 2500.0);
+    device->lost = false;
+    device->loseAt = c.loseAt;
+    EXPECT_EQ(Drain(), c.before);
+    const auto& queue = product->GetCommandQueue();
+    ASSERT_EQ(queue.size(), 4 - c.before.size());
+    EXPECT_EQ(queue.front().id, c.before.empty() ? 1127u : 1131u);
+    const double* frequency = queue.back().PayloadAs<double>();
+    EXPECT_TRUE(frequency != nullptr && *frequency == 2500.0);
+    EXPECT_EQ(product->m_nSinglePending.load(), 0);  // the single capture did not go out
+    for (auto& e : link.Take()) EXPECT_NE(e.msg.id, 1305u);
+
+    device->lost = false;
+    device->loseAt = -1;
+    std::vector<std::string> after = {"CHANnel1:COUPling AC", "TRIGger:SWEep SINGle",
+                                      ":SOURce1:FREQuency 2.500000e+03"};
+    if (c.before.empty()) after.insert(after.begin(), "CHANnel2:SCALe 2.000e+00V");
+    EXPECT_EQ(Drain(), after);
+    EXPECT_TRUE(product->GetCommandQueue().empty());
+    EXPECT_EQ(product->m_nSinglePending.load(), 1);
+  }
 }
 
 }  // namespace

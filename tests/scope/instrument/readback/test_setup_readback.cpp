@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -810,6 +813,64 @@ TEST(SystemInfo, GeneratorReplyEndingEarlyKeepsWhatArrived) {
   EXPECT_EQ(dds.GetWaveform(0), 4);
   EXPECT_EQ(dds.GetFrequency(0), 123.0);
   EXPECT_EQ(dds.GetAmplitude(0), 9.0);
+}
+
+// A setup reply that does not come in time. The bench's reads time out after
+// 400 ms. A late rest (it comes 600 ms after the first half) is dropped by
+// the transport before the next command, and the readback asks again, up to
+// three times; a rest that never comes leaves the session out of step, and
+// the readback stops asking. Only a whole reply counts as read.
+TEST(SetupReadback, ALateReplyIsAskedForAgainWithinItsBounds) {
+  struct LateCase {
+    const char* name;
+    int host;
+    int lateReplies;  // how many replies come late (the rest after the time-out)
+    bool restNever;   // the first reply's rest never comes
+    size_t asks;
+    bool whole;
+  };
+  const LateCase cases[] = {
+      {"the first reply late", 20, 1, false, 2, true},
+      {"every reply late", 21, 99, false, 3, false},
+      {"the rest never comes", 22, 0, true, 1, false},
+  };
+  for (const LateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b(c.host);
+    b.setup->Apply("CHANnel1:SCALe 1.000e-01V");  // the instrument is at 100 mV/div
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto setup = b.setup;
+    b.fake.On("SETUp:ALL?", [setup, calls, c](const std::string&) {
+      const std::string reply = setup->SetupReply();
+      brisolt::fake::FakeReply r;
+      const int call = (*calls)++;
+      if (c.restNever && call == 0) {
+        r.bytes = reply.substr(0, reply.size() / 2);
+      } else {
+        r.bytes = reply;
+        if (call < c.lateReplies) {
+          r.chunkSize = reply.size() / 2 + 1;
+          r.chunkPauseMs = 600;
+        }
+      }
+      return std::optional(r);
+    });
+    CChannel* ch1 = b.product->GetChannel(0);
+    const int before = ch1->GetVoltIndex();
+    b.product->ReadSetupAll();
+    std::vector<std::string> setupAsks;
+    for (const auto& q : b.Queries())
+      if (q == "SETUp:ALL?") setupAsks.push_back(q);
+    EXPECT_EQ(setupAsks.size(), c.asks);
+    EXPECT_EQ(b.product->SetupReadWhole(), c.whole);
+    if (c.whole) {
+      EXPECT_EQ(ch1->GetVoltIndex(), ch1->FindVoltIndex(100.0));
+      EXPECT_EQ(b.Queries().back(), "DDS:SETUp:ALL?");  // the generator readback followed
+    } else {
+      EXPECT_EQ(ch1->GetVoltIndex(), before);
+      EXPECT_EQ(b.Queries().back(), "SETUp:ALL?");  // no generator readback
+    }
+  }
 }
 
 }  // namespace

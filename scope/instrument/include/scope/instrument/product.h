@@ -127,6 +127,9 @@ class CProduct {
   virtual int ReadSetupNormal() { return 0; }
   virtual void OnCommLoop() {}
   virtual void ReadSetupAll() {}
+  // Whether the last ReadSetupAll took the instrument's whole setup reply. The
+  // base reads nothing, so nothing of it is missing.
+  virtual bool SetupReadWhole() const { return true; }
   virtual void ReadDDSSetup() {}
   virtual void SendQueuedSettings() {}
   // Appends the message at the back of the command queue (communication
@@ -143,9 +146,11 @@ class CProduct {
 
   // --- Link engine (communication thread) ----------------------------------------
   // Closes what is open (also sessions a failed open left behind), discovers,
-  // opens the first instrument, reads its setup and one waveform. Without a
-  // link afterwards the frame is told synchronously (DeviceNotConnected).
-  // Returns the connected flag.
+  // opens the first instrument, sends the settings still queued (made while
+  // the link was down, or never taken by a link that was lost), reads its
+  // setup and one waveform. A setup that could not be read whole leaves the
+  // link closed. Without a link afterwards the frame is told synchronously
+  // (DeviceNotConnected). Returns the connected flag.
   int Connect();
   // Routes one communication-thread request to its group handler, which
   // applies it to the model and queues the record for the settings push.

@@ -13,7 +13,10 @@
 // owned records), `document_file`; records change only under
 // `CProduct::GetMutex()` on the data thread; math and measurement results are
 // locked in their objects; the `.spj` reader parses into a temporary, checks,
-// then copies settings into the product's own channels by index
+// then copies settings into the product's own channels by index; a queued
+// setting leaves the queue only when its line went out on a live link; a
+// connect sends what is still queued before its setup readback, and ends not
+// connected unless the whole setup was read
 #pragma once
 
 #include <atomic>
@@ -60,12 +63,17 @@ class CProductKLX300 : public CProduct {
   // Fetches the screen data (or the full memory when a single capture or an
   // export is pending) and posts the records to the data thread.
   void ReadWaveform() override;
-  // One command line per queued record, with the follow-up actions.
+  // One command line per queued record, with the follow-up actions. A record
+  // whose line a lost link did not take stays queued, with those after it,
+  // for the next connect.
   void SendQueuedSettings() override;
   // Writes the captured channels to the export path as text.
   void SaveWaveformText() override;
-  // "SETUp:ALL?" into the model, then the generator readback.
+  // "SETUp:ALL?" into the model, then the generator readback. A reply that
+  // did not come in time (nothing, or its rest after the time-out) is asked
+  // for again, up to kSetupReadAsks times, unless the link is lost.
   void ReadSetupAll() override;
+  bool SetupReadWhole() const override { return m_bSetupWhole.load(); }
   // "SETUp:NORMal?"; returns the instrument's run state or 0.
   int ReadSetupNormal() override;
   // ":PRIVate:GET:SYSTem:INFO?" and "DDS:SETUp:ALL?" into the model.
@@ -76,4 +84,11 @@ class CProductKLX300 : public CProduct {
   std::atomic<int16_t> m_nHD{-1};
   std::atomic<int16_t> m_nHasGenerator{-1};
   std::atomic<int16_t> m_nHasLogicAnalyzer{-1};
+  // 1 after a readback that applied the whole setup reply.
+  std::atomic<bool> m_bSetupWhole{false};
+
+ private:
+  // True (with a trace line) when the transport has found the link lost:
+  // nothing written now would reach the instrument.
+  bool LinkTakesNoMore() const;
 };

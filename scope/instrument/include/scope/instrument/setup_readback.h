@@ -14,7 +14,9 @@
 // values the model cannot hold keep the old value with a "Readback: ..." trace
 // line (a memory depth outside 4000/16000/32000/64000 is kept as read with
 // index 0 when it lies in 1..`kMaxMemoryDepth` = 64M); pauses on the product's
-// clock (`CProduct::Clock`)
+// clock (`CProduct::Clock`); a setup reply that did not come in time is asked
+// for again, up to `kSetupReadAsks` times, never once the link is lost;
+// `SetupReadWhole()` tells the connect whether the whole reply was applied
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,10 @@ inline constexpr int kSetupTriggerFields = 175;
 // channel); a readback beyond it keeps the old depth.
 inline constexpr int32_t kMaxMemoryDepth = 64000000;
 inline constexpr int kSetupFieldCount = 4 * kSetupChannelFields + kSetupGeneralFields + kSetupTriggerFields;
+// How often one setup readback asks for a reply that did not come in time.
+// Each ask is bounded by the session's time-out, and a link the transport
+// finds lost (the instrument stopped moving) ends the asking at once.
+inline constexpr int kSetupReadAsks = 3;
 
 // Applies a setup reply field by field, posting the frame notifications as
 // it goes. Returns the number of fields taken; the reply was complete when
