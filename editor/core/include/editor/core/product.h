@@ -255,7 +255,8 @@ class CProduct {
   // Discovery for the device's connection type: the number of instruments
   // found, 0 without a device (or, on LAN, without a dotted IPv4 address).
   int DiscoverDevices();
-  // 1 when the link is open, 0 without a device.
+  // 1 when the link is open; 0 without a device, or when the open failed
+  // (then the device is closed again: nothing of the attempt stays open).
   int OpenDevice();
   void CloseDevice();
   std::string GetDeviceIPAddress() const;
