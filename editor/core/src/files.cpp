@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kArbCodesBytes = 2 * kMaxSamples;
 constexpr std::size_t kArbFileSize = 4 + 4 + kArbCodesBytes;
-// Longest CSV line looked at; the rest of a longer line is skipped.
+// Longest CSV line kept; the rest of a longer line may hold only blanks.
 constexpr std::size_t kMaxCsvLine = 4096;
 // The most a CSV file is read for its 8192 lines (each looked at up to its
 // longest, with its line end); a file that has not brought them by then is
@@ -199,8 +199,7 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
   std::vector<double> values;
   values.reserve(kMaxSamples);
   std::string line;
-  bool longer = false;          // the line went on past what is kept of it
-  bool longerNonBlank = false;  // and what went on was more than blanks
+  bool longerNonBlank = false;  // the line went on past what is kept of it, with more than blanks
   int lineNumber = 0;
   int firstBlank = 0;  // the first of the blank lines since the last value
   // One line holds one number, with blanks around it and its line end. A
@@ -208,9 +207,8 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
   // before a value it would, and is refused like any other line.
   auto finishLine = [&]() -> bool {
     ++lineNumber;
-    const bool tooLong = longer;
     const bool restNonBlank = longerNonBlank;
-    longer = longerNonBlank = false;
+    longerNonBlank = false;
     if (Trimmed(line).empty() && !restNonBlank) {
       if (firstBlank == 0) firstBlank = lineNumber;
       line.clear();
@@ -233,7 +231,7 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
     if (const char* reason = secondWord ? nullptr : NonFiniteReason(line)) {
       r.detail = reason;
     } else {
-      r.found = Shown(line, tooLong && restNonBlank);
+      r.found = Shown(line, restNonBlank);
     }
     return false;
   };
@@ -264,7 +262,6 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
         line.push_back(c);
       } else {
         // The rest of a longer line is not kept; it may hold only blanks.
-        longer = true;
         if (!IsBlank(c)) longerNonBlank = true;
       }
     }
