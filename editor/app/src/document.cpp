@@ -8,6 +8,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QPrinter>
+#include <QTransform>
 
 #include "common/screen/grid.h"
 #include "platform/gdi/gdi_bits.h"
@@ -117,25 +118,44 @@ QImage CQuennetDoc::RenderPage(const QSize& page_px, int dpi, const QRect& view_
 
 bool CQuennetDoc::PrintPage(QPrinter* printer, const QRect& view_client) {
   if (printer == nullptr) return false;
-  const QRect area = printer->pageLayout().paintRectPixels(printer->resolution());
-  PageMarks marks;
-  const QImage image = RenderPage(area.size(), printer->resolution(), view_client, &marks);
-  if (image.isNull()) return false;
   QPainter painter;
   if (!painter.begin(printer)) return false;
+  // The printer's paint engine keeps the matrix of its last drawing from one
+  // job to the next while the new painter starts at identity and never sends
+  // it: the page starts from a transform set outright, and nothing below
+  // changes the painter's transform, so no job leaves a scale behind for
+  // the next one's picture.
+  painter.setWorldTransform(QTransform(), false);
+  // The page is sized as the painter on it draws, for this job: the device
+  // in its state once the job has begun.
+  const int dpi = painter.device()->logicalDpiX();
+  const QSize area(painter.device()->width(), painter.device()->height());
+  PageMarks marks;
+  const QImage image = RenderPage(area, dpi, view_client, &marks);
+  if (image.isNull()) {
+    painter.end();
+    return false;
+  }
   // A preview shows the page at a small scale: filtered, thin lines stay.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(QPoint(0, 0), area.size()), image);
+  painter.drawImage(QRect(QPoint(0, 0), area), image);
   // The graticule again as hairlines over the picture's own lines: a
   // preview scaled far down drops lines of a few dots from the picture,
   // never a hairline; on paper the hairline lies within the picture's line.
-  painter.scale(static_cast<double>(printer->resolution()) / kScreenDpi,
-                static_cast<double>(printer->resolution()) / kScreenDpi);
+  // The marks are in screen pixels: mapped onto the page here.
+  const double scale = static_cast<double>(dpi) / kScreenDpi;
+  const QTransform toPage = QTransform::fromScale(scale, scale);
+  std::vector<QLineF> lines;
+  lines.reserve(marks.lines.size());
+  for (const QLineF& l : marks.lines) lines.push_back(toPage.map(l));
+  std::vector<QPointF> dots;
+  dots.reserve(marks.dots.size());
+  for (const QPointF& d : marks.dots) dots.push_back(toPage.map(d));
   QPen hairline(marks.colour, 0);
   hairline.setCosmetic(true);
   painter.setPen(hairline);
-  painter.drawLines(marks.lines.data(), static_cast<int>(marks.lines.size()));
-  painter.drawPoints(marks.dots.data(), static_cast<int>(marks.dots.size()));
+  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+  painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
   return painter.end();
 }
 

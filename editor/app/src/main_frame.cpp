@@ -173,6 +173,8 @@ QString CMainFrame::Text(int id) const {
 
 void CMainFrame::Message(const QString& text) { appui::ShowMessage(this, options_.message_hook, text, false); }
 
+void CMainFrame::Warning(const QString& text) { appui::ShowWarning(this, options_.message_hook, text); }
+
 void CMainFrame::RegisterCommands() {
   appui::CommandRegistry& r = *registry_;
   for (int type = 0; type < 7; ++type) r.Add(cmd::kShapeOfType[type], [this, type] { ChooseShape(type); });
@@ -460,21 +462,33 @@ void CMainFrame::ImportFile(bool arb) {
       Message(Text(10005));
       return;
     case ImportResult::Status::CannotOpen:
-      Message(QStringLiteral("Can not open file: %1").arg(appui::ToQ(r.detail)));
+      Warning(QStringLiteral("Can not open file: %1").arg(appui::ToQ(r.detail)));
       return;
-    case ImportResult::Status::NotANumber:
-      // The refusal, then where and why.
-      Message(Text(10004) + QStringLiteral("\nLine %1: the value is %2.").arg(r.line).arg(appui::ToQ(r.detail)));
+    case ImportResult::Status::NotANumber: {
+      // What is wrong with the file, then where and what was found.
+      QString what;
+      if (r.blankLine)
+        what = QStringLiteral("an empty line");
+      else if (!r.found.empty())
+        what = QStringLiteral("found \"%1\"").arg(appui::ToQ(r.found));
+      else
+        what = QStringLiteral("the value is %1").arg(appui::ToQ(r.detail));
+      Warning(QStringLiteral("The CSV file holds a line that is not one number!\nLine %1: %2.")
+                  .arg(QString::number(r.line), what));
+      return;
+    }
+    case ImportResult::Status::NoValue:
+      Warning(QStringLiteral("The CSV file holds no value!"));
       return;
     case ImportResult::Status::TooShort:
-      Message(Text(10008) + QStringLiteral("\nThe file holds %1 bytes; an ARB file holds %2.")
+      Warning(Text(10008) + QStringLiteral("\nThe file holds %1 bytes; an ARB file holds %2.")
                                 .arg(static_cast<qulonglong>(r.size))
                                 .arg(static_cast<qulonglong>(kArbFileBytes)));
       return;
     case ImportResult::Status::WrongExtension:
       break;
   }
-  Message(Text(arb ? 10008 : 10004));
+  Warning(Text(arb ? 10008 : 10004));
 }
 
 void CMainFrame::ExportFile(bool arb) {
@@ -486,11 +500,14 @@ void CMainFrame::ExportFile(bool arb) {
   if (arb) {
     std::string error;
     ok = p.SaveArb(&error);
-    if (!ok) Message(QStringLiteral("Cann't save file: %1").arg(appui::ToQ(error)));
+    if (!ok) Warning(QStringLiteral("Cann't save file: %1").arg(appui::ToQ(error)));
   } else {
     ok = p.SaveCsv();
   }
-  Message(Text(ok ? 10006 : 10007));
+  if (ok)
+    Message(Text(10006));
+  else
+    Warning(Text(10007));
 }
 
 void CMainFrame::Download() {
@@ -560,7 +577,10 @@ void CMainFrame::Download() {
   // A cancelled download reports nothing: whatever reached the instrument
   // is not a whole waveform.
   if (cancelled || result == DownloadResult::Cancelled) return;
-  Message(Text(static_cast<int>(result)));
+  if (result == DownloadResult::Done)
+    Message(Text(static_cast<int>(result)));
+  else
+    Warning(Text(static_cast<int>(result)));
 }
 
 void CMainFrame::CancelDownload() {

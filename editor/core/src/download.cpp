@@ -42,7 +42,11 @@ int CProduct::DiscoverDevices() {
 
 int CProduct::OpenDevice() {
   if (!device_) return 0;
-  return device_->Open() ? 1 : 0;
+  if (device_->Open()) return 1;
+  // A failed open may have left its connection open (it took the
+  // connection, then the identity never came): nothing stays open.
+  device_->Close();
+  return 0;
 }
 
 void CProduct::CloseDevice() {

@@ -27,8 +27,12 @@ void DownloadJob::Start(CProduct* product, std::function<void(int stage)> progre
         if (product->linked) {
           if (progress) progress(2);
           result = product->WriteDownloadBlocks(blocks) ? DownloadResult::Done : DownloadResult::Failed;
-          product->CloseDevice();
         }
+        // Every way the download ends closes the link: an open that failed
+        // or was cancelled (an instrument that took the connection and never
+        // answered) would otherwise keep its connection until the next
+        // download, and an instrument that takes one client stays busy.
+        product->CloseDevice();
         result_ = cancelled_.load() ? DownloadResult::Cancelled : result;
         if (done) done();
       });

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kArbCodesBytes = 2 * kMaxSamples;
 constexpr std::size_t kArbFileSize = 4 + 4 + kArbCodesBytes;
-// Longest CSV line looked at; the rest of a longer line is skipped.
+// Longest CSV line kept; the rest of a longer line may hold only blanks.
 constexpr std::size_t kMaxCsvLine = 4096;
 // The most a CSV file is read for its 8192 lines (each looked at up to its
 // longest, with its line end); a file that has not brought them by then is
@@ -27,20 +27,82 @@ std::string SystemError(int err) { return std::strerror(err); }
 
 bool CloseChecked(std::FILE* f) { return std::fclose(f) == 0; }
 
-// What is wrong with a line that gave no number but starts like a number
-// the parser refused: infinity, NaN, or a value too large for a double.
-// Null when it does not (the line then reads 0).
-const char* NonFiniteReason(std::string_view line) {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trimmed(std::string_view line) {
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when the whole text is a decimal number in form: a sign, digits with
+// a point (or a point and digits), an exponent.
+bool IsDecimalShape(std::string_view t) {
   std::size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f')) ++i;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
-  auto lower = [&](std::size_t k) { return k < line.size() ? static_cast<char>(line[k] | 0x20) : '\0'; };
-  if (lower(i) == 'i' && lower(i + 1) == 'n' && lower(i + 2) == 'f') return "infinite";
-  if (lower(i) == 'n' && lower(i + 1) == 'a' && lower(i + 2) == 'n') return "not a number (NaN)";
-  bool digit = i < line.size() && line[i] >= '0' && line[i] <= '9';
-  bool dotDigit = i + 1 < line.size() && line[i] == '.' && line[i + 1] >= '0' && line[i + 1] <= '9';
-  // A number was there, so the parser refused it as too large.
-  return digit || dotDigit ? "out of range" : nullptr;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && Lower(t[i]) == 'e') {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t exp = 0;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  return i == t.size();
+}
+
+// True when the whole text is the word w (any case), optionally signed.
+bool IsSignedWord(std::string_view t, std::string_view w) {
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
+  if (t.size() != w.size()) return false;
+  for (std::size_t k = 0; k < w.size(); ++k)
+    if (Lower(t[k]) != w[k]) return false;
+  return true;
+}
+
+// What is wrong with a line that is one value the parser refused: infinity,
+// NaN, or a number too large for a double. Null for anything else.
+const char* NonFiniteReason(std::string_view line) {
+  const std::string_view t = Trimmed(line);
+  if (IsSignedWord(t, "inf") || IsSignedWord(t, "infinity")) return "infinite";
+  if (IsSignedWord(t, "nan")) return "not a number (NaN)";
+  std::string_view u = t;
+  if (!u.empty() && (u[0] == '+' || u[0] == '-')) u.remove_prefix(1);
+  // nan(chars), as the C library writes a NaN with its payload.
+  if (u.size() > 4 && Lower(u[0]) == 'n' && Lower(u[1]) == 'a' && Lower(u[2]) == 'n' && u[3] == '(' && u.back() == ')')
+    return "not a number (NaN)";
+  // A number in form that the parser refused is too large.
+  return IsDecimalShape(t) ? "out of range" : nullptr;
+}
+
+// Most characters of a refused line that its message shows.
+constexpr std::size_t kMaxShownCharacters = 40;
+
+// A refused line as its message shows it: blanks around it dropped, at most
+// kMaxShownCharacters, and every byte that is not printable ASCII written as
+// \xNN, so that text from the file cannot shape the box.
+std::string Shown(std::string_view line, bool longer) {
+  const std::string_view t = Trimmed(line);
+  std::string out;
+  std::size_t k = 0;
+  for (; k < t.size() && k < kMaxShownCharacters; ++k) {
+    const auto c = static_cast<unsigned char>(t[k]);
+    if (c >= 0x20 && c < 0x7F)
+      out.push_back(static_cast<char>(c));
+    else
+      out += numtext::Printf("\\x%02X", c);
+  }
+  if (k < t.size() || longer) out += "...";
+  return out;
 }
 
 }  // namespace
@@ -78,8 +140,12 @@ bool OpenForImport(plat::RegularFile& f, const std::string& path, const char* ex
 std::uint16_t ArbCodeFromValue(double v) {
   if (std::isnan(v)) v = 0.0;
   v = std::clamp(v, -1.0, 1.0);
-  double t = std::trunc(v * (-4095) * 0.5 + 0.5);
-  return static_cast<std::uint16_t>(2048 - static_cast<int>(t));
+  // Truncated toward zero, except that a value within rounding error of a
+  // whole number is that number: a value read from code c gives 2048 - c
+  // give or take the last bit, and a plain truncation of 2047.9999999 would
+  // write c + 1, one more step with every open and save.
+  const std::int64_t t = numtext::TruncateNearWholeToInt64(v * (-4095) * 0.5 + 0.5);
+  return static_cast<std::uint16_t>(2048 - t);
 }
 
 double ArbValueFromCode(std::uint16_t code) { return code * 2 / 4095.0 - 1; }
@@ -133,19 +199,41 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
   std::vector<double> values;
   values.reserve(kMaxSamples);
   std::string line;
+  bool longerNonBlank = false;  // the line went on past what is kept of it, with more than blanks
+  int lineNumber = 0;
+  int firstBlank = 0;  // the first of the blank lines since the last value
+  // One line holds one number, with blanks around it and its line end. A
+  // blank line counts only at the end of the file, where it moves nothing;
+  // before a value it would, and is refused like any other line.
   auto finishLine = [&]() -> bool {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    double v = 0.0;
-    if (numtext::ParseDoublePrefix(line, &v) == 0) {
-      if (const char* reason = NonFiniteReason(line)) {
-        r.detail = reason;
-        return false;
-      }
-      v = 0.0;  // a line without a number gives 0
+    ++lineNumber;
+    const bool restNonBlank = longerNonBlank;
+    longerNonBlank = false;
+    if (Trimmed(line).empty() && !restNonBlank) {
+      if (firstBlank == 0) firstBlank = lineNumber;
+      line.clear();
+      return true;
     }
-    values.push_back(v);
-    line.clear();
-    return true;
+    if (firstBlank != 0) {
+      r.line = firstBlank;
+      r.blankLine = true;
+      return false;
+    }
+    double v = 0.0;
+    if (!restNonBlank && numtext::ParseDouble(line, &v)) {
+      values.push_back(v);
+      line.clear();
+      return true;
+    }
+    r.line = lineNumber;
+    // A line cut after blanks holds a second word: what it holds is shown.
+    const bool secondWord = restNonBlank && !line.empty() && IsBlank(line.back());
+    if (const char* reason = secondWord ? nullptr : NonFiniteReason(line)) {
+      r.detail = reason;
+    } else {
+      r.found = Shown(line, restNonBlank);
+    }
+    return false;
   };
   // Read by count, in blocks, never past the bound of the largest file that
   // can bring its 8192 lines: a file without line ends cannot hold the
@@ -170,7 +258,12 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
         }
         continue;
       }
-      if (line.size() < kMaxCsvLine) line.push_back(c);  // the rest of a longer line is skipped
+      if (line.size() < kMaxCsvLine) {
+        line.push_back(c);
+      } else {
+        // The rest of a longer line is not kept; it may hold only blanks.
+        if (!IsBlank(c)) longerNonBlank = true;
+      }
     }
     if (total >= kMaxCsvBytes && values.size() < static_cast<std::size_t>(kMaxSamples) && !bad) more = false;
   }
@@ -188,7 +281,10 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
   f.Close();
   if (bad) {
     r.status = ImportResult::Status::NotANumber;
-    r.line = static_cast<int>(values.size()) + 1;
+    return r;
+  }
+  if (values.empty()) {
+    r.status = ImportResult::Status::NoValue;
     return r;
   }
   std::vector<double>& s = product.MutableSamples();

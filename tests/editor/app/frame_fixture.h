@@ -39,10 +39,11 @@ class FrameTest : public ::testing::Test {
 
   FrameOptions Options() {
     FrameOptions o;
-    o.message_hook = [this](const QString& text, bool) {
-      messages_.push_back(text.toStdString());
-      return true;
-    };
+    if (!real_boxes_)
+      o.message_hook = [this](const QString& text, bool) {
+        messages_.push_back(text.toStdString());
+        return true;
+      };
     o.choose_file = [this](FileChoice c) {
       choices_.push_back(c);
       return next_path_;
@@ -95,6 +96,7 @@ class FrameTest : public ::testing::Test {
   QTemporaryDir dir_;
   QString language_folder_;
   QString next_path_;
+  bool real_boxes_ = false;  // the frame's real message boxes instead of messages_
   std::function<bool(CDlgDownload&)> download_dialog_;
   std::vector<std::string> messages_;
   std::vector<FileChoice> choices_;

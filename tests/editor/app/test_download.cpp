@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "../core/loopback_listener.h"
 #include "common/appui/address_field.h"
 #include "common/transport/device.h"
 #include "fake/fake_instrument.h"
@@ -222,6 +223,36 @@ TEST_F(FrameTest, ADownloadThatHangsIsEndedByCancelOrByTheWindowsClose) {
     EXPECT_EQ(fake.Commands().size(), 1u) << "nothing is written after the identity query";
     frame_.reset();
   }
+}
+
+// An instrument that takes the connection and never answers the identity:
+// when "The device is not connected!" comes up, the connection is closed
+// already (the instrument's end reads its end), not kept until the next
+// download. The identity wait is short here; the program's is 20 s.
+TEST_F(FrameTest, ADownloadThatTimesOutLeavesNoConnection) {
+  quennet::testing::LoopbackListener listener("127.0.202.10", {});
+  ASSERT_TRUE(listener.Ok());
+  bool was_disabled = false;
+  download_dialog_ = [&](CDlgDownload& d) { return FillAndDownload(d, "127.0.202.10", &was_disabled); };
+  bool closed_at_box = false;
+  FrameOptions o = Options();
+  o.message_hook = [&](const QString& text, bool) {
+    messages_.push_back(text.toStdString());
+    closed_at_box = listener.WaitForClientClose(2000);
+    return true;
+  };
+  frame_ = std::make_unique<CMainFrame>(o);
+  frame_->show();
+  frame_->InitAfterShow();
+  CMainFrame& f = *frame_;
+  brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Editor();
+  v.openTimeoutMs = 300;
+  f.Product().SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>(v));
+  ASSERT_TRUE(f.Execute(cmd::kDownload));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"The device is not connected!"}));
+  EXPECT_TRUE(listener.WaitForIdentityQuery(0)) << "the instrument was asked";
+  EXPECT_TRUE(closed_at_box) << "the connection stays open after the time-out";
+  EXPECT_FALSE(f.Product().linked);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "frame_fixture.h"
 
@@ -48,10 +50,19 @@ TEST_F(FrameTest, ABadCsvLosesNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"nan.csv", "0.1\nnan\n0.3\n", "This is not a CSV file!\nLine 2: the value is not a number (NaN)."},
-      {"inf.csv", "0.1\n-inf\n", "This is not a CSV file!\nLine 2: the value is infinite."},
-      {"infinity.csv", "0.1\r\n0.2\r\n+Infinity\r\n", "This is not a CSV file!\nLine 3: the value is infinite."},
-      {"huge.csv", "1e999\n", "This is not a CSV file!\nLine 1: the value is out of range."},
+      {"nan.csv", "0.1\nnan\n0.3\n",
+       "The CSV file holds a line that is not one number!\nLine 2: the value is not a number (NaN)."},
+      {"inf.csv", "0.1\n-inf\n", "The CSV file holds a line that is not one number!\nLine 2: the value is infinite."},
+      {"infinity.csv", "0.1\r\n0.2\r\n+Infinity\r\n",
+       "The CSV file holds a line that is not one number!\nLine 3: the value is infinite."},
+      {"huge.csv", "1e999\n", "The CSV file holds a line that is not one number!\nLine 1: the value is out of range."},
+      {"header.csv", "index,value\r\n0,0.5\r\n",
+       "The CSV file holds a line that is not one number!\nLine 1: found \"index,value\"."},
+      {"pairs.csv", "0,0.5\n1,0.25\n", "The CSV file holds a line that is not one number!\nLine 1: found \"0,0.5\"."},
+      {"comma.csv", "0,5\n0,25\n", "The CSV file holds a line that is not one number!\nLine 1: found \"0,5\"."},
+      {"percent.csv", "0.5\n%1 %2\n", "The CSV file holds a line that is not one number!\nLine 2: found \"%1 %2\"."},
+      {"gap.csv", "0.5\n\n0.25\n", "The CSV file holds a line that is not one number!\nLine 2: an empty line."},
+      {"empty.csv", "", "The CSV file holds no value!"},
       {"wave.txt", "0.1\n", "This is not a CSV file!"},
   };
   CMainFrame& f = Make();
@@ -136,6 +147,56 @@ TEST_F(FrameTest, ASaveIntoAMissingFolderIsReported) {
   next_path_ = dir_.filePath("no/such/folder/w.csv");
   f.Execute(cmd::kExportCsv);
   EXPECT_EQ(messages_, (std::vector<std::string>{"The waveform data saved failed!"}));
+}
+
+// Refusals and failures come up with the warning icon, what was done with
+// the information icon: the real boxes, answered as they show.
+TEST_F(FrameTest, RefusalsShowTheWarningIcon) {
+  real_boxes_ = true;
+  CMainFrame& f = Make();
+  std::vector<std::pair<QMessageBox::Icon, QString>> shown;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown.emplace_back(box->icon(), box->text());
+      box->done(QMessageBox::Ok);
+    }
+  });
+  answer.start();
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QMessageBox::Icon icon;
+  };
+  const Case kCases[] = {
+      {"good.csv", "0.5\n", QMessageBox::Information},
+      {"header.csv", "index,value\n", QMessageBox::Warning},
+      {"empty.csv", "", QMessageBox::Warning},
+      {"wave.txt", "0.5\n", QMessageBox::Warning},
+      {"missing.csv", QByteArray(), QMessageBox::Warning},
+      {"short.arb", "arb", QMessageBox::Warning},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    next_path_ = dir_.filePath(c.name);
+    if (std::string(c.name) != "missing.csv") WriteAll(next_path_, c.bytes);
+    shown.clear();
+    ASSERT_TRUE(f.Execute(QString(c.name).endsWith(".arb") ? cmd::kImportArb : cmd::kImportCsv));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, c.icon) << shown[0].second.toStdString();
+  }
+  next_path_ = dir_.filePath("no/such/folder/w.arb");
+  shown.clear();
+  f.Execute(cmd::kExportArb);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].first, QMessageBox::Warning);
+  EXPECT_EQ(shown[1].first, QMessageBox::Warning) << "saved failed";
+  next_path_ = dir_.filePath("w.arb");
+  shown.clear();
+  f.Execute(cmd::kExportArb);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QMessageBox::Information) << "saved";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTransform>
 
 #include "common/appui/printer.h"
 #include "frame_fixture.h"
@@ -57,6 +58,129 @@ TEST_F(FrameTest, PrintsALandscapePageAt600DpiWithTheCurveAcrossTheGrid) {
   EXPECT_EQ(after.left, viewGrid.left);
   EXPECT_EQ(after.right, viewGrid.right);
   EXPECT_EQ(after.bottom, viewGrid.bottom) << "the view's layout comes back after printing";
+}
+
+// What a PDF file's pages draw: each placed image's box and the extent of
+// the stroked paths, in points (the content streams read as a PDF reader
+// reads them: q, Q and cm for the matrix, m and l for the paths, Do for an
+// image).
+struct PdfPage {
+  QRectF media;
+  std::vector<QRectF> images;  // each image's unit square on the page
+  std::vector<QSize> image_pixels;
+  QRectF paths;  // the bounds of every m and l point
+};
+
+PdfPage ReadPdf(const QString& path) {
+  PdfPage page;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return page;
+  const QByteArray pdf = file.readAll();
+  const QString latin = QString::fromLatin1(pdf);
+  const auto media =
+      QRegularExpression(QStringLiteral(R"(/MediaBox\s*\[\s*([0-9.]+)\s+([0-9.]+)\s+([0-9.]+)\s+([0-9.]+)\s*\])"))
+          .match(latin);
+  if (media.hasMatch())
+    page.media = QRectF(QPointF(media.captured(1).toDouble(), media.captured(2).toDouble()),
+                        QPointF(media.captured(3).toDouble(), media.captured(4).toDouble()));
+  auto size = QRegularExpression(QStringLiteral(R"(/Width\s+(\d+)\s*/Height\s+(\d+))")).globalMatch(latin);
+  while (size.hasNext()) {
+    const auto m = size.next();
+    page.image_pixels.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+  }
+  // Every stream that inflates (zlib) and draws.
+  for (qsizetype at = pdf.indexOf("stream"); at >= 0; at = pdf.indexOf("stream", at + 1)) {
+    if (at >= 3 && pdf.mid(at - 3, 3) == "end") continue;
+    qsizetype start = at + 6;
+    if (pdf.mid(start, 2) == "\r\n")
+      start += 2;
+    else if (pdf.mid(start, 1) == "\n")
+      start += 1;
+    const qsizetype end = pdf.indexOf("endstream", start);
+    if (end < 0) break;
+    // qUncompress wants the size first; it grows its buffer when that is short.
+    QByteArray packed("\x00\x01\x00\x00", 4);
+    packed += pdf.mid(start, end - start);
+    const QByteArray content = qUncompress(packed);
+    if (content.isEmpty() || !content.contains(" cm")) continue;
+    std::vector<QTransform> stack;
+    QTransform ctm;
+    std::vector<double> operands;
+    bool paths = false;
+    for (const QByteArray& token : content.simplified().split(' ')) {
+      bool number = false;
+      const double v = token.toDouble(&number);
+      if (number) {
+        operands.push_back(v);
+        continue;
+      }
+      if (token == "q") {
+        stack.push_back(ctm);
+      } else if (token == "Q" && !stack.empty()) {
+        ctm = stack.back();
+        stack.pop_back();
+      } else if (token == "cm" && operands.size() >= 6) {
+        const double* o = &operands[operands.size() - 6];
+        ctm = QTransform(o[0], o[1], o[2], o[3], o[4], o[5]) * ctm;
+      } else if (token == "Do") {
+        page.images.push_back(ctm.mapRect(QRectF(0, 0, 1, 1)));
+      } else if ((token == "m" || token == "l") && operands.size() >= 2) {
+        const QPointF p = ctm.map(QPointF(operands[operands.size() - 2], operands.back()));
+        if (!paths) page.paths = QRectF(p, QSizeF(0, 0));
+        page.paths.setLeft(std::min(page.paths.left(), p.x()));
+        page.paths.setRight(std::max(page.paths.right(), p.x()));
+        page.paths.setTop(std::min(page.paths.top(), p.y()));
+        page.paths.setBottom(std::max(page.paths.bottom(), p.y()));
+        paths = true;
+      }
+      operands.clear();
+    }
+  }
+  return page;
+}
+
+// One printer for every job, as the program keeps it: the picture of each
+// page lies on the page's printable area, at the same resolution each time,
+// and the graticule's hairlines lie on it; a later job is not drawn at the
+// scale the one before it left behind, also after the paper changed.
+TEST_F(FrameTest, EveryPrintWithOnePrinterFillsItsPage) {
+  CMainFrame& f = Make();
+  QPrinter* printer = f.Printing().Printer();
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  const QPageSize::PageSizeId kJobs[] = {QPageSize::A4, QPageSize::A4, QPageSize::Letter, QPageSize::A4};
+  QSize first_pixels;
+  int n = 0;
+  for (const QPageSize::PageSizeId paper : kJobs) {
+    SCOPED_TRACE(n);
+    const QString pdf = dir_.filePath(QStringLiteral("job%1.pdf").arg(n++));
+    printer->setOutputFileName(pdf);
+    printer->setPageSize(QPageSize(paper));
+    bool printed = false;
+    f.Printing().PrintDirect([&](QPrinter* p) { printed = f.PrintTo(p); });
+    ASSERT_TRUE(printed);
+    const PdfPage page = ReadPdf(pdf);
+    ASSERT_EQ(page.images.size(), 1u);
+    ASSERT_EQ(page.image_pixels.size(), 1u);
+    ASSERT_FALSE(page.media.isEmpty());
+    // The printable area in points, from the top-left corner of the page
+    // (the file's y runs up).
+    const QRectF area = printer->pageLayout().paintRect(QPageLayout::Point);
+    const QRectF want(area.left(), page.media.height() - area.bottom(), area.width(), area.height());
+    const QRectF got = page.images[0];
+    EXPECT_NEAR(got.left(), want.left(), 1.0);
+    EXPECT_NEAR(got.top(), want.top(), 1.0);
+    EXPECT_NEAR(got.width(), want.width(), 1.0) << "the picture is as wide as the page's printable area";
+    EXPECT_NEAR(got.height(), want.height(), 1.0);
+    // 300 dots per inch of the printable area.
+    EXPECT_NEAR(page.image_pixels[0].width(), area.width() / 72 * 300, 2);
+    if (paper == QPageSize::A4) {
+      if (first_pixels.isEmpty()) first_pixels = page.image_pixels[0];
+      EXPECT_EQ(page.image_pixels[0], first_pixels) << "the same resolution for every job on the same paper";
+    }
+    ASSERT_GT(page.paths.width(), 0.0);
+    EXPECT_TRUE(got.adjusted(-1, -1, 1, 1).contains(page.paths)) << "the hairlines lie on the picture";
+    EXPECT_GT(page.paths.width(), got.width() * 0.8) << "the grid's hairlines span the page";
+  }
 }
 
 // Relative luminance of a colour (sRGB), for contrast on white paper.

@@ -10,6 +10,7 @@
 #include "editor/core/download_job.h"
 #include "editor/core/product.h"
 #include "fake/fake_instrument.h"
+#include "loopback_listener.h"
 
 namespace {
 
@@ -160,6 +161,56 @@ TEST(EditorDownloadJob, AfterACancelTheNextDownloadWorks) {
   ASSERT_TRUE(fake.WaitForCommands(3, 3000));
   EXPECT_EQ(fake.Commands()[1], p.DownloadBlocks()[0]);
   fake.Stop();
+}
+
+// Every way a download ends closes the link: the instrument's end of the
+// connection reads its end (an instrument that takes one client is free
+// again), and the device holds no session. The identity wait is short here;
+// the program's is 20 s.
+TEST(EditorDownloadJob, EveryEndingClosesTheLink) {
+  using quennet::testing::LoopbackListener;
+  struct Case {
+    const char* address;
+    LoopbackListener::Behaviour behaviour;
+    bool cancel;
+    DownloadResult result;
+    bool client_close_seen;  // false: the listener cut the connection itself
+  };
+  const Case kCases[] = {
+      {"127.0.202.1", {"", false}, false, DownloadResult::NotConnected, true},  // the identity never comes
+      {"127.0.202.2", {brisolt::fake::kEditorIdentity, false}, false, DownloadResult::Done, true},
+      {"127.0.202.3", {brisolt::fake::kEditorIdentity, true}, false, DownloadResult::Failed, false},
+      {"127.0.202.4", {"", false}, true, DownloadResult::Cancelled, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.address);
+    LoopbackListener listener(c.address, c.behaviour);
+    ASSERT_TRUE(listener.Ok());
+    quennet::CProduct p;
+    brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Editor();
+    v.openTimeoutMs = 300;
+    p.SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>(v));
+    AimAt(p, c.address);
+    DownloadJob job;
+    job.Start(&p, {}, {});
+    if (c.cancel) {
+      ASSERT_TRUE(listener.WaitForIdentityQuery(5000));
+      job.Cancel();
+    }
+    EXPECT_EQ(job.Join(), c.result);
+    EXPECT_FALSE(p.linked);
+    const auto* device = dynamic_cast<const brisolt::link::CDeviceVisaDSO*>(p.Device());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->session().m_instrument, VI_NULL) << "the device holds no session";
+    // The product and its device are still there: only a close ends the
+    // connection.
+    if (c.client_close_seen) {
+      EXPECT_TRUE(listener.WaitForClientClose(3000)) << "the connection stays open";
+    }
+    if (c.result == DownloadResult::Done) {
+      EXPECT_GE(listener.Received(), 6u + 2 * 8226u);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,44 @@ TEST(ArbConversion, CodeTable) {
   EXPECT_DOUBLE_EQ(quennet::ArbValueFromCode(4095), 1.0);
   EXPECT_DOUBLE_EQ(quennet::ArbValueFromCode(0), -1.0);
   EXPECT_NEAR(quennet::ArbValueFromCode(2048), 0.000244, 1e-6);
+}
+
+// Every code read and written again is the same code, and a second open
+// and save gives the same file again.
+TEST(ArbConversion, EveryCodeSurvivesAReadAndAWrite) {
+  for (int c = 0; c < 4096; ++c) {
+    const auto code = static_cast<std::uint16_t>(c);
+    ASSERT_EQ(quennet::ArbCodeFromValue(quennet::ArbValueFromCode(code)), code);
+  }
+}
+
+TEST_F(EditorFiles, ArbFileOfEveryCodeComesBackUnchanged) {
+  // Codes 0..4095 rising, then falling.
+  std::string bytes("arb\0", 4);
+  bytes += std::string("\x00\x11\x00\x00", 4);
+  for (int i = 0; i < 8192; ++i) {
+    const int code = i < 4096 ? i : 8191 - i;
+    bytes.push_back(static_cast<char>(code & 0xFF));
+    bytes.push_back(static_cast<char>(code >> 8));
+  }
+  Write(Path("codes.arb"), bytes);
+  const auto original = Read(Path("codes.arb"));
+  std::string path = Path("codes.arb");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    CProduct p;
+    ASSERT_EQ(quennet::ImportArb(p, path).status, ImportResult::Status::Ok);
+    std::string err;
+    const std::string next = Path("round" + std::to_string(round) + ".arb");
+    ASSERT_TRUE(p.WriteArb(next, &err)) << err;
+    const auto written = Read(next);
+    ASSERT_EQ(written.size(), original.size());
+    int changed = 0;
+    for (std::size_t k = 0; k < written.size(); k += 2)
+      changed += written[k] != original[k] || written[k + 1] != original[k + 1];
+    EXPECT_EQ(changed, 0) << "codes changed by a read and a write";
+    path = next;
+  }
 }
 
 TEST(ArbConversion, RoundTripWithinOneCodeStep) {
@@ -150,11 +189,11 @@ TEST_F(EditorFiles, CsvImportCases) {
   {
     CProduct p;
     double s3 = p.Samples()[3];
-    Write(Path("three.csv"), "0.25\r\n  -0.75 volts\r\nabc\r\n");
+    Write(Path("three.csv"), "0.25\r\n  -0.75 \r\n\t1e-1\r\n");
     ASSERT_EQ(quennet::ImportCsv(p, Path("three.csv")).status, ImportResult::Status::Ok);
     EXPECT_EQ(p.Samples()[0], 0.25);
-    EXPECT_EQ(p.Samples()[1], -0.75);
-    EXPECT_EQ(p.Samples()[2], 0.0) << "a line without a number gives 0";
+    EXPECT_EQ(p.Samples()[1], -0.75) << "blanks around the number";
+    EXPECT_EQ(p.Samples()[2], 0.1);
     EXPECT_EQ(p.Samples()[3], s3) << "samples past the lines keep their values";
     EXPECT_EQ(p.WaveTypeCode(), quennet::kWaveCustom);
     EXPECT_EQ(p.SampleCount(), 8192);
@@ -180,6 +219,109 @@ TEST_F(EditorFiles, CsvImportCases) {
     EXPECT_EQ(r.line, 2);
     EXPECT_EQ(r.detail, "out of range");
   }
+}
+
+// A line that holds anything but one number refuses the whole file, with
+// its line and what it holds; nothing of the file reaches the samples.
+TEST_F(EditorFiles, CsvLinesThatAreNotOneNumberRefuseTheFile) {
+  struct Case {
+    std::string bytes;
+    int line;
+    const char* found;  // null: a blank line
+  };
+  const Case kCases[] = {
+      {"index,value\r\n0,0.5\r\n1,0.25\r\n", 1, "index,value"},
+      {"0,0.5\n1,0.25\n", 1, "0,0.5"},
+      {"0,5\n0,25\n", 1, "0,5"},
+      {"Volt\n0.5\n", 1, "Volt"},
+      {"0.5\n-0.75 volts\n", 2, "-0.75 volts"},
+      {"0.5\n0.25 0.125\n", 2, "0.25 0.125"},
+      {"0.5\n0.25;\n", 2, "0.25;"},
+      {"5 apples\n", 1, "5 apples"},
+      {"info\n", 1, "info"},
+      {"0x10\n", 1, "0x10"},
+      {"0.5\n1e\n", 2, "1e"},
+      {"0.5\n0.25\nabc", 3, "abc"},
+      {"\xEF\xBB\xBF"
+       "0.5\n",
+       1, "\\xEF\\xBB\\xBF0.5"},
+      {"0.5\nab\x1B[31mc" + std::string(1, '\0') + "\n", 2, "ab\\x1B[31mc\\x00"},
+      {std::string(50, 'x') + "\n", 1, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
+      {"0.5" + std::string(5000, ' ') + "1\n", 1, "0.5..."},
+      {"0.5\n\n0.25\n", 2, nullptr},
+      {"0.5\r\n \t\r\n\r\n0.25\r\n", 2, nullptr},
+      {"\n0.5\n", 1, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.found ? c.found : "(blank)");
+    CProduct p;
+    const auto before = p.Samples();
+    Write(Path("bad.csv"), c.bytes);
+    const ImportResult r = quennet::ImportCsv(p, Path("bad.csv"));
+    EXPECT_EQ(r.status, ImportResult::Status::NotANumber);
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_EQ(r.found, c.found ? c.found : "");
+    EXPECT_EQ(r.blankLine, c.found == nullptr);
+    EXPECT_EQ(p.Samples(), before) << "the model is unchanged";
+    EXPECT_EQ(p.WaveTypeCode(), quennet::kWaveSine);
+  }
+}
+
+TEST_F(EditorFiles, CsvWithoutAnyValueIsRefused) {
+  for (const char* bytes : {"", "\n", "\r\n\r\n", "  \t\r\n   "}) {
+    CProduct p;
+    const auto before = p.Samples();
+    Write(Path("empty.csv"), bytes);
+    const ImportResult r = quennet::ImportCsv(p, Path("empty.csv"));
+    EXPECT_EQ(r.status, ImportResult::Status::NoValue) << '"' << bytes << '"';
+    EXPECT_EQ(p.Samples(), before);
+    EXPECT_EQ(p.WaveTypeCode(), quennet::kWaveSine);
+  }
+}
+
+// Blank lines after the last value move nothing and are ignored; a line of
+// blanks past the part of it looked at is still blanks.
+TEST_F(EditorFiles, CsvTrailingBlankLinesAndLongBlanksAreTaken) {
+  CProduct p;
+  const double s2 = p.Samples()[2];
+  Write(Path("tail.csv"), "0.5\r\n-0.25" + std::string(6000, ' ') + "\r\n\r\n \n\t\r\n");
+  ASSERT_EQ(quennet::ImportCsv(p, Path("tail.csv")).status, ImportResult::Status::Ok);
+  EXPECT_EQ(p.Samples()[0], 0.5);
+  EXPECT_EQ(p.Samples()[1], -0.25);
+  EXPECT_EQ(p.Samples()[2], s2);
+}
+
+// The program's own CSV file comes back as it was written.
+TEST_F(EditorFiles, CsvOwnFileComesBack) {
+  CProduct p;
+  p.SetRange(-100, 100);
+  p.SetWaveType(quennet::kWaveExpRise);
+  ASSERT_TRUE(p.WriteCsv(Path("own.csv")));
+  CProduct q;
+  ASSERT_EQ(quennet::ImportCsv(q, Path("own.csv")).status, ImportResult::Status::Ok);
+  for (int i = 0; i < 8192; ++i) ASSERT_NEAR(q.Samples()[i], p.Samples()[i], 5e-9) << i;
+  ASSERT_TRUE(q.WriteCsv(Path("again.csv")));
+  EXPECT_EQ(Read(Path("again.csv")), Read(Path("own.csv")));
+}
+
+// Numbers are read as the program writes them, whatever the desktop's
+// locale: a point is the decimal mark, a comma is not.
+TEST_F(EditorFiles, CsvIgnoresTheLocale) {
+  const char* kept = std::setlocale(LC_ALL, nullptr);
+  const std::string before = kept ? kept : "C";
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no comma-decimal locale (de_DE.UTF-8)";
+  CProduct p;
+  Write(Path("point.csv"), "0.5\n-0.125\n");
+  const ImportResult point = quennet::ImportCsv(p, Path("point.csv"));
+  Write(Path("comma.csv"), "0,5\n");
+  const ImportResult comma = quennet::ImportCsv(p, Path("comma.csv"));
+  std::setlocale(LC_ALL, before.c_str());
+  ASSERT_EQ(point.status, ImportResult::Status::Ok);
+  EXPECT_EQ(p.Samples()[0], 0.5);
+  EXPECT_EQ(p.Samples()[1], -0.125);
+  EXPECT_EQ(comma.status, ImportResult::Status::NotANumber);
+  EXPECT_EQ(comma.found, "0,5");
 }
 
 TEST_F(EditorFiles, CsvNonFiniteValuesAreRefused) {

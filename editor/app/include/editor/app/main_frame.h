@@ -132,7 +132,10 @@ class CMainFrame : public QMainWindow {
   void ExportFile(bool arb);
   void Download();
   QString ChooseFile(FileChoice choice);
+  // A box with the information icon (what was done), and one with the
+  // warning icon (a refusal or a failure).
   void Message(const QString& text);
+  void Warning(const QString& text);
   QString Text(int id) const;
 
   FrameOptions options_;

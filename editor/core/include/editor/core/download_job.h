@@ -15,7 +15,8 @@ class CProduct;
 enum class DownloadResult { Done = 10001, Failed = 10002, NotConnected = 10003, Cancelled = 0 };
 
 // One download on a thread of its own: discovery, open, the two block
-// writes and the close, on the product's device. The blocks are made on the
+// writes and the close, on the product's device; every way it ends (done,
+// failed, not connected, cancelled) closes the link. The blocks are made on the
 // caller's thread before it starts, so the samples are never read from the
 // other thread; the caller keeps the product and its device untouched until
 // Join. `progress` is called on the download thread with a stage (1 looking

@@ -255,7 +255,8 @@ class CProduct {
   // Discovery for the device's connection type: the number of instruments
   // found, 0 without a device (or, on LAN, without a dotted IPv4 address).
   int DiscoverDevices();
-  // 1 when the link is open, 0 without a device.
+  // 1 when the link is open; 0 without a device, or when the open failed
+  // (then the device is closed again: nothing of the attempt stays open).
   int OpenDevice();
   void CloseDevice();
   std::string GetDeviceIPAddress() const;
@@ -305,7 +306,9 @@ std::string CursorStatusText(const std::string& label, double value, int index);
 double ShapeValue(int type, int i, int n, int cycles, int duty);
 
 // ARB code <-> sample value. Values are limited to [-1, 1] before the
-// conversion, so a code always fits 12 bits.
+// conversion, so a code always fits 12 bits. The code truncates toward zero
+// but takes a value within rounding error of a code as that code, so a value
+// read from a code writes that code again.
 std::uint16_t ArbCodeFromValue(double v);
 double ArbValueFromCode(std::uint16_t code);
 
@@ -319,19 +322,26 @@ struct ImportResult {
     Ok,
     WrongExtension,  // language text 10004 (CSV) or 10008 (ARB)
     CannotOpen,      // "Can not open file: %s" with `detail`
-    NotANumber,      // a value that is NaN, infinite or out of range; `line` says where, `detail` which
+    NotANumber,      // a CSV line that is not one number; `line` says where, and `detail`, `found` or `blankLine` what
+    NoValue,         // a CSV file without any value (empty, or blank lines only)
     TooShort,        // an ARB file shorter than 16392 bytes; `size` says how long
   } status = Status::Ok;
-  std::string detail;    // the system's text, or what was wrong with a CSV value
-  int line = 0;          // 1-based line of a bad CSV value
-  std::size_t size = 0;  // bytes of a short ARB file
+  std::string detail;      // the system's text, or why a CSV value was refused (infinite, NaN, out of range)
+  std::string found;       // a CSV line that holds something else: its text (at most 40 characters, printable)
+  bool blankLine = false;  // a blank CSV line before a value
+  int line = 0;            // 1-based line of a bad CSV value
+  std::size_t size = 0;    // bytes of a short ARB file
 };
 
 // The size of every ARB file.
 inline constexpr std::size_t kArbFileBytes = 4 + 4 + 2 * kMaxSamples;
 
 // Reads a CSV file into the samples (at most 8192 lines; the count does not
-// change; missing lines keep their values). The product is unchanged unless
+// change; missing lines keep their values). Each line holds one decimal
+// number (read without regard to the locale) with blanks around it and its
+// line end; any other line refuses the whole file with its line number, and
+// so does a file without any value. Blank lines after the last value are
+// ignored; before a value they are refused. The product is unchanged unless
 // the result is Ok; then the wave type is custom and the draw mode none.
 ImportResult ImportCsv(CProduct& product, const std::string& path);
 
