@@ -327,12 +327,26 @@ void DrawThinPieOrArc(const Surface& s, const DevRect& d, int64_t cx, int64_t cy
         BrushSpan(s, ylo + static_cast<int64_t>(k), xs[i], xs[i + 1], bp, rop2);
     }
   }
-  if (poly.size() == 1) {
-    Plot(s, cx, cy, pen.color, rop2);
-    return;
+  // The edges' pixels as lines draw them (each without its last pixel, the
+  // minor coordinate rounded to the nearer pixel, a tie to the smaller),
+  // every pixel set once in the pen's colour, as the ellipse's outline is.
+  std::vector<std::pair<int64_t, int64_t>> edge{{cx, cy}};
+  for (size_t i = 0; poly.size() > 1 && i < poly.size(); ++i) {
+    const auto [x0, y0] = poly[i];
+    const auto [x1, y1] = poly[(i + 1) % poly.size()];
+    const int64_t dx = x1 - x0, dy = y1 - y0, adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool xmajor = adx >= ady;
+    const int64_t n = xmajor ? adx : ady, amin = xmajor ? ady : adx;
+    const int64_t sm = (xmajor ? dx : dy) < 0 ? -1 : 1, sn = (xmajor ? dy : dx) < 0 ? -1 : 1;
+    const int64_t c = sn > 0 ? n - 1 : n;
+    for (int64_t k = 0; k < n; ++k) {
+      const int64_t q = (2 * k * amin + c) / (2 * n);
+      edge.emplace_back(xmajor ? x0 + sm * k : x0 + sn * q, xmajor ? y0 + sn * q : y0 + sm * k);
+    }
   }
-  poly.push_back(poly.front());
-  DrawPath(s, pen, poly, true);
+  std::sort(edge.begin(), edge.end());
+  edge.erase(std::unique(edge.begin(), edge.end()), edge.end());
+  for (const auto& [x, y] : edge) Plot(s, x, y, pen.color, rop2);
 }
 
 std::shared_ptr<BrushObj> LookupBrush(HBRUSH h) { return Lookup<BrushObj>(h, Kind::Brush); }

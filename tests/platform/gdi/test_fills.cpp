@@ -577,3 +577,35 @@ TEST_F(Fills, HugeThinShapesAreClippedQuickly) {
     EXPECT_EQ(c.At(x, 11), 0xFFFFFFu) << x;
   }
 }
+
+// A thin pie's two radials share pixels near the centre when its sweep is
+// narrow; each outline pixel is still set once, so under R2_XORPEN the
+// changed pixels are exactly those the plain copy mode paints.
+TEST_F(Fills, ThinPieSetsEachOutlinePixelOnce) {
+  const RECT boxes[] = {{2, 2, 11, 11}, {2, 20, 32, 50}};
+  const POINT radials[][2] = {{{44, -5}, {37, -19}}, {{40, 0}, {41, 0}}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const RECT& b = boxes[i];
+    Canvas copy(60, 60), xored(60, 60);
+    for (Canvas* c : {&copy, &xored}) {
+      HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+      HGDIOBJ oldPen = SelectObject(c->dc, pen);
+      HGDIOBJ oldBrush = SelectObject(c->dc, GetStockObject(NULL_BRUSH));
+      if (c == &xored) SetROP2(c->dc, R2_XORPEN);
+      ASSERT_TRUE(Pie(c->dc, b.left, b.top, b.right, b.bottom, radials[i][0].x, radials[i][0].y, radials[i][1].x,
+                      radials[i][1].y));
+      SelectObject(c->dc, oldPen);
+      SelectObject(c->dc, oldBrush);
+      DeleteObject(pen);
+    }
+    size_t painted = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool red = copy.At(x, y) == kRed;
+        painted += red ? 1 : 0;
+        EXPECT_EQ(xored.At(x, y), red ? (0xFFFFFFu ^ kRed) : 0xFFFFFFu) << x << "," << y;
+      }
+    EXPECT_GT(painted, 3u);
+  }
+}
