@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "gdi_internal.h"
 
@@ -87,231 +88,133 @@ void DrawEllipseRows(const Surface& s, const EllipseRows& e, const LinePen& pen,
   }
 }
 
-// The thin outline a one-pixel pen gives an ellipse in [l, r) x [t, b), the
-// way the platform draws it: the curve through the centres of the box's
-// outermost pixels is four cubic Beziers, flattened into chords and the
-// chords drawn as lines.
-//  - Coordinates are in 1/16 pixel from the centre of the box's top left
-//    pixel. The upper left quarter runs from the north point (8W, 0) to the
-//    west point (0, 8H), W = r - l - 1, H = b - t - 1, with the control
-//    points (8W - k, 0) and (0, 8H - m), k and m the nearest integers to
-//    0.5522847498 * 8W and * 8H. The other quarters mirror it.
-//  - The curve is split in halves (de Casteljau, every midpoint halved with
-//    an arithmetic shift, so it stays on the 1/16 grid) at least once, and
-//    again until both inner control points lie within one pixel of the
-//    piece's chord (at most 16 times).
-//  - A chord flatter than 45 degrees (or at 45) takes one pixel in each
-//    column whose centre lies past its end (the last chord's end included)
-//    up to its start, the row nearest the chord there (ties outward); a
-//    steeper one takes one pixel in each row likewise. The north and west
-//    points take their pixels, and where two chords meet without their
-//    pixels touching, the pixel nearest the vertex joins them.
-// The brush fills the pixels whose centres lie inside the chords, and the
-// outline covers those it takes. A 1 x 1 box draws nothing. Pies and arcs
-// drawn with a one-pixel pen follow the same outline.
-class ThinEllipse {
- public:
-  ThinEllipse(int64_t l, int64_t t, int64_t r, int64_t b) {
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    l_ = l, t_ = t, r_ = r, b_ = b;
-    empty_ = r - l < 1 || b - t < 1 || (r - l == 1 && b - t == 1);
-    if (!empty_) Flatten(r - l - 1, b - t - 1);
-  }
-  bool Empty() const { return empty_; }
-  int64_t Left() const { return l_; }
-  int64_t Top() const { return t_; }
-  int64_t Right() const { return r_; }
-  int64_t Bottom() const { return b_; }
+// The thin outline a one-pixel pen gives an ellipse in [l, r) x [t, b), w x h
+// pixels, the way the platform draws it. It is walked one pixel at a time
+// in coordinates doubled about the box's centre: a pixel in column i and
+// row j sits at X = 2i - (w - 1), Y = 2j - (h - 1), the curve runs through
+// the centres of the box's outermost pixels (semi-axes A = w - 1 and
+// B = h - 1 in these units) and a pixel scores |F|, F = X²B² + Y²A² - A²B².
+//  - The upper left quarter starts at the left end of the middle row (the
+//    row above the middle for an even height), X = -A, and climbs steeply:
+//    each step goes a row up, and a column in as well where that scores no
+//    more (never past the middle column, X = 0, or X = -1 for an even
+//    width). At the middle column a steep step whose row above lies
+//    outside the curve (F > 0) ends the quarter.
+//  - It turns flat once A²(1 - Y) >= B²(-X), or when the next row up would
+//    be the top row away from the middle column. A flat step goes a column
+//    in, and a row up as well where that scores no more; the quarter ends
+//    at the middle column.
+//  - The other quarters mirror it. A tall narrow ellipse thus leaves its
+//    top and bottom rows out, as the platform's do.
+// The brush fills each row between its outline pixels. A box one or two
+// pixels wide or high is all outline; a 1 x 1 box draws nothing.
+// Boxes larger than kThinOutlineLimit either way are drawn from
+// EllipseRows like a wider pen's.
+constexpr int64_t kThinOutlineLimit = int64_t{1} << 16;
 
-  // Finds the outline's pixels in columns [x0, x1) and rows [y0, y1).
-  void Trace(int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
-    x0 = std::max(x0, l_), x1 = std::min(x1, r_), y0 = std::max(y0, t_), y1 = std::min(y1, b_);
-    rows_.clear();
-    ty0_ = y0;
-    if (empty_ || y0 >= y1 || x0 >= x1) return;
-    rows_.resize(static_cast<size_t>(y1 - y0));
-    // The quarter's columns and rows whose mirror images fall in the window.
-    const Range qx[2] = {{x0 - l_, x1 - 1 - l_}, {r_ - x1, r_ - 1 - x0}};
-    const Range qy[2] = {{y0 - t_, y1 - 1 - t_}, {b_ - y1, b_ - 1 - y0}};
-    auto put = [&](int64_t qcol, int64_t qrow) {
-      for (int64_t x : {l_ + qcol, r_ - 1 - qcol})
-        for (int64_t y : {t_ + qrow, b_ - 1 - qrow})
-          if (x >= x0 && x < x1 && y >= y0 && y < y1) rows_[static_cast<size_t>(y - y0)].push_back(x);
-    };
-    put(CeilDiv(v_.front().first - 8, 16), 0);  // the north point
-    put(0, FloorDiv(v_.back().second, 16));     // the west point
-    bool havePrev = false;
-    Pt prev{0, 0};
-    const size_t n = v_.size() - 1;
-    for (size_t i = 0; i < n; ++i) {
-      const Chord c(v_[i], v_[i + 1], i + 1 == n);
-      if (c.steps.lo > c.steps.hi) continue;
-      const Pt first = c.At(c.flat ? c.steps.hi : c.steps.lo);
-      if (havePrev && std::max(std::llabs(first.first - prev.first), std::llabs(first.second - prev.second)) > 1)
-        put(CeilDiv(v_[i].first - 8, 16), CeilDiv(v_[i].second - 8, 16));
-      prev = c.At(c.flat ? c.steps.lo : c.steps.hi), havePrev = true;
-      // Only the steps whose pixels can fall in the window.
-      const Range* along = c.flat ? qx : qy;
-      const Range* across = c.flat ? qy : qx;
-      const Range reach = c.Across();
-      if (!Meets(reach, across[0]) && !Meets(reach, across[1])) continue;
-      for (int j = 0; j < 2; ++j)
-        for (int64_t s = std::max(c.steps.lo, along[j].lo); s <= std::min(c.steps.hi, along[j].hi); ++s) {
-          const Pt p = c.At(s);
-          put(p.first, p.second);
-        }
-    }
-    for (std::vector<int64_t>& xs : rows_) {
-      std::sort(xs.begin(), xs.end());
-      xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    }
-  }
-  // The traced outline pixels of row y, sorted (none outside the traced rows).
-  const std::vector<int64_t>& Outline(int64_t y) const {
-    static const std::vector<int64_t> kNone;
-    if (y < ty0_ || y - ty0_ >= static_cast<int64_t>(rows_.size())) return kNone;
-    return rows_[static_cast<size_t>(y - ty0_)];
-  }
-  bool OnOutline(int64_t x, int64_t y) const {
-    const std::vector<int64_t>& xs = Outline(y);
-    return std::binary_search(xs.begin(), xs.end(), x);
-  }
-  // Pixels [from, to) of row y whose centres lie inside the chords.
-  std::pair<int64_t, int64_t> Interior(int64_t y) const {
-    if (empty_ || y < t_ || y >= b_) return {0, 0};
-    const int64_t Y = 16 * std::min(y - t_, b_ - 1 - y);
-    // The first chord that reaches row Y and is not level.
-    size_t i = static_cast<size_t>(
-        std::lower_bound(v_.begin() + 1, v_.end(), Y, [](const Pt& p, int64_t v) { return p.second < v; }) -
-        v_.begin() - 1);
-    while (i + 1 < v_.size() && v_[i + 1].second == v_[i].second) ++i;
-    if (i + 1 >= v_.size() || v_[i].second > Y) return {0, 0};
-    const auto [xa, ya] = v_[i];
-    const auto [xb, yb] = v_[i + 1];
-    const int64_t from = CeilDiv(static_cast<i128>(xa) * (yb - ya) - static_cast<i128>(Y - ya) * (xa - xb),
-                                 static_cast<i128>(16) * (yb - ya));
-    return {l_ + from, r_ - from};
-  }
-  // The outline or the interior (the traced rows' outline only).
-  bool Contains(int64_t x, int64_t y) const {
-    const auto [from, to] = Interior(y);
-    return (x >= from && x < to) || OnOutline(x, y);
-  }
+bool ThinOutlineFits(int64_t w, int64_t h) {
+  return w >= 1 && h >= 1 && w <= kThinOutlineLimit && h <= kThinOutlineLimit;
+}
 
- private:
+// Visits the upper left quarter's pixels in order, (X, Y) as above.
+template <class Visit>
+void WalkThinQuarter(int64_t w, int64_t h, Visit visit) {
   using i128 = __int128;
-  using Pt = std::pair<int64_t, int64_t>;
-  struct Range {
-    int64_t lo, hi;  // inclusive
+  const i128 A = w - 1, B = h - 1, A2 = A * A, B2 = B * B, A2B2 = A2 * B2;
+  auto f = [&](int64_t X, int64_t Y) { return static_cast<i128>(X) * X * B2 + static_cast<i128>(Y) * Y * A2 - A2B2; };
+  auto score = [&](int64_t X, int64_t Y) {
+    const i128 v = f(X, Y);
+    return v < 0 ? -v : v;
   };
-  static bool Meets(const Range& a, const Range& b) { return a.lo <= b.hi && b.lo <= a.hi; }
-  static int64_t FloorDiv(i128 a, i128 b) {  // b > 0
-    i128 q = a / b;
-    if (a % b != 0 && a < 0) --q;
-    return static_cast<int64_t>(q);
+  const int64_t top = -(h - 1), middle = w % 2 != 0 ? 0 : -1;
+  int64_t X = -(w - 1), Y = h % 2 != 0 ? 0 : -1;
+  visit(X, Y);
+  bool steep = true;
+  for (;;) {
+    if (steep && (A2 * (1 - Y) >= B2 * -X || Y - 2 < top || (Y - 2 == top && X < middle))) steep = false;
+    if (steep) {
+      if (X == middle && f(X, Y - 2) > 0) break;
+      if (X + 2 <= middle && score(X + 2, Y - 2) <= score(X, Y - 2)) X += 2;
+      Y -= 2;
+    } else {
+      if (X >= middle) break;
+      if (Y - 2 >= top && score(X + 2, Y - 2) <= score(X + 2, Y)) Y -= 2;
+      X += 2;
+    }
+    visit(X, Y);
   }
-  static int64_t CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
-
-  // One chord of the upper left quarter, from a (nearer the north point) to
-  // b: its pixels are indexed by column (flat) or row (steep).
-  struct Chord {
-    Pt a, b;
-    bool flat = false;
-    Range steps{0, -1};
-    Chord(Pt pa, Pt pb, bool last) : a(pa), b(pb) {
-      const int64_t dx = a.first - b.first, dy = b.second - a.second;
-      if (dx == 0 && dy == 0) return;
-      flat = dx >= dy;
-      if (flat)
-        steps = {last ? CeilDiv(b.first, 16) : FloorDiv(b.first, 16) + 1, FloorDiv(a.first, 16)};
-      else
-        steps = {CeilDiv(a.second, 16), last ? FloorDiv(b.second, 16) : CeilDiv(b.second, 16) - 1};
-    }
-    // The pixel of step s: the row (column) nearest the chord, ties outward.
-    Pt At(int64_t s) const {
-      const i128 dx = a.first - b.first, dy = b.second - a.second;
-      if (flat) {
-        const i128 num = static_cast<i128>(a.second) * dx + (a.first - 16 * static_cast<i128>(s)) * dy;
-        return {s, CeilDiv(2 * num - 16 * dx, 32 * dx)};
-      }
-      const i128 num = static_cast<i128>(a.first) * dy - (16 * static_cast<i128>(s) - a.second) * dx;
-      return {CeilDiv(2 * num - 16 * dy, 32 * dy), s};
-    }
-    // The rows (flat) or columns (steep) its pixels can take.
-    Range Across() const {
-      if (flat) return {FloorDiv(a.second - 8, 16), CeilDiv(b.second + 8, 16)};
-      return {FloorDiv(b.first - 8, 16), CeilDiv(a.first + 8, 16)};
-    }
-  };
-  using Bez = std::array<Pt, 4>;
-
-  void Flatten(int64_t w, int64_t h) {
-    constexpr double kKappa = 0.5522847498;
-    const int64_t k = static_cast<int64_t>(std::floor(kKappa * 8.0 * static_cast<double>(w) + 0.5));
-    const int64_t m = static_cast<int64_t>(std::floor(kKappa * 8.0 * static_cast<double>(h) + 0.5));
-    struct Piece {
-      Bez q;
-      int depth;
-    };
-    std::vector<Piece> stack{{{Pt{8 * w, 0}, Pt{8 * w - k, 0}, Pt{0, 8 * h - m}, Pt{0, 8 * h}}, 0}};
-    v_.assign(1, Pt{8 * w, 0});
-    auto mid = [](const Pt& u, const Pt& v) { return Pt{(u.first + v.first) >> 1, (u.second + v.second) >> 1}; };
-    while (!stack.empty()) {
-      const Piece p = stack.back();
-      stack.pop_back();
-      if (p.depth >= 1 && (p.depth >= 16 || FlatEnough(p.q))) {
-        v_.push_back(p.q[3]);
-        continue;
-      }
-      const Pt p01 = mid(p.q[0], p.q[1]), p12 = mid(p.q[1], p.q[2]), p23 = mid(p.q[2], p.q[3]);
-      const Pt p012 = mid(p01, p12), p123 = mid(p12, p23), c = mid(p012, p123);
-      stack.push_back({{c, p123, p23, p.q[3]}, p.depth + 1});
-      stack.push_back({{p.q[0], p01, p012, c}, p.depth + 1});
-    }
-  }
-  // Both inner control points within one pixel (16 units) of the chord.
-  static bool FlatEnough(const Bez& q) {
-    const i128 dx = q[3].first - q[0].first, dy = q[3].second - q[0].second;
-    const i128 len2 = dx * dx + dy * dy;
-    if (len2 == 0) return true;
-    for (int j = 1; j <= 2; ++j) {
-      i128 cross = dx * (q[j].second - q[0].second) - (q[j].first - q[0].first) * dy;
-      if (cross < 0) cross = -cross;
-      if (cross >= (i128{1} << 62) || cross * cross > 256 * len2) return false;
-    }
-    return true;
-  }
-
-  int64_t l_ = 0, t_ = 0, r_ = 0, b_ = 0;
-  bool empty_ = true;
-  std::vector<Pt> v_;  // the upper left quarter's vertices, north to west
-  int64_t ty0_ = 0;
-  std::vector<std::vector<int64_t>> rows_;
-};
+}
 
 void DrawThinEllipse(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, const LinePen& pen,
                      const BrushPaint& bp, int rop2) {
-  ThinEllipse e(l, t, r, b);
-  if (e.Empty()) return;
-  const int64_t y0 = std::max<int64_t>(e.Top(), s.cy0), y1 = std::min<int64_t>(e.Bottom(), s.cy1);
-  const int64_t x0 = std::max<int64_t>(e.Left(), s.cx0), x1 = std::min<int64_t>(e.Right(), s.cx1);
-  if (y0 >= y1 || x0 >= x1) return;
-  e.Trace(x0, x1, y0, y1);
-  for (int64_t y = y0; y < y1; ++y) {
-    const std::vector<int64_t>& xs = e.Outline(y);
-    // Brush: centres inside the curve that the outline does not take.
-    auto [from, to] = e.Interior(y);
-    from = std::max(from, x0);
-    to = std::min(to, x1);
-    for (int64_t x : xs) {
-      if (x >= to) break;
-      if (x >= from) BrushSpan(s, y, from, x, bp, rop2);
-      from = std::max(from, x + 1);
-    }
-    if (from < to) BrushSpan(s, y, from, to, bp, rop2);
-    for (int64_t x : xs) Plot(s, x, y, pen.color, rop2);
+  const int64_t w = r - l, h = b - t;
+  if (w < 1 || h < 1 || (w == 1 && h == 1)) return;
+  if (w <= 2 || h <= 2) {
+    for (int64_t y = std::max<int64_t>(t, s.cy0); y < std::min<int64_t>(b, s.cy1); ++y)
+      HSpan(s, y, l, r, pen.color, rop2);
+    return;
   }
+  // One row of the upper half and its mirror: the quarter's pixels lo..hi.
+  auto row = [&](int64_t y, int64_t lo, int64_t hi) {
+    const int64_t mlo = l + r - 1 - hi, mhi = l + r - 1 - lo;
+    const int64_t mirror = t + b - 1 - y;
+    for (int64_t yy : {y, mirror}) {
+      if (yy < s.cy0 || yy >= s.cy1) continue;
+      if (mlo <= hi + 1) {
+        HSpan(s, yy, lo, mhi + 1, pen.color, rop2);
+      } else {
+        BrushSpan(s, yy, hi + 1, mlo, bp, rop2);
+        HSpan(s, yy, lo, hi + 1, pen.color, rop2);
+        HSpan(s, yy, mlo, mhi + 1, pen.color, rop2);
+      }
+      if (mirror == y) break;
+    }
+  };
+  bool have = false;
+  int64_t y = 0, lo = 0, hi = 0;
+  WalkThinQuarter(w, h, [&](int64_t X, int64_t Y) {
+    const int64_t px = l + (X + w - 1) / 2, py = t + (Y + h - 1) / 2;
+    if (have && py == y) {
+      hi = px;
+      return;
+    }
+    if (have) row(y, lo, hi);
+    have = true, y = py, lo = hi = px;
+  });
+  if (have) row(y, lo, hi);
+}
+
+// The thin outline's pixels all round, counter-clockwise as seen on the
+// screen from the right end of the middle row; for a box one or two pixels
+// wide or high, its pixels along the border the same way round.
+std::vector<std::pair<int64_t, int64_t>> ThinRing(int64_t l, int64_t t, int64_t r, int64_t b) {
+  const int64_t w = r - l, h = b - t;
+  std::vector<std::pair<int64_t, int64_t>> ring;
+  if (w <= 2 || h <= 2) {
+    const int64_t mid = t + (h - 1) / 2;
+    std::set<std::pair<int64_t, int64_t>> seen;
+    auto add = [&](int64_t x, int64_t y) {
+      if (seen.emplace(x, y).second) ring.emplace_back(x, y);
+    };
+    for (int64_t y = mid; y >= t; --y) add(r - 1, y);
+    for (int64_t x = r - 2; x >= l; --x) add(x, t);
+    for (int64_t y = t + 1; y < b; ++y) add(l, y);
+    for (int64_t x = l + 1; x < r; ++x) add(x, b - 1);
+    for (int64_t y = b - 2; y > mid; --y) add(r - 1, y);
+    return ring;
+  }
+  std::vector<std::pair<int64_t, int64_t>> q;
+  WalkThinQuarter(w, h, [&](int64_t X, int64_t Y) { q.emplace_back(X, Y); });
+  auto at = [&](int64_t X, int64_t Y) { return std::make_pair(l + (X + w - 1) / 2, t + (Y + h - 1) / 2); };
+  auto add = [&](std::pair<int64_t, int64_t> p) {
+    if (ring.empty() || ring.back() != p) ring.push_back(p);
+  };
+  for (const auto& [X, Y] : q) add(at(-X, Y));  // upper right, up to the top
+  for (size_t i = q.size(); i-- > 0;) add(at(q[i].first, q[i].second));
+  for (const auto& [X, Y] : q) add(at(X, -Y));
+  for (size_t i = q.size(); i-- > 0;) add(at(-q[i].first, -q[i].second));
+  if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+  return ring;
 }
 
 // Counter-clockwise sweep (as seen on the screen) from the start radial to
@@ -356,6 +259,94 @@ void DrawSet(const Surface& s, int64_t l, int64_t t, int64_t r, int64_t b,
       else
         BrushSpan(s, y, x, x + 1, bp, rop2);
     }
+}
+
+// A pie or an arc with a one-pixel pen. Its curve is the thin outline's
+// ring, the pixels whose direction from the centre pixel lies in the
+// sweep, taken in order from the start radial. Where the width (height) is
+// even the centre pixel is the right (lower) one of the middle two, and a
+// pixel left of (above) it is measured from the one beside it, so each
+// half of the ring is measured from its own middle pixel. An arc is those
+// pixels; a pie is the polygon from the centre pixel along them and back,
+// its inside filled with the brush (alternate rule, right and bottom edges
+// left out) and its edges drawn as lines.
+void DrawThinPieOrArc(const Surface& s, const DevRect& d, int64_t cx, int64_t cy, const Sector& sec, bool pie,
+                      const LinePen& pen, const BrushPaint& bp, int rop2) {
+  const int64_t w = d.r - d.l, h = d.b - d.t;
+  if (w == 1 && h == 1) return;
+  // A pixel exactly on the end radial that way counts only when the box's
+  // true centre sees it on the sweep's side of that radial (one on the
+  // start radial always counts), and pixels the same way round go in the
+  // order the true centre sees them.
+  const double ox = static_cast<double>(d.l + d.r - 1) / 2, oy = static_cast<double>(d.t + d.b - 1) / 2;
+  const double a2 = sec.a1 + sec.span;
+  struct Step {
+    double along, exact;
+    std::pair<int64_t, int64_t> p;
+  };
+  std::vector<Step> sweep;
+  for (const auto& p : ThinRing(d.l, d.t, d.r, d.b)) {
+    double px = static_cast<double>(p.first - cx), py = static_cast<double>(cy - p.second);
+    if (w % 2 == 0 && p.first < cx) px += 1;
+    if (h % 2 == 0 && p.second < cy) py -= 1;
+    const double along = std::fmod(std::atan2(py, px) - sec.a1 + 4 * kPi, 2 * kPi);
+    if (along > sec.span) continue;
+    const double ex = static_cast<double>(p.first) - ox, ey = oy - static_cast<double>(p.second);
+    if (along == sec.span && std::cos(a2) * ey - std::sin(a2) * ex > 0) continue;
+    sweep.push_back({along, std::remainder(std::atan2(ey, ex) - sec.a1, 2 * kPi), p});
+  }
+  std::stable_sort(sweep.begin(), sweep.end(), [](const Step& u, const Step& v) {
+    return u.along < v.along || (u.along == v.along && u.exact < v.exact);
+  });
+  if (!pie) {
+    for (const Step& k : sweep) Plot(s, k.p.first, k.p.second, pen.color, rop2);
+    return;
+  }
+  Pts poly{{cx, cy}};
+  for (const Step& k : sweep) poly.push_back(k.p);
+  // The brush: each edge's crossings of the rows it spans, [top, bottom).
+  int64_t ylo = cy, yhi = cy;
+  for (const auto& p : poly) ylo = std::min(ylo, p.second), yhi = std::max(yhi, p.second);
+  ylo = std::max<int64_t>(ylo, s.cy0), yhi = std::min<int64_t>(yhi, int64_t{s.cy1} - 1);
+  if (!bp.null && ylo <= yhi) {
+    std::vector<std::vector<int64_t>> cross(static_cast<size_t>(yhi - ylo + 1));
+    for (size_t i = 0; i < poly.size(); ++i) {
+      auto [xa, ya] = poly[i];
+      auto [xb, yb] = poly[(i + 1) % poly.size()];
+      if (ya == yb) continue;
+      if (ya > yb) std::swap(xa, xb), std::swap(ya, yb);
+      for (int64_t y = std::max(ya, ylo); y < std::min(yb, yhi + 1); ++y) {
+        const int64_t num = xa * (yb - ya) + (y - ya) * (xb - xa), den = yb - ya;
+        cross[static_cast<size_t>(y - ylo)].push_back(num / den + (num % den > 0 ? 1 : 0));
+      }
+    }
+    for (size_t k = 0; k < cross.size(); ++k) {
+      std::vector<int64_t>& xs = cross[k];
+      std::sort(xs.begin(), xs.end());
+      for (size_t i = 0; i + 1 < xs.size(); i += 2)
+        BrushSpan(s, ylo + static_cast<int64_t>(k), xs[i], xs[i + 1], bp, rop2);
+    }
+  }
+  // The edges' pixels as lines draw them (each without its last pixel, the
+  // minor coordinate rounded to the nearer pixel, a tie to the smaller),
+  // every pixel set once in the pen's colour, as the ellipse's outline is.
+  std::vector<std::pair<int64_t, int64_t>> edge{{cx, cy}};
+  for (size_t i = 0; poly.size() > 1 && i < poly.size(); ++i) {
+    const auto [x0, y0] = poly[i];
+    const auto [x1, y1] = poly[(i + 1) % poly.size()];
+    const int64_t dx = x1 - x0, dy = y1 - y0, adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool xmajor = adx >= ady;
+    const int64_t n = xmajor ? adx : ady, amin = xmajor ? ady : adx;
+    const int64_t sm = (xmajor ? dx : dy) < 0 ? -1 : 1, sn = (xmajor ? dy : dx) < 0 ? -1 : 1;
+    const int64_t c = sn > 0 ? n - 1 : n;
+    for (int64_t k = 0; k < n; ++k) {
+      const int64_t q = (2 * k * amin + c) / (2 * n);
+      edge.emplace_back(xmajor ? x0 + sm * k : x0 + sn * q, xmajor ? y0 + sn * q : y0 + sm * k);
+    }
+  }
+  std::sort(edge.begin(), edge.end());
+  edge.erase(std::unique(edge.begin(), edge.end()), edge.end());
+  for (const auto& [x, y] : edge) Plot(s, x, y, pen.color, rop2);
 }
 
 std::shared_ptr<BrushObj> LookupBrush(HBRUSH h) { return Lookup<BrushObj>(h, Kind::Brush); }
@@ -514,7 +505,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   if (pen.null) {
     d.r -= 1;
     d.b -= 1;
-  } else if (pen.width == 1) {
+  } else if (pen.width == 1 && ThinOutlineFits(d.r - d.l, d.b - d.t)) {
     DrawThinEllipse(sf, d.l, d.t, d.r, d.b, pen, bp, s.rop2);
     return TRUE;
   }
@@ -549,14 +540,9 @@ static BOOL PieOrArc(HDC hdc, const char* fn, bool fill, int l, int t, int r, in
           sf, d.l, d.t, d.r, d.b, inside, [&](int64_t x, int64_t y) { return sec.Contains(x, y); }, pen, bp, s.rop2);
     return TRUE;
   };
-  if (!pen.null && pen.width == 1) {
-    // The curve is the thin outline Ellipse draws in the same box; the
-    // radials are the pie's pixels next to the outside of the sector.
-    ThinEllipse te(d.l, d.t, d.r, d.b);
-    if (!te.Empty()) {
-      te.Trace(int64_t{sf.cx0} - 1, int64_t{sf.cx1} + 1, int64_t{sf.cy0} - 1, int64_t{sf.cy1} + 1);
-      return draw([&](int64_t x, int64_t y) { return te.Contains(x, y); });
-    }
+  if (!pen.null && pen.width == 1 && ThinOutlineFits(d.r - d.l, d.b - d.t)) {
+    DrawThinPieOrArc(sf, d, centreX, centreY, sec, fill, pen, bp, s.rop2);
+    return TRUE;
   }
   return draw([&](int64_t x, int64_t y) { return e.Contains(x, y); });
 }

@@ -104,7 +104,7 @@ struct Span {
 // distance from the centre line is within the ellipse's half-width there.
 // Ellipse fills, regions, and ellipses and pies drawn without a pen or with
 // a wider one take their rows from here (a one-pixel pen draws the thin
-// outline of gdi_draw.cpp).
+// outline of gdi_draw.cpp, but on boxes over 65536 pixels either way).
 struct EllipseRows {
   double cx, cy, A, B;
   int64_t top, bottom;  // rows [top, bottom)

@@ -45,6 +45,26 @@ size_t EightConnectedPiece(std::pair<int, int> from, const std::function<bool(in
   return seen.size();
 }
 
+// A tall narrow thin ellipse leaves out its top and bottom rows, as the
+// reference pictures of every box up to 40 x 40 show: 3 wide from 8 high,
+// 4 wide from 7, 5 wide from 32, 6 wide from 20 and 8 wide at 40.
+bool ReachesTopRow(int w, int h) {
+  switch (w) {
+    case 3:
+      return h < 8;
+    case 4:
+      return h < 7;
+    case 5:
+      return h < 32;
+    case 6:
+      return h < 20;
+    case 8:
+      return h < 40;
+    default:
+      return true;
+  }
+}
+
 TEST_F(Fills, FillRectExcludesRightAndBottom) {
   Canvas c(7, 5);
   HBRUSH b = CreateSolidBrush(kRed);
@@ -345,12 +365,11 @@ TEST_F(Fills, ThinEllipseOutlineOfSmallBoxes) {
             (std::vector<std::string>{".RRR.", "RBBBR", "RBBBR", "RBBBR", ".RRR."}));
 }
 
-// At every size the outline is one 8-connected ring. The platform flattens
-// the curve into chords and draws one pixel per column along the chords
-// flatter than 45 degrees and one per row along the steeper ones; where two
-// chords meet, their pixels may form an L-shaped corner of three outline
-// pixels, and that happens at most once in each quarter of the box (where
-// the flat chords give way to the steep ones), never along a chord.
+// At every size the outline is one 8-connected ring. It takes one pixel per
+// row where the curve is steep and one per column where it is flat; where
+// the steep part gives way to the flat one its pixels may form an L-shaped
+// corner of three outline pixels, and that happens at most once in each
+// quarter of the box, never elsewhere.
 TEST_F(Fills, ThinEllipseOutlineIsEightConnectedWithoutShoulders) {
   for (int w : {4, 6, 9, 13, 20, 31, 40})
     for (int h : {4, 7, 12, 25, 40}) {
@@ -376,7 +395,7 @@ TEST_F(Fills, ThinEllipseOutlineIsEightConnectedWithoutShoulders) {
       // It touches all four sides of the box and never leaves it.
       for (auto [x, y] : ring) EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << x << "," << y;
       EXPECT_TRUE(red(2, 2 + (h - 1) / 2) && red(1 + w, 2 + (h - 1) / 2));
-      EXPECT_TRUE(red(2 + (w - 1) / 2, 2) && red(2 + (w - 1) / 2, 1 + h));
+      EXPECT_EQ(red(2 + (w - 1) / 2, 2) && red(2 + (w - 1) / 2, 1 + h), ReachesTopRow(w, h));
     }
 }
 
@@ -397,9 +416,9 @@ TEST_F(Fills, PieRadialsStartAtTheCentrePixel) {
 
 // At every size, even or odd, flat or tall, the one-pixel outline is one
 // closed ring: symmetric about the box's centre lines, inside the box and
-// touching its four sides, every pen pixel next to the outside and no brush
-// pixel next to it. An 8 x 8 box's curve is split once per quarter, so
-// each quarter is two chords meeting at the 45-degree point.
+// touching its left and right sides (and its top and bottom but where it is
+// tall and narrow), every pen pixel next to the outside and no brush pixel
+// next to it.
 namespace {
 void ExpectThinEllipseRing(int w, int h) {
   SCOPED_TRACE(testing::Message() << w << "x" << h);
@@ -426,7 +445,8 @@ void ExpectThinEllipseRing(int w, int h) {
     }
   ASSERT_GT(pen, 0u);
   EXPECT_EQ(EightConnectedPiece(first, red), pen);
-  EXPECT_TRUE(top && bottom && left && right);
+  EXPECT_TRUE(left && right);
+  EXPECT_EQ(top && bottom, ReachesTopRow(w, h));
 }
 }  // namespace
 
@@ -439,11 +459,11 @@ TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySize) {
   Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
   ASSERT_TRUE(Ellipse(c.dc, 2, 2, 10, 10));
   EXPECT_EQ(c.Picture(2, 2, 8, 8, kKey),
-            (Pic{"...RR...", ".RRBBRR.", ".RBBBBR.", "RBBBBBBR", "RBBBBBBR", ".RBBBBR.", ".RRBBRR.", "...RR..."}));
+            (Pic{"..RRRR..", ".RBBBBR.", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", ".RBBBBR.", "..RRRR.."}));
 }
 
-// Every box up to 40 x 40 gives such a ring: where a chord flatter than 45
-// degrees meets a steeper one, the ring still closes and the brush never
+// Every box up to 40 x 40 gives such a ring: where the steep part of the
+// curve meets the flat one, the ring still closes and the brush never
 // reaches the outside.
 TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySmallSize) {
   for (int w = 2; w <= 40; ++w)
@@ -453,31 +473,32 @@ TEST_F(Fills, ThinEllipseOutlineIsAClosedRingAtEverySmallSize) {
     }
 }
 
-// The flattened curve lies inside the true ellipse, by up to a pixel
-// between its vertices: the thin outlines of a flat ellipse and of two pies.
-TEST_F(Fills, ThinOutlinesFollowTheFlattenedCurve) {
+// The thin outlines of a flat ellipse (the reference picture of a 20 x 12
+// box) and of two pies on a 30 x 30 box: the east and north radials of the
+// first run along the centre pixel's row and column.
+TEST_F(Fills, ThinOutlinesOfAFlatEllipseAndTwoPies) {
   Canvas c(80, 52);
   Tools t(c.dc, CreatePen(PS_SOLID, 1, kRed), CreateSolidBrush(kBlue));
   ASSERT_TRUE(Ellipse(c.dc, 52, 2, 72, 14));
   ASSERT_TRUE(Pie(c.dc, 2, 20, 32, 50, 30, 35, 17, 20));
   ASSERT_TRUE(Pie(c.dc, 40, 20, 70, 50, 41, 49, 69, 49));
   EXPECT_EQ(c.Picture(51, 1, 22, 14, kKey),
-            (Pic{"......................", ".........RRRR.........", ".....RRRRBBBBRRRR.....", "...RRBBBBBBBBBBBBRR...",
-                 "...RBBBBBBBBBBBBBBR...", "..RBBBBBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBBBBBBR.",
-                 "..RBBBBBBBBBBBBBBBBR..", "...RBBBBBBBBBBBBBBR...", "...RRBBBBBBBBBBBBRR...", ".....RRRRBBBBRRRR.....",
-                 ".........RRRR.........", "......................"}));
+            (Pic{"......................", ".......RRRRRRRR.......", ".....RRBBBBBBBBRR.....", "...RRBBBBBBBBBBBBRR...",
+                 "..RBBBBBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBBBBBBR.",
+                 ".RBBBBBBBBBBBBBBBBBBR.", "..RBBBBBBBBBBBBBBBBR..", "...RRBBBBBBBBBBBBRR...", ".....RRBBBBBBBBRR.....",
+                 ".......RRRRRRRR.......", "......................"}));
   EXPECT_EQ(
       c.Picture(16, 19, 17, 18, kKey),
-      (Pic{".................", ".RRR.............", ".RBBRRR..........", ".RBBBBBRR........", ".RBBBBBBBR.......",
+      (Pic{".................", ".RRRR............", ".RBBBRR..........", ".RBBBBBRR........", ".RBBBBBBBR.......",
            ".RBBBBBBBBR......", ".RBBBBBBBBBR.....", ".RBBBBBBBBBBR....", ".RBBBBBBBBBBBR...", ".RBBBBBBBBBBBR...",
-           ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBR.",
+           ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBR.", ".RBBBBBBBBBBBBBR.",
            ".RBBBBBBBBBBBBBR.", ".RRRRRRRRRRRRRRR.", "................."}));
   EXPECT_EQ(
       c.Picture(44, 34, 23, 17, kKey),
       (Pic{".......................", "...........R...........", "..........RBR..........", ".........RBBBR.........",
-           "........RBBBBBR........", ".......RBBBBBBBR.......", "......RBBBBBBBBBR......", ".....RBBBBBBBBBBBR.....",
-           "....RBBBBBBBBBBBBBR....", "...RBBBBBBBBBBBBBBBR...", "..RBBBBBBBBBBBBBBBBBR..", ".RBBBBBBBBBBBBBBBBBBR..",
-           "..RBBBBBBBBBBBBBBBBR...", "...RRBBBBBBBBBBBBRR....", ".....RRRBBBBBBRRR......", "........RRRRRR.........",
+           "........RBBBBBR........", ".......RBBBBBBBR.......", "......RBBBBBBBBR.......", ".....RBBBBBBBBBBR......",
+           "....RBBBBBBBBBBBBR.....", "...RBBBBBBBBBBBBBBR....", "..RBBBBBBBBBBBBBBBBR...", ".RBBBBBBBBBBBBBBBBBBR..",
+           "..RBBBBBBBBBBBBBBBBR...", "...RRBBBBBBBBBBBBRR....", ".....RRBBBBBBBBRR......", ".......RRRRRRRR........",
            "......................."}));
 }
 
@@ -554,5 +575,37 @@ TEST_F(Fills, HugeThinShapesAreClippedQuickly) {
     EXPECT_EQ(c.At(x, 9), 0xFFFFFFu) << x;
     EXPECT_EQ(c.At(x, 10), kRed) << x;
     EXPECT_EQ(c.At(x, 11), 0xFFFFFFu) << x;
+  }
+}
+
+// A thin pie's two radials share pixels near the centre when its sweep is
+// narrow; each outline pixel is still set once, so under R2_XORPEN the
+// changed pixels are exactly those the plain copy mode paints.
+TEST_F(Fills, ThinPieSetsEachOutlinePixelOnce) {
+  const RECT boxes[] = {{2, 2, 11, 11}, {2, 20, 32, 50}};
+  const POINT radials[][2] = {{{44, -5}, {37, -19}}, {{40, 0}, {41, 0}}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const RECT& b = boxes[i];
+    Canvas copy(60, 60), xored(60, 60);
+    for (Canvas* c : {&copy, &xored}) {
+      HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+      HGDIOBJ oldPen = SelectObject(c->dc, pen);
+      HGDIOBJ oldBrush = SelectObject(c->dc, GetStockObject(NULL_BRUSH));
+      if (c == &xored) SetROP2(c->dc, R2_XORPEN);
+      ASSERT_TRUE(Pie(c->dc, b.left, b.top, b.right, b.bottom, radials[i][0].x, radials[i][0].y, radials[i][1].x,
+                      radials[i][1].y));
+      SelectObject(c->dc, oldPen);
+      SelectObject(c->dc, oldBrush);
+      DeleteObject(pen);
+    }
+    size_t painted = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool red = copy.At(x, y) == kRed;
+        painted += red ? 1 : 0;
+        EXPECT_EQ(xored.At(x, y), red ? (0xFFFFFFu ^ kRed) : 0xFFFFFFu) << x << "," << y;
+      }
+    EXPECT_GT(painted, 3u);
   }
 }
