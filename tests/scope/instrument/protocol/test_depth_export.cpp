@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fake/fake_scope.h"
+#include "scope/instrument/protocol.h"
 #include "scope/model/core/horizontal.h"
 
 #include "transfer_fixture.h"
@@ -29,7 +30,9 @@ class DepthExport : public protocol_test::TransferRig {
  protected:
   std::string Address() override {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return name == "EveryDepthIsExportedWhole" ? "127.0.47.1" : "127.0.47.2";
+    if (name == "EveryDepthIsExportedWhole") return "127.0.47.1";
+    if (name == "AFullReadBrokenOffIsNotReportedAsSaved") return "127.0.47.2";
+    return "127.0.47.3";
   }
   void SetUp() override {
     protocol_test::TransferRig::SetUp();
@@ -140,6 +143,53 @@ TEST_F(DepthExport, AFullReadBrokenOffIsNotReportedAsSaved) {
     EXPECT_EQ(Texts(), std::vector<std::string>{"The Data saved failed!"});
     struct stat st {};
     EXPECT_NE(stat(path.c_str(), &st), 0) << "a file was written";
+  }
+}
+
+// The export writes the records of its own full read: a data thread that
+// installs them late (a deep record takes a while) is waited for, within a
+// bound; one that never does ends the export as failed rather than writing
+// the records of an earlier read as saved.
+TEST_F(DepthExport, TheExportWaitsForTheRecordsOfItsRead) {
+  ASSERT_TRUE(SetDepth(80000));
+  product->ReadWaveform();  // screen records: what the export must not write
+  ASSERT_NE(Record(0), nullptr);
+  constexpr int kNever = -1;
+  for (int late : {0, 3, kNever}) {
+    SCOPED_TRACE(late);
+    const std::string path = folder + "/late.txt";
+    product->SetExportPath(path);
+    product->m_nExportState = 1;
+    link->hold = true;
+    int after = -1;  // pauses since the 2000 ms one
+    clock.hook = [&](int ms) {
+      if (ms == 2000) after = 0;
+      if (after < 0) return;
+      if (after++ == late && link->held) product->SetWaveforms(std::move(link->held));
+    };
+    clock.ClearSleeps();
+    product->ReadWaveform();
+    clock.hook = nullptr;
+    link->hold = false;
+    link->held.reset();
+    EXPECT_EQ(product->m_nExportState.load(), 0);
+    const auto sleeps = clock.Sleeps();
+    ASSERT_GE(sleeps.size(), 2u);
+    EXPECT_EQ(sleeps[0], 1500);
+    EXPECT_EQ(sleeps[1], 2000);
+    if (late == kNever) {
+      EXPECT_EQ(Texts(), std::vector<std::string>{"The Data saved failed!"});
+      struct stat st {};
+      EXPECT_NE(stat(path.c_str(), &st), 0) << "the records of an earlier read were written";
+      EXPECT_EQ(sleeps.size(), 2u + brisolt::link::kExportInstallWaitMs / brisolt::link::kExportInstallStepMs);
+    } else {
+      EXPECT_EQ(Texts(), std::vector<std::string>{"The Data saved successfully!"});
+      EXPECT_EQ(sleeps.size(), 2u + static_cast<size_t>(late));
+      const auto blocks = Blocks(path);
+      ASSERT_EQ(blocks.size(), 4u);
+      for (const auto& [name, b] : blocks) EXPECT_EQ(b.lines, 80000) << name;
+      std::remove(path.c_str());
+    }
   }
 }
 
