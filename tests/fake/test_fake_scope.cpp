@@ -406,6 +406,110 @@ TEST(FakeScopeRecords, FullMemoryAtTheDepthSet) {
   EXPECT_EQ(b.scope.Setup().Field(FakeSetup::kMemoryDepth), "64000");
 }
 
+// Every depth the client's Memory Depth dialog offers for the channels
+// present is taken over the wire without a report, and the next full-memory
+// transfer carries that many samples per channel, to its last packet. The
+// memory holds 64M samples in all: a depth beyond a channel's share takes
+// the share. A deep record is made as its packets are asked for, so that a
+// depth of 16M with four channels costs no more than a small one here.
+TEST(FakeScopeRecords, EveryDepthTheDialogOffersIsCapturedWhole) {
+  FakeInstrument fake;
+  ASSERT_TRUE(fake.ListenTcp("127.0.46.204"));
+  FakeScope scope(fake);
+  std::mutex mu;
+  std::vector<std::string> reports;
+  scope.SetReportHook([&](const std::string& r) {
+    std::lock_guard<std::mutex> lock(mu);
+    reports.push_back(r);
+  });
+  fake.Start();
+  ViSession rm = 0, vi = 0;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ASSERT_EQ(viOpen(rm, "TCPIP0::127.0.46.204::5025::SOCKET", VI_NULL, 2000, &vi), VI_SUCCESS);
+  struct Row {
+    int channels;  // CH1 .. CHn on
+    int64_t depth;
+    int64_t captured;
+  };
+  const Row rows[] = {
+      {4, 8000, 8000},         {4, 80000, 80000},       {4, 800000, 800000},     {4, 8000000, 8000000},
+      {4, 16000000, 16000000}, {2, 16000, 16000},       {2, 160000, 160000},     {2, 1600000, 1600000},
+      {2, 16000000, 16000000}, {2, 32000000, 32000000}, {1, 32000, 32000},       {1, 320000, 320000},
+      {1, 3200000, 3200000},   {1, 32000000, 32000000}, {1, 64000000, 64000000}, {3, 16000000, 16000000},
+      {4, 64000000, 16000000}, {2, 64000000, 32000000}, {4, 4000, 4000},
+  };
+  size_t sent = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.channels << " channels, depth " << row.depth);
+    for (int c = 0; c < 4; ++c)
+      ASSERT_TRUE(
+          scope.Setup().Apply("CHANnel" + std::to_string(c + 1) + ":DISPlay " + (c < row.channels ? "ON" : "OFF")));
+    const std::string line = ":ACQuire:MDEPth " + std::to_string(row.depth) + "\n";
+    ViUInt32 n = 0;
+    viWrite(vi, reinterpret_cast<ViConstBuf>(line.data()), static_cast<ViUInt32>(line.size()), &n);
+    ASSERT_TRUE(fake.WaitForCommands(++sent, 2000));
+    // The line is recorded as it arrives, and applied just after.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (scope.Setup().Field(FakeSetup::kMemoryDepth) != std::to_string(row.depth) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(scope.Setup().Field(FakeSetup::kMemoryDepth), std::to_string(row.depth));
+    const auto start = std::chrono::steady_clock::now();
+    const FakeWaveConfig m = scope.MemoryConfig(true);
+    ASSERT_EQ(m.memorySamples, row.captured);
+    EXPECT_EQ(std::count(m.present.begin(), m.present.end(), 1), row.channels);
+    // Held whole only up to 64000 samples; a deeper record is made on demand.
+    EXPECT_EQ(m.memoryBytes[0].size(), row.captured <= 64000 ? static_cast<size_t>(row.captured) : 0u);
+    ASSERT_TRUE(m.memorySource);
+    scope.Waveforms().SetConfig(m);
+    const int64_t ch = row.channels;
+    const size_t count = scope.Waveforms().MemoryPacketCount();
+    ASSERT_EQ(static_cast<int64_t>(count), (row.captured + m.memoryBlock - 1) / m.memoryBlock);
+    for (size_t index : {size_t{0}, count - 1}) {
+      const std::string p = scope.Waveforms().MemoryPacket(index);
+      ASSERT_GE(p.size(), 129u);
+      const int64_t first = static_cast<int64_t>(index) * m.memoryBlock;
+      const int64_t block = std::min(m.memoryBlock, row.captured - first);
+      EXPECT_EQ(std::stoll(p.substr(2, 9)), 128 + block * ch);
+      EXPECT_EQ(std::stoll(p.substr(11, 9)), row.captured * ch);
+      EXPECT_EQ(std::stoll(p.substr(20, 9)), first * ch);
+      EXPECT_EQ(p.size(), static_cast<size_t>(128 + block * ch + 1));
+      EXPECT_LT(p.size(), 10240u);
+    }
+    EXPECT_EQ(scope.Waveforms().MemoryPacket(count), "");
+    // The trigger (time 0, CH1's rising zero crossing) lies mid-record.
+    const int64_t mid = 16 + (row.captured - 32) / 2;
+    uint8_t around[3] = {};
+    m.memorySource(0, mid - 1, 3, around);
+    EXPECT_EQ(static_cast<int8_t>(around[1]), 0);
+    EXPECT_LE(static_cast<int8_t>(around[0]), 0);
+    EXPECT_GE(static_cast<int8_t>(around[2]), 0);
+    if (row.captured > 64000) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "a deep record was made whole";
+    }
+  }
+  // Bytes made on demand are the bytes held whole.
+  ASSERT_TRUE(scope.Setup().Apply(":ACQuire:MDEPth 64000"));
+  for (int c = 0; c < 4; ++c) ASSERT_TRUE(scope.Setup().Apply("CHANnel" + std::to_string(c + 1) + ":DISPlay ON"));
+  const FakeWaveConfig whole = scope.MemoryConfig(true);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<uint8_t> made(64000);
+    whole.memorySource(k, 0, 64000, made.data());
+    EXPECT_EQ(made, whole.memoryBytes[static_cast<size_t>(k)]) << k;
+  }
+  // Beyond the memory, or not whole: refused, the depth stays.
+  const std::string bad = ":ACQuire:MDEPth 64000001\n:ACQuire:MDEPth 12.5\n";
+  ViUInt32 n = 0;
+  viWrite(vi, reinterpret_cast<ViConstBuf>(bad.data()), static_cast<ViUInt32>(bad.size()), &n);
+  ASSERT_TRUE(fake.WaitForCommands(sent + 2, 2000));
+  viClose(rm);
+  fake.Stop();
+  EXPECT_EQ(scope.Setup().Field(FakeSetup::kMemoryDepth), "64000");
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_EQ(reports.size(), 2u) << ::testing::PrintToString(reports);
+  EXPECT_NE(reports[0].find("100..64000000"), std::string::npos) << reports[0];
+}
+
 TEST(FakeScopeWire, RefusedValuesAndUnknownLinesAreReportedAndChangeNothing) {
   FakeInstrument fake;
   ASSERT_TRUE(fake.ListenTcp("127.0.46.2"));

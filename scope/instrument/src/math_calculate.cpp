@@ -317,6 +317,39 @@ void CMathCalculate::CalculateMath(int op) {
   m_nPointCount = n;
 }
 
+namespace {
+
+// The library's decibel rule: 20 log10 of each magnitude; a zero one takes
+// the converted value before it, and a zero first bin stays 0.
+void ToDecibels(std::vector<double>& bins) {
+  for (size_t k = 0; k < bins.size(); ++k) {
+    if (bins[k] != 0.0)
+      bins[k] = 20.0 * std::log(bins[k]) / std::log(10.0);
+    else if (k > 0)
+      bins[k] = bins[k - 1];
+  }
+}
+
+}  // namespace
+
+// The library divides by half the sum of its window over all 2048 inputs.
+// A record shorter than that fills only the middle of the inputs, so a sine
+// would read low by the share of the window that falls on the zeros (and by
+// a different share for each window). The level is put right by the ratio of
+// the whole window's sum to the sum over the inputs that hold samples. The
+// library itself gives that ratio: the spectrum of 1 where a sample is and 0
+// elsewhere has the DC bin 2 x (sum over the samples) / (whole sum).
+double CMathCalculate::ShortRecordGain(int64_t first, int64_t count, int window) {
+  if (count >= kFFTSize || count <= 0) return 1.0;
+  std::vector<double> mask(kFFTSize, 0.0);
+  for (int64_t i = std::max<int64_t>(first, 0); i < std::min<int64_t>(first + count, kFFTSize); ++i)
+    mask[static_cast<size_t>(i)] = 1.0;
+  std::vector<double> bins(kSpectrumSize, 0.0);
+  if (dsoVXFFT(mask.data(), kFFTSize, static_cast<uint16_t>(window), bins.data(), 0) != 1) return 1.0;
+  const double gain = 2.0 / bins[0];
+  return std::isfinite(gain) && gain > 0.0 ? gain : 1.0;
+}
+
 void CMathCalculate::CalculateFFT() {
   CChannel* c = Channel(m_nFFTSource.load());
   const CDataDSO* rec = c ? c->GetSampleRecord() : nullptr;
@@ -335,9 +368,20 @@ void CMathCalculate::CalculateFFT() {
     const int64_t j = start + i;
     if (samples != nullptr && j >= 0 && j < count) x[static_cast<size_t>(i)] = samples[j] * k;
   }
+  const int window = m_nFFTWindow.load();
+  const int16_t units = static_cast<int16_t>(m_nFFTUnits.load());
   std::vector<double> spectrum(kSpectrumSize, 0.0);
-  const int ok = dsoVXFFT(x.data(), kFFTSize, static_cast<uint16_t>(m_nFFTWindow.load()), spectrum.data(),
-                          static_cast<int16_t>(m_nFFTUnits.load()));
+  int ok = 0;
+  const bool padded = samples != nullptr && count > 0 && count < kFFTSize;
+  if (!padded) {
+    ok = dsoVXFFT(x.data(), kFFTSize, static_cast<uint16_t>(window), spectrum.data(), units);
+  } else {
+    // Linear magnitudes, levelled, then decibels by the library's rule.
+    ok = dsoVXFFT(x.data(), kFFTSize, static_cast<uint16_t>(window), spectrum.data(), 0);
+    const double gain = ShortRecordGain(-start, count, window);
+    for (double& v : spectrum) v *= gain;
+    if (units == 1) ToDecibels(spectrum);
+  }
   std::lock_guard<std::mutex> lock(m_resultLock);
   if (ok != 1) {
     m_nPointCount = 0;

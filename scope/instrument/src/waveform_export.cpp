@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,10 +26,17 @@
 namespace brisolt::link {
 namespace {
 
-void AppendChannel(std::string& out, int number, const ExportChannel& c) {
+// A block is handed to the file in pieces of about this size, so that a deep
+// record (16M samples make some 500 MB of text) is never held whole.
+constexpr size_t kPieceBytes = size_t{1} << 20;
+
+// Appends the channel's block to `out`. With `piece`, `out` is handed to it
+// (and cleared) each time it passes kPieceBytes; false from it stops.
+bool AppendChannel(std::string& out, int number, const ExportChannel& c,
+                   const std::function<bool(const std::string&)>& piece = {}) {
   if (!c.on) {
     out += numtext::Printf("CH%d OFF\r\n\r\n", number);
-    return;
+    return true;
   }
   out += numtext::Printf("#CHANNEL:CH%d\r\n", number);
   out += numtext::Printf("#SIZE=%lld\r\n", static_cast<long long>(c.sampleCount));
@@ -41,8 +49,13 @@ void AppendChannel(std::string& out, int number, const ExportChannel& c) {
       v = static_cast<double>(c.samples[static_cast<size_t>(i)]) * c.captureScale * 0.04 * 0.001;
     out += numtext::Printf("%lld,%e,%e\r\n", static_cast<long long>(i + 1), t, v);
     t += dt;
+    if (piece && out.size() >= kPieceBytes) {
+      if (!piece(out)) return false;
+      out.clear();
+    }
   }
   out += "\r\n";
+  return true;
 }
 
 }  // namespace
@@ -148,10 +161,10 @@ bool WriteWaveformText(ExportFile& file, const std::string& path, const std::vec
     return false;
   }
   std::string block;
+  const auto write = [&file](const std::string& bytes) { return file.Write(bytes); };
   for (size_t k = 0; k < channels.size(); ++k) {
     block.clear();
-    AppendChannel(block, static_cast<int>(k) + 1, channels[k]);
-    if (!file.Write(block)) {
+    if (!AppendChannel(block, static_cast<int>(k) + 1, channels[k], write) || !file.Write(block)) {
       plat::DebugTrace("Export: writing failed for " + path);
       file.Abandon();
       return false;

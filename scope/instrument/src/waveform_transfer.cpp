@@ -2,11 +2,13 @@
 // full memory into one sample buffer per channel, then one record per
 // channel carried, handed to the data thread.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -497,7 +499,10 @@ void ShowSingleCaptureStatus(const CProductKLX300& product, bool failed) {
   if (auto* frame = scope::AppFrameLink()) frame->PostToFrame(std::move(note));
 }
 
-ReadEnd BuildChannelData(CProductKLX300& product) {
+// The records one read handed to the data thread, by channel.
+using PostedRecords = std::array<const CDataDSO*, WaveformSet::kChannels>;
+
+ReadEnd BuildChannelData(CProductKLX300& product, PostedRecords* sent) {
   for (auto& p : product.m_channelPresent) p.store(0);
   brisolt::link::CDevice* device = product.GetDevice();
   CHorizontal* horizontal = product.GetHorizontal();
@@ -539,6 +544,7 @@ ReadEnd BuildChannelData(CProductKLX300& product) {
         set->records[i] = std::move(record);
       }
       const uint32_t mask = set->mask;
+      for (int i = 0; i < WaveformSet::kChannels; ++i) (*sent)[static_cast<size_t>(i)] = set->records[i].get();
       posted = scope::PostToDataThread(ScopeMessageId::NewWaveformData, mask, std::move(set)) && mask != 0;
     }
   }
@@ -564,12 +570,35 @@ ReadEnd BuildChannelData(CProductKLX300& product) {
   return fetch.bounded ? ReadEnd::Bounded : ReadEnd::Nothing;
 }
 
+// True once every record of `sent` is its channel's record: the data
+// thread installed the set. Only this thread makes records, so none newer
+// can have replaced them.
+bool Installed(CProductKLX300& product, const PostedRecords& sent) {
+  std::lock_guard<std::mutex> lock(product.GetMutex());
+  for (int i = 0; i < WaveformSet::kChannels; ++i) {
+    if (sent[static_cast<size_t>(i)] == nullptr) continue;
+    const CChannel* c = product.GetChannel(i);
+    if (c == nullptr || c->GetSampleRecord() != sent[static_cast<size_t>(i)]) return false;
+  }
+  return true;
+}
+
+// Waits, within its bound, for the records of the export's full read.
+bool WaitForInstalled(CProductKLX300& product, const PostedRecords& sent) {
+  for (int waited = 0; !Installed(product, sent); waited += brisolt::link::kExportInstallStepMs) {
+    if (waited >= brisolt::link::kExportInstallWaitMs) return false;
+    product.Clock().SleepMs(brisolt::link::kExportInstallStepMs);
+  }
+  return true;
+}
+
 }  // namespace
 
 void CProductKLX300::ReadWaveform() {
   // A run of reads that each hit a bound means an instrument that repeats
   // itself; the communication thread then drops the link.
-  switch (BuildChannelData(*this)) {
+  PostedRecords sent{};
+  switch (BuildChannelData(*this, &sent)) {
     case ReadEnd::Records:
       m_nBoundedFetches.store(0);
       break;
@@ -582,6 +611,13 @@ void CProductKLX300::ReadWaveform() {
   if (m_nExportState.load() == 2) {
     Clock().SleepMs(2000);
     m_nExportState.store(0);
+    // The file must hold this read's records, not those the channels held
+    // before: a deep record may take the data thread longer to install.
+    if (!WaitForInstalled(*this, sent)) {
+      plat::DebugTrace("Export: the records of the full read were not installed in time\n");
+      brisolt::link::ReportExport(*this, false);
+      return;
+    }
     SaveWaveformText();
   }
 }

@@ -20,7 +20,12 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLogicTick = 100e-6;  // seconds per count of the pods' counter
 constexpr int kFraming = 16;           // framing samples at each end of a full-memory record
-constexpr int64_t kMinDepth = 100, kMaxDepth = 64000, kDefaultDepth = 4000;
+// The capture memory holds 64M samples: 64M for one channel, 32M each for
+// two, 16M each for three or four (the depths the client's dialog offers).
+constexpr int64_t kMinDepth = 100, kMaxDepth = 64000000, kDefaultDepth = 4000;
+// A full-memory record up to this depth is also held whole in the transfer
+// configuration (tests read it); deeper ones are only made packet by packet.
+constexpr int64_t kHeldWhole = 64000;
 
 bool Periodic(const SignalSpec& s) {
   return (s.kind == SignalKind::Sine || s.kind == SignalKind::Square || s.kind == SignalKind::Triangle) &&
@@ -241,6 +246,50 @@ double Conditioned(const SignalSpec& sig, int coupling, double v) {
   return v;
 }
 
+// Conditioned(), then the sample code of channel c at signal time t (sample
+// `key` of acquisition `acquisition`, for its noise): 25 per division plus
+// the position.
+int SampleCode(const Settings& st, const std::array<SignalSpec, 4>& signals, uint64_t seed, int64_t acquisition, int c,
+               double t, uint64_t key, bool noise) {
+  const SignalSpec& sig = signals[static_cast<size_t>(c)];
+  const auto& ch = st.ch[static_cast<size_t>(c)];
+  double v = Clean(sig, t);
+  const double sigma = Sigma(sig);
+  if (noise && sigma > 0.0)
+    v += sigma * Gauss(Mix(seed) ^ Mix(static_cast<uint64_t>(acquisition) * 8 + static_cast<uint64_t>(c)) ^ key);
+  double units = Conditioned(sig, ch.coupling, v) * ch.probe / ch.voltsPerDiv * 25.0;
+  if (ch.invert) units = -units;
+  return static_cast<int>(std::clamp<int64_t>(Round64(units) + ch.position, -1000, 1000));
+}
+
+// The pods' counter at signal time t: pod k carries bits k .. k + 7.
+uint8_t PodBits(int pod, double t) {
+  const double ticks = std::floor(t / kLogicTick);
+  const auto count = static_cast<uint64_t>(static_cast<int64_t>(std::fmod(ticks, 4294967296.0)));
+  return static_cast<uint8_t>((count >> pod) & 0xFF);
+}
+
+// What a transfer's bytes are made from: a copy of the acquisition, so
+// that bytes made later, packet by packet, are still this one's.
+struct Capture {
+  Settings st;
+  std::array<SignalSpec, 4> signals;
+  uint64_t seed = 1;
+  int64_t acquisition = 0;
+  double triggerTime = 0.0;
+  int64_t firstPs = 0;  // time of sample 0 relative to the trigger point
+  int64_t period = 1;   // ps
+  bool memory = false;
+  uint8_t Byte(int k, int64_t i) const {
+    const double t = triggerTime + static_cast<double>(firstPs + i * period) * 1e-12;
+    if (k >= 4) return PodBits(k - 4, t);
+    const uint64_t key = Mix((memory ? 1ull << 40 : 0ull) + static_cast<uint64_t>(i));
+    const int code = SampleCode(st, signals, seed, acquisition, k, t, key, true);
+    return memory ? static_cast<uint8_t>(static_cast<int8_t>(std::clamp(code, -128, 127)))
+                  : static_cast<uint8_t>(std::clamp(code + 128, 0, 255));
+  }
+};
+
 }  // namespace
 
 bool ParseSignal(const std::string& text, const SignalSpec& base, SignalSpec* out, std::string* error) {
@@ -409,22 +458,11 @@ struct FakeScope::Impl {
   // The sample code of channel c at signal time t (sample `key` of this
   // acquisition, for its noise): 25 per division plus the position.
   int Code(const Settings& st, int c, double t, uint64_t key, bool noise) const {
-    const SignalSpec& sig = signals[static_cast<size_t>(c)];
-    const auto& ch = st.ch[static_cast<size_t>(c)];
-    double v = Clean(sig, t);
-    const double sigma = Sigma(sig);
-    if (noise && sigma > 0.0)
-      v += sigma * Gauss(Mix(seed) ^ Mix(static_cast<uint64_t>(acquisitions) * 8 + static_cast<uint64_t>(c)) ^ key);
-    double units = Conditioned(sig, ch.coupling, v) * ch.probe / ch.voltsPerDiv * 25.0;
-    if (ch.invert) units = -units;
-    return static_cast<int>(std::clamp<int64_t>(Round64(units) + ch.position, -1000, 1000));
+    return SampleCode(st, signals, seed, acquisitions, c, t, key, noise);
   }
 
-  static uint8_t Pod(int pod, double t) {
-    const double ticks = std::floor(t / kLogicTick);
-    const auto count = static_cast<uint64_t>(static_cast<int64_t>(std::fmod(ticks, 4294967296.0)));
-    return static_cast<uint8_t>((count >> pod) & 0xFF);
-  }
+  // The samples per channel the memory holds with `channels` present.
+  static int64_t Capacity(int channels) { return kMaxDepth / (channels <= 1 ? 1 : channels == 2 ? 2 : 4); }
 
   // The configuration of a transfer of the current acquisition.
   FakeWaveConfig Build(const Settings& st, bool memory) const {
@@ -435,8 +473,9 @@ struct FakeScope::Impl {
       c.present[static_cast<size_t>(k + 4)] = st.pods[static_cast<size_t>(k)] ? 1 : 0;
     }
     for (int p : c.present) channels += p;
+    const int64_t depth = std::min(st.depth, Capacity(channels));
     const double tbSeconds = static_cast<double>(st.timebaseNs) * 1e-9;
-    const int64_t samples = memory ? st.depth : kPointsPerDivision * kDivisions;
+    const int64_t samples = memory ? depth : kPointsPerDivision * kDivisions;
     const double wanted = static_cast<double>(samples) / (static_cast<double>(kDivisions) * tbSeconds);
     const bool capped = wanted > kMaxSampleRate;
     c.sampleRate = Sci3(capped ? kMaxSampleRate : wanted);
@@ -445,7 +484,7 @@ struct FakeScope::Impl {
     const int64_t tbPs = st.timebaseNs * 1000;
     int64_t n = samples;
     if (!memory && capped) n = std::max<int64_t>(2, kDivisions * tbPs / std::max<int64_t>(period, 1));
-    n = std::min(n, st.depth);
+    n = std::min(n, depth);
     c.decimation = GeneralText(kMaxSampleRate / rate);
     if (c.decimation.size() > 6) c.decimation.resize(6);
     c.timePerDivision = tbPs;
@@ -457,25 +496,29 @@ struct FakeScope::Impl {
       c.zeroOffset[static_cast<size_t>(k)] = static_cast<int16_t>(ch.position);
       c.voltsPerDiv[static_cast<size_t>(k)] = VoltsPerDivText(ch.voltsPerDiv);
     }
+    auto capture = std::make_shared<Capture>();
+    capture->st = st;
+    capture->signals = signals;
+    capture->seed = seed;
+    capture->acquisition = acquisitions;
+    capture->triggerTime = triggerTime;
+    capture->period = period;
+    capture->memory = memory;
     // Sample i's time relative to the trigger point, ps.
-    const int64_t firstPs = memory ? st.positionPs - ((n - 2 * kFraming) * period) / 2 - kFraming * period
-                                   : st.positionPs + kDivisions * tbPs / 2 - (n - 1) * period;
-    auto timeOf = [&](int64_t i) { return triggerTime + static_cast<double>(firstPs + i * period) * 1e-12; };
-    for (int k = 0; k < 8; ++k) {
-      if (!c.present[static_cast<size_t>(k)]) continue;
-      std::vector<uint8_t> bytes(static_cast<size_t>(n));
-      for (int64_t i = 0; i < n; ++i) {
-        const double t = timeOf(i);
-        if (k >= 4) {
-          bytes[static_cast<size_t>(i)] = Pod(k - 4, t);
-          continue;
-        }
-        const uint64_t key = Mix((memory ? 1ull << 40 : 0ull) + static_cast<uint64_t>(i));
-        const int code = Code(st, k, t, key, true);
-        bytes[static_cast<size_t>(i)] = memory ? static_cast<uint8_t>(static_cast<int8_t>(std::clamp(code, -128, 127)))
-                                               : static_cast<uint8_t>(std::clamp(code + 128, 0, 255));
+    capture->firstPs = memory ? st.positionPs - ((n - 2 * kFraming) * period) / 2 - kFraming * period
+                              : st.positionPs + kDivisions * tbPs / 2 - (n - 1) * period;
+    if (memory) {
+      c.memorySource = [capture](int k, int64_t first, int64_t count, uint8_t* out) {
+        for (int64_t j = 0; j < count; ++j) out[j] = capture->Byte(k, first + j);
+      };
+    }
+    if (!memory || n <= kHeldWhole) {
+      for (int k = 0; k < 8; ++k) {
+        if (!c.present[static_cast<size_t>(k)]) continue;
+        std::vector<uint8_t> bytes(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i) bytes[static_cast<size_t>(i)] = capture->Byte(k, i);
+        (memory ? c.memoryBytes : c.screenBytes)[static_cast<size_t>(k)] = std::move(bytes);
       }
-      (memory ? c.memoryBytes : c.screenBytes)[static_cast<size_t>(k)] = std::move(bytes);
     }
     // The trigger level and eight samples around the trigger point, the
     // fourth at it, in the source's sample units.
@@ -651,7 +694,7 @@ std::string Refusal(const std::string& line) {
   if (h == "TIMebase:POSition" && (!ok || std::fabs(v) > 1000.0)) return "a position must lie in -1000..1000 s";
   if (h == ":ACQuire:MDEPth" &&
       (!ok || v != std::floor(v) || v < static_cast<double>(kMinDepth) || v > static_cast<double>(kMaxDepth)))
-    return "a memory depth must be a whole number in 100..64000";
+    return "a memory depth must be a whole number in 100..64000000";
   return {};
 }
 

@@ -96,20 +96,31 @@ std::vector<std::string> FakeWaveforms::BuildScreen(const FakeWaveConfig& c) con
   return out;
 }
 
-std::vector<std::string> FakeWaveforms::BuildMemory(const FakeWaveConfig& c) const {
-  std::vector<std::string> out;
+size_t FakeWaveforms::MemoryCount(const FakeWaveConfig& c) {
+  const int64_t step = std::max<int64_t>(c.memoryBlock, 1);
+  return c.memorySamples > 0 ? static_cast<size_t>((c.memorySamples + step - 1) / step) : 1;
+}
+
+std::string FakeWaveforms::BuildMemoryPacket(const FakeWaveConfig& c, size_t index) {
+  if (index >= MemoryCount(c)) return {};
   const auto list = PresentList(c);
   const int64_t ch = static_cast<int64_t>(list.size());
   const int64_t step = std::max<int64_t>(c.memoryBlock, 1);
-  for (int64_t sent = 0; sent < c.memorySamples || out.empty(); sent += step) {
-    const int64_t block = std::min(step, c.memorySamples - sent);
-    std::string p = HeaderPacket(c, 128 + block * ch, c.memorySamples * ch, sent * ch);
-    for (int k : list)
-      for (int64_t j = 0; j < block; ++j) p.push_back(static_cast<char>(WireByte(c, k, sent + j, false)));
-    out.push_back(p + "\n");
-    if (block <= 0) break;
+  const int64_t sent = static_cast<int64_t>(index) * step;
+  const int64_t block = std::min(step, c.memorySamples - sent);
+  std::string p = HeaderPacket(c, 128 + block * ch, c.memorySamples * ch, sent * ch);
+  if (block > 0) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(block));
+    for (int k : list) {
+      if (c.memoryBytes[static_cast<size_t>(k)].empty() && c.memorySource) {
+        c.memorySource(k, sent, block, bytes.data());
+      } else {
+        for (int64_t j = 0; j < block; ++j) bytes[static_cast<size_t>(j)] = WireByte(c, k, sent + j, false);
+      }
+      p.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
   }
-  return out;
+  return p + "\n";
 }
 
 FakeWaveforms::FakeWaveforms(FakeInstrument& fake) {
@@ -120,11 +131,10 @@ FakeWaveforms::FakeWaveforms(FakeInstrument& fake) {
 
 void FakeWaveforms::SetConfig(const FakeWaveConfig& config) {
   auto screen = BuildScreen(config);
-  auto memory = BuildMemory(config);
   std::lock_guard<std::mutex> lock(mutex_);
   config_ = config;
+  memoryConfig_ = config;
   screen_ = std::move(screen);
-  memory_ = std::move(memory);
   screenNext_ = memoryNext_ = 0;
   screenActive_ = memoryActive_ = false;
 }
@@ -161,12 +171,29 @@ std::vector<std::string> FakeWaveforms::ScreenPackets() const {
 
 std::vector<std::string> FakeWaveforms::MemoryPackets() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return memory_;
+  std::vector<std::string> out;
+  for (size_t i = 0; i < MemoryCount(memoryConfig_); ++i) out.push_back(BuildMemoryPacket(memoryConfig_, i));
+  return out;
+}
+
+size_t FakeWaveforms::MemoryPacketCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return MemoryCount(memoryConfig_);
+}
+
+std::string FakeWaveforms::MemoryPacket(size_t index) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return BuildMemoryPacket(memoryConfig_, index);
+}
+
+size_t FakeWaveforms::PacketCount(bool memory) const { return memory ? MemoryCount(memoryConfig_) : screen_.size(); }
+
+std::string FakeWaveforms::Packet(bool memory, size_t index) const {
+  return memory ? BuildMemoryPacket(memoryConfig_, index) : screen_[index];
 }
 
 std::optional<FakeReply> FakeWaveforms::Serve(bool memory) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto& packets = memory ? memory_ : screen_;
   auto& next = memory ? memoryNext_ : screenNext_;
   auto& active = memory ? memoryActive_ : screenActive_;
   std::string& last = memory ? lastMemory_ : lastScreen_;
@@ -182,7 +209,10 @@ std::optional<FakeReply> FakeWaveforms::Serve(bool memory) {
     packetInTransfer_ = 0;
     if (acquire_) {
       config_ = acquire_(memory);
-      packets = memory ? BuildMemory(config_) : BuildScreen(config_);
+      if (memory)
+        memoryConfig_ = config_;
+      else
+        screen_ = BuildScreen(config_);
     }
   }
   FakeReply reply;
@@ -205,14 +235,14 @@ std::optional<FakeReply> FakeWaveforms::Serve(bool memory) {
         break;
       }
       case WaveFault::LieSize: {
-        std::string p = packets[std::min(next, packets.size() - 1)];
+        std::string p = Packet(memory, std::min(next, PacketCount(memory) - 1));
         std::string size = Digits9(static_cast<int64_t>(p.size() - 1) + 4000);
         p.replace(2, 9, size);
         reply.bytes = p;
         break;
       }
       case WaveFault::Stall:
-        reply.bytes = packets[std::min(next, packets.size() - 1)];
+        reply.bytes = Packet(memory, std::min(next, PacketCount(memory) - 1));
         reply.delayMs = stallMs_;
         break;
       case WaveFault::Repeat:
@@ -237,9 +267,9 @@ std::optional<FakeReply> FakeWaveforms::Serve(bool memory) {
     }
     if (!reply.bytes.empty()) return reply;
   }
-  reply.bytes = packets[next];
+  reply.bytes = Packet(memory, next);
   last = reply.bytes;
-  if (++next >= packets.size()) active = false;
+  if (++next >= PacketCount(memory)) active = false;
   return reply;
 }
 

@@ -26,7 +26,9 @@
 // fault injection either way), `FakeScope` (the program's instrument: signals
 // in volts per channel, screen records of 250 samples/div at the timebase's
 // rate capped at 1 GSa/s ending at the screen's right edge, full-memory records
-// at the set depth in format 1 with 16 framing samples at each end, codes =
+// at the set depth (100..64M; 64M samples in all, so 32M each for two
+// channels, 16M for three or four; made packet by packet, a deep one never
+// held whole) in format 1 with 16 framing samples at each end, codes =
 // volts / (volts/div) x 25 + position (the zero offset), coupling, invert,
 // clipping, alignment on the current mode's trigger source, noise per
 // acquisition, auto-scale, the editor's download kept per slot, unknown lines

@@ -13,13 +13,15 @@
 // right edge of the screen. Full-memory records ("PRIVate:WAVeform:DATA:ALL?")
 // hold the memory depth per channel (16 framing samples at each end), centred
 // on the horizontal position, at depth / (10 divisions) per division, capped
-// at 1 GSa/s. Sample codes are 25 per division of the channel's volts/div
-// (probe included) plus its position, clipped to the byte; the position is
-// the header's zero offset. Coupling AC removes the signal's mean, GND gives
-// 0 V; invert negates. Every acquisition is placed so that the current
-// trigger mode's source crosses its level with its slope at time 0; a source
-// that never crosses it runs free (sweep AUTO) or keeps the last acquisition
-// (NORMal). While running each transfer is a new acquisition (new noise);
+// at 1 GSa/s. The depth is a whole number of samples in 100..64M; the memory
+// holds 64M samples, so with two channels present a record holds at most
+// 32M, with three or four 16M (the client's depth dialog offers 32K..64M,
+// 16K..32M and 8K..16M). A record deeper than 64000 samples is made packet
+// by packet as it is sent (FakeWaveConfig::memorySource), never held whole. Sample codes are 25 per division of the
+// channel's volts/div (probe included) plus its position, clipped to the byte; the position is the header's zero
+// offset. Coupling AC removes the signal's mean, GND gives 0 V; invert negates. Every acquisition is placed so that the
+// current trigger mode's source crosses its level with its slope at time 0; a source that never crosses it runs free
+// (sweep AUTO) or keeps the last acquisition (NORMal). While running each transfer is a new acquisition (new noise);
 // while stopped the last one is kept. "TRIGger:SWEep SINGle" takes one and
 // stops. The logic pods, once switched on, show a counter that advances
 // every 100 us: pod k carries its bits k .. k + 7 (line 0 of L1 toggles

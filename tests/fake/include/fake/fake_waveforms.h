@@ -43,6 +43,11 @@ struct FakeWaveConfig {
   // unsigned screen byte); empty: the synthetic signal of that channel.
   std::array<std::vector<uint8_t>, 8> screenBytes;
   std::array<std::vector<uint8_t>, 8> memoryBytes;
+  // The full memory's wire bytes made on demand, for a channel without
+  // memoryBytes: `count` bytes of channel `channel` (0-7) from sample
+  // `first` on into `out`. A deep memory (up to 64M samples) is so sent one
+  // packet at a time, never held whole. Empty: the synthetic signal.
+  std::function<void(int channel, int64_t first, int64_t count, uint8_t* out)> memorySource;
 };
 
 // The synthetic signals: CH1 a sine of amplitude 100 and period 100 samples,
@@ -84,18 +89,26 @@ class FakeWaveforms {
   // its line end), as the handlers send them without faults.
   std::vector<std::string> ScreenPackets() const;
   std::vector<std::string> MemoryPackets() const;
+  // One packet of the full-memory transfer without building the others
+  // (each followed by its line end); "" past the last.
+  size_t MemoryPacketCount() const;
+  std::string MemoryPacket(size_t index) const;
 
   static std::string HeaderPacket(const FakeWaveConfig& c, int64_t packetSize, int64_t target, int64_t already);
 
  private:
   std::optional<FakeReply> Serve(bool memory);
   std::vector<std::string> BuildScreen(const FakeWaveConfig& c) const;
-  std::vector<std::string> BuildMemory(const FakeWaveConfig& c) const;
+  static size_t MemoryCount(const FakeWaveConfig& c);
+  static std::string BuildMemoryPacket(const FakeWaveConfig& c, size_t index);
+  std::string Packet(bool memory, size_t index) const;
+  size_t PacketCount(bool memory) const;
 
   mutable std::mutex mutex_;
   FakeWaveConfig config_;
+  FakeWaveConfig memoryConfig_;  // of the full-memory transfer under way
   std::function<FakeWaveConfig(bool memory)> acquire_;
-  std::vector<std::string> screen_, memory_;
+  std::vector<std::string> screen_;
   size_t screenNext_ = 0, memoryNext_ = 0;
   bool screenActive_ = false, memoryActive_ = false;
   WaveFault fault_ = WaveFault::None;

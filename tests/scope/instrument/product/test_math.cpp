@@ -120,13 +120,89 @@ TEST(MathChannel, FFTOfASineOnAnExactBin) {
   EXPECT_EQ(m.GetPointCount(), 0);
 }
 
-TEST(MathChannel, FFTCentresShortRecordsInZeros) {
-  auto p = MakeProduct();
-  // 1000 samples of a constant 50 counts (1 V): start = -524, so 1000 of the
-  // 2048 inputs are 1 V and the DC bin reads 2 x 1000 / 2048.
-  Install(*p, 0, Constant(p->GetHorizontal(), 50, 1000));
-  ASSERT_TRUE(p->GetMath()->SetOperator(CMathCalculate::kFFT));
-  EXPECT_NEAR(p->GetMath()->GetResult().spectrum[0], 2.0 * 1000 / 2048, 1e-9);
+TEST(MathChannel, FFTOfAShortConstantRecordReadsAsAWholeOne) {
+  // 1000 samples of a constant 50 counts (1 V) fill the middle 1000 of the
+  // 2048 inputs; the DC bin reads 2 x 1 V as a whole record does, under
+  // every window.
+  for (int window = 0; window < 4; ++window) {
+    SCOPED_TRACE(window);
+    auto p = MakeProduct();
+    Install(*p, 0, Constant(p->GetHorizontal(), 50, 1000));
+    p->GetMath()->SetFFTWindow(window);
+    ASSERT_TRUE(p->GetMath()->SetOperator(CMathCalculate::kFFT));
+    EXPECT_NEAR(p->GetMath()->GetResult().spectrum[0], 2.0, 1e-9);
+  }
+  // The rectangle's correction is the share of the inputs that hold samples.
+  EXPECT_NEAR(CMathCalculate::ShortRecordGain(524, 1000, 0), 2048.0 / 1000.0, 1e-12);
+  EXPECT_EQ(CMathCalculate::ShortRecordGain(0, 2048, 1), 1.0);
+}
+
+// A sine of 1 V reads 1 V (and 0 dB) at every timebase under every window,
+// the short records of the fast timebases included. The records are as the
+// instrument sends them: at most 1 GSa/s over the ten divisions, so that
+// 200 ns/div and faster give fewer than 2048 samples. The sine lies on a bin
+// of the 2048-point spectrum, near the frequency named. Peak reading: the
+// largest bin of the linear spectrum above DC (it must lie in the sine's
+// main lobe), and the decibel spectrum at that bin (the library gives a
+// zero magnitude the value of the bin before it, so its largest bin may be
+// a copy). The reference is the plain DFT of the record's own samples at
+// the sine's frequency, 2/n |sum|.
+TEST(MathChannel, FFTLevelOfASineAtEveryTimebaseAndWindow) {
+  struct Row {
+    int nsPerDiv;
+    int count;
+    double rate;
+    double near;  // Hz
+  };
+  const Row rows[] = {
+      {2, 20, 1e9, 250e6},   {5, 50, 1e9, 250e6},   {10, 100, 1e9, 100e6},
+      {20, 200, 1e9, 50e6},  {50, 500, 1e9, 20e6},  {100, 1000, 1e9, 5e6},
+      {200, 2000, 1e9, 5e6}, {500, 2500, 5e8, 5e6}, {1000, 2500, 2.5e8, 5e6},
+  };
+  const char* const windows[] = {"rectangle", "Hanning", "Hamming", "Blackman"};
+  constexpr double kCaptureScale = 100.0;  // mV/div: 1 V is 250 counts
+  constexpr double kVolts = kCaptureScale * 0.04 * 0.001;
+  for (const Row& row : rows) {
+    const int bin = static_cast<int>(std::lround(row.near * 2048.0 / row.rate));
+    const double f = bin * row.rate / 2048.0;
+    std::vector<int16_t> s(static_cast<size_t>(row.count));
+    for (int i = 0; i < row.count; ++i)
+      s[static_cast<size_t>(i)] =
+          static_cast<int16_t>(std::lround(250.0 * std::sin(2 * M_PI * f * i / row.rate + 0.7)));
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < row.count; ++i) {
+      re += s[static_cast<size_t>(i)] * kVolts * std::cos(2 * M_PI * f * i / row.rate);
+      im -= s[static_cast<size_t>(i)] * kVolts * std::sin(2 * M_PI * f * i / row.rate);
+    }
+    const double reference = 2.0 * std::hypot(re, im) / row.count;
+    for (int window = 0; window < 4; ++window) {
+      SCOPED_TRACE(testing::Message() << row.nsPerDiv << " ns/div, " << row.count << " samples, " << f << " Hz, "
+                                      << windows[window]);
+      std::vector<double> spectrum[2];
+      for (int units = 0; units < 2; ++units) {
+        auto p = MakeProduct();
+        Install(*p, 0, Record(p->GetHorizontal(), s, row.rate, kCaptureScale));
+        CMathCalculate& m = *p->GetMath();
+        m.SetFFTWindow(window);
+        m.SetFFTUnits(units);
+        ASSERT_TRUE(m.SetOperator(CMathCalculate::kFFT));
+        const auto r = m.GetResult();
+        ASSERT_EQ(r.pointCount, 1024);
+        spectrum[units] = r.spectrum;
+      }
+      int peak = 1;
+      for (int k = 2; k < 1024; ++k)
+        if (spectrum[0][static_cast<size_t>(k)] > spectrum[0][static_cast<size_t>(peak)]) peak = k;
+      // Within the main lobe, which a record of n samples widens to 2048 / n bins.
+      EXPECT_LE(std::abs(peak - bin), std::max(1, 2048 / row.count));
+      const double level = spectrum[0][static_cast<size_t>(peak)];
+      EXPECT_NEAR(level, 1.0, 0.05);
+      EXPECT_NEAR(level, reference, 0.05 * reference);
+      const double dB = spectrum[1][static_cast<size_t>(peak)];
+      EXPECT_NEAR(dB, 0.0, 0.5);
+      EXPECT_NEAR(dB, 20.0 * std::log10(reference), 0.5);
+    }
+  }
 }
 
 TEST(MathChannel, NearestSpan) {

@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +173,7 @@ class ScriptedFile final : public brisolt::link::ExportFile {
     steps.push_back("write");
     if (fail_ == Fail::Write && writes_++ == failingWrite_) return false;
     written += bytes;
+    largest = std::max(largest, bytes.size());
     return true;
   }
   bool Commit() override {
@@ -181,6 +183,7 @@ class ScriptedFile final : public brisolt::link::ExportFile {
   void Abandon() override { steps.push_back("abandon"); }
   std::vector<std::string> steps;
   std::string written;
+  size_t largest = 0;  // the longest single write
 
  private:
   Fail fail_;
@@ -216,6 +219,25 @@ TEST(WaveformTextFile, EachFailingStepIsReportedAndAbandoned) {
       EXPECT_EQ(file.written, FormatWaveformText(channels));
     }
   }
+}
+
+// A deep record's block goes to the file in pieces of about 1 MB (16M
+// samples make some 500 MB of text), and the pieces add up to the text.
+TEST(WaveformTextFile, ADeepRecordIsWrittenInPieces) {
+  std::vector<int16_t> samples(200000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 50 - 25);
+  const std::vector<ExportChannel> channels{On(samples, 1000, 1000.0), ExportChannel{}, On({3}, 1000, 1000.0),
+                                            ExportChannel{}};
+  ScriptedFile file(ScriptedFile::Fail::None);
+  ASSERT_TRUE(WriteWaveformText(file, "/x/wave.txt", channels));
+  const std::string text = FormatWaveformText(channels);
+  EXPECT_EQ(file.written, text);
+  EXPECT_GT(file.steps.size(), 2 + text.size() / (size_t{1} << 20));
+  EXPECT_LE(file.largest, (size_t{1} << 20) + 64);
+  // A failing piece ends the export there.
+  ScriptedFile failing(ScriptedFile::Fail::Write, 1);
+  EXPECT_FALSE(WriteWaveformText(failing, "/x/wave.txt", channels));
+  EXPECT_EQ(failing.steps, (std::vector<std::string>{"open", "write", "write", "abandon"}));
 }
 
 std::string ReadFile(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,7 +39,8 @@ using brisolt::link::FakeLinkClock;
 using brisolt::link::TransportVariant;
 
 // Hands record sets straight to the product, as the data thread would, and
-// keeps every other message.
+// keeps every other message. With `hold` set, a set waits in `held` until
+// the test installs it (a data thread that is late).
 class InstallingFrameLink final : public scope::IFrameLink {
  public:
   explicit InstallingFrameLink(CProduct& p) : product(p) {}
@@ -48,7 +50,10 @@ class InstallingFrameLink final : public scope::IFrameLink {
       ++sets;
       lastMask = static_cast<uint32_t>(m.wParam);
       std::unique_ptr<WaveformSet> set(dynamic_cast<WaveformSet*>(m.payload.release()));
-      if (set) product.SetWaveforms(std::move(set));
+      if (hold)
+        held = std::move(set);
+      else if (set)
+        product.SetWaveforms(std::move(set));
       return true;
     }
     return Keep(std::move(m));
@@ -64,8 +69,20 @@ class InstallingFrameLink final : public scope::IFrameLink {
   CProduct& product;
   int sets = 0;
   uint32_t lastMask = 0;
+  bool hold = false;
+  std::unique_ptr<WaveformSet> held;
   std::mutex mu;
   std::vector<plat::Message> kept;
+};
+
+// The tests' clock, which can run a hook at each pause the product asks for.
+class HookedLinkClock final : public FakeLinkClock {
+ public:
+  void SleepMs(int ms) override {
+    FakeLinkClock::SleepMs(ms);
+    if (hook) hook(ms);
+  }
+  std::function<void(int ms)> hook;
 };
 
 // A product linked over loopback TCP to the fake instrument, whose sets are
@@ -111,7 +128,7 @@ class TransferRig : public ::testing::Test {
   std::string address;
   FakeInstrument fake;
   FakeWaveforms waves{fake};
-  FakeLinkClock clock;
+  HookedLinkClock clock;
   FakeLinkClock deviceClock;
   std::unique_ptr<CProductKLX300> product;
   std::unique_ptr<InstallingFrameLink> link;

@@ -136,6 +136,12 @@ class CMathCalculate {
   // "FFT(CH1)   Scale:...   Span:...   Resolution:..."
   std::string FFTCaption() const;
 
+  // The factor that brings the spectrum of a record of `count` samples,
+  // placed at inputs first .. first + count - 1 of the 2048 and zeros
+  // elsewhere, to the level of a whole record under the same window (1 for
+  // a record of 2048 samples or more).
+  static double ShortRecordGain(int64_t first, int64_t count, int window);
+
   // Three operations without a purpose in this system; they answer true.
   virtual bool Reserved1() { return true; }
   virtual bool Reserved2() { return true; }

@@ -61,7 +61,10 @@ class CProductKLX300 : public CProduct {
   // (settings_push.cpp, waveform_transfer.cpp, waveform_export.cpp,
   // setup_readback.cpp).
   // Fetches the screen data (or the full memory when a single capture or an
-  // export is pending) and posts the records to the data thread.
+  // export is pending) and posts the records to the data thread. After an
+  // export's full read it writes the file once the data thread installed
+  // that read's records (bounded wait, protocol.h); without them the export
+  // is reported failed and no file is written.
   void ReadWaveform() override;
   // One command line per queued record, with the follow-up actions. A record
   // whose line a lost link did not take stays queued, with those after it,

@@ -90,6 +90,13 @@ inline constexpr int64_t kMaxScreenSamples = 2500;
 // After this many reads in a row that ended on a bound (no records in
 // between), the communication thread treats the link as lost.
 inline constexpr int kBoundedFetchesBeforeLinkLost = 3;
+// After the 2000 ms pause that lets the data thread install the records of
+// an export's full read, the export waits up to this long more, in steps of
+// kExportInstallStepMs, for every one of them to be installed; records
+// still missing then end the export as failed (the channels would still
+// hold those of an earlier read).
+inline constexpr int kExportInstallWaitMs = 30000;
+inline constexpr int kExportInstallStepMs = 100;
 // The status-bar text after a single capture that brought no record.
 inline constexpr const char* kSingleCaptureFailedText = "Single capture failed: no waveform received";
 
