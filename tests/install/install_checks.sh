@@ -49,6 +49,8 @@ cleanup() {
 trap cleanup EXIT
 
 LIBDIR=${LIBDIR:-lib}
+# The shared libraries every install holds, by file name.
+LIBRARIES=(libTolvarin libSpectrel libDravelin libdravelin-gdi libbrisolt-trace)
 # The prefix as the installed tree knows it, and where it really lies.
 PREFIX=/opt/brisolt-test
 DEST=$STAGE/root
@@ -91,7 +93,7 @@ check_resolves() {
     if grep -q "not found" <<<"$out"; then fail "$f: $(grep 'not found' <<<"$out")"; fi
     while read -r lib _ path _; do
       case $lib in
-        libTolvarin.so*|libSpectrel.so*|libDravelin.so*|libplatform_gdi.so*)
+        libTolvarin.so*|libSpectrel.so*|libDravelin.so*|libdravelin-gdi.so*|libbrisolt-trace.so*)
           case $(readlink -f "$path") in
             "$top"/*) ;;
             *) fail "$f takes $lib from $path, outside the installed tree" ;;
@@ -127,22 +129,25 @@ expected_files() {
   local ids=()
   [ "${HAVE_BRISOLT:-0}" = 1 ] && ids+=(brisolt)
   [ "${HAVE_QUENNET:-0}" = 1 ] && ids+=(quennet)
-  for lib in Tolvarin Spectrel Dravelin platform_gdi; do
-    echo "$LIBDIR/lib$lib.so"; echo "$LIBDIR/lib$lib.so.0"
+  for lib in "${LIBRARIES[@]}"; do
+    echo "$LIBDIR/$lib.so"; echo "$LIBDIR/$lib.so.0"
   done
   echo include/tolvarin/tolvarin.h
   echo include/spectrel/spectrel.h
   echo include/dravelin/dravelin.h
-  echo include/platform/gdi/gdi.h
+  echo include/dravelin-gdi/platform/gdi/gdi.h
   for pkg in Tolvarin Spectrel Dravelin; do
     echo "$LIBDIR/cmake/$pkg/${pkg}Config.cmake"
     echo "$LIBDIR/cmake/$pkg/${pkg}ConfigVersion.cmake"
     echo "$LIBDIR/cmake/$pkg/${pkg}Targets.cmake"
     echo "$LIBDIR/pkgconfig/${pkg,,}.pc"
   done
-  echo lib/udev/rules.d/99-brisolt-usbtmc.rules
+  echo lib/udev/rules.d/70-brisolt-usbtmc.rules
+  echo share/doc/brisolt/changelog.gz
   for id in "${ids[@]}"; do
     echo "bin/${id^}"
+    echo "share/man/man1/${id^}.1.gz"
+    echo "share/metainfo/$id.metainfo.xml"
     echo "share/applications/$id.desktop"
     echo "share/icons/hicolor/scalable/apps/$id.svg"
     for size in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x${size}/apps/$id.png"; done
@@ -191,7 +196,7 @@ case_layout() {
   local f missing=()
   while IFS= read -r f; do [ -e "$ROOT/$f" ] || missing+=("$f"); done < <(expected_files)
   [ ${#missing[@]} -eq 0 ] || fail "not installed: ${missing[*]}"
-  for lib in libTolvarin libSpectrel libDravelin libplatform_gdi; do check_soname "$lib"; done
+  for lib in "${LIBRARIES[@]}"; do check_soname "$lib"; done
   if [ "${HAVE_BRISOLT:-0}" = 1 ]; then
     check_runpath "$ROOT/bin/Brisolt" "\$ORIGIN/../$LIBDIR"
     local n
@@ -363,18 +368,56 @@ case_package() {
   [ -f "$BUILD_DIR/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in the build tree"
   (cd "$WORK" && "$CPACK" -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 ||
     { cat "$WORK/cpack.log" >&2; fail "cpack -G DEB failed"; }
-  local deb
+  local deb dev
   deb=$(find "$WORK/pkg" -maxdepth 1 -name 'brisolt_*.deb' | head -n1)
+  dev=$(find "$WORK/pkg" -maxdepth 1 -name 'brisolt-dev_*.deb' | head -n1)
   [ -n "$deb" ] || { cat "$WORK/cpack.log" >&2; fail "no brisolt_*.deb"; }
-  echo "package: $(basename "$deb")"
+  [ -n "$dev" ] || { cat "$WORK/cpack.log" >&2; fail "no brisolt-dev_*.deb"; }
+  echo "packages: $(basename "$deb") $(basename "$dev")"
   dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./||' >"$WORK/contents"
+  dpkg-deb --contents "$dev" | awk '{print $6}' | sed 's|^\./||' >"$WORK/contents-dev"
   local f missing=()
   while IFS= read -r f; do
-    grep -qx "usr/$f" "$WORK/contents" || missing+=("usr/$f")
+    grep -qx "usr/$f" "$WORK/contents" "$WORK/contents-dev" || missing+=("usr/$f")
   done < <(expected_files)
-  [ ${#missing[@]} -eq 0 ] || fail "the package lacks: ${missing[*]}"
-  if grep -v '^usr/' "$WORK/contents" | grep -qv '^$'; then
-    fail "the package writes outside /usr: $(grep -v '^usr/' "$WORK/contents" | tr '\n' ' ')"
+  [ ${#missing[@]} -eq 0 ] || fail "the packages lack: ${missing[*]}"
+  if cat "$WORK/contents" "$WORK/contents-dev" | grep -v '^usr/' | grep -qv '^$'; then
+    fail "a package writes outside /usr: $(cat "$WORK/contents" "$WORK/contents-dev" | grep -v '^usr/' | tr '\n' ' ')"
+  fi
+  # The runtime holds no development files, the development package
+  # nothing else: headers, the unversioned links, CMake and pkg-config files.
+  local dev_files='^usr/(include/.|.*\.so$|.*/cmake/.|.*/pkgconfig/.)'
+  if grep -E "$dev_files" "$WORK/contents"; then fail "the runtime package holds development files (above)"; fi
+  if grep -vE "$dev_files|/$|^usr/share/doc/brisolt-dev/" "$WORK/contents-dev"; then
+    fail "the development package holds files other than development files (above)"
+  fi
+  grep -qE "^usr/$LIBDIR/pkgconfig/tolvarin\.pc$" "$WORK/contents-dev" || fail "the .pc files are not in $LIBDIR"
+  # No maintainer scripts: dpkg's ldconfig trigger makes the libraries known.
+  local control
+  for pkg in "$deb" "$dev"; do
+    control=$(dpkg-deb -I "$pkg")
+    if grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(preinst|postinst|prerm|postrm) ' <<<"$control"; then
+      fail "$(basename "$pkg") carries maintainer scripts: $control"
+    fi
+  done
+  [ "$(dpkg-deb -f "$dev" Depends)" = "brisolt (= $(dpkg-deb -f "$deb" Version))" ] ||
+    fail "brisolt-dev depends on '$(dpkg-deb -f "$dev" Depends)'"
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers 2>/dev/null | grep -qx "activate-noawait ldconfig" ||
+    fail "brisolt has no ldconfig trigger"
+  local maintainer
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  case $maintainer in *@localhost*|*@localdomain*|"") fail "Maintainer '$maintainer'" ;; esac
+  # lintian: every error but the copyright file's (which waits on the
+  # licence) fails the check.
+  if command -v lintian >/dev/null 2>&1; then
+    lintian --allow-root "$deb" "$dev" >"$WORK/lintian.log" 2>&1 || true
+    local errors
+    errors=$(grep '^E: ' "$WORK/lintian.log" | grep -v ' no-copyright-file$' || true)
+    echo "lintian: $(grep -c '^E: ' "$WORK/lintian.log" || true) errors, $(grep -c '^W: ' "$WORK/lintian.log" || true) warnings"
+    grep -E '^(E|W): ' "$WORK/lintian.log" || true
+    [ -z "$errors" ] || fail "lintian errors: $errors"
+  else
+    echo "lintian is not installed (scripts/setup-deps.sh installs it): the package is not linted"
   fi
   # Dependencies come from the linked libraries.
   local depends
@@ -388,7 +431,8 @@ case_package() {
   [ "$(dpkg-deb -f "$deb" Package)" = brisolt ] || fail "package name"
   # apt can meet them on this machine (a simulation: nothing is written).
   if command -v apt-get >/dev/null 2>&1; then
-    apt-get install -s "$deb" >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log" >&2; fail "apt cannot install the package"; }
+    apt-get install -s "$deb" "$dev" >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log" >&2; fail "apt cannot install the packages"; }
+    grep -q "^Inst brisolt-dev " "$WORK/apt.log" || { cat "$WORK/apt.log" >&2; fail "apt would not install brisolt-dev"; }
     grep -q "^Inst brisolt " "$WORK/apt.log" || { cat "$WORK/apt.log" >&2; fail "apt would not install brisolt"; }
   else
     echo "apt-get is not installed: the installability check is left out"
