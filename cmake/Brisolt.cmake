@@ -1,5 +1,13 @@
 # Helpers shared by every area's CMakeLists.txt.
 
+# On Debian the libraries go to the multiarch folder (lib/x86_64-linux-gnu),
+# under any prefix, as the package needs them: the dynamic linker, pkg-config
+# and find_package look there. Only for the suite built on its own: inside
+# another project that project's choice holds.
+if(PROJECT_IS_TOP_LEVEL AND NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE
+   AND EXISTS /etc/debian_version)
+  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 # The data folder as the programs see it from their own ("../share"): an
 # install lays it out so, and the build tree keeps the programs' data the
@@ -25,6 +33,29 @@ function(brisolt_shared_library name)
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# A shared library that exports exactly the symbols of a list (one mangled
+# name a line, e.g. exports.txt beside its CMakeLists.txt), through a linker
+# version script made from it: its own internals, template instances and
+# whatever it links in statically stay inside. A listed name the library
+# does not define is not exported either; the export checks
+# (brisolt_exports_test, tests/install) compare the library with the list.
+function(brisolt_export_only target list)
+  cmake_path(ABSOLUTE_PATH list BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE list)
+  file(STRINGS ${list} names)
+  list(JOIN names ";\n    " globals)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n    ${globals};\n  local:\n    *;\n};\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  set_property(TARGET ${target} PROPERTY BRISOLT_EXPORT_LIST ${list})
+  # Every symbol resolved when it is linked, except where the sanitizer
+  # runtime is left to the program.
+  if(NOT BRISOLT_SANITIZE AND NOT BRISOLT_BUILD_FUZZ)
+    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  endif()
 endfunction()
 
 # A program's built-in default language file, compiled in:
@@ -80,7 +111,7 @@ function(_brisolt_test_flags target)
   if(BRISOLT_TEST_OPTIMIZE)
     target_compile_options(${target} PRIVATE ${BRISOLT_TEST_OPTIMIZE})
   endif()
-  target_compile_definitions(${target} PRIVATE BRISOLT_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${target} PRIVATE BRISOLT_TEST_DATA="${Brisolt_SOURCE_DIR}/tests/data")
   target_compile_options(${target} PRIVATE
     "$<$<CXX_COMPILER_ID:GNU>:${_brisolt_test_gcc_options}>")
 endfunction()
@@ -89,7 +120,7 @@ function(_brisolt_test_pch_holder)
   if(TARGET brisolt_test_pch)
     return()
   endif()
-  set(src ${CMAKE_BINARY_DIR}/brisolt_test_pch.cpp)
+  set(src ${Brisolt_BINARY_DIR}/brisolt_test_pch.cpp)
   file(CONFIGURE OUTPUT ${src} CONTENT "int main() { return 0; }\n")
   # An executable, like the tests, so that it compiles with their
   # position-independent flags.
@@ -133,7 +164,7 @@ set(_brisolt_target [==[${target}]==])
 set(_brisolt_list [==[${dir}/${target}_suites.cmake]==])
 set(_brisolt_dir [==[${dir}]==])
 set(_brisolt_labels [==[${labels}]==])
-include([==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==])
+include([==[${Brisolt_SOURCE_DIR}/cmake/gtest_suites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
@@ -245,10 +276,10 @@ function(_brisolt_link_target item out_var)
 endfunction()
 
 function(brisolt_write_target_graph file)
-  _brisolt_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  _brisolt_collect_targets(${Brisolt_SOURCE_DIR} targets)
   set(text "# Written at configure time by brisolt_write_target_graph.\n")
-  string(APPEND text "set(GRAPH_SOURCE_ROOT [==[${CMAKE_SOURCE_DIR}]==])\n")
-  string(APPEND text "set(GRAPH_BINARY_ROOT [==[${CMAKE_BINARY_DIR}]==])\n")
+  string(APPEND text "set(GRAPH_SOURCE_ROOT [==[${Brisolt_SOURCE_DIR}]==])\n")
+  string(APPEND text "set(GRAPH_BINARY_ROOT [==[${Brisolt_BINARY_DIR}]==])\n")
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(type STREQUAL "UTILITY" OR type STREQUAL "GLOBAL_TARGET")
@@ -290,8 +321,8 @@ function(brisolt_write_target_graph file)
         elseif(inc MATCHES "^\\$<")
           continue()
         endif()
-        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${inc}" NORMALIZE in_source)
-        cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${inc}" NORMALIZE in_binary)
+        cmake_path(IS_PREFIX Brisolt_SOURCE_DIR "${inc}" NORMALIZE in_source)
+        cmake_path(IS_PREFIX Brisolt_BINARY_DIR "${inc}" NORMALIZE in_binary)
         if(NOT in_source OR in_binary)
           continue()
         endif()

@@ -9,16 +9,25 @@ set(_brisolt_unity_alone
   analysis/measure/src/auxiliary.cpp
   scope/model/trigger/src/trigger_mode.cpp
 )
+# Only for the areas this build adds (a build of the libraries alone, inside
+# another project, has no scope model).
+_brisolt_collect_targets(${Brisolt_SOURCE_DIR} _brisolt_unity_targets)
+set(_brisolt_unity_dirs)
+foreach(_target IN LISTS _brisolt_unity_targets)
+  get_target_property(_dir ${_target} SOURCE_DIR)
+  list(APPEND _brisolt_unity_dirs ${_dir})
+endforeach()
 foreach(_src IN LISTS _brisolt_unity_alone)
-  get_filename_component(_dir ${CMAKE_SOURCE_DIR}/${_src} DIRECTORY)
+  get_filename_component(_dir ${Brisolt_SOURCE_DIR}/${_src} DIRECTORY)
   get_filename_component(_dir ${_dir} DIRECTORY)  # the area's folder, above src/
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/${_src} DIRECTORY ${_dir}
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  if(_dir IN_LIST _brisolt_unity_dirs)
+    set_source_files_properties(${Brisolt_SOURCE_DIR}/${_src} DIRECTORY ${_dir}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
 endforeach()
 
 # A batch includes its sources by name, which the static analysis would
 # report as the inclusion of a source file; each inclusion says it is meant.
-_brisolt_collect_targets(${CMAKE_SOURCE_DIR} _brisolt_unity_targets)
 foreach(_target IN LISTS _brisolt_unity_targets)
   get_target_property(_type ${_target} TYPE)
   if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _type STREQUAL "UTILITY")

@@ -8,10 +8,14 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-tidy clang-format
   qt6-base-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-wqy-microhei fonts-dejavu-core
-  libusb-1.0-0-dev libudev-dev
+  libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  locales dpkg-dev file
+  locales
   mold
+  # The checks of the installed suite and its packages (ctest -L install):
+  # cpack's dependency list, the file types, lintian, the AppStream
+  # metainfo and the desktop entries.
+  dpkg-dev file lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -15,13 +15,19 @@
 #     quennet    the installed Quennet starts offscreen
 #     cmake      a consumer project finds each library with find_package
 #     pkgconfig  the same consumer through pkg-config
-#     package    cpack -G DEB builds the package; its contents, dependencies
-#                and run paths
+#     package    cpack -G DEB builds the packages (brisolt, brisolt-dev);
+#                their contents, dependencies, run paths and lintian
+#     exports    every installed shared library exports exactly its list
+#     subproject the consumer builds the libraries of the checkout with
+#                add_subdirectory, and only them
+#     fetch      the same through FetchContent
+#     fake       the fake instrument's --help and its option errors
 #
 # Settings come from the environment (ctest sets them):
 #   BUILD_DIR SOURCE_DIR STAGE CMAKE CPACK CTEST_GENERATOR FAKE_INSTRUMENT
 #   HAVE_BRISOLT HAVE_QUENNET SYSTEM_UDEV LOOPBACK SANITIZED
 #   LIBDIR (the library folder below the prefix, "lib" unless configured)
+#   COMPILER_LAUNCHER (optional: the build's compiler launcher, e.g. ccache)
 # Exit 77 is a skip (a precondition is missing), with the reason printed.
 set -euo pipefail
 # A command that stops the script says which one it was.
@@ -49,6 +55,8 @@ cleanup() {
 trap cleanup EXIT
 
 LIBDIR=${LIBDIR:-lib}
+# The shared libraries every install holds, by file name.
+LIBRARIES=(libTolvarin libSpectrel libDravelin libdravelin-gdi libbrisolt-trace)
 # The prefix as the installed tree knows it, and where it really lies.
 PREFIX=/opt/brisolt-test
 DEST=$STAGE/root
@@ -91,7 +99,7 @@ check_resolves() {
     if grep -q "not found" <<<"$out"; then fail "$f: $(grep 'not found' <<<"$out")"; fi
     while read -r lib _ path _; do
       case $lib in
-        libTolvarin.so*|libSpectrel.so*|libDravelin.so*|libplatform_gdi.so*)
+        libTolvarin.so*|libSpectrel.so*|libDravelin.so*|libdravelin-gdi.so*|libbrisolt-trace.so*)
           case $(readlink -f "$path") in
             "$top"/*) ;;
             *) fail "$f takes $lib from $path, outside the installed tree" ;;
@@ -127,22 +135,25 @@ expected_files() {
   local ids=()
   [ "${HAVE_BRISOLT:-0}" = 1 ] && ids+=(brisolt)
   [ "${HAVE_QUENNET:-0}" = 1 ] && ids+=(quennet)
-  for lib in Tolvarin Spectrel Dravelin platform_gdi; do
-    echo "$LIBDIR/lib$lib.so"; echo "$LIBDIR/lib$lib.so.0"
+  for lib in "${LIBRARIES[@]}"; do
+    echo "$LIBDIR/$lib.so"; echo "$LIBDIR/$lib.so.0"
   done
   echo include/tolvarin/tolvarin.h
   echo include/spectrel/spectrel.h
   echo include/dravelin/dravelin.h
-  echo include/platform/gdi/gdi.h
+  echo include/dravelin-gdi/platform/gdi/gdi.h
   for pkg in Tolvarin Spectrel Dravelin; do
     echo "$LIBDIR/cmake/$pkg/${pkg}Config.cmake"
     echo "$LIBDIR/cmake/$pkg/${pkg}ConfigVersion.cmake"
     echo "$LIBDIR/cmake/$pkg/${pkg}Targets.cmake"
     echo "$LIBDIR/pkgconfig/${pkg,,}.pc"
   done
-  echo lib/udev/rules.d/99-brisolt-usbtmc.rules
+  echo lib/udev/rules.d/70-brisolt-usbtmc.rules
+  echo share/doc/brisolt/changelog.gz
   for id in "${ids[@]}"; do
     echo "bin/${id^}"
+    echo "share/man/man1/${id^}.1.gz"
+    echo "share/metainfo/$id.metainfo.xml"
     echo "share/applications/$id.desktop"
     echo "share/icons/hicolor/scalable/apps/$id.svg"
     for size in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x${size}/apps/$id.png"; done
@@ -191,7 +202,7 @@ case_layout() {
   local f missing=()
   while IFS= read -r f; do [ -e "$ROOT/$f" ] || missing+=("$f"); done < <(expected_files)
   [ ${#missing[@]} -eq 0 ] || fail "not installed: ${missing[*]}"
-  for lib in libTolvarin libSpectrel libDravelin libplatform_gdi; do check_soname "$lib"; done
+  for lib in "${LIBRARIES[@]}"; do check_soname "$lib"; done
   if [ "${HAVE_BRISOLT:-0}" = 1 ]; then
     check_runpath "$ROOT/bin/Brisolt" "\$ORIGIN/../$LIBDIR"
     local n
@@ -219,7 +230,70 @@ case_layout() {
   if grep -rq "$BUILD_DIR\|$SOURCE_DIR" "$ROOT/$LIBDIR/cmake" "$ROOT/$LIBDIR/pkgconfig"; then
     fail "package files name the build or source tree"
   fi
+  # Names of the suite's own: nothing under the generic names another
+  # package could hold.
+  [ ! -e "$ROOT/include/platform" ] || fail "include/platform is installed (a name another package could hold)"
+  if find "$ROOT/$LIBDIR" -maxdepth 1 -name 'libplatform*' | grep -q .; then
+    fail "a library under a generic name: $(find "$ROOT/$LIBDIR" -maxdepth 1 -name 'libplatform*')"
+  fi
+  check_udev_rule "$ROOT/lib/udev/rules.d/70-brisolt-usbtmc.rules"
+  local id ids=()
+  [ "${HAVE_BRISOLT:-0}" = 1 ] && ids+=(brisolt)
+  [ "${HAVE_QUENNET:-0}" = 1 ] && ids+=(quennet)
+  for id in "${ids[@]}"; do
+    check_man_page "$ROOT/share/man/man1/${id^}.1.gz" "${id^}"
+    check_metainfo "$ROOT/share/metainfo/$id.metainfo.xml" "$id"
+  done
   check_resolves "$ROOT"
+}
+
+# The rule gives the seat's user (uaccess, read in 73-seat-late.rules: the
+# name sorts before it) and plugdev the USBTMC devices.
+check_udev_rule() {
+  local rule=$1 name
+  name=$(basename "$rule")
+  [[ "$name" < "73" ]] || fail "$name does not sort before 73-seat-late.rules"
+  grep -q 'ENV{ID_USB_INTERFACES}=="\*:fe03??:\*".*TAG+="uaccess"' "$rule" || fail "$rule: no uaccess tag on the USBTMC match"
+  grep -q 'ENV{ID_USB_INTERFACES}=="\*:fe03??:\*".*GROUP="plugdev"' "$rule" || fail "$rule: plugdev is gone"
+}
+
+# A compressed manual page of the program: its name, its argument, the
+# environment variables the README names, and no gzip name or time.
+check_man_page() {
+  local page=$1 program=$2 text
+  [ "$(od -An -tu1 -j4 -N4 "$page" | tr -s ' ')" = " 0 0 0 0" ] || fail "$page carries a time stamp"
+  text=$(gzip -dc "$page") || fail "$page is not gzip"
+  grep -q "^\.TH ${program^^} 1 " <<<"$text" || fail "$page: no .TH line"
+  grep -q "^\.SH NAME" <<<"$text" && grep -qF "$program \\- " <<<"$text" || fail "$page: no NAME line"
+  for section in SYNOPSIS DESCRIPTION ENVIRONMENT FILES; do
+    grep -q "^\.SH $section" <<<"$text" || fail "$page: no $section section"
+  done
+  for var in BRISOLT_DEBUG_TRACE BRISOLT_VISA_RESOURCES XDG_DATA_DIRS; do
+    grep -q "$var" <<<"$text" || fail "$page does not name $var"
+  done
+  if command -v man >/dev/null 2>&1; then
+    MANWIDTH=80 man -l "$page" 2>&1 >/dev/null | grep . && fail "man reports problems in $page"
+  fi
+  return 0
+}
+
+# AppStream metainfo that names the program's desktop entry and validates
+# (offline). The one warning left, an id that is no reverse domain name,
+# waits on the project's domain.
+check_metainfo() {
+  local file=$1 id=$2 out
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$file" || fail "$file: no launchable $id.desktop"
+  grep -q "<binary>${id^}</binary>" "$file" || fail "$file: does not provide ${id^}"
+  if ! command -v appstreamcli >/dev/null 2>&1; then
+    echo "appstreamcli is not installed (scripts/setup-deps.sh installs appstream): $file not validated"
+    return 0
+  fi
+  out=$(appstreamcli validate --no-net --no-color "$file" 2>&1) || true
+  if grep -E '^ *[EW]: ' <<<"$out" | grep -vq "cid-desktopapp-is-not-rdns"; then
+    echo "$out" >&2
+    fail "$file does not validate"
+  fi
+  echo "$id.metainfo.xml validates"
 }
 
 # Starts a program offscreen with its own home, settings and runtime
@@ -363,18 +437,56 @@ case_package() {
   [ -f "$BUILD_DIR/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in the build tree"
   (cd "$WORK" && "$CPACK" -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 ||
     { cat "$WORK/cpack.log" >&2; fail "cpack -G DEB failed"; }
-  local deb
+  local deb dev
   deb=$(find "$WORK/pkg" -maxdepth 1 -name 'brisolt_*.deb' | head -n1)
+  dev=$(find "$WORK/pkg" -maxdepth 1 -name 'brisolt-dev_*.deb' | head -n1)
   [ -n "$deb" ] || { cat "$WORK/cpack.log" >&2; fail "no brisolt_*.deb"; }
-  echo "package: $(basename "$deb")"
+  [ -n "$dev" ] || { cat "$WORK/cpack.log" >&2; fail "no brisolt-dev_*.deb"; }
+  echo "packages: $(basename "$deb") $(basename "$dev")"
   dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./||' >"$WORK/contents"
+  dpkg-deb --contents "$dev" | awk '{print $6}' | sed 's|^\./||' >"$WORK/contents-dev"
   local f missing=()
   while IFS= read -r f; do
-    grep -qx "usr/$f" "$WORK/contents" || missing+=("usr/$f")
+    grep -qx "usr/$f" "$WORK/contents" "$WORK/contents-dev" || missing+=("usr/$f")
   done < <(expected_files)
-  [ ${#missing[@]} -eq 0 ] || fail "the package lacks: ${missing[*]}"
-  if grep -v '^usr/' "$WORK/contents" | grep -qv '^$'; then
-    fail "the package writes outside /usr: $(grep -v '^usr/' "$WORK/contents" | tr '\n' ' ')"
+  [ ${#missing[@]} -eq 0 ] || fail "the packages lack: ${missing[*]}"
+  if cat "$WORK/contents" "$WORK/contents-dev" | grep -v '^usr/' | grep -qv '^$'; then
+    fail "a package writes outside /usr: $(cat "$WORK/contents" "$WORK/contents-dev" | grep -v '^usr/' | tr '\n' ' ')"
+  fi
+  # The runtime holds no development files, the development package
+  # nothing else: headers, the unversioned links, CMake and pkg-config files.
+  local dev_files='^usr/(include/.|.*\.so$|.*/cmake/.|.*/pkgconfig/.)'
+  if grep -E "$dev_files" "$WORK/contents"; then fail "the runtime package holds development files (above)"; fi
+  if grep -vE "$dev_files|/$|^usr/share/doc/brisolt-dev/" "$WORK/contents-dev"; then
+    fail "the development package holds files other than development files (above)"
+  fi
+  grep -qE "^usr/$LIBDIR/pkgconfig/tolvarin\.pc$" "$WORK/contents-dev" || fail "the .pc files are not in $LIBDIR"
+  # No maintainer scripts: dpkg's ldconfig trigger makes the libraries known.
+  local control
+  for pkg in "$deb" "$dev"; do
+    control=$(dpkg-deb -I "$pkg")
+    if grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(preinst|postinst|prerm|postrm) ' <<<"$control"; then
+      fail "$(basename "$pkg") carries maintainer scripts: $control"
+    fi
+  done
+  [ "$(dpkg-deb -f "$dev" Depends)" = "brisolt (= $(dpkg-deb -f "$deb" Version))" ] ||
+    fail "brisolt-dev depends on '$(dpkg-deb -f "$dev" Depends)'"
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers 2>/dev/null | grep -qx "activate-noawait ldconfig" ||
+    fail "brisolt has no ldconfig trigger"
+  local maintainer
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  case $maintainer in *@localhost*|*@localdomain*|"") fail "Maintainer '$maintainer'" ;; esac
+  # lintian: every error but the copyright file's (which waits on the
+  # licence) fails the check.
+  if command -v lintian >/dev/null 2>&1; then
+    lintian --allow-root "$deb" "$dev" >"$WORK/lintian.log" 2>&1 || true
+    local errors
+    errors=$(grep '^E: ' "$WORK/lintian.log" | grep -v ' no-copyright-file$' || true)
+    echo "lintian: $(grep -c '^E: ' "$WORK/lintian.log" || true) errors, $(grep -c '^W: ' "$WORK/lintian.log" || true) warnings"
+    grep -E '^(E|W): ' "$WORK/lintian.log" || true
+    [ -z "$errors" ] || fail "lintian errors: $errors"
+  else
+    echo "lintian is not installed (scripts/setup-deps.sh installs it): the package is not linted"
   fi
   # Dependencies come from the linked libraries.
   local depends
@@ -388,7 +500,8 @@ case_package() {
   [ "$(dpkg-deb -f "$deb" Package)" = brisolt ] || fail "package name"
   # apt can meet them on this machine (a simulation: nothing is written).
   if command -v apt-get >/dev/null 2>&1; then
-    apt-get install -s "$deb" >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log" >&2; fail "apt cannot install the package"; }
+    apt-get install -s "$deb" "$dev" >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log" >&2; fail "apt cannot install the packages"; }
+    grep -q "^Inst brisolt-dev " "$WORK/apt.log" || { cat "$WORK/apt.log" >&2; fail "apt would not install brisolt-dev"; }
     grep -q "^Inst brisolt " "$WORK/apt.log" || { cat "$WORK/apt.log" >&2; fail "apt would not install brisolt"; }
   else
     echo "apt-get is not installed: the installability check is left out"
@@ -401,6 +514,91 @@ case_package() {
   fi
 }
 
+# Every installed shared library exports exactly the names of its list.
+declare -A EXPORT_LISTS=(
+  [libTolvarin]=tests/install/tolvarin_exports.txt
+  [libSpectrel]=tests/analysis/fft/spectrel_exports.txt
+  [libDravelin]=tests/drawing/dravelin_exports.txt
+  [libdravelin-gdi]=platform/gdi/exports.txt
+  [libbrisolt-trace]=platform/trace/exports.txt
+)
+case_exports() {
+  need_tool nm "binutils"
+  installed_tree
+  local f name list count=0
+  while IFS= read -r f; do
+    is_elf "$f" || continue
+    name=$(basename "$f"); name=${name%%.so*}
+    list=${EXPORT_LISTS[$name]:-}
+    [ -n "$list" ] || fail "$f is installed without an export list"
+    diff <(nm -D --defined-only "$f" | awk 'NF == 3 {print $3}' | sort -u) <(sort -u "$SOURCE_DIR/$list") >"$WORK/exports.diff" ||
+      { cat "$WORK/exports.diff" >&2; fail "$name exports other symbols than $list (< exported, > listed)"; }
+    echo "$name: $(wc -l <"$SOURCE_DIR/$list") exports, as listed"
+    count=$((count + 1))
+  done < <(find "$ROOT/$LIBDIR" -maxdepth 1 -type f -name 'lib*.so*')
+  [ "$count" = ${#EXPORT_LISTS[@]} ] || fail "$count libraries checked, ${#EXPORT_LISTS[@]} expected"
+}
+
+# The consumer built with the checkout inside it. The including project
+# sets no build type and has no GoogleTest (find_package(GTest) is made to
+# fail), and only the libraries are built.
+consumer_with_checkout() {
+  local how=$1 build=$WORK/consumer-$1
+  local launcher=()
+  [ -n "${COMPILER_LAUNCHER:-}" ] && launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$COMPILER_LAUNCHER"
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$COMPILER_LAUNCHER")
+  "$CMAKE" -S "$SOURCE_DIR/tests/install/consumer" -B "$build" -G "$CTEST_GENERATOR" \
+    "-DCONSUMER_$how=$SOURCE_DIR" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON "${launcher[@]}" \
+    >"$WORK/consumer.log" 2>&1 || { cat "$WORK/consumer.log" >&2; fail "the consumer does not configure ($how)"; }
+  grep -q "^CMAKE_BUILD_TYPE:STRING=$" "$build/CMakeCache.txt" ||
+    fail "the suite set the including project's build type: $(grep '^CMAKE_BUILD_TYPE:' "$build/CMakeCache.txt")"
+  for option in BRISOLT_BUILD_TESTS BRISOLT_BUILD_BENCH BRISOLT_BUILD_UI; do
+    if grep -q "^$option:BOOL=ON" "$build/CMakeCache.txt"; then fail "$option is on inside another project"; fi
+  done
+  # The libraries and what they draw on; nothing of the programs.
+  local targets
+  targets=$("$CMAKE" --build "$build" --target help 2>/dev/null | sed -n 's/^\([A-Za-z0-9_.+-]*\): .*/\1/p')
+  if grep -E '^(Brisolt|Quennet|scope_|quennet_|common_|platform_visa|test_|bench_|brisolt-fake)' <<<"$targets"; then
+    fail "the suite builds more than its libraries inside another project (above)"
+  fi
+  run_consumer "$build"
+}
+
+case_fake() {
+  [ -x "${FAKE_INSTRUMENT:-}" ] || skip "the fake instrument is not built"
+  local rc out err
+  rc=0; "$FAKE_INSTRUMENT" --help >"$WORK/out" 2>"$WORK/err" || rc=$?
+  [ "$rc" = 0 ] || fail "--help exits with $rc"
+  grep -q "^usage: " "$WORK/out" && grep -q -- "--address" "$WORK/out" || fail "--help printed no usage on standard output"
+  [ ! -s "$WORK/err" ] || fail "--help wrote to standard error: $(cat "$WORK/err")"
+  # Each wrong command line: exit 2, and a first line on standard error
+  # that names what was wrong; nothing is served.
+  local cases=(
+    "--bogus|unknown option \"--bogus\""
+    "--address 127.0.50.9 --colour|unknown option \"--colour\""
+    "--port|--port needs a value"
+    "--port 70000|--port: bad value \"70000\""
+    "--port 50x|--port: bad value \"50x\""
+    "--delay -1|--delay: bad value \"-1\""
+    "--seed many|--seed: bad value \"many\""
+    "--noise -2|--noise: bad value \"-2\""
+    "--ch2 sawtooth|--ch2: "
+    "--no-tcp|--no-tcp needs --pty"
+  )
+  local c args want
+  for c in "${cases[@]}"; do
+    args=${c%%|*}; want=${c#*|}
+    rc=0
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    timeout 10 "$FAKE_INSTRUMENT" $args >"$WORK/out" 2>"$WORK/err" </dev/null || rc=$?
+    [ "$rc" = 2 ] || fail "'$args' exits with $rc, expected 2"
+    [ "$(head -n1 "$WORK/err" | cut -c1-${#want})" = "$want" ] ||
+      fail "'$args': first error line '$(head -n1 "$WORK/err")', expected it to start with '$want'"
+    if grep -q "listening" "$WORK/out"; then fail "'$args' served anyway"; fi
+  done
+  echo "--help and ${#cases[@]} wrong command lines answered as expected"
+}
+
 case $CASE in
   setup) case_setup ;;
   cleanup) rm -rf "$STAGE" ;;
@@ -410,5 +608,9 @@ case $CASE in
   cmake) case_cmake ;;
   pkgconfig) case_pkgconfig ;;
   package) case_package ;;
+  exports) case_exports ;;
+  subproject) consumer_with_checkout SUBPROJECT ;;
+  fetch) consumer_with_checkout FETCH ;;
+  fake) case_fake ;;
   *) fail "unknown case $CASE" ;;
 esac

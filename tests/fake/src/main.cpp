@@ -27,9 +27,11 @@ namespace {
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
-int Usage(const char* prog) {
+// The usage text, to standard output for --help, to standard error after a
+// wrong command line.
+int Usage(const char* prog, std::FILE* out = stderr) {
   const auto d = brisolt::fake::DefaultSignals();
-  std::fprintf(stderr,
+  std::fprintf(out,
                "usage: %s [--address A.B.C.D] [--port N] [--pty] [--no-tcp]\n"
                "          [--identity TEXT | --editor] [--delay MS]\n"
                "          [--ch1 SIGNAL] [--ch2 SIGNAL] [--ch3 SIGNAL] [--ch4 SIGNAL]\n"
@@ -66,6 +68,14 @@ bool WholeNumber(const char* text, long lo, long hi, long* out) {
   return true;
 }
 
+// A whole number option's value, or a line that names the option, the value
+// and the range.
+bool WholeOption(const char* name, const char* text, long lo, long hi, long* out) {
+  if (WholeNumber(text, lo, hi, out)) return true;
+  std::fprintf(stderr, "%s: bad value \"%s\" (a whole number %ld..%ld)\n", name, text, lo, hi);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +99,7 @@ int main(int argc, char** argv) {
     if (a == "--address") {
       address = value("--address");
     } else if (a == "--port") {
-      if (!WholeNumber(value("--port"), 1, 65535, &port)) return Usage(argv[0]);
+      if (!WholeOption("--port", value("--port"), 1, 65535, &port)) return Usage(argv[0]);
     } else if (a == "--pty") {
       pty = true;
     } else if (a == "--no-tcp") {
@@ -99,7 +109,7 @@ int main(int argc, char** argv) {
     } else if (a == "--editor") {
       identity = brisolt::fake::kEditorIdentity;
     } else if (a == "--delay") {
-      if (!WholeNumber(value("--delay"), 0, 600000, &delay)) return Usage(argv[0]);
+      if (!WholeOption("--delay", value("--delay"), 0, 600000, &delay)) return Usage(argv[0]);
     } else if (a.size() == 5 && a.compare(0, 4, "--ch") == 0 && a[4] >= '1' && a[4] <= '4') {
       const auto ch = static_cast<size_t>(a[4] - '1');
       std::string error;
@@ -114,7 +124,7 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (a == "--seed") {
-      if (!WholeNumber(value("--seed"), 0, 2147483647L, &seed)) return Usage(argv[0]);
+      if (!WholeOption("--seed", value("--seed"), 0, 2147483647L, &seed)) return Usage(argv[0]);
     } else if (a == "--arb-folder") {
       arbFolder = value("--arb-folder");
     } else if (a == "--log") {
@@ -122,13 +132,17 @@ int main(int argc, char** argv) {
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--help" || a == "-h") {
-      Usage(argv[0]);
+      Usage(argv[0], stdout);
       return 0;
     } else {
+      std::fprintf(stderr, "unknown option \"%s\"\n", a.c_str());
       return Usage(argv[0]);
     }
   }
-  if (!tcp && !pty) return Usage(argv[0]);
+  if (!tcp && !pty) {
+    std::fprintf(stderr, "--no-tcp needs --pty: nothing to serve\n");
+    return Usage(argv[0]);
+  }
   if (noise >= 0.0)
     for (auto& s : signals) s.noise = noise;
 

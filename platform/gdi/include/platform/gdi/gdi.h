@@ -3,7 +3,7 @@
 // Names, types, constants and signatures follow the published Win32 interface
 // so code written against GDI compiles unchanged.  Everything lives in the
 // global namespace with C++ linkage.  Handles are opaque values checked
-// against a process-wide table (libplatform_gdi.so holds the only copy);
+// against a process-wide table (libdravelin-gdi.so holds the only copy);
 // a null, deleted or foreign handle makes a call fail without touching it.
 //
 // wchar_t is 32 bits wide here: a wide string is a sequence of UTF-32 code

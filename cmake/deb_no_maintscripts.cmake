@@ -1,0 +1,43 @@
+# Run by cpack after it built the Debian packages (CPACK_POST_BUILD_SCRIPTS):
+# the generator adds postinst and postrm scripts that only call ldconfig to
+# every package that holds a shared library. dpkg's ldconfig trigger
+# (packaging/triggers, in the package's control files) does that job, so
+# such scripts are taken out again and the package is built anew from the
+# same files. A script that does anything else is kept.
+find_program(DPKG_DEB dpkg-deb REQUIRED)
+cmake_policy(SET CMP0007 NEW)
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree ${CPACK_TOPLEVEL_DIRECTORY}/no-maintscripts)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND ${DPKG_DEB} -R ${deb} ${tree} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -R ${deb} failed")
+  endif()
+  set(changed FALSE)
+  foreach(script postinst postrm)
+    set(path ${tree}/DEBIAN/${script})
+    if(EXISTS ${path})
+      file(STRINGS ${path} lines)
+      list(FILTER lines EXCLUDE REGEX "^[ \t]*(#.*)?$")
+      list(FILTER lines EXCLUDE REGEX "^[ \t]*(set -e|ldconfig|fi|then)[ \t]*$")
+      # (file(STRINGS) splits the line at its ";": "then" is an element of its own)
+      list(FILTER lines EXCLUDE REGEX "^[ \t]*if \\[ \"\\$1\" = \"(configure|remove)\" \\]")
+      if(lines STREQUAL "")
+        file(REMOVE ${path})
+        set(changed TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(changed)
+    file(REMOVE ${deb})
+    execute_process(COMMAND ${DPKG_DEB} --root-owner-group -Zxz --build ${tree} ${deb}
+                    OUTPUT_QUIET RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "dpkg-deb --build ${deb} failed")
+    endif()
+  endif()
+  file(REMOVE_RECURSE ${tree})
+endforeach()
