@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test.sh and scripts/fuzz.sh: runs tests, benchmarks and
 # fuzz targets in a network namespace of their own, with only loopback up, so
 # they can reach nothing but themselves and no program outside holds their

@@ -115,6 +115,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/s
   WRAP="$TSAN_WRAP" CTEST_ARGS="-LE ui" \
   build_and_test build-tsan tsan -DBRISOLT_SANITIZE=thread "${SAN_FLAGS[@]}"
 stage "tsan ui tests"
+# shellcheck disable=SC2086  # TSAN_WRAP is a command and its words, or nothing
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/sanitizers/tsan.supp" \
   netns_run $TSAN_WRAP ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --timeout 600 -L ui \
   -R ':(FrameTest|PanelFrameTest|PanelTest|DDSPageTest|LAPageTest|ProductTest|EndToEndTest|FakeScopeEndToEnd)$'
