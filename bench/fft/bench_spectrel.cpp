@@ -2,7 +2,9 @@
 //
 // The FFTW side is the best a user could have: plans measured once
 // (FFTW_MEASURE at every size; the wisdom is kept in bench_spectrel.wisdom
-// beside the program, so only the first run of a size pays for measuring),
+// beside the program, so only the first run of a size pays for measuring:
+// about 20 minutes for the whole sweep on a loaded machine, most of it at
+// 8M and 16M; later runs take a few minutes),
 // then per call the input times a precomputed window, the transform and the
 // n/2 magnitudes times the reciprocal of the window's gain, in loops the
 // compiler vectorises (this file builds with -O3 -fno-math-errno, so the
