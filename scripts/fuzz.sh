@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a while, JOBS targets at a time
 # (default: the number of cores; each run uses one core).
+# The targets run in a network namespace of their own, loopback only, where
+# the machine allows one (scripts/netns.sh).
 # Usage: scripts/fuzz.sh <build-dir> [seconds-per-target]
 set -euo pipefail
 BUILD=${1:?build dir}
 SECS=${2:-60}
 JOBS=${JOBS:-$(nproc)}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/netns.sh
+. "$ROOT/scripts/netns.sh"
+netns_probe
+if [ -n "$NETNS_FLAGS" ]; then
+  netns_describe
+  BUILD=$(cd "$BUILD" && pwd)
+  BRISOLT_NET_ISOLATED=1 exec unshare "$NETNS_FLAGS" sh -c 'ip link set lo up && exec "$@"' netns \
+    "$ROOT/scripts/fuzz.sh" "$BUILD" "$SECS"
+fi
 shopt -s nullglob
 
 # run_one TARGET: one target's run; prints its report, fails on a finding or

@@ -7,6 +7,9 @@
 #      panel and end-to-end cases (offscreen);
 #   4. each fuzz target for a short run (clang, libFuzzer).
 # The sanitizer trees also build with the standard library's assertions.
+# Every test, benchmark and fuzz run goes into a network namespace of its own
+# with only loopback up, where the machine allows one (scripts/netns.sh); the
+# set-up and the builds stay outside. The output says which.
 # At the end (also after a failure) it prints each stage's wall time.
 # Usage: scripts/test.sh [--fast]   (--fast: only step 1)
 set -euo pipefail
@@ -49,6 +52,12 @@ trap print_stage_times EXIT
 stage setup
 "$ROOT/scripts/setup-deps.sh"
 
+# After the packages are in: from here on nothing the tests run needs the network.
+# shellcheck source=scripts/netns.sh
+. "$ROOT/scripts/netns.sh"
+netns_probe
+netns_describe
+
 JOBS=${JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
@@ -66,7 +75,7 @@ test_tree() {
   local dir=$1 name=$2
   stage "$name tests"
   # shellcheck disable=SC2086
-  ${WRAP:-} ctest --test-dir "$ROOT/$dir" -j "$JOBS" --timeout 600 ${CTEST_ARGS:-}
+  netns_run ${WRAP:-} ctest --test-dir "$ROOT/$dir" -j "$JOBS" --timeout 600 ${CTEST_ARGS:-}
 }
 build_and_test() {
   local dir=$1 name=$2; shift 2
@@ -106,8 +115,9 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/s
   WRAP="$TSAN_WRAP" CTEST_ARGS="-LE ui" \
   build_and_test build-tsan tsan -DBRISOLT_SANITIZE=thread "${SAN_FLAGS[@]}"
 stage "tsan ui tests"
+# shellcheck disable=SC2086  # TSAN_WRAP is a command and its words, or nothing
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/sanitizers/tsan.supp" \
-  $TSAN_WRAP ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --timeout 600 -L ui \
+  netns_run $TSAN_WRAP ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --timeout 600 -L ui \
   -R ':(FrameTest|PanelFrameTest|PanelTest|DDSPageTest|LAPageTest|ProductTest|EndToEndTest|FakeScopeEndToEnd)$'
 
 if [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
@@ -117,7 +127,7 @@ if [ -f "$ROOT/tests/fuzz/CMakeLists.txt" ]; then
     -DBRISOLT_SANITIZE=address,undefined "${SAN_FLAGS[@]}" -DBRISOLT_BUILD_UI=OFF >/dev/null
   cmake --build "$ROOT/build-fuzz" -j "$JOBS" --target fuzz_all
   stage "fuzz runs"
-  "$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "${FUZZ_SECONDS:-10}"
+  netns_run "$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "${FUZZ_SECONDS:-10}"
 fi
 stage_done
 echo "all tests passed"

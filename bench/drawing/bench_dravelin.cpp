@@ -3,7 +3,10 @@
 // ratio_to_memcpy (its time over one memcpy of the area or frame) and its
 // goal as goal_ratio_max; a line per benchmark after the run prints both:
 // the 64000-sample trace at most 4x a memcpy of its 1000 x 256 area, the
-// transparent frame composition at most 1.5x a memcpy of the frame.
+// transparent frame composition at most 1.5x a memcpy of the frame. The
+// composition is timed on two sources: a sparse one (a trace-like band on
+// black, 99 % black: the blit passes black over) and a dense one (no black
+// pixel: every pixel is written).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kTraceGoal = 4.0;
 constexpr double kBlitGoal = 1.5;
 double g_traceRatio = 0.0;
-double g_blitRatio = 0.0;
+double g_blitRatio[2] = {0.0, 0.0};  // sparse, dense
 
 // Nanoseconds of one memcpy of `bytes`, the best of several batches.
 double MemcpyNanos(size_t bytes) {
@@ -74,14 +77,21 @@ void BM_WaveInYT64000(benchmark::State& state) {
 BENCHMARK(BM_WaveInYT64000)->Unit(benchmark::kMicrosecond);
 
 void BM_TransparentStretchBltFrame(benchmark::State& state) {
+  const bool dense = state.range(0) != 0;
   const int width = 1920, height = 1080;
   HDC src = GdiCreateMemoryDC(width, height);
   HDC dst = GdiCreateMemoryDC(width, height);
   GdiPixels px{};
   GdiGetDCPixels(src, &px);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)  // mostly black with a trace-like band
-      px.bits[y * width + x] = (std::abs(y - 540 - (x % 200) + 100) < 3) ? 0xFFFFFF00u : 0xFF000000u;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Sparse: mostly black with a trace-like band. Dense: a colour ramp
+      // that is nowhere black.
+      const uint32_t ramp = 0xFF000000u | (static_cast<uint32_t>(x & 0xFF) << 16) |
+                            (static_cast<uint32_t>(y & 0xFF) << 8) | static_cast<uint32_t>(1 + (x + y) % 255);
+      px.bits[y * width + x] = dense ? ramp : (std::abs(y - 540 - (x % 200) + 100) < 3) ? 0xFFFFFF00u : 0xFF000000u;
+    }
+  }
   const double ref = MemcpyNanos(static_cast<size_t>(width) * height * 4);
   double total = 0;
   for (auto _ : state) {
@@ -93,11 +103,11 @@ void BM_TransparentStretchBltFrame(benchmark::State& state) {
   state.counters["ratio_to_memcpy"] = per / ref;
   state.counters["goal_ratio_max"] = kBlitGoal;
   state.counters["memcpy_ns"] = ref;
-  g_blitRatio = per / ref;
+  g_blitRatio[dense ? 1 : 0] = per / ref;
   DeleteDC(src);
   DeleteDC(dst);
 }
-BENCHMARK(BM_TransparentStretchBltFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransparentStretchBltFrame)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -109,8 +119,10 @@ int main(int argc, char** argv) {
   if (g_traceRatio > 0)
     std::printf("VXDrawWaveInYT 64000 samples: %.2fx a memcpy of its 1000 x 256 area (goal: at most %.1fx)\n",
                 g_traceRatio, kTraceGoal);
-  if (g_blitRatio > 0)
-    std::printf("TransparentStretchBlt 1920 x 1080: %.2fx a memcpy of the frame (goal: at most %.1fx)\n", g_blitRatio,
-                kBlitGoal);
+  const char* const kSource[2] = {"sparse source (99 % black)", "dense source (no black)"};
+  for (int i = 0; i < 2; ++i)
+    if (g_blitRatio[i] > 0)
+      std::printf("TransparentStretchBlt 1920 x 1080, %s: %.2fx a memcpy of the frame (goal: at most %.1fx)\n",
+                  kSource[i], g_blitRatio[i], kBlitGoal);
   return 0;
 }

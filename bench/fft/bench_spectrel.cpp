@@ -1,21 +1,31 @@
 // dsoVXFFT against FFTW on the same real input, magnitude spectrum out.
 //
-// The FFTW side: a real-to-complex plan made once (FFTW_MEASURE up to 2^20
-// samples, FFTW_ESTIMATE above, where measuring would take minutes), then
-// per call the input times a precomputed window, the transform and the n/2
-// magnitudes normalised like dsoVXFFT. dsoVXFFT finds its window and
-// twiddles in its own cache after the first call of a size and window.
+// The FFTW side is the best a user could have: plans measured once
+// (FFTW_MEASURE at every size; the wisdom is kept in bench_spectrel.wisdom
+// beside the program, so only the first run of a size pays for measuring:
+// about 20 minutes for the whole sweep on a loaded machine, most of it at
+// 8M and 16M; later runs take a few minutes),
+// then per call the input times a precomputed window, the transform and the
+// n/2 magnitudes times the reciprocal of the window's gain, in loops the
+// compiler vectorises (this file builds with -O3 -fno-math-errno, so the
+// square root is one instruction). Two FFTW references: the real-to-complex
+// transform of n samples (the usual choice) and the complex transform of the
+// same length, which does the arithmetic dsoVXFFT does. dsoVXFFT finds its
+// window and twiddles in its own cache after the first call of a size and
+// window.
 //
-// The two are timed call by call, alternating (one dsoVXFFT, one FFTW, ...),
-// so a change in machine load moves both sides alike; each case reports the
-// median time of either side and their ratio. BM_Pair covers 2048, 8192 and
-// 65536 samples under every window code the export knows (0 rectangular to
-// 5 flat top); BM_Sweep the powers of two from 4096 to 16M under the Hanning
-// window, reported per n log2 n. After the run one line per case prints
-// the ratio beside the goal: at most 1.25x FFTW at every size, and the time
-// per n log2 n flat over the sweep.
+// The three are timed call by call, in turn (one dsoVXFFT, one FFTW real,
+// one FFTW complex, ...), so a change in machine load moves all alike; each
+// case reports the median time of each side and the ratios. BM_Pair covers
+// 2048, 8192 and 65536 samples under every window code the export knows (0
+// rectangular to 5 flat top); BM_Sweep the powers of two from 4096 to 16M
+// under the Hanning window, reported per n log2 n. After the run one line
+// per case prints the ratio to either FFTW transform beside the goal: at
+// most 1.25x FFTW's real transform at every size, and the time per n log2 n
+// flat over the sweep.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "spectrel/spectrel.h"
@@ -81,22 +92,68 @@ struct Result {
   uint32_t n = 0;
   int window = 0;
   double spectrel_ns = 0.0;
-  double fftw_ns = 0.0;
+  double real_ns = 0.0;     // FFTW's real-to-complex transform
+  double complex_ns = 0.0;  // FFTW's complex transform of the same length
   bool sweep = false;
 };
 std::vector<Result> g_results;
 
-// FFTW with its plan and buffers made once.
+// The wisdom file beside the program: measured plans of earlier runs.
+std::string WisdomPath() {
+  std::vector<char> self(4096);
+  const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (n <= 0) return "bench_spectrel.wisdom";
+  const std::string path(self.data(), static_cast<size_t>(n));
+  return path + ".wisdom";
+}
+bool g_wisdomLoaded = false;
+void LoadWisdom() {
+  if (g_wisdomLoaded) return;
+  g_wisdomLoaded = true;
+  fftw_import_wisdom_from_filename(WisdomPath().c_str());
+}
+void SaveWisdom() { fftw_export_wisdom_to_filename(WisdomPath().c_str()); }
+
+// The window times the input, and the magnitudes of the first n/2 bins over
+// the window's gain: plain loops over unaliased arrays.
+void Windowed(const double* __restrict x, const double* __restrict w, double* __restrict out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = x[i] * w[i];
+}
+void WindowedComplex(const double* __restrict x, const double* __restrict w, double* __restrict out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    out[2 * i] = x[i] * w[i];
+    out[2 * i + 1] = 0.0;
+  }
+}
+void Magnitudes(const double* __restrict bins, double* __restrict out, std::size_t half, double scale) {
+  for (std::size_t k = 0; k < half; ++k) {
+    const double re = bins[2 * k], im = bins[2 * k + 1];
+    out[k] = std::sqrt(re * re + im * im) * scale;
+  }
+}
+
+// FFTW with its plan and buffers made once: the real transform, or the
+// complex one of the same length.
 class FftwSide {
  public:
-  FftwSide(const std::vector<double>& x, int window) : x_(x), w_(Window(static_cast<uint32_t>(x.size()), window)) {
+  FftwSide(const std::vector<double>& x, int window, bool complex)
+      : x_(x), w_(Window(static_cast<uint32_t>(x.size()), window)), complex_(complex) {
     const auto n = static_cast<uint32_t>(x.size());
     double sum = 0.0;
     for (double v : w_) sum += v;
-    g_ = sum / 2.0;
-    in_ = fftw_alloc_real(n);
-    bins_ = fftw_alloc_complex(n / 2 + 1);
-    plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), in_, bins_, n <= (1u << 20) ? FFTW_MEASURE : FFTW_ESTIMATE);
+    scale_ = 2.0 / sum;
+    LoadWisdom();
+    if (complex_) {
+      in_ = fftw_alloc_real(2 * static_cast<std::size_t>(n));
+      bins_ = fftw_alloc_complex(n);
+      plan_ = fftw_plan_dft_1d(static_cast<int>(n), reinterpret_cast<fftw_complex*>(in_), bins_, FFTW_FORWARD,
+                               FFTW_MEASURE);
+    } else {
+      in_ = fftw_alloc_real(n);
+      bins_ = fftw_alloc_complex(n / 2 + 1);
+      plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), in_, bins_, FFTW_MEASURE);
+    }
+    SaveWisdom();
     out_.resize(n / 2);
   }
   ~FftwSide() {
@@ -109,10 +166,13 @@ class FftwSide {
 
   void Call() {
     const std::size_t n = x_.size();
-    for (std::size_t i = 0; i < n; ++i) in_[i] = x_[i] * w_[i];
+    if (complex_) {
+      WindowedComplex(x_.data(), w_.data(), in_, n);
+    } else {
+      Windowed(x_.data(), w_.data(), in_, n);
+    }
     fftw_execute(plan_);
-    for (std::size_t k = 0; k < n / 2; ++k)
-      out_[k] = std::sqrt(bins_[k][0] * bins_[k][0] + bins_[k][1] * bins_[k][1]) / g_;
+    Magnitudes(&bins_[0][0], out_.data(), n / 2, scale_);
     benchmark::DoNotOptimize(out_.data());
     benchmark::ClobberMemory();
   }
@@ -120,7 +180,8 @@ class FftwSide {
  private:
   const std::vector<double>& x_;
   std::vector<double> w_;
-  double g_ = 1.0;
+  bool complex_ = false;
+  double scale_ = 1.0;
   double* in_ = nullptr;
   fftw_complex* bins_ = nullptr;
   fftw_plan plan_ = nullptr;
@@ -129,16 +190,18 @@ class FftwSide {
 
 double Nanos(Clock::time_point t0) { return std::chrono::duration<double, std::nano>(Clock::now() - t0).count(); }
 
-// One iteration = one dsoVXFFT call and one FFTW call, in turn.
+// One iteration = one dsoVXFFT call and one call of either FFTW side, in turn.
 void Alternate(benchmark::State& state, bool sweep) {
   const auto n = static_cast<uint32_t>(state.range(0));
   const auto window = static_cast<uint16_t>(state.range(1));
   const std::vector<double> x = Input(n);
   std::vector<double> out(n / 2);
-  FftwSide fftw(x, window);
+  FftwSide real(x, window, false);
+  FftwSide complex(x, window, true);
   dsoVXFFT(x.data(), n, window, out.data(), 0);  // the tables of this size in place
-  fftw.Call();
-  std::vector<double> ours, theirs;
+  real.Call();
+  complex.Call();
+  std::vector<double> ours, reals, complexes;
   for (auto _ : state) {
     auto t0 = Clock::now();
     dsoVXFFT(x.data(), n, window, out.data(), 0);
@@ -146,19 +209,25 @@ void Alternate(benchmark::State& state, bool sweep) {
     benchmark::ClobberMemory();
     ours.push_back(Nanos(t0));
     t0 = Clock::now();
-    fftw.Call();
-    theirs.push_back(Nanos(t0));
+    real.Call();
+    reals.push_back(Nanos(t0));
+    t0 = Clock::now();
+    complex.Call();
+    complexes.push_back(Nanos(t0));
   }
   Result r;
   r.n = n;
   r.window = window;
   r.spectrel_ns = Median(ours);
-  r.fftw_ns = Median(theirs);
+  r.real_ns = Median(reals);
+  r.complex_ns = Median(complexes);
   r.sweep = sweep;
   const double nlogn = static_cast<double>(n) * std::log2(static_cast<double>(n));
   state.counters["spectrel_ns"] = r.spectrel_ns;
-  state.counters["fftw_ns"] = r.fftw_ns;
-  state.counters["ratio_to_fftw"] = r.fftw_ns > 0 ? r.spectrel_ns / r.fftw_ns : 0.0;
+  state.counters["fftw_real_ns"] = r.real_ns;
+  state.counters["fftw_complex_ns"] = r.complex_ns;
+  state.counters["ratio_to_real"] = r.real_ns > 0 ? r.spectrel_ns / r.real_ns : 0.0;
+  state.counters["ratio_to_complex"] = r.complex_ns > 0 ? r.spectrel_ns / r.complex_ns : 0.0;
   state.counters["ns_per_nlogn"] = r.spectrel_ns / nlogn;
   // The library runs a case more than once while it settles its iteration
   // count; the last run is the one it reports.
@@ -192,10 +261,14 @@ void RegisterAll() {
 
 void PrintSummary() {
   for (const Result& r : g_results) {
-    const double ratio = r.fftw_ns > 0 ? r.spectrel_ns / r.fftw_ns : 0.0;
+    const double real = r.real_ns > 0 ? r.spectrel_ns / r.real_ns : 0.0;
+    const double complex = r.complex_ns > 0 ? r.spectrel_ns / r.complex_ns : 0.0;
     const double nlogn = static_cast<double>(r.n) * std::log2(static_cast<double>(r.n));
-    std::printf("dsoVXFFT / FFTW  n %-9u window %d  %6.2fx (goal: at most %.2fx)  %.3f ns per n log2 n%s\n", r.n,
-                r.window, ratio, kGoalRatio, r.spectrel_ns / nlogn, r.sweep ? "  (goal: flat over the sweep)" : "");
+    std::printf(
+        "dsoVXFFT / FFTW  n %-9u window %d  %6.2fx the real transform (goal: at most %.2fx), %6.2fx the complex "
+        "one  %.3f ns per n log2 n%s\n",
+        r.n, r.window, real, kGoalRatio, complex, r.spectrel_ns / nlogn,
+        r.sweep ? "  (goal: flat over the sweep)" : "");
   }
 }
 

@@ -13,7 +13,16 @@
 //             user-interface thread as the frame does;
 //   painted   the view's paintEvent has returned: the screen drawn into the
 //             memory bitmap and that bitmap painted into the window's
-//             backing store (taken in an override of paintEvent).
+//             backing store (taken in an override of paintEvent);
+//   flushed   the update that painted it has returned, its backing store
+//             flushed to the window system (taken in an override of event,
+//             after QEvent::UpdateRequest). On the offscreen platform that
+//             is a copy in memory; on a real X server (QT_QPA_PLATFORM=xcb,
+//             e.g. under Xvfb) it is the image handed to the server.
+// The platform is Qt's offscreen one unless QT_QPA_PLATFORM names another;
+// run it both ways, e.g.
+//   build/bin/bench_scope_frame
+//   Xvfb :28 & QT_QPA_PLATFORM=xcb DISPLAY=:28 build/bin/bench_scope_frame
 // A set counts as shown by the first paint that began after it was
 // installed; repaints are coalesced as in the application, so sets that
 // arrive faster than paints are not all shown.
@@ -32,8 +41,9 @@
 // the product's transfer of a turn (ReadWaveform: parsing and records,
 // pauses not slept); BM_Install, the data thread's SetWaveforms of one set.
 //
-// The program ends with one summary line, the median latency beside its
-// goal (at most 1.5 ms). It runs for about 10 s.
+// The program ends with one summary line, the median latency (to painted)
+// beside its goal (at most 1.5 ms), with the latency to flushed and the
+// platform. It runs for about 10 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -121,7 +131,7 @@ FakeWaveConfig Screen4() {
 // What the final line reports.
 struct Summary {
   bool streamed = false;
-  double medianMs = 0, p90Ms = 0, fps = 0, setsPerS = 0;
+  double medianMs = 0, p90Ms = 0, fps = 0, setsPerS = 0, flushedMedianMs = 0, flushedP90Ms = 0;
   double arrivalToInstallMs = 0, installToPaintMs = 0, paintMs = 0;
   double renderMs = 0, blitMs = 0, repaintMs = 0, memcpyMs = 0;
   double protocolTurnsPerS = 0, pacedTurnsPerS = 0, pauseMsPerTurn = 0, transferTurnsPerS = 0, installMs = 0;
@@ -193,6 +203,10 @@ struct Install {
 struct Paint {
   Clock::time_point begin{}, end{};
 };
+struct Update {
+  Clock::time_point end{};
+  size_t paintsBefore = 0;  // paints done when the update returned
+};
 
 // The redraw requests of the data thread, timestamped there.
 class InstallLog {
@@ -220,12 +234,21 @@ class InstallLog {
 class TimedView final : public scope::ui::CBrisoltView {
  public:
   std::vector<Paint> paints;
+  std::vector<Update> updates;
 
  protected:
   void paintEvent(QPaintEvent* e) override {
     const Clock::time_point begin = Clock::now();
     CBrisoltView::paintEvent(e);
     paints.push_back(Paint{begin, Clock::now()});
+  }
+  // A top-level widget paints and flushes its backing store while it
+  // handles the update request.
+  bool event(QEvent* e) override {
+    const bool update = e->type() == QEvent::UpdateRequest;
+    const bool handled = CBrisoltView::event(e);
+    if (update) updates.push_back(Update{Clock::now(), paints.size()});
+    return handled;
   }
 };
 
@@ -289,6 +312,7 @@ bool RunStream(benchmark::State& state, std::string* why) {
   InstallLog log;
   TimedView view;
   view.paints.reserve(4096);
+  view.updates.reserve(4096);
   view.SetModel(model.get());
   view.resize(kViewWidth, kViewHeight);
   model->SetNotifyWindow(1);
@@ -347,7 +371,8 @@ bool RunStream(benchmark::State& state, std::string* why) {
   // Latency of the sets installed in the window.
   const std::vector<Install> installs = log.Copy();
   const std::vector<Paint>& paints = view.paints;
-  std::vector<double> latency, toInstall, toPaint, paintTime;
+  const std::vector<Update>& updates = view.updates;
+  std::vector<double> latency, flushedLatency, toInstall, toPaint, paintTime;
   long setsInWindow = 0, shownSets = 0;
   std::vector<std::ptrdiff_t> shownBy;  // the paint that showed each set
   for (const Install& i : installs) {
@@ -359,6 +384,11 @@ bool RunStream(benchmark::State& state, std::string* why) {
     ++shownSets;
     shownBy.push_back(p - paints.begin());
     latency.push_back(Ms(p->end - i.arrival));
+    // The first update that returned after this paint had run flushed it.
+    const size_t painted = static_cast<size_t>(p - paints.begin()) + 1;
+    auto u = std::lower_bound(updates.begin(), updates.end(), painted,
+                              [](const Update& a, size_t n) { return a.paintsBefore < n; });
+    if (u != updates.end()) flushedLatency.push_back(Ms(u->end - i.arrival));
     toInstall.push_back(Ms(i.installed - i.arrival));
     toPaint.push_back(Ms(p->begin - i.installed));
   }
@@ -412,6 +442,8 @@ bool RunStream(benchmark::State& state, std::string* why) {
   s.streamed = true;
   s.medianMs = Percentile(latency, 0.5);
   s.p90Ms = Percentile(latency, 0.9);
+  s.flushedMedianMs = Percentile(flushedLatency, 0.5);
+  s.flushedP90Ms = Percentile(flushedLatency, 0.9);
   s.fps = seconds > 0 ? static_cast<double>(framesInWindow) / seconds : 0;
   s.setsPerS = seconds > 0 ? static_cast<double>(setsInWindow) / seconds : 0;
   s.arrivalToInstallMs = Percentile(toInstall, 0.5);
@@ -424,6 +456,8 @@ bool RunStream(benchmark::State& state, std::string* why) {
 
   state.counters["latency_median_ms"] = s.medianMs;
   state.counters["latency_p90_ms"] = s.p90Ms;
+  state.counters["flushed_median_ms"] = s.flushedMedianMs;
+  state.counters["flushed_p90_ms"] = s.flushedP90Ms;
   state.counters["fps"] = s.fps;
   state.counters["sets_per_s"] = s.setsPerS;
   state.counters["trace_pixels"] = static_cast<double>(tracePixels);
@@ -627,14 +661,15 @@ int main(int argc, char** argv) {
     const double ofProtocol = s.pacedTurnsPerS > 0 ? 100.0 * s.setsPerS / s.pacedTurnsPerS : 0.0;
     const double xMemcpy = s.memcpyMs > 0 ? s.repaintMs / s.memcpyMs : 0.0;
     std::printf(
-        "scope frame, 4 channels, %dx%d: latency median %.2f ms (goal: at most 1.50 ms), p90 %.2f ms; %.1f frames/s, "
-        "%.1f sets/s "
+        "scope frame, 4 channels, %dx%d, platform %s: latency median %.2f ms (goal: at most 1.50 ms), p90 %.2f ms; "
+        "to flushed median %.2f ms, p90 %.2f ms; %.1f frames/s, %.1f sets/s "
         "(%.0f%% of the protocol's %.1f turns/s with its %.0f ms of pauses; without them protocol %.0f, "
         "product transfer %.0f turns/s); arrival->installed %.2f ms (install alone %.3f), installed->paint %.2f ms, "
         "paint %.2f ms; repaint %.2f ms = %.1fx memcpy (draw %.2f, blit %.3f, memcpy %.3f)\n",
-        kViewWidth, kViewHeight, s.medianMs, s.p90Ms, s.fps, s.setsPerS, ofProtocol, s.pacedTurnsPerS, s.pauseMsPerTurn,
-        s.protocolTurnsPerS, s.transferTurnsPerS, s.arrivalToInstallMs, s.installMs, s.installToPaintMs, s.paintMs,
-        s.repaintMs, xMemcpy, s.renderMs, s.blitMs, s.memcpyMs);
+        kViewWidth, kViewHeight, qPrintable(QGuiApplication::platformName()), s.medianMs, s.p90Ms, s.flushedMedianMs,
+        s.flushedP90Ms, s.fps, s.setsPerS, ofProtocol, s.pacedTurnsPerS, s.pauseMsPerTurn, s.protocolTurnsPerS,
+        s.transferTurnsPerS, s.arrivalToInstallMs, s.installMs, s.installToPaintMs, s.paintMs, s.repaintMs, xMemcpy,
+        s.renderMs, s.blitMs, s.memcpyMs);
   } else {
     std::printf("scope frame: the stream did not run\n");
   }
