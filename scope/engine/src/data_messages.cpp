@@ -8,6 +8,7 @@
 #include <common/format/numtext.h>
 #include <common/screen/screen.h>
 #include <platform/trace/trace.h>
+#include <scope/messages/message_args.h>
 #include <scope/messages/message_ids.h>
 #include <scope/model/core/channel.h>
 #include <scope/model/core/display_type.h>
@@ -22,14 +23,10 @@ namespace brisolt::link {
 namespace {
 
 using scope::ScopeMessageId;
+using scope::ChannelOf;
+using scope::LValue;
 using scope::ToUint;
-
-int WValue(const plat::Message& m) { return static_cast<int32_t>(static_cast<uint32_t>(m.wParam)); }
-int LValue(const plat::Message& m) {
-  return static_cast<int>(
-      std::clamp<int64_t>(m.lParam, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-int ChannelOf(const plat::Message& m) { return static_cast<int16_t>(static_cast<uint16_t>(m.wParam & 0xFFFFu)); }
+using scope::WValue;
 
 struct LevelTexts {
   const char* move;

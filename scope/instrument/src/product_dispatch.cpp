@@ -16,6 +16,7 @@
 #include <platform/trace/trace.h>
 #include <scope/instrument/protocol.h>
 #include <scope/messages/frame_link.h>
+#include <scope/messages/message_args.h>
 #include <scope/messages/message_ids.h>
 #include <scope/model/core/channel.h>
 #include <scope/model/core/dds.h>
@@ -26,19 +27,12 @@
 #include "scope/instrument/product.h"
 
 using scope::ScopeMessageId;
+using scope::ChannelOf;
+using scope::LValue;
 using scope::ToUint;
+using scope::WValue;
 
 namespace {
-
-// wParam as the 32-bit value the sender put there.
-int WValue(const plat::Message& m) { return static_cast<int32_t>(static_cast<uint32_t>(m.wParam)); }
-// lParam as a 32-bit value (saturating).
-int LValue(const plat::Message& m) {
-  return static_cast<int>(
-      std::clamp<int64_t>(m.lParam, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-// The channel of a channel request: the signed low 16 bits of wParam.
-int ChannelOf(const plat::Message& m) { return static_cast<int16_t>(static_cast<uint16_t>(m.wParam & 0xFFFFu)); }
 
 void PostData(ScopeMessageId id, std::uint64_t w, std::int64_t l) { scope::PostToDataThread(id, w, l); }
 
