@@ -406,7 +406,7 @@ bool RunStream(benchmark::State& state, std::string* why) {
   const double seconds = std::chrono::duration<double>(t1 - t0).count();
 
   // One paint's stages, on the last records.
-  GdiPixels px{};
+  GdiConstPixels px{};
   double render = 0, blit = 0, reference = 0, repaint = 0;
   if (model->RenderScreen(view.width(), view.height(), &px) && px.bits != nullptr) {
     render = MedianMs(kStageRepeats, [&] { model->RenderScreen(view.width(), view.height(), &px); });

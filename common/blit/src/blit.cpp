@@ -65,17 +65,26 @@ bool PlainDeviceMapping(HDC dc) {
 // case does not apply; the caller then composes step by step.
 bool TransparentBltSameSize(HDC dest, int x, int y, int width, int height, HDC source) {
   if (GdiGetRecorder(dest) != nullptr || GdiGetRecorder(source) != nullptr) return false;
+  GdiConstPixels size{};
   GdiPixels d{}, s{};
-  if (!ColourPixels(dest, &d) || !ColourPixels(source, &s) || d.bits == s.bits) return false;
+  const auto destBitmap = static_cast<HBITMAP>(GetCurrentObject(dest, OBJ_BITMAP));
+  if (destBitmap == nullptr || GdiGetBitmapBitsPerPixel(destBitmap) != 32 || !GdiReadDCPixels(dest, &size))
+    return false;
+  if (!ColourPixels(source, &s) || size.bits == s.bits) return false;
   if (s.width < width || s.height < height) return false;
   if (!PlainDeviceMapping(dest)) return false;
   RECT clip{};
   if (GetClipBox(dest, &clip) == ERROR) return false;
   const int64_t left = std::max<int64_t>({x, clip.left, 0});
   const int64_t top = std::max<int64_t>({y, clip.top, 0});
-  const int64_t right = std::min<int64_t>({static_cast<int64_t>(x) + width, clip.right, d.width});
-  const int64_t bottom = std::min<int64_t>({static_cast<int64_t>(y) + height, clip.bottom, d.height});
+  const int64_t right = std::min<int64_t>({static_cast<int64_t>(x) + width, clip.right, size.width});
+  const int64_t bottom = std::min<int64_t>({static_cast<int64_t>(y) + height, clip.bottom, size.height});
   if (left >= right) return true;
+  // Only the box is written: what the destination keeps of its damage
+  // (GdiBeginDamage) grows by that box alone.
+  const RECT box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                 static_cast<LONG>(std::max(top, bottom))};
+  if (!GdiGetBitmapPixelsInBox(destBitmap, box, &d)) return false;
   const int64_t n = right - left;
   for (int64_t row = top; row < bottom; ++row) {
     uint32_t* __restrict out = d.bits + row * (d.stride / 4) + left;

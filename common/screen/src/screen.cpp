@@ -27,20 +27,30 @@ void CScreen::Draw(CDC* dc) {
   const size_t count = static_cast<size_t>(px.width) * static_cast<size_t>(px.height);
   if (m_kept.key == key && m_kept.pixels.size() == count) {
     CopyKeptBackground(dc, px, stamp);
-    m_kept.last.stamp = 0;  // until the frame tells what it drew over
-    m_kept.drawnPlain = true;
+  } else {
+    DrawBackground(dc);
+    m_kept.key = std::move(key);
+    m_kept.pixels.assign(px.bits, px.bits + count);
+    ++m_kept.generation;
+  }
+  m_kept.last.stamp = 0;  // until the frame tells what it drew over
+  m_kept.drawnPlain = true;
+  // From here the layer keeps what the frame writes (KeepDrawnOver(dc)).
+  GdiBeginDamage(dc->GetSafeHdc());
+}
+
+void CScreen::KeepDrawnOver(CDC* dc) {
+  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  if (!GdiEndDamage(dc->GetSafeHdc(), &m_damage)) {
+    m_kept.last.stamp = 0;  // not known: the next Draw lays on the whole background
     return;
   }
-  m_kept.last.stamp = 0;
-  DrawBackground(dc);
-  m_kept.key = std::move(key);
-  m_kept.pixels.assign(px.bits, px.bits + count);
-  ++m_kept.generation;
-  m_kept.drawnPlain = true;
+  KeepDrawnOver(dc, &m_damage);
 }
 
 void CScreen::KeepDrawnOver(CDC* dc, std::vector<RECT>* boxes) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr || boxes == nullptr) return;
+  GdiEndDamage(dc->GetSafeHdc(), nullptr);  // the caller knows its boxes
   KeptBackground::DrawnOver& last = m_kept.last;
   GdiConstPixels px{};
   if (m_kept.drawnPlain && GdiReadDCPixels(dc->GetSafeHdc(), &px)) {

@@ -164,6 +164,7 @@ BOOL Blit(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int y
   int64_t vx0 = std::max<int64_t>(dx0, sf.cx0), vx1 = std::min<int64_t>(dx1, sf.cx1);
   int64_t vy0 = std::max<int64_t>(dy0, sf.cy0), vy1 = std::min<int64_t>(dy1, sf.cy1);
   if (vx0 >= vx1 || vy0 >= vy1) return TRUE;
+  Damage(sf, vx0, vy0, vx1, vy1);
 
   // Source column for each destination column: nearest neighbour, the
   // destination pixel centre mapped back, floor((d + 0.5) * SW / DW).
@@ -324,6 +325,7 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, 
   int64_t vx0 = std::max<int64_t>(dx0, sf.cx0), vx1 = std::min<int64_t>(dx1, sf.cx1);
   int64_t vy0 = std::max<int64_t>(dy0, sf.cy0), vy1 = std::min<int64_t>(dy1, sf.cy1);
   if (vx0 >= vx1 || vy0 >= vy1) return TRUE;
+  Damage(sf, vx0, vy0, vx1, vy1);
   const uint32_t ca = bf.SourceConstantAlpha;
   const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) != 0;
   std::vector<uint32_t> copy;

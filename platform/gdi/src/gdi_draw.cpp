@@ -710,6 +710,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   int64_t dx = MapX(dc->st, x), dy = MapY(dc->st, y);
   if (dx < sf.cx0 || dx >= sf.cx1 || dy < sf.cy0 || dy >= sf.cy1) return CLR_INVALID;
   uint32_t p = DevColor(sf, color);
+  Damage(sf, dx, dy, dx + 1, dy + 1);
   sf.px[static_cast<size_t>(dy) * static_cast<size_t>(sf.width) + static_cast<size_t>(dx)] = p;
   return PixelToColorref(p);
 }

@@ -1,6 +1,7 @@
 // Internal structures of the device-context layer.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -61,6 +62,18 @@ struct FontObj : Object {
 std::vector<uint32_t> TakePixelStore(size_t n, uint32_t fill);
 void GivePixelStore(std::vector<uint32_t>&& store);
 
+// What drawing calls wrote on a bitmap since GdiBeginDamage, as tiles of
+// kTile x kTile pixels: a tile is set when any of its pixels may have been
+// written. `all` once something wrote where the tiles cannot follow (its
+// pixels handed out for writing, written by handle).
+struct DamageTiles {
+  static constexpr int kShift = 4;
+  static constexpr int kTile = 1 << kShift;
+  int columns = 0, rows = 0;
+  bool all = false;
+  std::vector<uint8_t> tiles;  // rows x columns
+};
+
 struct BitmapObj : Object {
   BitmapObj() : Object(Kind::Bitmap) {}
   ~BitmapObj() override { GivePixelStore(std::move(pixels)); }
@@ -73,6 +86,9 @@ struct BitmapObj : Object {
   // to write at any time, so it has none.
   std::atomic<uint64_t> stamp{0};
   bool dibSection = false;
+  // Kept only between GdiBeginDamage and GdiEndDamage, on the thread that
+  // draws on the bitmap.
+  std::unique_ptr<DamageTiles> damage;
 };
 // Gives the bitmap a new write stamp.
 void MarkWritten(BitmapObj& b);
@@ -212,14 +228,40 @@ struct Surface {
   int width = 0, height = 0;
   bool mono = false;
   int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;  // clip, exclusive right/bottom
+  // The bitmap's damage tiles while they are kept, else null: every write
+  // below marks the tiles it touches.
+  uint8_t* damage = nullptr;
+  int damageColumns = 0;
   bool Empty() const { return cx0 >= cx1 || cy0 >= cy1; }
 };
 Surface MakeSurface(const DCObj& dc);
 uint32_t DevColor(const Surface& s, COLORREF c);
 uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t dst);
 
+// Marks the tiles of the pixels [x0, x1) x [y0, y1), which lie inside the
+// surface's clip.
+inline void Damage(const Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  if (s.damage == nullptr || x0 >= x1 || y0 >= y1) return;
+  const int shift = DamageTiles::kShift;
+  const auto c0 = static_cast<size_t>(x0 >> shift), c1 = static_cast<size_t>((x1 - 1) >> shift);
+  const auto columns = static_cast<size_t>(s.damageColumns);
+  for (auto r = static_cast<size_t>(y0 >> shift); r <= static_cast<size_t>((y1 - 1) >> shift); ++r)
+    for (size_t c = c0; c <= c1; ++c) s.damage[r * columns + c] = 1;
+}
+// A box given by two corners in any order, clipped to the surface.
+inline void DamageCorners(const Surface& s, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+  if (s.damage == nullptr) return;
+  if (xa > xb) std::swap(xa, xb);
+  if (ya > yb) std::swap(ya, yb);
+  Damage(s, std::max<int64_t>(xa, s.cx0), std::max<int64_t>(ya, s.cy0), std::min<int64_t>(xb + 1, s.cx1),
+         std::min<int64_t>(yb + 1, s.cy1));
+}
+
 inline void Plot(const Surface& s, int64_t x, int64_t y, uint32_t c, int rop2) {
   if (x < s.cx0 || x >= s.cx1 || y < s.cy0 || y >= s.cy1) return;
+  if (s.damage != nullptr)
+    s.damage[static_cast<size_t>(y >> DamageTiles::kShift) * static_cast<size_t>(s.damageColumns) +
+             static_cast<size_t>(x >> DamageTiles::kShift)] = 1;
   uint32_t& d = s.px[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
   d = rop2 == R2_COPYPEN ? c : ApplyRop2(rop2, c, d);
 }

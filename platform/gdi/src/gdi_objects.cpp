@@ -261,6 +261,10 @@ Surface MakeSurface(const DCObj& dc) {
     s.cx1 = std::min<int>(s.cx1, dc.st.clip.right);
     s.cy1 = std::min<int>(s.cy1, dc.st.clip.bottom);
   }
+  if (b->damage && !b->damage->all) {
+    s.damage = b->damage->tiles.data();
+    s.damageColumns = b->damage->columns;
+  }
   return s;
 }
 
@@ -304,6 +308,7 @@ void HSpan(const Surface& s, int64_t y, int64_t x0, int64_t x1, uint32_t c, int 
   x0 = std::max<int64_t>(x0, s.cx0);
   x1 = std::min<int64_t>(x1, s.cx1);
   if (x0 >= x1) return;
+  Damage(s, x0, y, x1, y + 1);
   uint32_t* row = s.px + static_cast<size_t>(y) * static_cast<size_t>(s.width);
   if (rop2 == R2_COPYPEN) {
     Fill32(row + x0, static_cast<size_t>(x1 - x0), c);
@@ -759,12 +764,18 @@ void FillPixels(BitmapObj& b, Pixels* out) {
   out->height = b.height;
   out->stride = b.width * 4;
 }
+
+// Pixels handed out for writing: the tiles can no longer say what changed.
+void DamageAll(BitmapObj& b) {
+  if (b.damage) b.damage->all = true;
+}
 }  // namespace
 
 bool GdiGetBitmapPixels(HBITMAP h, GdiPixels* out) {
   auto b = Lookup<BitmapObj>(h, Kind::Bitmap);
   if (!b || out == nullptr) return false;
   MarkWritten(*b);
+  DamageAll(*b);
   FillPixels(*b, out);
   return true;
 }
@@ -773,7 +784,59 @@ bool GdiGetDCPixels(HDC hdc, GdiPixels* out) {
   const std::shared_ptr<BitmapObj> b = SelectedBitmap(hdc);
   if (!b || b->stock || out == nullptr) return false;
   MarkWritten(*b);
+  DamageAll(*b);
   FillPixels(*b, out);
+  return true;
+}
+
+bool GdiGetBitmapPixelsInBox(HBITMAP h, const RECT& box, GdiPixels* out) {
+  auto b = Lookup<BitmapObj>(h, Kind::Bitmap);
+  if (!b || out == nullptr) return false;
+  MarkWritten(*b);
+  if (b->damage && !b->damage->all) {
+    Surface s;
+    s.damage = b->damage->tiles.data();
+    s.damageColumns = b->damage->columns;
+    Damage(s, std::max<int64_t>(box.left, 0), std::max<int64_t>(box.top, 0), std::min<int64_t>(box.right, b->width),
+           std::min<int64_t>(box.bottom, b->height));
+  }
+  FillPixels(*b, out);
+  return true;
+}
+
+bool GdiBeginDamage(HDC hdc) {
+  const std::shared_ptr<BitmapObj> b = SelectedBitmap(hdc);
+  if (!b || b->stock || b->dibSection) return false;
+  if (!b->damage) b->damage = std::make_unique<DamageTiles>();
+  DamageTiles& d = *b->damage;
+  d.columns = (b->width + DamageTiles::kTile - 1) >> DamageTiles::kShift;
+  d.rows = (b->height + DamageTiles::kTile - 1) >> DamageTiles::kShift;
+  d.all = false;
+  d.tiles.assign(static_cast<size_t>(d.columns) * static_cast<size_t>(d.rows), 0);
+  return true;
+}
+
+bool GdiEndDamage(HDC hdc, std::vector<RECT>* boxes) {
+  if (boxes != nullptr) boxes->clear();
+  const std::shared_ptr<BitmapObj> b = SelectedBitmap(hdc);
+  if (!b || !b->damage) return false;
+  const std::unique_ptr<DamageTiles> d = std::move(b->damage);
+  if (d->all) return false;
+  if (boxes == nullptr) return true;
+  // A run of set tiles in a row of tiles is one box, cut to the bitmap.
+  const int t = DamageTiles::kTile;
+  for (int r = 0; r < d->rows; ++r) {
+    const uint8_t* row = d->tiles.data() + static_cast<size_t>(r) * static_cast<size_t>(d->columns);
+    for (int c = 0; c < d->columns;) {
+      if (row[c] == 0) {
+        ++c;
+        continue;
+      }
+      const int first = c;
+      while (c < d->columns && row[c] != 0) ++c;
+      boxes->push_back(RECT{first * t, r * t, std::min(c * t, b->width), std::min((r + 1) * t, b->height)});
+    }
+  }
   return true;
 }
 

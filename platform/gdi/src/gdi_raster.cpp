@@ -148,6 +148,13 @@ void DrawSegment(const Surface& s, const LinePen& pen, int64_t x0, int64_t y0, i
   const int64_t stepMaj = xmajor ? sm : sm * static_cast<int64_t>(stride);
   const int64_t stepMin = xmajor ? sn * static_cast<int64_t>(stride) : sn;
   int64_t x = xmajor ? M : m, y = xmajor ? m : M;
+  if (s.damage != nullptr) {
+    // The steps ilo..ihi lie inside the clip; the minor offset grows with
+    // the step, so the two ends span the box.
+    const int64_t qEnd = static_cast<int64_t>(FloorDiv(static_cast<i128>(2) * ihi * amin + c, twoN));
+    const int64_t endM = M0 + sm * ihi, endm = m0 + sn * qEnd;
+    DamageCorners(s, x, y, xmajor ? endM : endm, xmajor ? endm : endM);
+  }
   int64_t idx = y * static_cast<int64_t>(stride) + x;
   uint32_t* const px = s.px;
   int64_t count = ihi - ilo + 1;
@@ -282,6 +289,7 @@ inline void SegmentPieces(int64_t py, int64_t qy, bool toNextColumn, Add add) {
 inline void SetColumn(const Surface& s, uint32_t color, int64_t x, int64_t lo, int64_t hi) {
   const auto stride = static_cast<size_t>(s.width);
   const int64_t y0 = std::max<int64_t>(lo, s.cy0), y1 = std::min<int64_t>(hi, s.cy1 - 1);
+  Damage(s, x, y0, x + 1, y1 + 1);
   uint32_t* p = s.px + static_cast<size_t>(x);
   for (int64_t y = y0; y <= y1; ++y) p[static_cast<size_t>(y) * stride] = color;
 }

@@ -187,6 +187,8 @@ void DrawRun(const Surface& sf, const Font& font, const std::u32string& text, in
                           static_cast<int>(c.b - baseline)};
   plat::font::TextMask m = font.RenderMask(text, aa, &box);
   if (m.empty()) return;
+  Damage(sf, std::max<int64_t>(x0 + m.left, c.l), std::max<int64_t>(baseline + m.top, c.t),
+         std::min<int64_t>(x0 + m.left + m.width, c.r), std::min<int64_t>(baseline + m.top + m.height, c.b));
   for (int row = 0; row < m.height; ++row) {
     int64_t y = baseline + m.top + row;
     if (y < c.t || y >= c.b) continue;

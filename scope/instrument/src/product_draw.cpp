@@ -16,8 +16,11 @@
 
 void CProduct::Draw(CDC* dc) {
   if (!m_pScreen || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  // The background comes from the screen's kept copy; it restores only
+  // what this frame draws over, which the drawing layer keeps for it.
   m_pScreen->Draw(dc);
   DrawOverScreen(dc);
+  m_pScreen->KeepDrawnOver(dc);
 }
 
 void CProduct::DrawForPrint(CDC* dc) {

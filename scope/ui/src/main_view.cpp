@@ -30,14 +30,14 @@ CBrisoltView::CBrisoltView(QWidget* parent) : QWidget(parent) {
 }
 
 void CBrisoltView::RenderNow() {
-  GdiPixels px{};
+  GdiConstPixels px{};
   if (model_ != nullptr && width() > 0 && height() > 0) model_->RenderScreen(width(), height(), &px);
 }
 
 // The screen's memory bitmap holds the picture last painted until the next
 // paint draws it again: it is copied only when a picture is asked for.
 QImage CBrisoltView::LastFrame() const {
-  GdiPixels px{};
+  GdiConstPixels px{};
   if (model_ == nullptr || !model_->ScreenPixels(&px) || px.bits == nullptr || px.width <= 0 || px.height <= 0)
     return QImage();
   return QImage(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32).copy();
@@ -45,7 +45,7 @@ QImage CBrisoltView::LastFrame() const {
 
 void CBrisoltView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  GdiPixels px{};
+  GdiConstPixels px{};
   if (model_ != nullptr && model_->RenderScreen(width(), height(), &px) && px.bits != nullptr && px.width > 0 &&
       px.height > 0) {
     const QImage frame(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32);

@@ -161,7 +161,7 @@ class ProductModel final : public IScopeModel {
   void SetNotifyWindow(std::uint64_t window) override { p_->m_notifyWindow.store(window); }
   void ResetDefaults() override { p_->ResetDefaults(); }
 
-  bool RenderScreen(int width, int height, GdiPixels* out) override {
+  bool RenderScreen(int width, int height, GdiConstPixels* out) override {
     CScreen* screen = p_->GetScreen();
     if (screen == nullptr || width < 1 || height < 1 || window_hdc_ == nullptr) return false;
     const RECT want{0, 0, width, height};
@@ -174,12 +174,12 @@ class ProductModel final : public IScopeModel {
     CDC* mem = screen->GetMemoryDC();
     if (mem == nullptr) return false;
     p_->Draw(mem);
-    return GdiGetDCPixels(mem->GetSafeHdc(), out);
+    return GdiReadDCPixels(mem->GetSafeHdc(), out);
   }
-  bool ScreenPixels(GdiPixels* out) const override {
+  bool ScreenPixels(GdiConstPixels* out) const override {
     CScreen* screen = p_->GetScreen();
     CDC* mem = screen != nullptr ? screen->GetMemoryDC() : nullptr;
-    return mem != nullptr && GdiGetDCPixels(mem->GetSafeHdc(), out);
+    return mem != nullptr && GdiReadDCPixels(mem->GetSafeHdc(), out);
   }
 
   // A page of at most this many pixels (a 300 dpi A3 page has 17.4 million).

@@ -100,7 +100,7 @@ class FakeModel final : public IScopeModel {
   std::string DeviceIPAddress() const override { return ip; }
   int TransferChannelCount() const override { return transfer; }
   void ResetDefaults() override { ++resets; }
-  bool RenderScreen(int, int, GdiPixels*) override { return false; }
+  bool RenderScreen(int, int, GdiConstPixels*) override { return false; }
 
   // The generator and the logic pods.
   int ddsCount = 2, ddsCurrent = 0;

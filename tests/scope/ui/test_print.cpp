@@ -188,7 +188,7 @@ TEST_F(PrintTest, ThePageIsTheWhiteGraticuleWithTheTracesOnIt) {
 
 TEST_F(PrintTest, PrintingLeavesTheLiveScreenAsItWas) {
   MakeWithProduct();
-  GdiPixels px{};
+  GdiConstPixels px{};
   ASSERT_TRUE(product->RenderScreen(900, 600, &px));
   const QImage before =
       QImage(reinterpret_cast<const uchar*>(px.bits), px.width, px.height, px.stride, QImage::Format_RGB32).copy();

@@ -53,6 +53,11 @@ class CScreen {
   // unchanged), the next Draw copies back only these boxes. A frame that
   // does not call this gets the whole rectangle back.
   void KeepDrawnOver(CDC* dc, std::vector<RECT>* boxes);
+  // The same with the boxes the drawing layer kept of every write on the
+  // target since Draw (GdiBeginDamage): for a frame of many drawers that
+  // cannot name their boxes. Nothing is kept when the layer does not know
+  // them (pixels handed out for writing), and the next Draw restores all.
+  void KeepDrawnOver(CDC* dc);
   // Places the screen and lays out both grids inside it.
   virtual void SetRect(const RECT& rect);
   virtual RECT GetRect() const;
@@ -114,6 +119,7 @@ class CScreen {
   // last frame drew over).
   void CopyKeptBackground(CDC* dc, const GdiPixels& px, uint64_t stamp);
   KeptBackground m_kept;
+  std::vector<RECT> m_damage;  // storage for the layer's boxes, reused
 
   const Variant m_variant;
   mutable std::mutex m_rectLock;

@@ -27,6 +27,22 @@ bool GdiGetBitmapPixels(HBITMAP h, GdiPixels* out);
 // The pixels of the bitmap selected into a live DC.
 bool GdiGetDCPixels(HDC hdc, GdiPixels* out);
 
+// As GdiGetBitmapPixels, for a caller that writes only the pixels inside
+// box: the damage kept for the bitmap (below) grows by that box alone.
+bool GdiGetBitmapPixelsInBox(HBITMAP h, const RECT& box, GdiPixels* out);
+
+// Damage: what later drawing calls write on the bitmap selected into a DC.
+// GdiBeginDamage starts keeping it (anew, forgetting what was kept) and
+// false for a DC without a bitmap of its own or with a DIB section.
+// GdiEndDamage stops keeping it and gives boxes, in the bitmap's pixels,
+// that hold every pixel any call on any DC wrote on that bitmap since
+// (boxes of 16 x 16 pixel tiles, so a little more than was written);
+// false, and no boxes, when that is not known: nothing was being kept, or
+// the pixels were handed out for writing (GdiGetDCPixels,
+// GdiGetBitmapPixels).
+bool GdiBeginDamage(HDC hdc);
+bool GdiEndDamage(HDC hdc, std::vector<RECT>* boxes);
+
 // The pixels of the bitmap selected into a live DC, to read only: not a
 // write, the write stamp stays.
 struct GdiConstPixels {

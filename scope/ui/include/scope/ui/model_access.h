@@ -102,11 +102,13 @@ class IScopeModel {
   virtual void ResetDefaults() = 0;
 
   // Renders the screen for a view of the given size into the screen's memory
-  // bitmap and returns its pixels; false when nothing could be drawn.
-  virtual bool RenderScreen(int width, int height, GdiPixels* out) = 0;
+  // bitmap and returns its pixels, to read only (a write would go past the
+  // screen's account of what each frame drew over); false when nothing
+  // could be drawn.
+  virtual bool RenderScreen(int width, int height, GdiConstPixels* out) = 0;
   // The pixels of the picture last rendered, without drawing again; false
   // before the first rendering.
-  virtual bool ScreenPixels(GdiPixels* /*out*/) const { return false; }
+  virtual bool ScreenPixels(GdiConstPixels* /*out*/) const { return false; }
 
   // Renders the printed page: a white page of width_px x height_px pixels at
   // render_dpi, mapped so that one logical unit is one screen pixel
