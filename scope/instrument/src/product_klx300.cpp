@@ -79,20 +79,20 @@ void CProductKLX300::ResetDefaults() {
   trigger->SetCurrentMode(CTrigger::kEdge);
   if (auto* edge = trigger->ModeAs<CTriggerModeEdge>(CTrigger::kEdge)) {
     edge->SetSource(0);
-    edge->SetSlope(0);
+    edge->SetValue(TriggerField::Slope, 0);
     edge->SetScreenLevel(0, 0);
     edge->UpdateLevelFromScreen(0);
     edge->SetMarkerPosition(0, 0);
   }
   if (auto* pulse = trigger->ModeAs<CTriggerModePulse>(CTrigger::kPulse)) {
     pulse->SetSource(0);
-    pulse->SetPolarity(0);
-    pulse->SetCondition(0);
+    pulse->SetValue(TriggerField::Polarity, 0);
+    pulse->SetValue(TriggerField::Condition, 0);
     trigger->SetPulseWidth(8);
   }
   if (auto* video = trigger->ModeAs<CTriggerModeVideo>(CTrigger::kVideo)) {
     video->SetSource(0);
-    video->SetPolarity(0);
+    video->SetValue(TriggerField::Polarity, 0);
     video->SetScreenLevel(0, 0);
     video->UpdateLevelFromScreen(0);
     video->SetMarkerPosition(0, 0);

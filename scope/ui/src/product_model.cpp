@@ -114,7 +114,7 @@ class ProductModel final : public IScopeModel {
   int TriggerMode() const override { return p_->GetTrigger() ? p_->GetTrigger()->GetCurrentMode() : -1; }
   CTriggerModeEdge* Edge() const { return p_->GetTrigger() ? p_->GetTrigger()->ModeAs<CTriggerModeEdge>() : nullptr; }
   int EdgeSource() const override { return Edge() ? Edge()->GetSource() : -1; }
-  int EdgeSlope() const override { return Edge() ? Edge()->GetSlope() : -1; }
+  int EdgeSlope() const override { return Edge() ? static_cast<int>(Edge()->GetValue(TriggerField::Slope)) : -1; }
   // Every trigger setting through the product's trigger table.
   std::int64_t TriggerValue(int mode, TriggerField f, int index) const override {
     return p_->GetTriggerValue(mode, f, index);

@@ -121,7 +121,7 @@ TEST_F(Dispatch, RequestsChangeTheModelAndQueueOrAreIgnoredForBadIndexes) {
       {"edge source EXT", [](Dispatch& d) { d.Send(I::SetTrigEdgeSource, 4, 0); },
        [=](CProductKLX300& p) { return trig(p)->ModeAs<CTriggerModeEdge>(0)->GetSource(); }, 4, true},
       {"edge slope", [](Dispatch& d) { d.Send(I::SetTrigEdgeSlope, 2, 0); },
-       [=](CProductKLX300& p) { return trig(p)->ModeAs<CTriggerModeEdge>(0)->GetSlope(); }, 2, true},
+       [=](CProductKLX300& p) { return trig(p)->ModeAs<CTriggerModeEdge>(0)->GetValue(TriggerField::Slope); }, 2, true},
       {"pulse width", [](Dispatch& d) { d.SendWith<int64_t>(I::SetTrigPulseWidth, 0, 5000); },
        [](CProductKLX300& p) { return p.GetTriggerValue(CTrigger::kPulse, TriggerField::Time); }, 5000, true},
       {"pulse width without value", [](Dispatch& d) { d.Send(I::SetTrigPulseWidth, 0, 5000); },

@@ -1,5 +1,7 @@
 #include "scope/model/trigger/trigger.h"
 
+#include "scope/model/trigger/trigger_params.h"
+
 CTrigger::~CTrigger() { DeleteModes(); }
 
 void CTrigger::CreateModes() {}
@@ -48,21 +50,10 @@ bool CTrigger::SetCurrentMode(int index) {
   return true;
 }
 
-void CTrigger::SetPulseWidth(int64_t ns) {
-  if (auto* m = ModeAs<CTriggerModePulse>(kPulse)) m->SetWidth(ns);
-}
-void CTrigger::SetSlopeTime(int64_t ns) {
-  if (auto* m = ModeAs<CTriggerModeSlope>(kSlope)) m->SetTime(ns);
-}
-void CTrigger::SetOvertimeTime(int64_t ns) {
-  if (auto* m = ModeAs<CTriggerModeOvertime>(kOvertime)) m->SetTime(ns);
-}
-void CTrigger::SetIntervalTime(int64_t ns) {
-  if (auto* m = ModeAs<CTriggerModeInterval>(kInterval)) m->SetTime(ns);
-}
-void CTrigger::SetUnderAmplitudeTime(int64_t ns) {
-  if (auto* m = ModeAs<CTriggerModeUnderAmplitude>(kUnderAmplitude)) m->SetTime(ns);
-}
-void CTrigger::SetSPITimeout(int64_t ns) {
-  if (auto* m = ModeAs<CTriggerModeSPI>(kSPI)) m->SetTimeout(ns);
-}
+// Each through its row, which clamps.
+void CTrigger::SetPulseWidth(int64_t ns) { SetTriggerParam(this, kPulse, TriggerField::Time, ns); }
+void CTrigger::SetSlopeTime(int64_t ns) { SetTriggerParam(this, kSlope, TriggerField::Time, ns); }
+void CTrigger::SetOvertimeTime(int64_t ns) { SetTriggerParam(this, kOvertime, TriggerField::Time, ns); }
+void CTrigger::SetIntervalTime(int64_t ns) { SetTriggerParam(this, kInterval, TriggerField::Time, ns); }
+void CTrigger::SetUnderAmplitudeTime(int64_t ns) { SetTriggerParam(this, kUnderAmplitude, TriggerField::Time, ns); }
+void CTrigger::SetSPITimeout(int64_t ns) { SetTriggerParam(this, kSPI, TriggerField::Time, ns); }

@@ -50,9 +50,46 @@ void DrawGlyph(CDC* dc, COLORREF color, int x, int y, int16_t code, const std::w
 // ---------------------------------------------------------------------------
 // CTriggerMode
 
-CTriggerMode::CTriggerMode() : m_name(kDefaultName) {}
+CTriggerMode::CTriggerMode(int modeIndex) : CTriggerMode(modeIndex, kDefaultName) { m_markerColor.store(0); }
 
-CTriggerMode::CTriggerMode(std::string name) : m_name(std::move(name)) { m_markerColor.store(kDefaultMarkerColor); }
+CTriggerMode::CTriggerMode(int modeIndex, std::string name) : m_name(std::move(name)), m_nModeIndex(modeIndex) {
+  m_markerColor.store(kDefaultMarkerColor);
+  int next = 0;
+  for (const TriggerParam& p : TriggerParams()) {
+    if (p.mode != modeIndex || !p.value.held) continue;
+    m_held[static_cast<size_t>(p.field)] = HeldField{&p, next};
+    next += p.count;
+  }
+  ResetValues();
+}
+
+const CTriggerMode::HeldField* CTriggerMode::Held(TriggerField field, int index) const {
+  const auto f = static_cast<size_t>(field);
+  if (f >= m_held.size()) return nullptr;
+  const HeldField& h = m_held[f];
+  if (h.row == nullptr || (h.row->count > 1 && (index < 0 || index >= h.row->count))) return nullptr;
+  return &h;
+}
+
+std::int64_t CTriggerMode::GetValue(TriggerField field, int index) const {
+  const HeldField* h = Held(field, index);
+  if (h == nullptr) return -1;
+  return m_values[static_cast<size_t>(h->first + (h->row->count > 1 ? index : 0))].load();
+}
+
+bool CTriggerMode::SetValue(TriggerField field, std::int64_t value, int index) {
+  const HeldField* h = Held(field, index);
+  if (h == nullptr) return false;
+  m_values[static_cast<size_t>(h->first + (h->row->count > 1 ? index : 0))].store(h->row->value.Keep(value));
+  return true;
+}
+
+void CTriggerMode::ResetValues() {
+  for (const HeldField& h : m_held) {
+    if (h.row == nullptr) continue;
+    for (int i = 0; i < h.row->count; ++i) m_values[static_cast<size_t>(h.first + i)].store(h.row->value.Initial(i));
+  }
+}
 
 POINT CTriggerMode::GetMarkerPoint(int slot) const {
   return ValidSlot(slot) ? Unpack(m_markers[static_cast<size_t>(slot)].load()) : POINT{0, 0};
@@ -67,7 +104,7 @@ bool CTriggerMode::HitTest(POINT) { return false; }
 void CTriggerMode::OnDrag(POINT, bool) {}
 void CTriggerMode::ResetLevel() {}
 void CTriggerMode::RecomputeMarkers() {}
-void CTriggerMode::SetDefaults() {}
+void CTriggerMode::SetDefaults() { ResetValues(); }
 
 void CTriggerMode::DrawMarkerShape(CDC* dc, COLORREF color, int x, int y, int16_t code) {
   DrawGlyph(dc, color, x, y, code, L"T");
@@ -237,6 +274,7 @@ void CTriggerModeSingleLevel::RecomputeMarkers() {
 }
 
 void CTriggerModeSingleLevel::SetDefaults() {
+  CTriggerMode::SetDefaults();
   m_nSource.store(0);
   ZeroLevels();
 }
@@ -394,6 +432,7 @@ void CTriggerModeTwoLevel::RecomputeMarkers() {
 }
 
 void CTriggerModeTwoLevel::SetDefaults() {
+  CTriggerMode::SetDefaults();
   m_nSource.store(0);
   m_nSelected.store(0);
   ZeroLevels();
@@ -522,7 +561,8 @@ void CTriggerModeTwoLine::RecomputeMarkers() {
   SetMarkerPosition(src, line, GetScreenLevel(src, line));
 }
 
-void CTriggerModeTwoLine::ResetLines() {
+void CTriggerModeTwoLine::SetDefaults() {
+  CTriggerMode::SetDefaults();
   m_nScl.store(0);
   m_nSda.store(1);
   m_nActive.store(0);

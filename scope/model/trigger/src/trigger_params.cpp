@@ -15,12 +15,13 @@ using C = TriggerCommand;
 using F = TriggerField;
 using R = TriggerReadback;
 
-// --- Accessors from the mode classes' member functions ------------------------
+// --- Accessors ------------------------------------------------------------------
 
+// The sources and the active line: the layout class's member functions.
 template <class T>
 struct Member;
-template <class Cls, class Ret, class... Args>
-struct Member<Ret (Cls::*)(Args...) const> {
+template <class Cls, class Ret>
+struct Member<Ret (Cls::*)() const> {
   using Class = Cls;
 };
 template <class Cls, class Ret, class Arg>
@@ -28,38 +29,33 @@ struct Member<Ret (Cls::*)(Arg)> {
   using Class = Cls;
   using Value = Arg;
 };
-template <class Cls, class Ret>
-struct Member<Ret (Cls::*)(int, int)> {
-  using Class = Cls;
-  using Value = int;
-};
 
 template <auto Get>
-std::int64_t GetVia(const CTriggerMode& mode, int index) {
+std::int64_t GetVia(const CTriggerMode& mode, int /*index*/) {
   using Cls = typename Member<decltype(Get)>::Class;
   const auto* m = dynamic_cast<const Cls*>(&mode);
-  if (m == nullptr) return -1;
-  if constexpr (std::is_invocable_v<decltype(Get), const Cls&, int>) {
-    return (m->*Get)(index);
-  } else {
-    static_cast<void>(index);
-    return (m->*Get)();
-  }
+  return m != nullptr ? (m->*Get)() : -1;
 }
 
 template <auto Set>
-bool SetVia(CTriggerMode& mode, int index, std::int64_t value) {
+bool SetVia(CTriggerMode& mode, int /*index*/, std::int64_t value) {
   using Cls = typename Member<decltype(Set)>::Class;
   using Value = typename Member<decltype(Set)>::Value;
   auto* m = dynamic_cast<Cls*>(&mode);
   if (m == nullptr) return false;
-  if constexpr (std::is_invocable_v<decltype(Set), Cls&, int, int>) {
-    return (m->*Set)(index, static_cast<int>(value));
-  } else {
-    static_cast<void>(index);
-    (m->*Set)(static_cast<Value>(value));
-    return true;
-  }
+  (m->*Set)(static_cast<Value>(value));
+  return true;
+}
+
+// Every other setting: the value the mode holds by field.
+template <int Mode, TriggerField Field>
+std::int64_t GetHeld(const CTriggerMode& mode, int index) {
+  return mode.GetModeIndex() == Mode ? mode.GetValue(Field, index) : -1;
+}
+
+template <int Mode, TriggerField Field>
+bool SetHeld(CTriggerMode& mode, int index, std::int64_t value) {
+  return mode.GetModeIndex() == Mode && mode.SetValue(Field, value, index);
 }
 
 template <class Mode>
@@ -141,14 +137,14 @@ constexpr TriggerReply RbTable(int slot, int lo, int hi, const char* what) {
   return r;
 }
 
-// A setting of a mode with its getter and setter (a table of `count`
-// elements when the accessors take an element).
+// A setting the mode's layout class keeps (a source, the active line), with
+// its getter and setter.
 template <class Mode, auto Get, auto Set>
 constexpr TriggerParam Value(TriggerField field, TriggerRequest request, TriggerPush push, TriggerReply reply,
                              int count = 1) {
   static_assert(std::is_base_of_v<typename Member<decltype(Get)>::Class, Mode>, "getter of another mode");
   static_assert(std::is_base_of_v<typename Member<decltype(Set)>::Class, Mode>, "setter of another mode");
-  return TriggerParam{Mode::kModeIndex, field, count, request, push, reply, &GetVia<Get>, &SetVia<Set>, nullptr};
+  return TriggerParam{Mode::kModeIndex, field, count, request, push, reply, &GetVia<Get>, &SetVia<Set>, nullptr, {}};
 }
 
 // The levels of a mode: set by the level pair's set request (the data thread
@@ -156,13 +152,27 @@ constexpr TriggerParam Value(TriggerField field, TriggerRequest request, Trigger
 template <class Mode>
 constexpr TriggerParam Levels(TriggerRequest request, TriggerPush push, TriggerReply reply) {
   return TriggerParam{Mode::kModeIndex, F::Level, LevelElements<Mode>(), request, push, reply,
-                      nullptr,          nullptr,  &SetLevelVia<Mode>};
+                      nullptr,          nullptr,  &SetLevelVia<Mode>,    {}};
 }
 
-// PARAM(Pulse, Polarity, ...): the row of CTriggerModePulse's
-// GetPolarity/SetPolarity.
+// A setting the mode holds by field: its default (Def, Def64 for a 64-bit
+// one; First for element 0 of a table that starts differently) and its clamp.
+template <class Mode, TriggerField Field>
+constexpr TriggerParam Held(TriggerValueRule rule, TriggerRequest request, TriggerPush push, TriggerReply reply,
+                            int count = 1) {
+  rule.held = true;
+  constexpr int kMode = Mode::kModeIndex;
+  return TriggerParam{kMode,   Field, count, request, push, reply, &GetHeld<kMode, Field>, &SetHeld<kMode, Field>,
+                      nullptr, rule};
+}
+constexpr TriggerValueRule Def(std::int64_t v) { return TriggerValueRule{false, false, v, v, 1, 0}; }
+constexpr TriggerValueRule Def64(std::int64_t v) { return TriggerValueRule{false, true, v, v, 1, 0}; }
+
+// PARAM(Edge, Source, ...): the row of the layout's GetSource/SetSource.
 #define PARAM(mode, accessor, ...) \
   Value<CTriggerMode##mode, &CTriggerMode##mode::Get##accessor, &CTriggerMode##mode::Set##accessor>(__VA_ARGS__)
+// VALUE(Pulse, F::Polarity, Def(0), ...): the row of a held setting.
+#define VALUE(mode, field, ...) Held<CTriggerMode##mode, field>(__VA_ARGS__)
 #define LEVELS(mode, ...) Levels<CTriggerMode##mode>(__VA_ARGS__)
 
 // --- Command words (the code is the index) ------------------------------------
@@ -217,9 +227,12 @@ constexpr TriggerWordCode kReplyScl[] = {{"SCL", 0}};                           
 constexpr TriggerWordCode kReplyRising[] = {{"Rising", 0}};                             // else 1
 constexpr TriggerWordCode kReplyOr[] = {{"OR", 1}};                                     // else 0
 
+// The five timed modes' times: 8 ns by default, clamped to 8 ns .. 10 s.
+constexpr TriggerValueRule kTime = Def64(kTriggerTimeMin).Clamp(kTriggerTimeMin, kTriggerTimeMax);
+
 // --- The table ------------------------------------------------------------------
 //
-// Per row: mode and accessor, field, request (identifier, what it carries,
+// Per row: mode and accessor (PARAM) or field and default (VALUE), field, request (identifier, what it carries,
 // trace line), command (kind, format, words), readback (slot among the reply's
 // trigger rows, how the fields are taken).
 
@@ -227,51 +240,51 @@ constexpr TriggerParam kParams[] = {
     // Edge
     PARAM(Edge, Source, F::Source, Req(Id::SetTrigEdgeSource, A::SourceExt, "Set Trig Edge Source!\n"),
           Cmd(C::Word, "TRIGger:EDGe:SOURce %s", W(kEdgeSources)), RbEdgeSource(0)),
-    PARAM(Edge, Slope, F::Slope, Req(Id::SetTrigEdgeSlope, A::Value, "Set Trig Edge Slope!\n"),
+    VALUE(Edge, F::Slope, Def(0), Req(Id::SetTrigEdgeSlope, A::Value, "Set Trig Edge Slope!\n"),
           Cmd(C::Word, "TRIGger:EDGe:SLOPe %s", W(kEdgeSlope)), RbWord(2, RW(kReplySlope), 2)),
     LEVELS(Edge, Req(Id::SetEdgeLevel, A::Level, "Set Edge Level!\n"), Cmd(C::Level, "TRIGger:EDGe:LEVel %e"),
            Rb(1, R::LevelsAndExternal)),
     // Pulse
     PARAM(Pulse, Source, F::Source, Req(Id::SetTrigPulseSource, A::Source, "Set Trig Pulse Source!\n"),
           Cmd(C::Word, "TRIGger:PULSe:SOURce %s", W(kSources)), RbSource(3, "Pulse")),
-    PARAM(Pulse, Polarity, F::Polarity, Req(Id::SetTrigPulsePolarity, A::Value, "Set Trig Pulse Polarity!\n"),
+    VALUE(Pulse, F::Polarity, Def(0), Req(Id::SetTrigPulsePolarity, A::Value, "Set Trig Pulse Polarity!\n"),
           Cmd(C::Word, "TRIGger:PULSe:POLarity %s", W(kPolarity)), RbWord(5, RW(kReplyPolarity), 1)),
-    PARAM(Pulse, Condition, F::Condition, Req(Id::SetTrigPulseCondition, A::Value, "Set Trig Pulse Condition!\n"),
+    VALUE(Pulse, F::Condition, Def(0), Req(Id::SetTrigPulseCondition, A::Value, "Set Trig Pulse Condition!\n"),
           Cmd(C::Word, "TRIGger:PULSe:WHEN %s", W(kRelation)), RbWord(6, RW(kReplyRelation), 0)),
-    PARAM(Pulse, Width, F::Time, Req(Id::SetTrigPulseWidth, A::Int64, "Set Trig Pulse Width\n"),
+    VALUE(Pulse, F::Time, kTime, Req(Id::SetTrigPulseWidth, A::Int64, "Set Trig Pulse Width\n"),
           Cmd(C::TimeNs, "TRIGger:PULSe:WIDth %e"), Rb(7, R::TimeNs)),
     LEVELS(Pulse, Req(Id::SetPulseLevel, A::Level, "Set Pulse Level!\n"), Cmd(C::Level, "TRIGger:PULSe:LEVel %e"),
            Rb(4, R::Levels)),
     // Video
     PARAM(Video, Source, F::Source, Req(Id::SetTrigVideoSource, A::Source, "Set Trig Video Source\n"),
           Cmd(C::Word, "TRIGger:VIDeo:SOURce %s", W(kSources)), RbSource(17, "Video")),
-    PARAM(Video, Polarity, F::Polarity, Req(Id::SetTrigVideoPolarity, A::Value, "Set Trig Video Polarity!\n"),
+    VALUE(Video, F::Polarity, Def(0), Req(Id::SetTrigVideoPolarity, A::Value, "Set Trig Video Polarity!\n"),
           Cmd(C::Word, "TRIGger:VIDeo:POLarity %s", W(kPolarity)), RbWord(19, RW(kReplyPolarity), 1)),
-    PARAM(Video, Standard, F::Standard, Req(Id::SetTrigVideoStandard, A::Value, "Set Trig Video Standard!\n"),
+    VALUE(Video, F::Standard, Def(0), Req(Id::SetTrigVideoStandard, A::Value, "Set Trig Video Standard!\n"),
           Cmd(C::Word, "TRIGger:VIDeo:STANdard %s", W(kVideoStandard)), RbWord(20, RW(kReplyStandard), 1)),
-    PARAM(Video, Sync, F::Sync, Req(Id::SetTrigVideoSync, A::Value, "Set Trig Video Sync!\n"),
+    VALUE(Video, F::Sync, Def(0), Req(Id::SetTrigVideoSync, A::Value, "Set Trig Video Sync!\n"),
           Cmd(C::Word, "TRIGger:VIDeo:MODE %s", W(kVideoSync)), RbWord(21, RW(kReplySync), 0)),
-    PARAM(Video, LineNumber, F::LineNumber, Req(Id::SetTrigVideoLineNum, A::Value, "Set Trig Video Line Num\n"),
+    VALUE(Video, F::LineNumber, Def(1), Req(Id::SetTrigVideoLineNum, A::Value, "Set Trig Video Line Num\n"),
           Cmd(C::PlainInt, ":TRIGger:VIDeo:LINE %ld"), Rb(22, R::Int)),
     LEVELS(Video, Req(Id::SetVideoLevel, A::Level, "Set Video Level!\n"), Cmd(C::Level, "TRIGger:VIDeo:LEVel %e"),
            Rb(18, R::Levels)),
     // Slope
     PARAM(Slope, Source, F::Source, Req(Id::SetTrigSlopeSource, A::Source, "Set Trig Slope Source!\n"),
           Cmd(C::Word, "TRIGger:SLOPe:SOURce %s", W(kSources)), RbSource(12, "Slope")),
-    PARAM(Slope, Polarity, F::Polarity, Req(Id::SetTrigSlopePolarity, A::Value, "Set Trig Slope Polarity!\n"),
+    VALUE(Slope, F::Polarity, Def(0), Req(Id::SetTrigSlopePolarity, A::Value, "Set Trig Slope Polarity!\n"),
           Cmd(C::Word, "TRIGger:SLOPe:POLarity %s", W(kPolarity)), RbWord(14, RW(kReplyPolarity), 1)),
-    PARAM(Slope, Condition, F::Condition, Req(Id::SetTrigSlopeCondition, A::Value, "Set Trig Slope Condition!\n"),
+    VALUE(Slope, F::Condition, Def(0), Req(Id::SetTrigSlopeCondition, A::Value, "Set Trig Slope Condition!\n"),
           Cmd(C::Word, "TRIGger:SLOPe:WHEN %s", W(kRelation)), RbWord(15, RW(kReplyRelation), 0)),
-    PARAM(Slope, Time, F::Time, Req(Id::SetTrigSlopeTime, A::Int64, "Set Trig Slope Time!\n"),
+    VALUE(Slope, F::Time, kTime, Req(Id::SetTrigSlopeTime, A::Int64, "Set Trig Slope Time!\n"),
           Cmd(C::TimeNs, "TRIGger:SLOPe:TIME %e"), Rb(16, R::TimeNs)),
     LEVELS(Slope, Req(Id::SetSlopeLevel, A::Level, "Set Slope Level!\n"), Cmd(C::LevelAB, "TRIGger:SLOPe:%sLEVel %e"),
            Rb(13, R::Levels)),
     // Overtime
     PARAM(Overtime, Source, F::Source, Req(Id::SetTrigOvertimeSource, A::Source, "Set Trig Overtime Source!\n"),
           Cmd(C::Word, "TRIGger:TIMeout:SOURce %s", W(kSources)), RbSource(8, "Overtime")),
-    PARAM(Overtime, Polarity, F::Polarity, Req(Id::SetTrigOvertimePolarity, A::Value, "Set Trig Overtime Polarity!\n"),
+    VALUE(Overtime, F::Polarity, Def(0), Req(Id::SetTrigOvertimePolarity, A::Value, "Set Trig Overtime Polarity!\n"),
           Cmd(C::Word, ":TRIGger:TIMeout:SLOPe %s", W(kPolarity)), RbWord(10, RW(kReplyPolarity), 1)),
-    PARAM(Overtime, Time, F::Time, Req(Id::SetTrigOvertimeTime, A::Int64, "Set Trig Overtime Time!\n"),
+    VALUE(Overtime, F::Time, kTime, Req(Id::SetTrigOvertimeTime, A::Int64, "Set Trig Overtime Time!\n"),
           Cmd(C::TimeNs, ":TRIGger:TIMeout:TIMe %e"), Rb(11, R::TimeNs)),
     LEVELS(Overtime, Req(Id::SetOvertimeLevel, A::Level, "Set Overtime Level!\n"),
            Cmd(C::Level, "TRIGger:TIMeout:LEVel %e"), Rb(9, R::Levels)),
@@ -281,12 +294,12 @@ constexpr TriggerParam kParams[] = {
     LEVELS(Window, Req(Id::SetWindowLevel, A::Level, "Set Window Level!\n"),
            Cmd(C::LevelAB, "TRIGger:WINDOw:%sLEVel %e"), Rb(24, R::Levels)),
     // Pattern
-    PARAM(Pattern, Logic, F::Logic, Req(Id::SetTrigPatternLogic, A::Value, "Set Trig Pattern Logic!\n"),
+    VALUE(Pattern, F::Logic, Def(0), Req(Id::SetTrigPatternLogic, A::Value, "Set Trig Pattern Logic!\n"),
           Cmd(C::Word, "TRIGger:LOGIc:WHEN %s", W(kPatternLogic)), RbWord(80, RW(kReplyOr), 0)),
-    PARAM(Pattern, LevelSource, F::Source, Req(Id::SetTrigPatternLevelSrc, A::Source, "Set Trig Pattern Level Src!\n"),
+    PARAM(Pattern, Source, F::Source, Req(Id::SetTrigPatternLevelSrc, A::Source, "Set Trig Pattern Level Src!\n"),
           Cmd(C::Word, "TRIGger:LOGIC:ACT:LEVEl %s", W(kSources)), RbSource(82, "Pattern level")),
     // The page offers more slots than the mode's four codes: others are dropped.
-    PARAM(Pattern, Code, F::Code, Req(Id::SetTrigPatternPattern, A::Indexed, "Set Trig Pattern Pattern!\n"),
+    VALUE(Pattern, F::Code, Def(1), Req(Id::SetTrigPatternPattern, A::Indexed, "Set Trig Pattern Pattern!\n"),
           Cmd(C::Pattern, ":TRIGger:PATTern:PATTern %s", W(kPatternCodes)), RbTable(79, 0, 5, "pattern code"),
           CTriggerModePattern::kCodes),
     LEVELS(Pattern, Req(Id::SetPatternLevel, A::Level, "Set Pattern Level!\n"),
@@ -294,12 +307,11 @@ constexpr TriggerParam kParams[] = {
     // Interval
     PARAM(Interval, Source, F::Source, Req(Id::SetTrigIntervalSource, A::Source, "Set Trig Interval Source!\n"),
           Cmd(C::Word, "TRIGger:INTERVAl:SOURce %s", W(kSources)), RbSource(25, "Interval")),
-    PARAM(Interval, Slope, F::Slope, Req(Id::SetTrigIntervalSlope, A::Value, "Set Trig Interval Slope!\n"),
+    VALUE(Interval, F::Slope, Def(0), Req(Id::SetTrigIntervalSlope, A::Value, "Set Trig Interval Slope!\n"),
           Cmd(C::Word, "TRIGger:INTERVAl:SLOp %s", W(kIntervalSlope)), RbWord(26, RW(kReplySlope), 2)),
-    PARAM(Interval, Condition, F::Condition,
-          Req(Id::SetTrigIntervalCondition, A::Value, "Set Trig Interval Condition!\n"),
+    VALUE(Interval, F::Condition, Def(0), Req(Id::SetTrigIntervalCondition, A::Value, "Set Trig Interval Condition!\n"),
           Cmd(C::Word, "TRIGger:INTERVAl:WHEN %s", W(kRelation)), RbWord(27, RW(kReplyRelation), 0)),
-    PARAM(Interval, Time, F::Time, Req(Id::SetTrigIntervalTime, A::Int64, "Set Trig Interval Time!\n"),
+    VALUE(Interval, F::Time, kTime, Req(Id::SetTrigIntervalTime, A::Int64, "Set Trig Interval Time!\n"),
           Cmd(C::TimeNs, "TRIGger:INTERVAl:TIME %e"), Rb(28, R::TimeNs)),
     LEVELS(Interval, Req(Id::SetIntervalLevel, A::Level, "Set Interval Level!\n"),
            Cmd(C::Level, "TRIGger:INTERVAl:ALEVel %e"), Rb(29, R::Levels)),
@@ -307,13 +319,13 @@ constexpr TriggerParam kParams[] = {
     PARAM(UnderAmplitude, Source, F::Source,
           Req(Id::SetTrigUnderAmplitudeSource, A::Source, "Set Trig Under Amplitude Source!\n"),
           Cmd(C::Word, "TRIGger:RUNT:SOURce %s", W(kSources)), RbSource(30, "Under Amp")),
-    PARAM(UnderAmplitude, Polarity, F::Polarity,
+    VALUE(UnderAmplitude, F::Polarity, Def(0),
           Req(Id::SetTrigUnderAmplitudePolarity, A::Value, "Set Trig Under Amplitude Polarity!\n"),
           Cmd(C::Word, "TRIGger:RUNT:POLarity %s", W(kPolarity)), RbWord(31, RW(kReplyPolarity), 1)),
-    PARAM(UnderAmplitude, Condition, F::Condition,
+    VALUE(UnderAmplitude, F::Condition, Def(0),
           Req(Id::SetTrigUnderAmplitudeCondition, A::Value, "Set Trig Under Amplitude Condition!\n"),
           Cmd(C::Word, "TRIGger:RUNT:WHEN %s", W(kRelation)), RbWord(32, RW(kReplyRelation), 0)),
-    PARAM(UnderAmplitude, Time, F::Time,
+    VALUE(UnderAmplitude, F::Time, kTime,
           Req(Id::SetTrigUnderAmplitudeTime, A::Int64, "Set Trig Under Amplitude Time!\n"),
           Cmd(C::TimeNs, "TRIGger:RUNT:TIME %e"), Rb(33, R::TimeNs)),
     LEVELS(UnderAmplitude, Req(Id::SetUnderAmpLevel, A::Level, "Set Under Amp Level!\n"),
@@ -321,57 +333,59 @@ constexpr TriggerParam kParams[] = {
     // UART
     PARAM(UART, Source, F::Source, Req(Id::SetTrigBusUARTSource, A::Source, "Set Trig Bus Uart Source!\n"),
           Cmd(C::Word, "TRIGger:UART:SOURce %s", W(kSources)), RbSource(35, "UART")),
-    PARAM(UART, IdleLevel, F::IdleLevel, Req(Id::SetTrigBusUARTIdleLevel, A::Value, "Set Trig Bus Uart Idle Level!\n"),
+    VALUE(UART, F::IdleLevel, Def(0), Req(Id::SetTrigBusUARTIdleLevel, A::Value, "Set Trig Bus Uart Idle Level!\n"),
           Cmd(C::Word, "TRIGger:UART:IDLe %s", W(kUartIdle)), RbWord(44, RW(kReplyHighIsZero), 1)),
-    PARAM(UART, Condition, F::Condition, Req(Id::SetTrigBusUARTCondition, A::Value, "Set Trig Bus Uart Condition!\n"),
+    VALUE(UART, F::Condition, Def(0), Req(Id::SetTrigBusUARTCondition, A::Value, "Set Trig Bus Uart Condition!\n"),
           Cmd(C::Word, "TRIGger:UART:CONdition %s", W(kUartCondition)), RbWord(36, RW(kReplyUartCondition), 4)),
-    PARAM(UART, BaudRate, F::BaudRate, Req(Id::SetTrigBusUARTBaudRate, A::Int64, "Set Trig Bus Uart Baud Rate!\n"),
+    VALUE(UART, F::BaudRate, Def64(115200), Req(Id::SetTrigBusUARTBaudRate, A::Int64, "Set Trig Bus Uart Baud Rate!\n"),
           Cmd(C::Wide, "TRIGger:UART:BAUd %I64d"), Rb(37, R::Wide)),
-    PARAM(UART, Parity, F::Parity, Req(Id::SetTrigBusUARTParity, A::Value, "Set Trig Bus Uart Parity!\n"),
+    VALUE(UART, F::Parity, Def(0), Req(Id::SetTrigBusUARTParity, A::Value, "Set Trig Bus Uart Parity!\n"),
           Cmd(C::Word, "TRIGger:UART:PARIty %s", W(kUartParity)), RbWord(42, RW(kReplyUartParity), 2)),
-    PARAM(UART, DataWidth, F::DataBits, Req(Id::SetTrigBusUARTDataBits, A::Value, "Set Trig Bus Uart Data Bits!\n"),
+    VALUE(UART, F::DataBits, Def(3), Req(Id::SetTrigBusUARTDataBits, A::Value, "Set Trig Bus Uart Data Bits!\n"),
           Cmd(C::Word, "TRIGger:UART:WIDTh %s", W(kUartBits)), RbRanged(40, 5, 1, 0, 3, "UART data bits")),
-    PARAM(UART, Data, F::Data, Req(Id::SetTrigBusUARTData, A::Value, "Set Trig Bus Uart Data!\n"),
+    VALUE(UART, F::Data, Def(255), Req(Id::SetTrigBusUARTData, A::Value, "Set Trig Bus Uart Data!\n"),
           Cmd(C::PlainInt, "TRIGger:UART:DATA %ld"), Rb(39, R::Int)),
-    PARAM(UART, Relation, F::When, Req(Id::SetTrigBusUARTLogic, A::Value, "Set Trig Bus Uart Logic!\n"),
+    VALUE(UART, F::When, Def(0), Req(Id::SetTrigBusUARTLogic, A::Value, "Set Trig Bus Uart Logic!\n"),
           Cmd(C::Word, "TRIGger:UART:WHEN %s", W(kRelation)), RbWord(43, RW(kReplyRelation), 0)),
-    PARAM(UART, AuxValue, F::AuxValue, kNoRequest, kNoCommand, Rb(41, R::Int)),
+    VALUE(UART, F::AuxValue, Def(0), kNoRequest, kNoCommand, Rb(41, R::Int)),
     LEVELS(UART, Req(Id::SetBusUARTLevel, A::Level, "Set Bus Uart Level!\n"), Cmd(C::Level, "TRIGger:UART:LEVel %e"),
            Rb(38, R::Levels)),
     // LIN
     PARAM(LIN, Source, F::Source, Req(Id::SetTrigBusLINSource, A::Source, "Set Trig Bus Lin Source!\n"),
           Cmd(C::Word, "TRIGger:LIN:SOURce %s", W(kSources)), RbSource(54, "LIN")),
-    PARAM(LIN, IdleLevel, F::IdleLevel, Req(Id::SetTrigBusLINIdleLevel, A::Value, "Set Trig Bus Lin Idle Level!\n"),
+    VALUE(LIN, F::IdleLevel, Def(0), Req(Id::SetTrigBusLINIdleLevel, A::Value, "Set Trig Bus Lin Idle Level!\n"),
           Cmd(C::Word, "TRIGger:LIN:IDLe %s", W(kLinIdle)), RbWord(55, RW(kReplyHighIsZero), 1)),
-    PARAM(LIN, Data, F::Data, Req(Id::SetTrigBusLINData, A::Indexed, "Set Trig Bus Lin Data!\n"),
+    VALUE(LIN, F::Data, Def(255), Req(Id::SetTrigBusLINData, A::Indexed, "Set Trig Bus Lin Data!\n"),
           Cmd(C::BytePair, "TRIGger:LIN:DATA %ld %ld"), RbTable(59, 0, 255, "LIN data byte"), 4),
-    PARAM(LIN, BaudRate, F::BaudRate, Req(Id::SetTrigBusLINBaudRate, A::Int64, "Set Trig Bus Lin Baud Rate!\n"),
+    VALUE(LIN, F::BaudRate, Def64(115200), Req(Id::SetTrigBusLINBaudRate, A::Int64, "Set Trig Bus Lin Baud Rate!\n"),
           Cmd(C::Wide, "TRIGger:LIN:BAUd %I64d"), Rb(56, R::Wide)),
-    PARAM(LIN, DataMask, F::DataMask, Req(Id::SetTrigBusLINDataMask, A::Indexed, "Set Trig Bus Lin Data Mask!\n"),
+    VALUE(LIN, F::DataMask, Def(0).First(1),
+          Req(Id::SetTrigBusLINDataMask, A::Indexed, "Set Trig Bus Lin Data Mask!\n"),
           Cmd(C::BytePair, "TRIGger:LIN:VALId %ld %ld"), RbTable(61, 0, 1, "LIN mask flag"), 4),
-    PARAM(LIN, ID, F::Identifier, Req(Id::SetTrigBusLINID, A::Value, "Set Trig Bus Lin ID!\n"),
+    VALUE(LIN, F::Identifier, Def(63), Req(Id::SetTrigBusLINID, A::Value, "Set Trig Bus Lin ID!\n"),
           Cmd(C::PlainInt, "TRIGger:LIN:ID %ld"), Rb(58, R::Int)),
-    PARAM(LIN, Condition, F::Condition, Req(Id::SetTrigBusLINCondition, A::Value, "Set Trig Bus Lin Condition!\n"),
+    VALUE(LIN, F::Condition, Def(0), Req(Id::SetTrigBusLINCondition, A::Value, "Set Trig Bus Lin Condition!\n"),
           Cmd(C::Word, "TRIGger:LIN:CONdition %s", W(kLinCondition)), RbWord(57, RW(kReplyLinCondition), 5)),
     LEVELS(LIN, Req(Id::SetBusLINLevel, A::Level, "Set Bus LIN Level!\n"), Cmd(C::Level, "TRIGger:LIN:ALEVel %e"),
            Rb(60, R::Levels)),
     // CAN
     PARAM(CAN, Source, F::Source, Req(Id::SetTrigBusCANSource, A::Source, "Set Trig Bus Can Source!\n"),
           Cmd(C::Word, "TRIGger:CAN:SOURce %s", W(kSources)), RbSource(45, "CAN")),
-    PARAM(CAN, IdleLevel, F::IdleLevel, Req(Id::SetTrigBusCANIdleLevel, A::Value, "Set Trig Bus Can Idle Level!\n"),
+    VALUE(CAN, F::IdleLevel, Def(0), Req(Id::SetTrigBusCANIdleLevel, A::Value, "Set Trig Bus Can Idle Level!\n"),
           Cmd(C::Word, "TRIGger:CAN:IDLe %s", W(kCanIdle)), RbWord(46, RW(kReplyHighIsOne), 0)),
-    PARAM(CAN, Data, F::Data, Req(Id::SetTrigBusCANData, A::Indexed, "Set Trig Bus Can Data!\n"),
+    VALUE(CAN, F::Data, Def(255), Req(Id::SetTrigBusCANData, A::Indexed, "Set Trig Bus Can Data!\n"),
           Cmd(C::BytePair, "TRIGger:CAN:DATA %ld %ld"), RbTable(49, 0, 255, "CAN data byte"), 4),
-    PARAM(CAN, BaudRate, F::BaudRate, Req(Id::SetTrigBusCANBaudRate, A::Int64, "Set Trig Bus Can Baud Rate!\n"),
+    VALUE(CAN, F::BaudRate, Def64(125000), Req(Id::SetTrigBusCANBaudRate, A::Int64, "Set Trig Bus Can Baud Rate!\n"),
           Cmd(C::Wide, "TRIGger:CAN:BAUd %I64d"), Rb(47, R::Wide)),
-    PARAM(CAN, DataMask, F::DataMask, Req(Id::SetTrigBusCANDataMask, A::Indexed, "Set Trig Bus Can Data Mask!\n"),
+    VALUE(CAN, F::DataMask, Def(0).First(1),
+          Req(Id::SetTrigBusCANDataMask, A::Indexed, "Set Trig Bus Can Data Mask!\n"),
           Cmd(C::BytePair, "TRIGger:CAN:VALId %ld %ld"), RbTable(53, 0, 1, "CAN mask flag"), 4),
-    PARAM(CAN, ID, F::Identifier, Req(Id::SetTrigBusCANID, A::Int64, "Set Trig Bus Can ID!\n"),
+    VALUE(CAN, F::Identifier, Def64(65535), Req(Id::SetTrigBusCANID, A::Int64, "Set Trig Bus Can ID!\n"),
           Cmd(C::Wide, "TRIGger:CAN:ID %I64d"), Rb(50, R::Wide)),
-    PARAM(CAN, Condition, F::Condition, Req(Id::SetTrigBusCANCondition, A::Value, "Set Trig Bus Can Condition!\n"),
+    VALUE(CAN, F::Condition, Def(0), Req(Id::SetTrigBusCANCondition, A::Value, "Set Trig Bus Can Condition!\n"),
           Cmd(C::Word, "TRIGger:CAN:CONdition %s", W(kCanCondition)),
           RbWordOrKeep(48, RW(kReplyCanCondition), "CAN condition")),
-    PARAM(CAN, AuxValue, F::AuxValue, kNoRequest, kNoCommand, Rb(51, R::Int)),
+    VALUE(CAN, F::AuxValue, Def(0), kNoRequest, kNoCommand, Rb(51, R::Int)),
     LEVELS(CAN, Req(Id::SetBusCANLevel, A::Level, "Set Bus CAN Level!\n"), Cmd(C::Level, "TRIGger:CAN:ALEVel %e"),
            Rb(52, R::Levels)),
     // SPI
@@ -379,17 +393,18 @@ constexpr TriggerParam kParams[] = {
           Cmd(C::Word, "TRIGger:SPI:SCL:SOURce %s", W(kSources)), RbSource(71, "SPI SCL")),
     PARAM(SPI, SdaSource, F::SdaSource, Req(Id::SetTrigBusSPISdaSource, A::Source, "Set Trig Bus SPI SDA Source!\n"),
           Cmd(C::Word, "TRIGger:SPI:SDA:SOURce %s", W(kSources)), RbSource(70, "SPI SDA")),
-    PARAM(SPI, Slope, F::Slope, Req(Id::SetTrigSPISlope, A::Value, "Set Trig SPI Slope!\n"),
+    VALUE(SPI, F::Slope, Def(0), Req(Id::SetTrigSPISlope, A::Value, "Set Trig SPI Slope!\n"),
           Cmd(C::Word, ":TRIGger:SPI:SLOPe  %s", W(kSpiSlope)), RbWord(72, RW(kReplyRising), 1)),
-    PARAM(SPI, Timeout, F::Time, Req(Id::SetTrigSPIOvertime, A::Int64, "Set Trig SPI Overtime!\n"),
-          Cmd(C::TimeNs, ":TRIGger:SPI:TIMeout  %e"), Rb(77, R::TimeNs)),
+    VALUE(SPI, F::Time, Def64(200).Clamp(kSPITimeoutMin, kSPITimeoutMax),
+          Req(Id::SetTrigSPIOvertime, A::Int64, "Set Trig SPI Overtime!\n"), Cmd(C::TimeNs, ":TRIGger:SPI:TIMeout  %e"),
+          Rb(77, R::TimeNs)),
     PARAM(SPI, ActiveLine, F::ActiveLine, Req(Id::SetTrigBusSPILevelSrc, A::Line, "Set Trig Bus SPI Level Src!\n"),
           Cmd(C::Word, "TRIGger:SPI:ACT:LEVEl %s", W(kLines)), RbWord(78, RW(kReplyScl), 1)),
-    PARAM(SPI, DataMask, F::DataMask, Req(Id::SetTrigBusSPIDataMask, A::Int64, "Set Trig Bus SPI Data Mask!\n"),
+    VALUE(SPI, F::DataMask, Def64(0), Req(Id::SetTrigBusSPIDataMask, A::Int64, "Set Trig Bus SPI Data Mask!\n"),
           Cmd(C::Wide, "TRIGger:SPI:MASK %I64d"), Rb(75, R::Wide)),
-    PARAM(SPI, Data, F::Data, Req(Id::SetTrigBusSPIData, A::Int64, "Set Trig Bus SPI Data!\n"),
+    VALUE(SPI, F::Data, Def64(4294967295LL), Req(Id::SetTrigBusSPIData, A::Int64, "Set Trig Bus SPI Data!\n"),
           Cmd(C::Wide, "TRIGger:SPI:DATA %I64d"), Rb(74, R::Wide)),
-    PARAM(SPI, DataWidth, F::DataWidth, Req(Id::SetTrigBusSPIDataWidth, A::Value, "Set Trig Bus SPI Data Width!\n"),
+    VALUE(SPI, F::DataWidth, Def(1), Req(Id::SetTrigBusSPIDataWidth, A::Value, "Set Trig Bus SPI Data Width!\n"),
           Cmd(C::Word, "TRIGger:SPI:WIDth %s", W(kSpiWidth)), RbRanged(73, 0, 8, 0, 4, "SPI data width")),
     LEVELS(SPI, Req(Id::SetBusSPILevel, A::Level, "Set Bus SPI Level!\n"), Cmd(C::LevelCD, "TRIGger:SPI:%sLEVel %e"),
            Rb(76, R::Levels)),
@@ -398,21 +413,22 @@ constexpr TriggerParam kParams[] = {
           Cmd(C::Word, "TRIGger:IIC:SCL:SOURce %s", W(kSources)), RbSource(63, "IIC SCL")),
     PARAM(IIC, SdaSource, F::SdaSource, Req(Id::SetTrigBusIICSdaSource, A::Source, "Set Trig Bus IIC SDA Source!\n"),
           Cmd(C::Word, "TRIGger:IIC:SDA:SOURce %s", W(kSources)), RbSource(62, "IIC SDA")),
-    PARAM(IIC, DataMask, F::DataMask, Req(Id::SetTrigIICDataMask, A::Indexed, "Set Trig IIC Data Mask!\n"),
+    VALUE(IIC, F::DataMask, Def(1).First(0), Req(Id::SetTrigIICDataMask, A::Indexed, "Set Trig IIC Data Mask!\n"),
           Cmd(C::BytePair, "TRIGger:IIC:VALId %ld %ld"), RbTable(68, 0, 1, "IIC mask flag"), 8),
     PARAM(IIC, ActiveLine, F::ActiveLine, Req(Id::SetTrigBusIICLevelSrc, A::Line, "Set Trig Bus IIC Level Src!\n"),
           Cmd(C::Word, "TRIGger:IIC:ACT:LEVEl %s", W(kLines)), RbWord(69, RW(kReplyScl), 1)),
-    PARAM(IIC, Data, F::Data, Req(Id::SetTrigBusIICData, A::Indexed, "Set Trig Bus IIC Data!\n"),
+    VALUE(IIC, F::Data, Def(255), Req(Id::SetTrigBusIICData, A::Indexed, "Set Trig Bus IIC Data!\n"),
           Cmd(C::BytePair, "TRIGger:IIC:DATA %ld %ld"), RbTable(66, 0, 255, "IIC data byte"), 8),
-    PARAM(IIC, Address, F::Address, Req(Id::SetTrigIICAddress, A::Value, "Set Trig IIC Address!\n"),
+    VALUE(IIC, F::Address, Def(255), Req(Id::SetTrigIICAddress, A::Value, "Set Trig IIC Address!\n"),
           Cmd(C::PlainInt, "TRIGger:IIC:ADDRess %ld"), Rb(65, R::Int)),
-    PARAM(IIC, Condition, F::Condition, Req(Id::SetTrigBusIICCondition, A::Value, "Set Trig Bus IIC Condition!\n"),
+    VALUE(IIC, F::Condition, Def(0), Req(Id::SetTrigBusIICCondition, A::Value, "Set Trig Bus IIC Condition!\n"),
           Cmd(C::Word, "TRIGger:IIC:WHEN %s", W(kIicCondition)), RbWord(64, RW(kReplyIicCondition), 5)),
     LEVELS(IIC, Req(Id::SetBusIICLevel, A::Level, "Set Bus IIC Level!\n"), Cmd(C::LevelCD, "TRIGger:IIC:%sLEVel %e"),
            Rb(67, R::Levels)),
 };
 
 #undef PARAM
+#undef VALUE
 #undef LEVELS
 
 constexpr std::size_t kRows = std::size(kParams);
@@ -475,6 +491,24 @@ constexpr bool EveryModeHasLevels() {
   return true;
 }
 static_assert(EveryModeHasLevels(), "every mode has one levels row");
+
+constexpr bool HeldValuesFit() {
+  for (int mode = 0; mode < CTrigger::kModeCount; ++mode) {
+    int held = 0;
+    for (const TriggerParam& p : kParams)
+      if (p.mode == mode && p.value.held) held += p.count;
+    if (held > kTriggerHeldSlots) return false;
+  }
+  return true;
+}
+static_assert(HeldValuesFit(), "a mode holds more values than kTriggerHeldSlots");
+
+constexpr bool HeldRowsHaveNoLevelAccessor() {
+  for (const TriggerParam& p : kParams)
+    if (p.value.held && (p.field == F::Level || p.get == nullptr || p.set == nullptr)) return false;
+  return true;
+}
+static_assert(HeldRowsHaveNoLevelAccessor(), "a held row without its accessors, or a held level");
 
 std::array<const TriggerParam*, kRows> BuildReplyOrder() {
   std::array<const TriggerParam*, kRows> order{};

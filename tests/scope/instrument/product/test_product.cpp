@@ -69,7 +69,7 @@ TEST(Product, InitBuildsTheInstrumentWithItsDefaultSetup) {
   auto* edge = p->GetTrigger()->ModeAs<CTriggerModeEdge>(0);
   ASSERT_NE(edge, nullptr);
   EXPECT_EQ(edge->GetSource(), 0);
-  EXPECT_EQ(edge->GetSlope(), 0);
+  EXPECT_EQ(edge->GetValue(TriggerField::Slope), 0);
   EXPECT_EQ(edge->GetLevel(0), 0.0);
   EXPECT_EQ(p->GetTriggerValue(CTrigger::kPulse, TriggerField::Time), 8);
   EXPECT_EQ(edge->GetChannelList(), &p->GetChannelList());

@@ -151,124 +151,131 @@ std::vector<Field> Sentinel() {
   src(static_cast<CTriggerModeEdge*>(nullptr), 0, "CHANnel2", 1);
   levels(static_cast<CTriggerModeEdge*>(nullptr), 0, 1);
   add("1.0e+00", nullptr, "");
-  code("EITHer", FIELD_OF(CTriggerModeEdge, 0, GetSlope()), 2);
+  code("EITHer", FIELD_OF(CTriggerModeEdge, 0, GetValue(TriggerField::Slope)), 2);
   // Pulse
   src(static_cast<CTriggerModePulse*>(nullptr), 1, "CHANnel3", 2);
   levels(static_cast<CTriggerModePulse*>(nullptr), 1, 2);
-  code("NEGAtive", FIELD_OF(CTriggerModePulse, 1, GetPolarity()), 1);
-  code("GREAt", FIELD_OF(CTriggerModePulse, 1, GetCondition()), 2);
-  code("2.5e-07", FIELD_OF(CTriggerModePulse, 1, GetWidth()), 250);
+  code("NEGAtive", FIELD_OF(CTriggerModePulse, 1, GetValue(TriggerField::Polarity)), 1);
+  code("GREAt", FIELD_OF(CTriggerModePulse, 1, GetValue(TriggerField::Condition)), 2);
+  code("2.5e-07", FIELD_OF(CTriggerModePulse, 1, GetValue(TriggerField::Time)), 250);
   // Overtime
   src(static_cast<CTriggerModeOvertime*>(nullptr), 4, "CHANnel4", 3);
   levels(static_cast<CTriggerModeOvertime*>(nullptr), 4, 3);
-  code("NEGAtive", FIELD_OF(CTriggerModeOvertime, 4, GetPolarity()), 1);
-  code("3.0e-08", FIELD_OF(CTriggerModeOvertime, 4, GetTime()), 30);
+  code("NEGAtive", FIELD_OF(CTriggerModeOvertime, 4, GetValue(TriggerField::Polarity)), 1);
+  code("3.0e-08", FIELD_OF(CTriggerModeOvertime, 4, GetValue(TriggerField::Time)), 30);
   // Slope
   src(static_cast<CTriggerModeSlope*>(nullptr), 3, "CHANnel2", 1);
   twoLevels(static_cast<CTriggerModeSlope*>(nullptr), 3, 4, 0);
   twoLevels(static_cast<CTriggerModeSlope*>(nullptr), 3, 5, 1);
-  code("NEGAtive", FIELD_OF(CTriggerModeSlope, 3, GetPolarity()), 1);
-  code("LESS", FIELD_OF(CTriggerModeSlope, 3, GetCondition()), 3);
-  code("7.0e-06", FIELD_OF(CTriggerModeSlope, 3, GetTime()), 7000);
+  code("NEGAtive", FIELD_OF(CTriggerModeSlope, 3, GetValue(TriggerField::Polarity)), 1);
+  code("LESS", FIELD_OF(CTriggerModeSlope, 3, GetValue(TriggerField::Condition)), 3);
+  code("7.0e-06", FIELD_OF(CTriggerModeSlope, 3, GetValue(TriggerField::Time)), 7000);
   // Video
   src(static_cast<CTriggerModeVideo*>(nullptr), 2, "CHANnel3", 2);
   levels(static_cast<CTriggerModeVideo*>(nullptr), 2, 6);
-  code("NEGAtive", FIELD_OF(CTriggerModeVideo, 2, GetPolarity()), 1);
-  code("PAL", FIELD_OF(CTriggerModeVideo, 2, GetStandard()), 1);
-  code("EVEN_FIELD", FIELD_OF(CTriggerModeVideo, 2, GetSync()), 3);
-  code("123", FIELD_OF(CTriggerModeVideo, 2, GetLineNumber()), 123);
+  code("NEGAtive", FIELD_OF(CTriggerModeVideo, 2, GetValue(TriggerField::Polarity)), 1);
+  code("PAL", FIELD_OF(CTriggerModeVideo, 2, GetValue(TriggerField::Standard)), 1);
+  code("EVEN_FIELD", FIELD_OF(CTriggerModeVideo, 2, GetValue(TriggerField::Sync)), 3);
+  code("123", FIELD_OF(CTriggerModeVideo, 2, GetValue(TriggerField::LineNumber)), 123);
   // Window
   src(static_cast<CTriggerModeWindow*>(nullptr), 5, "CHANnel4", 3);
   twoLevels(static_cast<CTriggerModeWindow*>(nullptr), 5, 7, 0);
   twoLevels(static_cast<CTriggerModeWindow*>(nullptr), 5, 8, 1);
   // Interval
   src(static_cast<CTriggerModeInterval*>(nullptr), 7, "CHANnel2", 1);
-  code("FALLing", FIELD_OF(CTriggerModeInterval, 7, GetSlope()), 1);
-  code("NEQUal", FIELD_OF(CTriggerModeInterval, 7, GetCondition()), 1);
-  code("1.1e-05", FIELD_OF(CTriggerModeInterval, 7, GetTime()), 11000);
+  code("FALLing", FIELD_OF(CTriggerModeInterval, 7, GetValue(TriggerField::Slope)), 1);
+  code("NEQUal", FIELD_OF(CTriggerModeInterval, 7, GetValue(TriggerField::Condition)), 1);
+  code("1.1e-05", FIELD_OF(CTriggerModeInterval, 7, GetValue(TriggerField::Time)), 11000);
   levels(static_cast<CTriggerModeInterval*>(nullptr), 7, 9);
   // Under Amp
   src(static_cast<CTriggerModeUnderAmplitude*>(nullptr), 8, "CHANnel3", 2);
-  code("NEGAtive", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetPolarity()), 1);
-  code("GREAt", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetCondition()), 2);
-  code("9.0e-08", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetTime()), 90);
+  code("NEGAtive", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetValue(TriggerField::Polarity)), 1);
+  code("GREAt", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetValue(TriggerField::Condition)), 2);
+  code("9.0e-08", FIELD_OF(CTriggerModeUnderAmplitude, 8, GetValue(TriggerField::Time)), 90);
   twoLevels(static_cast<CTriggerModeUnderAmplitude*>(nullptr), 8, 10, 0);
   twoLevels(static_cast<CTriggerModeUnderAmplitude*>(nullptr), 8, 11, 1);
   // UART
   src(static_cast<CTriggerModeUART*>(nullptr), 9, "CHANnel4", 3);
-  code("PARITY_ERR", FIELD_OF(CTriggerModeUART, 9, GetCondition()), 3);
-  code("57600", FIELD_OF(CTriggerModeUART, 9, GetBaudRate()), 57600);
+  code("PARITY_ERR", FIELD_OF(CTriggerModeUART, 9, GetValue(TriggerField::Condition)), 3);
+  code("57600", FIELD_OF(CTriggerModeUART, 9, GetValue(TriggerField::BaudRate)), 57600);
   levels(static_cast<CTriggerModeUART*>(nullptr), 9, 12);
-  code("77", FIELD_OF(CTriggerModeUART, 9, GetData()), 77);
-  code("7", FIELD_OF(CTriggerModeUART, 9, GetDataWidth()), 2);
-  code("5", FIELD_OF(CTriggerModeUART, 9, GetAuxValue()), 5);
-  code("ODD", FIELD_OF(CTriggerModeUART, 9, GetParity()), 1);
-  code("LESS", FIELD_OF(CTriggerModeUART, 9, GetRelation()), 3);
-  code("LOW", FIELD_OF(CTriggerModeUART, 9, GetIdleLevel()), 1);
+  code("77", FIELD_OF(CTriggerModeUART, 9, GetValue(TriggerField::Data)), 77);
+  code("7", FIELD_OF(CTriggerModeUART, 9, GetValue(TriggerField::DataBits)), 2);
+  code("5", FIELD_OF(CTriggerModeUART, 9, GetValue(TriggerField::AuxValue)), 5);
+  code("ODD", FIELD_OF(CTriggerModeUART, 9, GetValue(TriggerField::Parity)), 1);
+  code("LESS", FIELD_OF(CTriggerModeUART, 9, GetValue(TriggerField::When)), 3);
+  code("LOW", FIELD_OF(CTriggerModeUART, 9, GetValue(TriggerField::IdleLevel)), 1);
   // CAN
   src(static_cast<CTriggerModeCAN*>(nullptr), 11, "CHANnel2", 1);
-  code("HIGH", FIELD_OF(CTriggerModeCAN, 11, GetIdleLevel()), 1);
-  code("250000", FIELD_OF(CTriggerModeCAN, 11, GetBaudRate()), 250000);
-  code("ACK_ERR", FIELD_OF(CTriggerModeCAN, 11, GetCondition()), 7);
+  code("HIGH", FIELD_OF(CTriggerModeCAN, 11, GetValue(TriggerField::IdleLevel)), 1);
+  code("250000", FIELD_OF(CTriggerModeCAN, 11, GetValue(TriggerField::BaudRate)), 250000);
+  code("ACK_ERR", FIELD_OF(CTriggerModeCAN, 11, GetValue(TriggerField::Condition)), 7);
   for (int i = 0; i < 4; ++i)
     code(
-        std::to_string(11 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetData(i); },
+        std::to_string(11 + i),
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetValue(TriggerField::Data, i); },
         11 + i);
-  code("291", FIELD_OF(CTriggerModeCAN, 11, GetID()), 291);
-  code("9", FIELD_OF(CTriggerModeCAN, 11, GetAuxValue()), 9);
+  code("291", FIELD_OF(CTriggerModeCAN, 11, GetValue(TriggerField::Identifier)), 291);
+  code("9", FIELD_OF(CTriggerModeCAN, 11, GetValue(TriggerField::AuxValue)), 9);
   levels(static_cast<CTriggerModeCAN*>(nullptr), 11, 13);
   for (int i = 0; i < 4; ++i)
     code(
-        i == 0 ? "0" : "1", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetDataMask(i); },
+        i == 0 ? "0" : "1",
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetValue(TriggerField::DataMask, i); },
         i != 0);
   // LIN
   src(static_cast<CTriggerModeLIN*>(nullptr), 10, "CHANnel3", 2);
-  code("LOW", FIELD_OF(CTriggerModeLIN, 10, GetIdleLevel()), 1);
-  code("10400", FIELD_OF(CTriggerModeLIN, 10, GetBaudRate()), 10400);
-  code("IDENTIFIER", FIELD_OF(CTriggerModeLIN, 10, GetCondition()), 4);
-  code("42", FIELD_OF(CTriggerModeLIN, 10, GetID()), 42);
+  code("LOW", FIELD_OF(CTriggerModeLIN, 10, GetValue(TriggerField::IdleLevel)), 1);
+  code("10400", FIELD_OF(CTriggerModeLIN, 10, GetValue(TriggerField::BaudRate)), 10400);
+  code("IDENTIFIER", FIELD_OF(CTriggerModeLIN, 10, GetValue(TriggerField::Condition)), 4);
+  code("42", FIELD_OF(CTriggerModeLIN, 10, GetValue(TriggerField::Identifier)), 42);
   for (int i = 0; i < 4; ++i)
     code(
-        std::to_string(21 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetData(i); },
+        std::to_string(21 + i),
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetValue(TriggerField::Data, i); },
         21 + i);
   levels(static_cast<CTriggerModeLIN*>(nullptr), 10, 14);
   for (int i = 0; i < 4; ++i)
     code(
-        i == 0 ? "0" : "1", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetDataMask(i); },
+        i == 0 ? "0" : "1",
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetValue(TriggerField::DataMask, i); },
         i != 0);
   // IIC: SDA on CH4, SCL on CH3
   code("CHANnel4", FIELD_OF(CTriggerModeIIC, 13, GetSdaSource()), 3);
   code("CHANnel3", FIELD_OF(CTriggerModeIIC, 13, GetSclSource()), 2);
-  code("ADDR_NO_ACK", FIELD_OF(CTriggerModeIIC, 13, GetCondition()), 3);
-  code("80", FIELD_OF(CTriggerModeIIC, 13, GetAddress()), 80);
+  code("ADDR_NO_ACK", FIELD_OF(CTriggerModeIIC, 13, GetValue(TriggerField::Condition)), 3);
+  code("80", FIELD_OF(CTriggerModeIIC, 13, GetValue(TriggerField::Address)), 80);
   for (int i = 0; i < 8; ++i)
     code(
-        std::to_string(31 + i), [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetData(i); },
+        std::to_string(31 + i),
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetValue(TriggerField::Data, i); },
         31 + i);
   lineLevels(static_cast<CTriggerModeIIC*>(nullptr), 13, 15, 0, 2);
   lineLevels(static_cast<CTriggerModeIIC*>(nullptr), 13, 16, 1, 3);
   for (int i = 0; i < 8; ++i)
     code(
-        i == 0 ? "1" : "0", [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetDataMask(i); },
+        i == 0 ? "1" : "0",
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetValue(TriggerField::DataMask, i); },
         i == 0);
   code("SDA", FIELD_OF(CTriggerModeIIC, 13, GetActiveLine()), 1);
   // SPI: SDA on CH3, SCL on CH4
   code("CHANnel3", FIELD_OF(CTriggerModeSPI, 12, GetSdaSource()), 2);
   code("CHANnel4", FIELD_OF(CTriggerModeSPI, 12, GetSclSource()), 3);
-  code("Falling", FIELD_OF(CTriggerModeSPI, 12, GetSlope()), 1);
-  code("24", FIELD_OF(CTriggerModeSPI, 12, GetDataWidth()), 3);
-  code("4660", FIELD_OF(CTriggerModeSPI, 12, GetData()), 4660);
-  code("65535", FIELD_OF(CTriggerModeSPI, 12, GetDataMask()), 65535);
+  code("Falling", FIELD_OF(CTriggerModeSPI, 12, GetValue(TriggerField::Slope)), 1);
+  code("24", FIELD_OF(CTriggerModeSPI, 12, GetValue(TriggerField::DataWidth)), 3);
+  code("4660", FIELD_OF(CTriggerModeSPI, 12, GetValue(TriggerField::Data)), 4660);
+  code("65535", FIELD_OF(CTriggerModeSPI, 12, GetValue(TriggerField::DataMask)), 65535);
   lineLevels(static_cast<CTriggerModeSPI*>(nullptr), 12, 17, 0, 3);
   lineLevels(static_cast<CTriggerModeSPI*>(nullptr), 12, 18, 1, 2);
-  code("3.3e-06", FIELD_OF(CTriggerModeSPI, 12, GetTimeout()), 3300);
+  code("3.3e-06", FIELD_OF(CTriggerModeSPI, 12, GetValue(TriggerField::Time)), 3300);
   code("SDA", FIELD_OF(CTriggerModeSPI, 12, GetActiveLine()), 1);
   // Pattern
   const int codes[4] = {5, 4, 3, 0};
   for (int i = 0; i < 4; ++i)
     code(
         std::to_string(codes[i]),
-        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModePattern>(p, 6)->GetCode(i); }, codes[i]);
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModePattern>(p, 6)->GetValue(TriggerField::Code, i); },
+        codes[i]);
   code(
       "OR", [](CProductKLX300& p) -> int64_t { return p.GetTriggerValue(CTrigger::kPattern, TriggerField::Logic); }, 1);
   levels(static_cast<CTriggerModePattern*>(nullptr), 6, 19);
@@ -536,46 +543,46 @@ std::vector<Trip> Trips() {
       {"TRIGger:EDGe:SOURce",
        {"CHANnel1", "CHANnel2", "CHANnel3", "CHANnel4", "EXT"},
        G(CTriggerModeEdge, 0, GetSource())},
-      {"TRIGger:EDGe:SLOPe", {"RISIng", "FALLing ", "EITHer"}, G(CTriggerModeEdge, 0, GetSlope())},
-      {"TRIGger:PULSe:POLarity", polarity, G(CTriggerModePulse, 1, GetPolarity())},
-      {"TRIGger:PULSe:WHEN", relation, G(CTriggerModePulse, 1, GetCondition())},
-      {"TRIGger:VIDeo:POLarity", polarity, G(CTriggerModeVideo, 2, GetPolarity())},
-      {"TRIGger:VIDeo:STANdard", {"NTSC", "PAL"}, G(CTriggerModeVideo, 2, GetStandard())},
+      {"TRIGger:EDGe:SLOPe", {"RISIng", "FALLing ", "EITHer"}, G(CTriggerModeEdge, 0, GetValue(TriggerField::Slope))},
+      {"TRIGger:PULSe:POLarity", polarity, G(CTriggerModePulse, 1, GetValue(TriggerField::Polarity))},
+      {"TRIGger:PULSe:WHEN", relation, G(CTriggerModePulse, 1, GetValue(TriggerField::Condition))},
+      {"TRIGger:VIDeo:POLarity", polarity, G(CTriggerModeVideo, 2, GetValue(TriggerField::Polarity))},
+      {"TRIGger:VIDeo:STANdard", {"NTSC", "PAL"}, G(CTriggerModeVideo, 2, GetValue(TriggerField::Standard))},
       {"TRIGger:VIDeo:MODE",
        {"ScanLine", "LineNum", "OddField", "EvenField", "AllFileds"},
-       G(CTriggerModeVideo, 2, GetSync())},
-      {"TRIGger:SLOPe:POLarity", polarity, G(CTriggerModeSlope, 3, GetPolarity())},
-      {"TRIGger:SLOPe:WHEN", relation, G(CTriggerModeSlope, 3, GetCondition())},
-      {":TRIGger:TIMeout:SLOPe", polarity, G(CTriggerModeOvertime, 4, GetPolarity())},
+       G(CTriggerModeVideo, 2, GetValue(TriggerField::Sync))},
+      {"TRIGger:SLOPe:POLarity", polarity, G(CTriggerModeSlope, 3, GetValue(TriggerField::Polarity))},
+      {"TRIGger:SLOPe:WHEN", relation, G(CTriggerModeSlope, 3, GetValue(TriggerField::Condition))},
+      {":TRIGger:TIMeout:SLOPe", polarity, G(CTriggerModeOvertime, 4, GetValue(TriggerField::Polarity))},
       {"TRIGger:LOGIc:WHEN",
        {"AND", "OR"},
        [](CProductKLX300& p) -> int64_t { return p.GetTriggerValue(CTrigger::kPattern, TriggerField::Logic); }},
-      {"TRIGger:INTERVAl:SLOp", {"RISIng", "FALLing"}, G(CTriggerModeInterval, 7, GetSlope())},
-      {"TRIGger:INTERVAl:WHEN", relation, G(CTriggerModeInterval, 7, GetCondition())},
-      {"TRIGger:RUNT:POLarity", polarity, G(CTriggerModeUnderAmplitude, 8, GetPolarity())},
-      {"TRIGger:RUNT:WHEN", relation, G(CTriggerModeUnderAmplitude, 8, GetCondition())},
-      {"TRIGger:UART:IDLe", {"High", "Low"}, G(CTriggerModeUART, 9, GetIdleLevel())},
+      {"TRIGger:INTERVAl:SLOp", {"RISIng", "FALLing"}, G(CTriggerModeInterval, 7, GetValue(TriggerField::Slope))},
+      {"TRIGger:INTERVAl:WHEN", relation, G(CTriggerModeInterval, 7, GetValue(TriggerField::Condition))},
+      {"TRIGger:RUNT:POLarity", polarity, G(CTriggerModeUnderAmplitude, 8, GetValue(TriggerField::Polarity))},
+      {"TRIGger:RUNT:WHEN", relation, G(CTriggerModeUnderAmplitude, 8, GetValue(TriggerField::Condition))},
+      {"TRIGger:UART:IDLe", {"High", "Low"}, G(CTriggerModeUART, 9, GetValue(TriggerField::IdleLevel))},
       {"TRIGger:UART:CONdition",
        {"START", "STOP", "READ_DATA", "PARITY_ERR", "COM_ERR"},
-       G(CTriggerModeUART, 9, GetCondition())},
-      {"TRIGger:UART:PARIty", {"NONE", "ODD", "EVEN"}, G(CTriggerModeUART, 9, GetParity())},
-      {"TRIGger:UART:WIDTh", {"5", "6", "7", "8"}, G(CTriggerModeUART, 9, GetDataWidth())},
-      {"TRIGger:UART:WHEN", relation, G(CTriggerModeUART, 9, GetRelation())},
-      {"TRIGger:LIN:IDLe", {"HIGH", "LOW"}, G(CTriggerModeLIN, 10, GetIdleLevel())},
+       G(CTriggerModeUART, 9, GetValue(TriggerField::Condition))},
+      {"TRIGger:UART:PARIty", {"NONE", "ODD", "EVEN"}, G(CTriggerModeUART, 9, GetValue(TriggerField::Parity))},
+      {"TRIGger:UART:WIDTh", {"5", "6", "7", "8"}, G(CTriggerModeUART, 9, GetValue(TriggerField::DataBits))},
+      {"TRIGger:UART:WHEN", relation, G(CTriggerModeUART, 9, GetValue(TriggerField::When))},
+      {"TRIGger:LIN:IDLe", {"HIGH", "LOW"}, G(CTriggerModeLIN, 10, GetValue(TriggerField::IdleLevel))},
       {"TRIGger:LIN:CONdition",
        {"INTERVAL_FIELD", "SYNC_FIELD", "ID_FIELD", "DATA", "IDENTIFIER", "ID_DATA"},
-       G(CTriggerModeLIN, 10, GetCondition())},
-      {"TRIGger:CAN:IDLe", {"LOW", "HIGH"}, G(CTriggerModeCAN, 11, GetIdleLevel())},
+       G(CTriggerModeLIN, 10, GetValue(TriggerField::Condition))},
+      {"TRIGger:CAN:IDLe", {"LOW", "HIGH"}, G(CTriggerModeCAN, 11, GetValue(TriggerField::IdleLevel))},
       {"TRIGger:CAN:CONdition",
        {"FRAM_STARE", "FRAM_REMO_ID", "FRAM_DATA_ID", "REMO/DATA_ID", "DATA_ID/DATA", "FRAM_REE", "ERR_ALL", "ACK_ERR",
         "FRAM_OVERLOAD"},
-       G(CTriggerModeCAN, 11, GetCondition())},
-      {":TRIGger:SPI:SLOPe ", {"POSitive", "NEGative"}, G(CTriggerModeSPI, 12, GetSlope())},
-      {"TRIGger:SPI:WIDth", {"4", "8", "16", "24", "32"}, G(CTriggerModeSPI, 12, GetDataWidth())},
+       G(CTriggerModeCAN, 11, GetValue(TriggerField::Condition))},
+      {":TRIGger:SPI:SLOPe ", {"POSitive", "NEGative"}, G(CTriggerModeSPI, 12, GetValue(TriggerField::Slope))},
+      {"TRIGger:SPI:WIDth", {"4", "8", "16", "24", "32"}, G(CTriggerModeSPI, 12, GetValue(TriggerField::DataWidth))},
       {"TRIGger:SPI:ACT:LEVEl", {"SCL", "SDA"}, G(CTriggerModeSPI, 12, GetActiveLine())},
       {"TRIGger:IIC:WHEN",
        {"START", "STOP", "ACK_LOST", "ADDR_NO_ACK", "READ_DATA", "RESTART"},
-       G(CTriggerModeIIC, 13, GetCondition())},
+       G(CTriggerModeIIC, 13, GetValue(TriggerField::Condition))},
       {"TRIGger:IIC:ACT:LEVEl", {"SCL", "SDA"}, G(CTriggerModeIIC, 13, GetActiveLine())},
   };
   const std::vector<std::pair<std::string, std::function<int64_t(CProductKLX300&)>>> sourceFamilies = {
@@ -606,48 +613,57 @@ std::vector<Trip> Trips() {
     for (int code = 5; code >= 0; --code)
       add(
           ":TRIGger:PATTern:PATTern " + prefix + w[code],
-          [c](CProductKLX300& p) -> int64_t { return Mode<CTriggerModePattern>(p, 6)->GetCode(c); }, code);
+          [c](CProductKLX300& p) -> int64_t {
+            return Mode<CTriggerModePattern>(p, 6)->GetValue(TriggerField::Code, c);
+          },
+          code);
   }
   // Times, integers and wide integers.
-  add("TRIGger:PULSe:WIDth 2.500000e-07", G(CTriggerModePulse, 1, GetWidth()), 250);
-  add(":TRIGger:TIMeout:TIMe 3.000000e-08", G(CTriggerModeOvertime, 4, GetTime()), 30);
-  add("TRIGger:SLOPe:TIME 1.500000e-05", G(CTriggerModeSlope, 3, GetTime()), 15000);
-  add("TRIGger:INTERVAl:TIME 7.000000e-09", G(CTriggerModeInterval, 7, GetTime()), 8);  // clamped up
-  add("TRIGger:RUNT:TIME 1.000000e+01", G(CTriggerModeUnderAmplitude, 8, GetTime()), 10000000000);
-  add(":TRIGger:SPI:TIMeout  2.900000e-07", G(CTriggerModeSPI, 12, GetTimeout()), 290);
-  add(":TRIGger:VIDeo:LINE 262", G(CTriggerModeVideo, 2, GetLineNumber()), 262);
-  add("TRIGger:UART:BAUd 115200", G(CTriggerModeUART, 9, GetBaudRate()), 115200);
-  add("TRIGger:UART:DATA 85", G(CTriggerModeUART, 9, GetData()), 85);
-  add("TRIGger:LIN:BAUd 19200", G(CTriggerModeLIN, 10, GetBaudRate()), 19200);
-  add("TRIGger:LIN:ID 51", G(CTriggerModeLIN, 10, GetID()), 51);
-  add("TRIGger:CAN:BAUd 1000000", G(CTriggerModeCAN, 11, GetBaudRate()), 1000000);
-  add("TRIGger:CAN:ID 291", G(CTriggerModeCAN, 11, GetID()), 291);
-  add("TRIGger:SPI:DATA 48879", G(CTriggerModeSPI, 12, GetData()), 48879);
-  add("TRIGger:SPI:MASK 65280", G(CTriggerModeSPI, 12, GetDataMask()), 65280);
-  add("TRIGger:IIC:ADDRess 80", G(CTriggerModeIIC, 13, GetAddress()), 80);
+  add("TRIGger:PULSe:WIDth 2.500000e-07", G(CTriggerModePulse, 1, GetValue(TriggerField::Time)), 250);
+  add(":TRIGger:TIMeout:TIMe 3.000000e-08", G(CTriggerModeOvertime, 4, GetValue(TriggerField::Time)), 30);
+  add("TRIGger:SLOPe:TIME 1.500000e-05", G(CTriggerModeSlope, 3, GetValue(TriggerField::Time)), 15000);
+  add("TRIGger:INTERVAl:TIME 7.000000e-09", G(CTriggerModeInterval, 7, GetValue(TriggerField::Time)), 8);  // clamped up
+  add("TRIGger:RUNT:TIME 1.000000e+01", G(CTriggerModeUnderAmplitude, 8, GetValue(TriggerField::Time)), 10000000000);
+  add(":TRIGger:SPI:TIMeout  2.900000e-07", G(CTriggerModeSPI, 12, GetValue(TriggerField::Time)), 290);
+  add(":TRIGger:VIDeo:LINE 262", G(CTriggerModeVideo, 2, GetValue(TriggerField::LineNumber)), 262);
+  add("TRIGger:UART:BAUd 115200", G(CTriggerModeUART, 9, GetValue(TriggerField::BaudRate)), 115200);
+  add("TRIGger:UART:DATA 85", G(CTriggerModeUART, 9, GetValue(TriggerField::Data)), 85);
+  add("TRIGger:LIN:BAUd 19200", G(CTriggerModeLIN, 10, GetValue(TriggerField::BaudRate)), 19200);
+  add("TRIGger:LIN:ID 51", G(CTriggerModeLIN, 10, GetValue(TriggerField::Identifier)), 51);
+  add("TRIGger:CAN:BAUd 1000000", G(CTriggerModeCAN, 11, GetValue(TriggerField::BaudRate)), 1000000);
+  add("TRIGger:CAN:ID 291", G(CTriggerModeCAN, 11, GetValue(TriggerField::Identifier)), 291);
+  add("TRIGger:SPI:DATA 48879", G(CTriggerModeSPI, 12, GetValue(TriggerField::Data)), 48879);
+  add("TRIGger:SPI:MASK 65280", G(CTriggerModeSPI, 12, GetValue(TriggerField::DataMask)), 65280);
+  add("TRIGger:IIC:ADDRess 80", G(CTriggerModeIIC, 13, GetValue(TriggerField::Address)), 80);
   for (int i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i);
     add(
         "TRIGger:CAN:DATA " + n + " " + std::to_string(170 + i),
-        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetData(i); }, 170 + i);
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetValue(TriggerField::Data, i); },
+        170 + i);
     add(
         "TRIGger:CAN:VALId " + n + " 1",
-        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetDataMask(i); }, 1);
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeCAN>(p, 11)->GetValue(TriggerField::DataMask, i); },
+        1);
     add(
         "TRIGger:LIN:DATA " + n + " " + std::to_string(200 + i),
-        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetData(i); }, 200 + i);
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetValue(TriggerField::Data, i); },
+        200 + i);
     add(
         "TRIGger:LIN:VALId " + n + " 1",
-        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetDataMask(i); }, 1);
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeLIN>(p, 10)->GetValue(TriggerField::DataMask, i); },
+        1);
   }
   for (int i = 0; i < 8; ++i) {
     const std::string n = std::to_string(i);
     add(
         "TRIGger:IIC:DATA " + n + " " + std::to_string(240 + i),
-        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetData(i); }, 240 + i);
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetValue(TriggerField::Data, i); },
+        240 + i);
     add(
         "TRIGger:IIC:VALId " + n + " 1",
-        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetDataMask(i); }, 1);
+        [i](CProductKLX300& p) -> int64_t { return Mode<CTriggerModeIIC>(p, 13)->GetValue(TriggerField::DataMask, i); },
+        1);
   }
   // Levels reach the current source's channel; CH3 is at 2 mV/div x 1 here,
   // 0.08 mV a step, and 4 mV = 50 steps.

@@ -46,7 +46,7 @@ TEST(TriggerContainer, RebuildingGivesFreshUnattachedModesFromTheirDefaults) {
     trigger.CreateModes();
     ASSERT_EQ(trigger.GetModeCount(), 14);
   }
-  EXPECT_EQ(trigger.ModeAs<CTriggerModePulse>(1)->GetWidth(), 8);
+  EXPECT_EQ(trigger.ModeAs<CTriggerModePulse>(1)->GetValue(TriggerField::Time), 8);
   EXPECT_EQ(trigger.ModeAs<CTriggerModeEdge>(0)->GetScreenLevel(0), 0);
   EXPECT_EQ(trigger.GetMode(0)->GetChannelList(), nullptr);
   EXPECT_EQ(trigger.GetMode(0)->GetScreen(), nullptr);
@@ -99,12 +99,12 @@ TEST(TriggerContainer, TimeSettersClamp) {
     t.SetIntervalTime(c.in);
     t.SetUnderAmplitudeTime(c.in);
     t.SetSPITimeout(c.in);
-    EXPECT_EQ(t.ModeAs<CTriggerModePulse>(1)->GetWidth(), c.time) << c.in;
-    EXPECT_EQ(t.ModeAs<CTriggerModeSlope>(3)->GetTime(), c.time) << c.in;
-    EXPECT_EQ(t.ModeAs<CTriggerModeOvertime>(4)->GetTime(), c.time) << c.in;
-    EXPECT_EQ(t.ModeAs<CTriggerModeInterval>(7)->GetTime(), c.time) << c.in;
-    EXPECT_EQ(t.ModeAs<CTriggerModeUnderAmplitude>(8)->GetTime(), c.time) << c.in;
-    EXPECT_EQ(t.ModeAs<CTriggerModeSPI>(12)->GetTimeout(), c.timeout) << c.in;
+    EXPECT_EQ(t.ModeAs<CTriggerModePulse>(1)->GetValue(TriggerField::Time), c.time) << c.in;
+    EXPECT_EQ(t.ModeAs<CTriggerModeSlope>(3)->GetValue(TriggerField::Time), c.time) << c.in;
+    EXPECT_EQ(t.ModeAs<CTriggerModeOvertime>(4)->GetValue(TriggerField::Time), c.time) << c.in;
+    EXPECT_EQ(t.ModeAs<CTriggerModeInterval>(7)->GetValue(TriggerField::Time), c.time) << c.in;
+    EXPECT_EQ(t.ModeAs<CTriggerModeUnderAmplitude>(8)->GetValue(TriggerField::Time), c.time) << c.in;
+    EXPECT_EQ(t.ModeAs<CTriggerModeSPI>(12)->GetValue(TriggerField::Time), c.timeout) << c.in;
   }
 }
 
@@ -112,105 +112,105 @@ TEST(TriggerContainer, TimeSettersClamp) {
 void ExpectDefaults(const CTrigger& t) {
   auto* edge = t.ModeAs<CTriggerModeEdge>(0);
   EXPECT_EQ(edge->GetSource(), 0);
-  EXPECT_EQ(edge->GetSlope(), 0);
+  EXPECT_EQ(edge->GetValue(TriggerField::Slope), 0);
 
   auto* pulse = t.ModeAs<CTriggerModePulse>(1);
   EXPECT_EQ(pulse->GetSource(), 0);
-  EXPECT_EQ(pulse->GetPolarity(), 0);
-  EXPECT_EQ(pulse->GetCondition(), 0);
-  EXPECT_EQ(pulse->GetWidth(), 8);
+  EXPECT_EQ(pulse->GetValue(TriggerField::Polarity), 0);
+  EXPECT_EQ(pulse->GetValue(TriggerField::Condition), 0);
+  EXPECT_EQ(pulse->GetValue(TriggerField::Time), 8);
 
   auto* video = t.ModeAs<CTriggerModeVideo>(2);
   EXPECT_EQ(video->GetSource(), 0);
-  EXPECT_EQ(video->GetPolarity(), 0);
-  EXPECT_EQ(video->GetStandard(), 0);
-  EXPECT_EQ(video->GetSync(), 0);
-  EXPECT_EQ(video->GetLineNumber(), 1);
+  EXPECT_EQ(video->GetValue(TriggerField::Polarity), 0);
+  EXPECT_EQ(video->GetValue(TriggerField::Standard), 0);
+  EXPECT_EQ(video->GetValue(TriggerField::Sync), 0);
+  EXPECT_EQ(video->GetValue(TriggerField::LineNumber), 1);
 
   auto* slope = t.ModeAs<CTriggerModeSlope>(3);
   EXPECT_EQ(slope->GetSource(), 0);
-  EXPECT_EQ(slope->GetPolarity(), 0);
-  EXPECT_EQ(slope->GetCondition(), 0);
-  EXPECT_EQ(slope->GetTime(), 8);
+  EXPECT_EQ(slope->GetValue(TriggerField::Polarity), 0);
+  EXPECT_EQ(slope->GetValue(TriggerField::Condition), 0);
+  EXPECT_EQ(slope->GetValue(TriggerField::Time), 8);
   EXPECT_EQ(slope->GetSelectedLevel(), 0);
 
   auto* over = t.ModeAs<CTriggerModeOvertime>(4);
   EXPECT_EQ(over->GetSource(), 0);
-  EXPECT_EQ(over->GetPolarity(), 0);
-  EXPECT_EQ(over->GetTime(), 8);
+  EXPECT_EQ(over->GetValue(TriggerField::Polarity), 0);
+  EXPECT_EQ(over->GetValue(TriggerField::Time), 8);
 
   auto* window = t.ModeAs<CTriggerModeWindow>(5);
   EXPECT_EQ(window->GetSource(), 0);
   EXPECT_EQ(window->GetSelectedLevel(), 0);
 
   auto* pattern = t.ModeAs<CTriggerModePattern>(6);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(pattern->GetCode(i), 1);
-  EXPECT_EQ(pattern->GetLogic(), 0);
-  EXPECT_EQ(pattern->GetLevelSource(), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pattern->GetValue(TriggerField::Code, i), 1);
+  EXPECT_EQ(pattern->GetValue(TriggerField::Logic), 0);
+  EXPECT_EQ(pattern->GetSource(), 0);
 
   auto* interval = t.ModeAs<CTriggerModeInterval>(7);
   EXPECT_EQ(interval->GetSource(), 0);
-  EXPECT_EQ(interval->GetSlope(), 0);
-  EXPECT_EQ(interval->GetCondition(), 0);
-  EXPECT_EQ(interval->GetTime(), 8);
+  EXPECT_EQ(interval->GetValue(TriggerField::Slope), 0);
+  EXPECT_EQ(interval->GetValue(TriggerField::Condition), 0);
+  EXPECT_EQ(interval->GetValue(TriggerField::Time), 8);
 
   auto* under = t.ModeAs<CTriggerModeUnderAmplitude>(8);
   EXPECT_EQ(under->GetSource(), 0);
-  EXPECT_EQ(under->GetPolarity(), 0);
-  EXPECT_EQ(under->GetCondition(), 0);
-  EXPECT_EQ(under->GetTime(), 8);
+  EXPECT_EQ(under->GetValue(TriggerField::Polarity), 0);
+  EXPECT_EQ(under->GetValue(TriggerField::Condition), 0);
+  EXPECT_EQ(under->GetValue(TriggerField::Time), 8);
 
   auto* uart = t.ModeAs<CTriggerModeUART>(9);
   EXPECT_EQ(uart->GetSource(), 0);
-  EXPECT_EQ(uart->GetIdleLevel(), 0);
-  EXPECT_EQ(uart->GetCondition(), 0);
-  EXPECT_EQ(uart->GetBaudRate(), 115200);
-  EXPECT_EQ(uart->GetParity(), 0);
-  EXPECT_EQ(uart->GetDataWidth(), 3);
-  EXPECT_EQ(uart->GetData(), 255);
-  EXPECT_EQ(uart->GetRelation(), 0);
-  EXPECT_EQ(uart->GetAuxValue(), 0);
+  EXPECT_EQ(uart->GetValue(TriggerField::IdleLevel), 0);
+  EXPECT_EQ(uart->GetValue(TriggerField::Condition), 0);
+  EXPECT_EQ(uart->GetValue(TriggerField::BaudRate), 115200);
+  EXPECT_EQ(uart->GetValue(TriggerField::Parity), 0);
+  EXPECT_EQ(uart->GetValue(TriggerField::DataBits), 3);
+  EXPECT_EQ(uart->GetValue(TriggerField::Data), 255);
+  EXPECT_EQ(uart->GetValue(TriggerField::When), 0);
+  EXPECT_EQ(uart->GetValue(TriggerField::AuxValue), 0);
 
   auto* lin = t.ModeAs<CTriggerModeLIN>(10);
   auto* can = t.ModeAs<CTriggerModeCAN>(11);
   EXPECT_EQ(lin->GetSource(), 0);
-  EXPECT_EQ(lin->GetIdleLevel(), 0);
-  EXPECT_EQ(lin->GetCondition(), 0);
-  EXPECT_EQ(lin->GetBaudRate(), 115200);
-  EXPECT_EQ(lin->GetID(), 63);
+  EXPECT_EQ(lin->GetValue(TriggerField::IdleLevel), 0);
+  EXPECT_EQ(lin->GetValue(TriggerField::Condition), 0);
+  EXPECT_EQ(lin->GetValue(TriggerField::BaudRate), 115200);
+  EXPECT_EQ(lin->GetValue(TriggerField::Identifier), 63);
   EXPECT_EQ(can->GetSource(), 0);
-  EXPECT_EQ(can->GetIdleLevel(), 0);
-  EXPECT_EQ(can->GetCondition(), 0);
-  EXPECT_EQ(can->GetBaudRate(), 125000);
-  EXPECT_EQ(can->GetID(), 65535);
-  EXPECT_EQ(can->GetAuxValue(), 0);
+  EXPECT_EQ(can->GetValue(TriggerField::IdleLevel), 0);
+  EXPECT_EQ(can->GetValue(TriggerField::Condition), 0);
+  EXPECT_EQ(can->GetValue(TriggerField::BaudRate), 125000);
+  EXPECT_EQ(can->GetValue(TriggerField::Identifier), 65535);
+  EXPECT_EQ(can->GetValue(TriggerField::AuxValue), 0);
   const int kMask4[4] = {1, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(lin->GetData(i), 255);
-    EXPECT_EQ(lin->GetDataMask(i), kMask4[i]);
-    EXPECT_EQ(can->GetData(i), 255);
-    EXPECT_EQ(can->GetDataMask(i), kMask4[i]);
+    EXPECT_EQ(lin->GetValue(TriggerField::Data, i), 255);
+    EXPECT_EQ(lin->GetValue(TriggerField::DataMask, i), kMask4[i]);
+    EXPECT_EQ(can->GetValue(TriggerField::Data, i), 255);
+    EXPECT_EQ(can->GetValue(TriggerField::DataMask, i), kMask4[i]);
   }
 
   auto* spi = t.ModeAs<CTriggerModeSPI>(12);
   EXPECT_EQ(spi->GetSclSource(), 0);
   EXPECT_EQ(spi->GetSdaSource(), 1);
   EXPECT_EQ(spi->GetActiveLine(), 0);
-  EXPECT_EQ(spi->GetSlope(), 0);
-  EXPECT_EQ(spi->GetDataWidth(), 1);
-  EXPECT_EQ(spi->GetDataMask(), 0);
-  EXPECT_EQ(spi->GetData(), 4294967295LL);
-  EXPECT_EQ(spi->GetTimeout(), 200);
+  EXPECT_EQ(spi->GetValue(TriggerField::Slope), 0);
+  EXPECT_EQ(spi->GetValue(TriggerField::DataWidth), 1);
+  EXPECT_EQ(spi->GetValue(TriggerField::DataMask), 0);
+  EXPECT_EQ(spi->GetValue(TriggerField::Data), 4294967295LL);
+  EXPECT_EQ(spi->GetValue(TriggerField::Time), 200);
 
   auto* iic = t.ModeAs<CTriggerModeIIC>(13);
   EXPECT_EQ(iic->GetSclSource(), 0);
   EXPECT_EQ(iic->GetSdaSource(), 1);
   EXPECT_EQ(iic->GetActiveLine(), 0);
-  EXPECT_EQ(iic->GetAddress(), 255);
-  EXPECT_EQ(iic->GetCondition(), 0);
+  EXPECT_EQ(iic->GetValue(TriggerField::Address), 255);
+  EXPECT_EQ(iic->GetValue(TriggerField::Condition), 0);
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(iic->GetData(i), 255);
-    EXPECT_EQ(iic->GetDataMask(i), i == 0 ? 0 : 1);
+    EXPECT_EQ(iic->GetValue(TriggerField::Data, i), 255);
+    EXPECT_EQ(iic->GetValue(TriggerField::DataMask, i), i == 0 ? 0 : 1);
   }
 
   // Every level starts at 0.
@@ -235,43 +235,43 @@ TEST(TriggerModes, DefaultsOfAllFourteen) {
 TEST(TriggerModes, DefaultConstructorsGiveTheDefaultsUnderTheDefaultName) {
   CTriggerModeVideo video;
   EXPECT_EQ(video.GetName(), "Trigger Mode Name");
-  EXPECT_EQ(video.GetLineNumber(), 1);
+  EXPECT_EQ(video.GetValue(TriggerField::LineNumber), 1);
   EXPECT_EQ(video.GetMarkerColor(), 0u);
   CTriggerModeSPI spi;
   EXPECT_EQ(spi.GetSdaSource(), 1);
-  EXPECT_EQ(spi.GetData(), 4294967295LL);
+  EXPECT_EQ(spi.GetValue(TriggerField::Data), 4294967295LL);
   CTriggerModeIIC iic;
-  EXPECT_EQ(iic.GetDataMask(0), 0);
-  EXPECT_EQ(iic.GetDataMask(7), 1);
+  EXPECT_EQ(iic.GetValue(TriggerField::DataMask, 0), 0);
+  EXPECT_EQ(iic.GetValue(TriggerField::DataMask, 7), 1);
 }
 
 TEST(TriggerModes, SetDefaultsRestoresEveryModeAndPatternKeepsItsLevels) {
   Fixture f;
   CTriggerKLX300 t;
   t.AttachModes(&f.channels, &f.screen);
-  t.ModeAs<CTriggerModeEdge>(0)->SetSlope(2);
+  t.ModeAs<CTriggerModeEdge>(0)->SetValue(TriggerField::Slope, 2);
   t.ModeAs<CTriggerModeEdge>(0)->SetSource(3);
   t.ModeAs<CTriggerModeEdge>(0)->SetLevel(3, 25.0);
   t.SetPulseWidth(1000);
-  t.ModeAs<CTriggerModeVideo>(2)->SetLineNumber(200);
+  t.ModeAs<CTriggerModeVideo>(2)->SetValue(TriggerField::LineNumber, 200);
   auto* slope = t.ModeAs<CTriggerModeSlope>(3);
   slope->ApplyScreenLevel(0, 30);
   slope->ApplyScreenLevel(1, -30);
   slope->HitTest(slope->GetMarkerPoint(1));
   ASSERT_EQ(slope->GetSelectedLevel(), 1);
   auto* pattern = t.ModeAs<CTriggerModePattern>(6);
-  pattern->SetCode(2, 5);
-  pattern->SetLogic(1);
+  pattern->SetValue(TriggerField::Code, 5, 2);
+  pattern->SetValue(TriggerField::Logic, 1);
   pattern->SetLevel(0, 25.0);
-  pattern->SetLevelSource(2);
-  t.ModeAs<CTriggerModeUART>(9)->SetBaudRate(9600);
-  t.ModeAs<CTriggerModeLIN>(10)->SetDataMask(3, 1);
-  t.ModeAs<CTriggerModeCAN>(11)->SetID(7);
+  pattern->SetSource(2);
+  t.ModeAs<CTriggerModeUART>(9)->SetValue(TriggerField::BaudRate, 9600);
+  t.ModeAs<CTriggerModeLIN>(10)->SetValue(TriggerField::DataMask, 1, 3);
+  t.ModeAs<CTriggerModeCAN>(11)->SetValue(TriggerField::Identifier, 7);
   auto* spi = t.ModeAs<CTriggerModeSPI>(12);
   spi->SetActiveLine(1);
   spi->SetSdaSource(3);
   spi->SetLineLevel(1, 44);
-  t.ModeAs<CTriggerModeIIC>(13)->SetData(7, 1);
+  t.ModeAs<CTriggerModeIIC>(13)->SetValue(TriggerField::Data, 1, 7);
 
   for (int i = 0; i < 14; ++i) t.GetMode(i)->SetDefaults();
   EXPECT_EQ(pattern->GetScreenLevel(0), 63);
@@ -285,15 +285,15 @@ TEST(TriggerModes, IndexedTablesRefuseOutsideIndexes) {
   auto* lin = t.ModeAs<CTriggerModeLIN>(10);
   auto* iic = t.ModeAs<CTriggerModeIIC>(13);
   for (int bad : {-1, 4, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
-    EXPECT_FALSE(pattern->SetCode(bad, 0));
-    EXPECT_EQ(pattern->GetCode(bad), -1);
-    EXPECT_FALSE(lin->SetData(bad, 0));
-    EXPECT_EQ(lin->GetDataMask(bad), -1);
+    EXPECT_FALSE(pattern->SetValue(TriggerField::Code, 0, bad));
+    EXPECT_EQ(pattern->GetValue(TriggerField::Code, bad), -1);
+    EXPECT_FALSE(lin->SetValue(TriggerField::Data, 0, bad));
+    EXPECT_EQ(lin->GetValue(TriggerField::DataMask, bad), -1);
   }
-  EXPECT_FALSE(iic->SetData(8, 0));
-  EXPECT_TRUE(iic->SetData(7, 0x5A));
-  EXPECT_EQ(iic->GetData(7), 0x5A);
-  EXPECT_EQ(iic->GetData(-1), -1);
+  EXPECT_FALSE(iic->SetValue(TriggerField::Data, 0, 8));
+  EXPECT_TRUE(iic->SetValue(TriggerField::Data, 0x5A, 7));
+  EXPECT_EQ(iic->GetValue(TriggerField::Data, 7), 0x5A);
+  EXPECT_EQ(iic->GetValue(TriggerField::Data, -1), -1);
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ const std::vector<DragCase>& DragCases() {
        [](Fixture& f) {
          auto m = std::make_unique<CTriggerModePattern>("Pattern");
          f.Attach(*m);
-         m->SetLevelSource(3);
+         m->SetSource(3);
          return std::unique_ptr<CTriggerMode>(std::move(m));
        },
        {{Step::Drag, YForLevel(10)}},

@@ -1,6 +1,11 @@
 // CTriggerMode: the common base of the fourteen trigger-mode settings objects,
 // and the three level layouts the modes keep their trigger levels in.
 //
+// A mode's settings other than its sources and levels are values held by
+// field (GetValue/SetValue), each with the default and the rule of its row in
+// the trigger table (trigger_params.h); the classes differ only in how they
+// keep, draw and drag their levels.
+//
 // Units: a screen level is an int in 1/25 division relative to the source
 // channel's position (+-100 is +-4 divisions); a level in millivolts is a
 // double. A channel's scale is its mV per division including the probe
@@ -33,6 +38,7 @@
 #include <platform/gdi/cdc.h>
 
 #include "scope/messages/message_ids.h"
+#include "scope/model/trigger/trigger_params.h"
 
 class CChannel;
 class CScreen;
@@ -51,9 +57,10 @@ class CTriggerMode {
   static constexpr const char* kDefaultName = "Trigger Mode Name";
 
   // Dynamic creation: the default name, all marker points (0, 0), colour 0.
-  CTriggerMode();
+  // Both constructors give every held value its row's default.
+  explicit CTriggerMode(int modeIndex);
   // Named: marker colour 0x0080FF, all marker points and codes 0.
-  explicit CTriggerMode(std::string name);
+  CTriggerMode(int modeIndex, std::string name);
   virtual ~CTriggerMode() = default;
   CTriggerMode(const CTriggerMode&) = delete;
   CTriggerMode& operator=(const CTriggerMode&) = delete;
@@ -67,6 +74,7 @@ class CTriggerMode {
   CScreen* GetScreen() const { return m_pScreen.load(); }
 
   const std::string& GetName() const { return m_name; }
+  int GetModeIndex() const { return m_nModeIndex; }
   COLORREF GetMarkerColor() const { return m_markerColor.load(); }
   void SetMarkerColor(COLORREF color) { m_markerColor.store(color); }
   // Slots outside 0..15 give (0, 0) and code 0.
@@ -75,7 +83,15 @@ class CTriggerMode {
 
   virtual TriggerLevelLayout GetLevelLayout() const = 0;
   // The mode's (move, set) level message pair.
-  virtual const scope::LevelPair& GetLevelPair() const = 0;
+  const scope::LevelPair& GetLevelPair() const { return scope::kLevelPairs[m_nModeIndex]; }
+
+  // A held setting (element `index` of an indexed one; the index is ignored
+  // otherwise); -1 for a field the mode does not hold or an element outside
+  // its table.
+  std::int64_t GetValue(TriggerField field, int index = 0) const;
+  // Stores it as its row says (32-bit or 64-bit, clamped where the row has a
+  // range); false, nothing stored, where GetValue gives -1.
+  bool SetValue(TriggerField field, std::int64_t value, int index = 0);
 
   // --- Virtual operations ----------------------------------------------------
   virtual void DrawMarkers(CDC* dc);
@@ -83,6 +99,8 @@ class CTriggerMode {
   virtual void OnDrag(POINT pt, bool final);
   virtual void ResetLevel();
   virtual void RecomputeMarkers();
+  // Every held value back to its default; the layouts reset their sources
+  // and levels too.
   virtual void SetDefaults();
   // The marker glyph: a pentagon (code 2 top, 3 bottom, 1 right, else left)
   // with "T" in Arial 14 on a transparent background.
@@ -128,9 +146,22 @@ class CTriggerMode {
   bool TakeChannelColor(int channel);
   // Posts the move or set message to the data thread; false when dropped.
   bool PostLevel(bool set, int64_t element, int level) const;
+  // Every held value to its row's default.
+  void ResetValues();
 
  private:
+  // The row of a held field and the place of its first element, or null.
+  struct HeldField {
+    const TriggerParam* row = nullptr;
+    int first = 0;
+  };
+  const HeldField* Held(TriggerField field, int index) const;
+
   const std::string m_name;
+  const int m_nModeIndex;
+  // Filled when constructed, before any thread reads the mode.
+  std::array<HeldField, kTriggerFieldCount> m_held{};
+  std::array<std::atomic<int64_t>, kTriggerHeldSlots> m_values{};
   std::atomic<const CChannelList*> m_pChannels{nullptr};
   std::atomic<CScreen*> m_pScreen{nullptr};
   std::atomic<COLORREF> m_markerColor{0};
@@ -144,7 +175,6 @@ class CTriggerMode {
 class CTriggerModeSingleLevel : public CTriggerMode {
  public:
   TriggerLevelLayout GetLevelLayout() const override { return TriggerLevelLayout::Single; }
-  const scope::LevelPair& GetLevelPair() const override { return scope::kLevelPairs[m_nModeIndex]; }
 
   // Stores the source (any value: the readback stores -1 for a name it does
   // not know). A listed channel gives its colour; for 0-3 its stored
@@ -173,13 +203,12 @@ class CTriggerModeSingleLevel : public CTriggerMode {
   double GetElementMillivolts(int64_t element) const override;
 
  protected:
-  explicit CTriggerModeSingleLevel(int modeIndex) : m_nModeIndex(modeIndex) {}
-  CTriggerModeSingleLevel(int modeIndex, std::string name) : CTriggerMode(std::move(name)), m_nModeIndex(modeIndex) {}
+  explicit CTriggerModeSingleLevel(int modeIndex) : CTriggerMode(modeIndex) {}
+  CTriggerModeSingleLevel(int modeIndex, std::string name) : CTriggerMode(modeIndex, std::move(name)) {}
   void StoreSource(int channel) { m_nSource.store(channel); }
   void ZeroLevels();
 
  private:
-  const int m_nModeIndex;
   std::atomic<int> m_nSource{0};
   std::array<std::atomic<double>, kAnalogChannels> m_mv{};
   std::array<std::atomic<int>, kAnalogChannels> m_level{};
@@ -192,7 +221,6 @@ class CTriggerModeSingleLevel : public CTriggerMode {
 class CTriggerModeTwoLevel : public CTriggerMode {
  public:
   TriggerLevelLayout GetLevelLayout() const override { return TriggerLevelLayout::TwoLevel; }
-  const scope::LevelPair& GetLevelPair() const override { return scope::kLevelPairs[m_nModeIndex]; }
 
   void SetSource(int channel);
   int GetSource() const { return m_nSource.load(); }
@@ -219,8 +247,8 @@ class CTriggerModeTwoLevel : public CTriggerMode {
   double GetElementMillivolts(int64_t element) const override;
 
  protected:
-  explicit CTriggerModeTwoLevel(int modeIndex) : m_nModeIndex(modeIndex) {}
-  CTriggerModeTwoLevel(int modeIndex, std::string name) : CTriggerMode(std::move(name)), m_nModeIndex(modeIndex) {}
+  explicit CTriggerModeTwoLevel(int modeIndex) : CTriggerMode(modeIndex) {}
+  CTriggerModeTwoLevel(int modeIndex, std::string name) : CTriggerMode(modeIndex, std::move(name)) {}
   void ZeroLevels();
 
  private:
@@ -229,7 +257,6 @@ class CTriggerModeTwoLevel : public CTriggerMode {
   int DragLevel(int source, int level) const;
   void ClearDrag();
 
-  const int m_nModeIndex;
   std::atomic<int> m_nSource{0};
   std::atomic<int> m_nSelected{0};
   std::array<std::atomic<double>, 2 * kAnalogChannels> m_mv{};
@@ -247,7 +274,6 @@ class CTriggerModeTwoLevel : public CTriggerMode {
 class CTriggerModeTwoLine : public CTriggerMode {
  public:
   TriggerLevelLayout GetLevelLayout() const override { return TriggerLevelLayout::TwoLine; }
-  const scope::LevelPair& GetLevelPair() const override { return scope::kLevelPairs[m_nModeIndex]; }
 
   void SetSclSource(int channel);
   void SetSdaSource(int channel);
@@ -274,26 +300,33 @@ class CTriggerModeTwoLine : public CTriggerMode {
   void OnDrag(POINT pt, bool final) override;
   void ResetLevel() override;
   void RecomputeMarkers() override;
+  // Sources SCL 0, SDA 1, SCL active, all levels 0, the held values.
+  void SetDefaults() override;
   bool ApplyScreenLevel(int64_t element, int64_t screenLevel) override;
   double GetElementMillivolts(int64_t element) const override;
 
  protected:
-  explicit CTriggerModeTwoLine(int modeIndex) : m_nModeIndex(modeIndex) { m_nSda.store(1); }
-  CTriggerModeTwoLine(int modeIndex, std::string name) : CTriggerMode(std::move(name)), m_nModeIndex(modeIndex) {
-    m_nSda.store(1);
-  }
-  // Sources SCL 0, SDA 1, SCL active, all levels 0.
-  void ResetLines();
+  explicit CTriggerModeTwoLine(int modeIndex) : CTriggerMode(modeIndex) {}
+  CTriggerModeTwoLine(int modeIndex, std::string name) : CTriggerMode(modeIndex, std::move(name)) {}
 
  private:
   static bool ValidLine(int line) { return line == 0 || line == 1; }
   void SetLineSource(int line, int channel);
   int ActiveSource() const { return GetLineSource(m_nActive.load()); }
 
-  const int m_nModeIndex;
   std::atomic<int> m_nScl{0};
   std::atomic<int> m_nSda{1};
   std::atomic<int> m_nActive{0};
   std::array<std::atomic<double>, 2 * kAnalogChannels> m_mv{};
   std::array<std::atomic<int>, 2 * kAnalogChannels> m_level{};
+};
+
+// A mode that behaves as its layout does: its index and name are all that set
+// it apart. Each index is its own type, for CTrigger::ModeAs.
+template <class Layout, int Index>
+class CTriggerModeOf final : public Layout {
+ public:
+  static constexpr int kModeIndex = Index;
+  CTriggerModeOf() : Layout(Index) {}
+  explicit CTriggerModeOf(std::string name) : Layout(Index, std::move(name)) {}
 };

@@ -60,6 +60,7 @@ enum class TriggerField {
   AuxValue,
   Level
 };
+inline constexpr int kTriggerFieldCount = static_cast<int>(TriggerField::Level) + 1;
 
 // What a request carries, and how the dispatcher checks it before the model
 // changes and the record is queued.
@@ -146,6 +147,37 @@ struct TriggerReply {
   const char* what = "";  // the parameter's name in readback trace lines
 };
 
+// A setting the mode holds by field (CTriggerMode::GetValue): its default,
+// how a stored value is kept (32-bit values are truncated as the request's
+// int carries them) and the range it is clamped to.
+struct TriggerValueRule {
+  bool held = false;  // false: the mode's layout class keeps it (sources, lines)
+  bool wide = false;  // 64-bit; otherwise kept as a 32-bit int
+  std::int64_t initial = 0;
+  std::int64_t first = 0;  // the default of element 0 (indexed tables)
+  std::int64_t lo = 1;     // clamped to lo..hi; none when lo > hi
+  std::int64_t hi = 0;
+
+  // The value as stored: truncated to 32 bits unless wide, then clamped.
+  constexpr std::int64_t Keep(std::int64_t v) const {
+    if (!wide) v = static_cast<std::int32_t>(v);
+    if (lo <= hi) v = v < lo ? lo : (v > hi ? hi : v);
+    return v;
+  }
+  constexpr std::int64_t Initial(int index) const { return index == 0 ? first : initial; }
+  constexpr TriggerValueRule First(std::int64_t v) const {
+    TriggerValueRule r = *this;
+    r.first = v;
+    return r;
+  }
+  constexpr TriggerValueRule Clamp(std::int64_t low, std::int64_t high) const {
+    TriggerValueRule r = *this;
+    r.lo = low;
+    r.hi = high;
+    return r;
+  }
+};
+
 struct TriggerParam {
   int mode;
   TriggerField field;
@@ -160,6 +192,8 @@ struct TriggerParam {
   bool (*set)(CTriggerMode& mode, int index, std::int64_t value);
   // Levels: stores the millivolts of a level element. Null otherwise.
   void (*setLevel)(CTriggerMode& mode, int element, double millivolts);
+  // Held settings: the default and the rule of a stored value.
+  TriggerValueRule value{};
 
   constexpr bool HasRequest() const { return request.arg != TriggerArg::None; }
   // Fields the row takes in the setup reply.
@@ -168,6 +202,8 @@ struct TriggerParam {
 
 // Every row, in mode order.
 std::span<const TriggerParam> TriggerParams();
+// Elements a mode may hold by field (CTriggerMode's value store).
+inline constexpr int kTriggerHeldSlots = 20;
 // The row of a request identifier; null for any other identifier (move-level
 // identifiers, the trigger container's own requests, gaps).
 const TriggerParam* FindTriggerParam(std::uint32_t requestId);
