@@ -213,10 +213,43 @@ TEST_F(EditorRender, ValuesFarOutsideTheRangeAndBadWindowsDrawSafely) {
 }
 
 TEST_F(EditorRender, DegenerateAndHugeLayoutsDrawSafely) {
-  for (RECT r : {RECT{0, 0, 20, 20}, RECT{0, 0, 0, 0}, RECT{100, 100, 10, 10}, RECT{-40000, -40000, 40000, 40000},
-                 RECT{0, 0, 1 << 30, 1 << 30}}) {
+  // Beside the screen, a bitmap whose drawing area (its clip) leaves a guard
+  // border on every side: whatever the layout asks for, the drawing stays
+  // inside the area and every pixel of the border keeps its colour.
+  constexpr int kGuard = 8;
+  constexpr COLORREF kUntouched = RGB(1, 2, 3);
+  const RECT area{kGuard, kGuard, kGuard + kW, kGuard + kH};
+  testsupport::PixelDC guarded(kW + 2 * kGuard, kH + 2 * kGuard);
+  ASSERT_EQ(IntersectClipRect(guarded.hdc(), area.left, area.top, area.right, area.bottom), SIMPLEREGION);
+  struct Case {
+    RECT layout;
+    bool coversArea;  // the screen's background then fills the whole area
+  };
+  const Case cases[] = {{RECT{0, 0, 20, 20}, false},
+                        {RECT{0, 0, 0, 0}, false},
+                        {RECT{100, 100, 10, 10}, false},
+                        {RECT{-60, -60, kW + 60, kH + 60}, true},
+                        {RECT{-40000, -40000, 40000, 40000}, true},
+                        {RECT{0, 0, 1 << 30, 1 << 30}, true}};
+  for (const Case& c : cases) {
+    const RECT& r = c.layout;
+    SCOPED_TRACE(testing::Message() << "layout " << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom);
     p.Layout(r);
     p.Draw(&dc);
+    guarded.Fill(kUntouched);
+    p.Draw(guarded.dc());
+    int border = 0, inside = 0;
+    for (int y = 0; y < guarded.height(); ++y)
+      for (int x = 0; x < guarded.width(); ++x) {
+        if (guarded.At(x, y) == kUntouched) continue;
+        const bool in = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+        ++(in ? inside : border);
+      }
+    EXPECT_EQ(border, 0);
+    // The drawing did reach the guarded bitmap: the border was at stake.
+    if (c.coversArea) {
+      EXPECT_EQ(inside, kW * kH);
+    }
   }
 }
 

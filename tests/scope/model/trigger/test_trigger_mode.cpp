@@ -654,21 +654,62 @@ TEST(TriggerThreads, LevelsWhileDrawing) {
   Fixture f;
   CTriggerModeSlope slope("Slope");
   f.Attach(slope);
+  // The pair moves down the screen (+4 to -4 divisions) as a drag pushes it
+  // along: the lower level first, then the upper one (by screen level and by
+  // millivolts in turn), so the model never holds the upper below the lower.
+  // The drawing (marker "1", then "2") and the millivolt readers take the
+  // upper before the lower; while both only move down, neither can show the
+  // upper below the lower, whatever the interleaving.
+  constexpr int kSteps = 2000;
+  auto upper = [](int i) { return 100 - i / 10; };
+  auto lower = [&upper](int i) { return upper(i) - (i / 10) % 2; };  // level with it every other stretch
+  ASSERT_TRUE(slope.ApplyScreenLevel(0, upper(0)));
+  ASSERT_TRUE(slope.ApplyScreenLevel(1, lower(0)));
+  // Each stretch of ten steps waits for one more drawing, so that the moves
+  // overlap the drawing all the way down.
+  std::atomic<int> drawn{0};
   std::atomic<bool> stop{false};
   std::thread data([&] {
-    for (int i = 0; i < 2000; ++i) {
-      slope.ApplyScreenLevel(i % 2, i % 200 - 100);
-      slope.SetLevel(0, 0, i * 0.5);
+    for (int i = 0; i < kSteps; ++i) {
+      while (i % 10 == 0 && drawn.load() <= i / 10) std::this_thread::yield();
+      slope.ApplyScreenLevel(1, lower(i));
+      if (i % 2 == 0) {
+        slope.ApplyScreenLevel(0, upper(i));
+      } else {
+        slope.SetLevel(0, 0, upper(i) * 0.4);  // 10 mV/div: 0.4 mV a level
+      }
     }
     stop = true;
   });
   RecordedDC dc;
-  while (!stop) {
+  // The label's y of marker "1" (upper) and "2" (lower) as drawn; y grows
+  // downwards. INT_MIN when a label is missing.
+  auto drawnY = [&dc](const wchar_t* label) {
+    for (const GdiRecord& r : dc.Calls("TextOutW"))
+      if (r.text == label) return r.y;
+    return std::numeric_limits<int>::min();
+  };
+  int inverted = 0;
+  do {
     slope.DrawMarkers(dc.dc());
     slope.HitTest(POINT{526, 215});
+    const double mvUpper = slope.GetElementMillivolts(0);
+    const double mvLower = slope.GetElementMillivolts(1);
+    const int y1 = drawnY(L"1"), y2 = drawnY(L"2");
+    if (y1 == std::numeric_limits<int>::min() || y2 == std::numeric_limits<int>::min() || y1 > y2 ||
+        mvUpper < mvLower)
+      ++inverted;
     dc.log.records.clear();
-  }
+    ++drawn;
+  } while (!stop);
   data.join();
+  EXPECT_EQ(inverted, 0) << "of " << drawn.load() << " drawings";
+  // Where the pair ended: the last step's levels.
+  slope.DrawMarkers(dc.dc());
+  EXPECT_EQ(drawnY(L"1"), YForLevel(upper(kSteps - 1)) - 6);
+  EXPECT_EQ(drawnY(L"2"), YForLevel(lower(kSteps - 1)) - 6);
+  EXPECT_DOUBLE_EQ(slope.GetElementMillivolts(0), upper(kSteps - 1) * 10 * 0.04);
+  EXPECT_DOUBLE_EQ(slope.GetElementMillivolts(1), lower(kSteps - 1) * 10 * 0.04);
 }
 
 }  // namespace
