@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "fake/fake_instrument.h"
@@ -94,231 +95,308 @@ bool FakeSetup::Apply(const std::string& rawLine) {
   return ApplyLocked(header, arg);
 }
 
+// The set commands, one row each. A header is either a plain one or one of
+// a family that names its channel, generator or pod by one digit
+// ("CHANnel2:COUPling", ":SOURce1:FREQuency", ":LA:POD3:DISPlay"); the
+// handler gets that unit (0 for a plain header) and the value.
+struct FakeSetup::CommandTable {
+  using Handler = std::function<bool(FakeSetup&, int unit, const std::string& arg)>;
+  struct Family {
+    const char* prefix;                       // seven characters, then the digit and ':'
+    int units;                                // digits 1..units
+    std::map<std::string, Handler> commands;  // by what follows the ':'
+  };
+  std::vector<Family> families;
+  std::map<std::string, Handler> plain;
+};
+
+namespace {
+
+// Plain copies: header -> field.
+struct CopyRow {
+  const char* header;
+  int field;
+};
+constexpr CopyRow kCopies[] = {
+    {"TIMebase:POSition", FakeSetup::kPosition},
+    {"ACQuire:TYPE", FakeSetup::kAcquire},
+    {"TRIGger:SWEep", FakeSetup::kSweep},
+    {"TIMebase:SCALe", FakeSetup::kTimebase},
+    {"TIMebase:MODE", FakeSetup::kTimeMode},
+    {"TIMebase:XY:XSOUrce", FakeSetup::kXYX},
+    {"TIMebase:XY:YSOUrce", FakeSetup::kXYY},
+    {":ACQuire:MDEPth", FakeSetup::kMemoryDepth},
+    {"TRIGger:MODE", FakeSetup::kTriggerMode},
+    {"TRIGger:EDGe:SOURce", FakeSetup::kEdge},
+    {"TRIGger:EDGe:SLOPe", FakeSetup::kEdge + 6},
+    {"TRIGger:PULSe:SOURce", FakeSetup::kPulse},
+    {"TRIGger:PULSe:POLarity", FakeSetup::kPulse + 5},
+    {"TRIGger:PULSe:WHEN", FakeSetup::kPulse + 6},
+    {"TRIGger:PULSe:WIDth", FakeSetup::kPulse + 7},
+    {"TRIGger:TIMeout:SOURce", FakeSetup::kOvertime},
+    {":TRIGger:TIMeout:SLOPe", FakeSetup::kOvertime + 5},
+    {":TRIGger:TIMeout:TIMe", FakeSetup::kOvertime + 6},
+    {"TRIGger:SLOPe:SOURce", FakeSetup::kSlope},
+    {"TRIGger:SLOPe:POLarity", FakeSetup::kSlope + 9},
+    {"TRIGger:SLOPe:WHEN", FakeSetup::kSlope + 10},
+    {"TRIGger:SLOPe:TIME", FakeSetup::kSlope + 11},
+    {"TRIGger:VIDeo:SOURce", FakeSetup::kVideo},
+    {"TRIGger:VIDeo:POLarity", FakeSetup::kVideo + 5},
+    {"TRIGger:VIDeo:STANdard", FakeSetup::kVideo + 6},
+    {":TRIGger:VIDeo:LINE", FakeSetup::kVideo + 8},
+    {"TRIGger:WINDOw:SOURce", FakeSetup::kWindow},
+    {"TRIGger:INTERVAl:SOURce", FakeSetup::kInterval},
+    {"TRIGger:INTERVAl:SLOp", FakeSetup::kInterval + 1},
+    {"TRIGger:INTERVAl:WHEN", FakeSetup::kInterval + 2},
+    {"TRIGger:INTERVAl:TIME", FakeSetup::kInterval + 3},
+    {"TRIGger:RUNT:SOURce", FakeSetup::kUnder},
+    {"TRIGger:RUNT:POLarity", FakeSetup::kUnder + 1},
+    {"TRIGger:RUNT:WHEN", FakeSetup::kUnder + 2},
+    {"TRIGger:RUNT:TIME", FakeSetup::kUnder + 3},
+    {"TRIGger:UART:SOURce", FakeSetup::kUART},
+    {"TRIGger:UART:CONdition", FakeSetup::kUART + 1},
+    {"TRIGger:UART:BAUd", FakeSetup::kUART + 2},
+    {"TRIGger:UART:DATA", FakeSetup::kUART + 7},
+    {"TRIGger:UART:WIDTh", FakeSetup::kUART + 8},
+    {"TRIGger:UART:PARIty", FakeSetup::kUART + 10},
+    {"TRIGger:UART:WHEN", FakeSetup::kUART + 11},
+    {"TRIGger:CAN:SOURce", FakeSetup::kCAN},
+    {"TRIGger:CAN:IDLe", FakeSetup::kCAN + 1},
+    {"TRIGger:CAN:BAUd", FakeSetup::kCAN + 2},
+    {"TRIGger:CAN:CONdition", FakeSetup::kCAN + 3},
+    {"TRIGger:CAN:ID", FakeSetup::kCAN + 8},
+    {"TRIGger:LIN:SOURce", FakeSetup::kLIN},
+    {"TRIGger:LIN:IDLe", FakeSetup::kLIN + 1},
+    {"TRIGger:LIN:BAUd", FakeSetup::kLIN + 2},
+    {"TRIGger:LIN:CONdition", FakeSetup::kLIN + 3},
+    {"TRIGger:LIN:ID", FakeSetup::kLIN + 4},
+    {"TRIGger:IIC:SDA:SOURce", FakeSetup::kIIC},
+    {"TRIGger:IIC:SCL:SOURce", FakeSetup::kIIC + 1},
+    {"TRIGger:IIC:WHEN", FakeSetup::kIIC + 2},
+    {"TRIGger:IIC:ADDRess", FakeSetup::kIIC + 3},
+    {"TRIGger:IIC:ACT:LEVEl", FakeSetup::kIIC + 28},
+    {"TRIGger:SPI:SDA:SOURce", FakeSetup::kSPI},
+    {"TRIGger:SPI:SCL:SOURce", FakeSetup::kSPI + 1},
+    {"TRIGger:SPI:WIDth", FakeSetup::kSPI + 3},
+    {"TRIGger:SPI:DATA", FakeSetup::kSPI + 4},
+    {"TRIGger:SPI:MASK", FakeSetup::kSPI + 5},
+    {":TRIGger:SPI:TIMeout", FakeSetup::kSPI + 14},
+    {"TRIGger:SPI:ACT:LEVEl", FakeSetup::kSPI + 15},
+    {"TRIGger:LOGIc:WHEN", FakeSetup::kPattern + 4},
+    {"TRIGger:LOGIC:ACT:LEVEl", FakeSetup::kPattern + 9},
+};
+
+// Command words that the replies spell differently: header -> field, words.
+using WordMap = std::map<std::string, std::string>;
+const WordMap kVideoSync = {{"ScanLine", "SCAN_LINE"},
+                            {"LineNum", "LINE_NUM"},
+                            {"OddField", "ODD_FIELD"},
+                            {"EvenField", "EVEN_FIELD"},
+                            {"AllFileds", "ALL_FIELD"}};
+const WordMap kIdle = {{"High", "HIGH"}, {"Low", "LOW"}};
+const WordMap kSpiSlope = {{"POSitive", "Rising"}, {"NEGative", "Falling"}};
+const WordMap kPatternWord = {{"H", "0"}, {"L", "1"}, {"X", "2"}, {"R", "3"}, {"F", "4"}, {"D", "5"}};
+struct MappedRow {
+  const char* header;
+  int field;
+  const WordMap* words;
+};
+const MappedRow kMapped[] = {
+    {"TRIGger:VIDeo:MODE", FakeSetup::kVideo + 7, &kVideoSync},
+    {"TRIGger:UART:IDLe", FakeSetup::kUART + 12, &kIdle},
+    {":TRIGger:SPI:SLOPe", FakeSetup::kSPI + 2, &kSpiSlope},
+};
+
+// Levels of single-level modes: the block whose field names the source,
+// the block's first level field and the highest source with a field.
+struct LevelRow {
+  const char* header;
+  int block, first, maxSource;
+};
+constexpr LevelRow kLevels[] = {
+    {"TRIGger:EDGe:LEVel", FakeSetup::kEdge, 1, 4},          {"TRIGger:PULSe:LEVel", FakeSetup::kPulse, 1, 3},
+    {"TRIGger:TIMeout:LEVel", FakeSetup::kOvertime, 1, 3},   {"TRIGger:SLOPe:ALEVel", FakeSetup::kSlope, 1, 3},
+    {"TRIGger:SLOPe:BLEVel", FakeSetup::kSlope, 5, 3},       {"TRIGger:VIDeo:LEVel", FakeSetup::kVideo, 1, 3},
+    {"TRIGger:WINDOw:ALEVel", FakeSetup::kWindow, 1, 3},     {"TRIGger:WINDOw:BLEVel", FakeSetup::kWindow, 5, 3},
+    {"TRIGger:INTERVAl:ALEVel", FakeSetup::kInterval, 4, 3}, {"TRIGger:RUNT:ALEVel", FakeSetup::kUnder, 4, 3},
+    {"TRIGger:RUNT:BLEVel", FakeSetup::kUnder, 8, 3},        {"TRIGger:UART:LEVel", FakeSetup::kUART, 3, 3},
+    {"TRIGger:CAN:ALEVel", FakeSetup::kCAN, 10, 3},          {"TRIGger:LIN:ALEVel", FakeSetup::kLIN, 9, 3},
+    {"TRIGger:IIC:CLEVel", FakeSetup::kIIC + 1, 12 - 1, 3},  {"TRIGger:IIC:DLEVel", FakeSetup::kIIC, 16, 3},
+    {"TRIGger:SPI:CLEVel", FakeSetup::kSPI + 1, 6 - 1, 3},   {"TRIGger:SPI:DLEVel", FakeSetup::kSPI, 10, 3},
+};
+
+// Byte pairs "<index>,<value>": the first field and how many there are.
+struct PairRow {
+  const char* header;
+  int first, count;
+};
+constexpr PairRow kPairs[] = {
+    {"TRIGger:CAN:DATA", FakeSetup::kCAN + 4, 4}, {"TRIGger:CAN:VALId", FakeSetup::kCAN + 14, 4},
+    {"TRIGger:LIN:DATA", FakeSetup::kLIN + 5, 4}, {"TRIGger:LIN:VALId", FakeSetup::kLIN + 13, 4},
+    {"TRIGger:IIC:DATA", FakeSetup::kIIC + 4, 8}, {"TRIGger:IIC:VALId", FakeSetup::kIIC + 20, 8},
+};
+
+// A generator's 0/1 and numeric settings.
+bool ZeroOrOne(const std::string& arg, bool* out) {
+  if (arg != "0" && arg != "1") return false;
+  *out = arg == "1";
+  return true;
+}
+bool NumberInto(const std::string& arg, double* out) {
+  bool ok = false;
+  const double v = detail::ParseNumber(arg, &ok);
+  if (ok) *out = v;
+  return ok;
+}
+
+}  // namespace
+
+const FakeSetup::CommandTable& FakeSetup::Commands() {
+  using Handler = CommandTable::Handler;
+  static const CommandTable table = [] {
+    CommandTable t;
+    t.families.reserve(3);  // the references below stay valid
+    auto channelCopy = [](int field) -> Handler {
+      return [field](FakeSetup& s, int c, const std::string& arg) { return s.Set(Channel(c, field), arg); };
+    };
+    auto& channel = t.families.emplace_back(CommandTable::Family{"CHANnel", 4, {}}).commands;
+    channel["DISPlay"] = channelCopy(kDisplay);
+    channel["COUPling"] = channelCopy(kCoupling);
+    channel["BWLimit"] = channelCopy(kBandwidth);
+    channel["INVert"] = channelCopy(kInvert);
+    channel["PROBe"] = [](FakeSetup& s, int c, const std::string& arg) { return s.SetProbe(c, arg); };
+    channel["VERNier"] = [](FakeSetup& s, int c, const std::string& arg) {
+      s.vernier_[static_cast<size_t>(c)] = arg;
+      return true;
+    };
+    channel["SCALe"] = [](FakeSetup& s, int c, const std::string& arg) {
+      return s.Set(Channel(c, kScale), Sci(Number(arg) * 10.0));
+    };
+    channel["OFFSet"] = [](FakeSetup& s, int c, const std::string& arg) { return s.SetOffset(c, arg); };
+
+    auto generatorNumber = [](double Generator::*value) -> Handler {
+      return [value](FakeSetup& s, int g, const std::string& arg) {
+        return NumberInto(arg, &(s.generators_[static_cast<size_t>(g)].*value));
+      };
+    };
+    auto& generator = t.families.emplace_back(CommandTable::Family{":SOURce", 3, {}}).commands;
+    generator["OUTPut"] = [](FakeSetup& s, int g, const std::string& arg) {
+      return ZeroOrOne(arg, &s.generators_[static_cast<size_t>(g)].on);
+    };
+    generator["FUNCtion"] = [](FakeSetup& s, int g, const std::string& arg) { return s.SetWave(g, arg); };
+    generator["FREQuency"] = generatorNumber(&Generator::frequency);
+    generator["VOLTage"] = generatorNumber(&Generator::amplitude);
+    generator["OFFSet"] = generatorNumber(&Generator::offset);
+
+    auto& pod = t.families.emplace_back(CommandTable::Family{":LA:POD", 4, {}}).commands;
+    pod["DISPlay"] = [](FakeSetup& s, int k, const std::string& arg) {
+      bool shown = false;
+      if (!ZeroOrOne(arg, &shown)) return false;
+      s.podShown_[static_cast<size_t>(k)] = shown;
+      return true;
+    };
+    pod["THReshold"] = [](FakeSetup& s, int k, const std::string& arg) {
+      return NumberInto(arg, &s.podThreshold_[static_cast<size_t>(k)]);
+    };
+
+    auto& plain = t.plain;
+    plain["RUN"] = [](FakeSetup& s, int, const std::string&) { return s.Set(kRun, "ON"); };
+    plain["STOP"] = [](FakeSetup& s, int, const std::string&) { return s.Set(kRun, "OFF"); };
+    plain["ACQuire:AVERages"] = [](FakeSetup& s, int, const std::string& arg) { return s.averages_ = arg, true; };
+    plain["DISPlay:TYPE"] = [](FakeSetup& s, int, const std::string& arg) { return s.displayType_ = arg, true; };
+    for (const CopyRow& r : kCopies)
+      plain[r.header] = [f = r.field](FakeSetup& s, int, const std::string& arg) { return s.Set(f, arg); };
+    for (const MappedRow& r : kMapped)
+      plain[r.header] = [r](FakeSetup& s, int, const std::string& arg) { return s.Set(r.field, Map(arg, *r.words)); };
+    for (const LevelRow& r : kLevels)
+      plain[r.header] = [r](FakeSetup& s, int, const std::string& arg) {
+        return s.SetLevel(r.block, r.first, r.maxSource, arg);
+      };
+    for (const PairRow& r : kPairs)
+      plain[r.header] = [r](FakeSetup& s, int, const std::string& arg) { return s.SetPair(r.first, r.count, arg); };
+    plain[":TRIGger:PATTern:PATTern"] = [](FakeSetup& s, int, const std::string& arg) { return s.SetPatternWord(arg); };
+    plain[":TRIGger:PATTern:LEVel"] = [](FakeSetup& s, int, const std::string& arg) { return s.SetPatternLevel(arg); };
+    return t;
+  }();
+  return table;
+}
+
 bool FakeSetup::ApplyLocked(const std::string& h, const std::string& arg) {
-  auto set = [&](int f, const std::string& v) {
-    if (f >= 0 && f < kFieldCount) fields_[static_cast<size_t>(f)] = v;
-    return true;
-  };
-  // A level of a single-level mode goes to its current source; the
-  // external input only where the block has a field for it.
-  auto level = [&](int block, int first, int maxSource) {
-    const int s = SourceOf(block);
-    if (s < 0 || s > maxSource) return true;
-    return set(block + first + s, arg);
-  };
-  auto pair = [&](int first, int count) {
-    char* end = nullptr;
-    const long i = std::strtol(arg.c_str(), &end, 10);
-    if (i < 0 || i >= count) return true;
-    return set(first + static_cast<int>(i), Trim(end));
-  };
+  const CommandTable& table = Commands();
+  for (const CommandTable::Family& family : table.families) {
+    if (h.size() <= 9 || h.compare(0, 7, family.prefix) != 0 || h[8] != ':') continue;
+    const int unit = h[7] - '1';
+    if (unit < 0 || unit >= family.units) return false;
+    auto it = family.commands.find(h.substr(9));
+    return it != family.commands.end() && it->second(*this, unit, arg);
+  }
+  auto it = table.plain.find(h);
+  return it != table.plain.end() && it->second(*this, 0, arg);
+}
 
-  if (h.size() > 9 && h.compare(0, 7, "CHANnel") == 0 && h[8] == ':') {
-    const int c = h[7] - '1';
-    if (c < 0 || c > 3) return false;
-    const std::string what = h.substr(9);
-    if (what == "DISPlay") return set(Channel(c, kDisplay), arg);
-    if (what == "COUPling") return set(Channel(c, kCoupling), arg);
-    if (what == "BWLimit") return set(Channel(c, kBandwidth), arg);
-    if (what == "INVert") return set(Channel(c, kInvert), arg);
-    if (what == "PROBe") {
-      // The volts/div the instrument reports include the probe: a new
-      // factor keeps the scale at the input and multiplies the report.
-      const double to = ProbeFactor(Number(arg));
-      if (to == 0.0) return false;
-      const double from = ProbeFactor(Number(fields_[static_cast<size_t>(Channel(c, kProbe))]));
-      if (from != 0.0 && from != to) {
-        const double scale = Number(fields_[static_cast<size_t>(Channel(c, kScale))]);
-        set(Channel(c, kScale), Sci(scale / from * to));
-      }
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.0f", to);
-      return set(Channel(c, kProbe), buf);
-    }
-    if (what == "VERNier") {
-      vernier_[static_cast<size_t>(c)] = arg;
-      return true;
-    }
-    if (what == "SCALe") return set(Channel(c, kScale), Sci(Number(arg) * 10.0));
-    if (what == "OFFSet") {
-      const double mvPerDiv = Number(fields_[static_cast<size_t>(Channel(c, kScale))]) / 10.0 * 1000.0;
-      if (mvPerDiv == 0.0) return true;
-      return set(Channel(c, kOffset), std::to_string(std::lround(Number(arg) * 25.0 / mvPerDiv)));
-    }
-    return false;
-  }
-  if (h == "RUN") return set(kRun, "ON");
-  if (h == "STOP") return set(kRun, "OFF");
-  if (h == "TIMebase:POSition") return set(kPosition, arg);
-  if (h == "ACQuire:TYPE") return set(kAcquire, arg);
-  if (h == "TRIGger:SWEep") return set(kSweep, arg);
-  if (h == "TIMebase:SCALe") return set(kTimebase, arg);
-  if (h == "TIMebase:MODE") return set(kTimeMode, arg);
-  if (h == "TIMebase:XY:XSOUrce") return set(kXYX, arg);
-  if (h == "TIMebase:XY:YSOUrce") return set(kXYY, arg);
-  if (h == ":ACQuire:MDEPth") return set(kMemoryDepth, arg);
-  if (h == "TRIGger:MODE") return set(kTriggerMode, arg);
-  if (h == "ACQuire:AVERages") {
-    averages_ = arg;
-    return true;
-  }
-  if (h == "DISPlay:TYPE") {
-    displayType_ = arg;
-    return true;
-  }
-  // Generator: ":SOURce<g>:<what>", g = 1..3.
-  if (h.size() > 9 && h.compare(0, 7, ":SOURce") == 0 && h[8] == ':' && h[7] >= '1' && h[7] <= '3') {
-    Generator& g = generators_[static_cast<size_t>(h[7] - '1')];
-    const std::string what = h.substr(9);
-    if (what == "OUTPut") {
-      if (arg != "0" && arg != "1") return false;
-      g.on = arg == "1";
-      return true;
-    }
-    if (what == "FUNCtion") {
-      for (const char* w : kGeneratorWaves)
-        if (arg == w) {
-          g.wave = w;
-          return true;
-        }
-      return false;
-    }
-    bool ok = false;
-    const double v = detail::ParseNumber(arg, &ok);
-    if (!ok) return false;
-    if (what == "FREQuency") return g.frequency = v, true;
-    if (what == "VOLTage") return g.amplitude = v, true;
-    if (what == "OFFSet") return g.offset = v, true;
-    return false;
-  }
-  // Logic pods: ":LA:POD<k>:DISPlay 0|1", ":LA:POD<k>:THReshold <volts>".
-  if (h.size() > 9 && h.compare(0, 7, ":LA:POD") == 0 && h[8] == ':' && h[7] >= '1' && h[7] <= '4') {
-    const auto k = static_cast<size_t>(h[7] - '1');
-    const std::string what = h.substr(9);
-    if (what == "DISPlay") {
-      if (arg != "0" && arg != "1") return false;
-      podShown_[k] = arg == "1";
-      return true;
-    }
-    bool ok = false;
-    const double v = detail::ParseNumber(arg, &ok);
-    if (what == "THReshold" && ok) return podThreshold_[k] = v, true;
-    return false;
-  }
+bool FakeSetup::Set(int field, const std::string& value) {
+  if (field >= 0 && field < kFieldCount) fields_[static_cast<size_t>(field)] = value;
+  return true;
+}
 
-  static const std::map<std::string, std::string> kVideoSync = {{"ScanLine", "SCAN_LINE"},
-                                                                {"LineNum", "LINE_NUM"},
-                                                                {"OddField", "ODD_FIELD"},
-                                                                {"EvenField", "EVEN_FIELD"},
-                                                                {"AllFileds", "ALL_FIELD"}};
-  static const std::map<std::string, std::string> kIdle = {{"High", "HIGH"}, {"Low", "LOW"}};
-  static const std::map<std::string, std::string> kSpiSlope = {{"POSitive", "Rising"}, {"NEGative", "Falling"}};
-  static const std::map<std::string, std::string> kPatternWord = {{"H", "0"}, {"L", "1"}, {"X", "2"},
-                                                                  {"R", "3"}, {"F", "4"}, {"D", "5"}};
-  // Plain copies: header -> field.
-  static const std::map<std::string, int> kCopy = {
-      {"TRIGger:EDGe:SOURce", kEdge},
-      {"TRIGger:EDGe:SLOPe", kEdge + 6},
-      {"TRIGger:PULSe:SOURce", kPulse},
-      {"TRIGger:PULSe:POLarity", kPulse + 5},
-      {"TRIGger:PULSe:WHEN", kPulse + 6},
-      {"TRIGger:PULSe:WIDth", kPulse + 7},
-      {"TRIGger:TIMeout:SOURce", kOvertime},
-      {":TRIGger:TIMeout:SLOPe", kOvertime + 5},
-      {":TRIGger:TIMeout:TIMe", kOvertime + 6},
-      {"TRIGger:SLOPe:SOURce", kSlope},
-      {"TRIGger:SLOPe:POLarity", kSlope + 9},
-      {"TRIGger:SLOPe:WHEN", kSlope + 10},
-      {"TRIGger:SLOPe:TIME", kSlope + 11},
-      {"TRIGger:VIDeo:SOURce", kVideo},
-      {"TRIGger:VIDeo:POLarity", kVideo + 5},
-      {"TRIGger:VIDeo:STANdard", kVideo + 6},
-      {":TRIGger:VIDeo:LINE", kVideo + 8},
-      {"TRIGger:WINDOw:SOURce", kWindow},
-      {"TRIGger:INTERVAl:SOURce", kInterval},
-      {"TRIGger:INTERVAl:SLOp", kInterval + 1},
-      {"TRIGger:INTERVAl:WHEN", kInterval + 2},
-      {"TRIGger:INTERVAl:TIME", kInterval + 3},
-      {"TRIGger:RUNT:SOURce", kUnder},
-      {"TRIGger:RUNT:POLarity", kUnder + 1},
-      {"TRIGger:RUNT:WHEN", kUnder + 2},
-      {"TRIGger:RUNT:TIME", kUnder + 3},
-      {"TRIGger:UART:SOURce", kUART},
-      {"TRIGger:UART:CONdition", kUART + 1},
-      {"TRIGger:UART:BAUd", kUART + 2},
-      {"TRIGger:UART:DATA", kUART + 7},
-      {"TRIGger:UART:WIDTh", kUART + 8},
-      {"TRIGger:UART:PARIty", kUART + 10},
-      {"TRIGger:UART:WHEN", kUART + 11},
-      {"TRIGger:CAN:SOURce", kCAN},
-      {"TRIGger:CAN:IDLe", kCAN + 1},
-      {"TRIGger:CAN:BAUd", kCAN + 2},
-      {"TRIGger:CAN:CONdition", kCAN + 3},
-      {"TRIGger:CAN:ID", kCAN + 8},
-      {"TRIGger:LIN:SOURce", kLIN},
-      {"TRIGger:LIN:IDLe", kLIN + 1},
-      {"TRIGger:LIN:BAUd", kLIN + 2},
-      {"TRIGger:LIN:CONdition", kLIN + 3},
-      {"TRIGger:LIN:ID", kLIN + 4},
-      {"TRIGger:IIC:SDA:SOURce", kIIC},
-      {"TRIGger:IIC:SCL:SOURce", kIIC + 1},
-      {"TRIGger:IIC:WHEN", kIIC + 2},
-      {"TRIGger:IIC:ADDRess", kIIC + 3},
-      {"TRIGger:IIC:ACT:LEVEl", kIIC + 28},
-      {"TRIGger:SPI:SDA:SOURce", kSPI},
-      {"TRIGger:SPI:SCL:SOURce", kSPI + 1},
-      {"TRIGger:SPI:WIDth", kSPI + 3},
-      {"TRIGger:SPI:DATA", kSPI + 4},
-      {"TRIGger:SPI:MASK", kSPI + 5},
-      {":TRIGger:SPI:TIMeout", kSPI + 14},
-      {"TRIGger:SPI:ACT:LEVEl", kSPI + 15},
-      {"TRIGger:LOGIc:WHEN", kPattern + 4},
-      {"TRIGger:LOGIC:ACT:LEVEl", kPattern + 9},
-  };
-  if (auto it = kCopy.find(h); it != kCopy.end()) return set(it->second, arg);
-  if (h == "TRIGger:VIDeo:MODE") return set(kVideo + 7, Map(arg, kVideoSync));
-  if (h == "TRIGger:UART:IDLe") return set(kUART + 12, Map(arg, kIdle));
-  if (h == ":TRIGger:SPI:SLOPe") return set(kSPI + 2, Map(arg, kSpiSlope));
-  // Levels.
-  if (h == "TRIGger:EDGe:LEVel") return level(kEdge, 1, 4);
-  if (h == "TRIGger:PULSe:LEVel") return level(kPulse, 1, 3);
-  if (h == "TRIGger:TIMeout:LEVel") return level(kOvertime, 1, 3);
-  if (h == "TRIGger:SLOPe:ALEVel") return level(kSlope, 1, 3);
-  if (h == "TRIGger:SLOPe:BLEVel") return level(kSlope, 5, 3);
-  if (h == "TRIGger:VIDeo:LEVel") return level(kVideo, 1, 3);
-  if (h == "TRIGger:WINDOw:ALEVel") return level(kWindow, 1, 3);
-  if (h == "TRIGger:WINDOw:BLEVel") return level(kWindow, 5, 3);
-  if (h == "TRIGger:INTERVAl:ALEVel") return level(kInterval, 4, 3);
-  if (h == "TRIGger:RUNT:ALEVel") return level(kUnder, 4, 3);
-  if (h == "TRIGger:RUNT:BLEVel") return level(kUnder, 8, 3);
-  if (h == "TRIGger:UART:LEVel") return level(kUART, 3, 3);
-  if (h == "TRIGger:CAN:ALEVel") return level(kCAN, 10, 3);
-  if (h == "TRIGger:LIN:ALEVel") return level(kLIN, 9, 3);
-  if (h == "TRIGger:IIC:CLEVel") return level(kIIC + 1, 12 - 1, 3);
-  if (h == "TRIGger:IIC:DLEVel") return level(kIIC, 16, 3);
-  if (h == "TRIGger:SPI:CLEVel") return level(kSPI + 1, 6 - 1, 3);
-  if (h == "TRIGger:SPI:DLEVel") return level(kSPI, 10, 3);
-  // Byte pairs.
-  if (h == "TRIGger:CAN:DATA") return pair(kCAN + 4, 4);
-  if (h == "TRIGger:CAN:VALId") return pair(kCAN + 14, 4);
-  if (h == "TRIGger:LIN:DATA") return pair(kLIN + 5, 4);
-  if (h == "TRIGger:LIN:VALId") return pair(kLIN + 13, 4);
-  if (h == "TRIGger:IIC:DATA") return pair(kIIC + 4, 8);
-  if (h == "TRIGger:IIC:VALId") return pair(kIIC + 20, 8);
-  if (h == ":TRIGger:PATTern:PATTern") {
-    // "X,X,H": the last word belongs to the channel after the "X," ones.
-    const size_t comma = arg.rfind(',');
-    const int channel = comma == std::string::npos ? 0 : static_cast<int>((comma + 1) / 2);
-    if (channel > 3) return true;
-    return set(kPattern + channel, Map(Trim(arg.substr(comma == std::string::npos ? 0 : comma + 1)), kPatternWord));
+// A level of a single-level mode goes to its current source; the external
+// input only where the block has a field for it.
+bool FakeSetup::SetLevel(int block, int first, int maxSource, const std::string& arg) {
+  const int s = SourceOf(block);
+  if (s < 0 || s > maxSource) return true;
+  return Set(block + first + s, arg);
+}
+
+bool FakeSetup::SetPair(int first, int count, const std::string& arg) {
+  char* end = nullptr;
+  const long i = std::strtol(arg.c_str(), &end, 10);
+  if (i < 0 || i >= count) return true;
+  return Set(first + static_cast<int>(i), Trim(end));
+}
+
+// The volts/div the instrument reports include the probe: a new factor
+// keeps the scale at the input and multiplies the report.
+bool FakeSetup::SetProbe(int c, const std::string& arg) {
+  const double to = ProbeFactor(Number(arg));
+  if (to == 0.0) return false;
+  const double from = ProbeFactor(Number(fields_[static_cast<size_t>(Channel(c, kProbe))]));
+  if (from != 0.0 && from != to) {
+    const double scale = Number(fields_[static_cast<size_t>(Channel(c, kScale))]);
+    Set(Channel(c, kScale), Sci(scale / from * to));
   }
-  if (h == ":TRIGger:PATTern:LEVel") {
-    // "CHANnel4, 5.000000e-01"
-    const size_t comma = arg.find(',');
-    if (arg.size() < 8 || comma == std::string::npos || arg[7] < '1' || arg[7] > '4') return true;
-    return set(kPattern + 5 + (arg[7] - '1'), Trim(arg.substr(comma + 1)));
-  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f", to);
+  return Set(Channel(c, kProbe), buf);
+}
+
+bool FakeSetup::SetOffset(int c, const std::string& arg) {
+  const double mvPerDiv = Number(fields_[static_cast<size_t>(Channel(c, kScale))]) / 10.0 * 1000.0;
+  if (mvPerDiv == 0.0) return true;
+  return Set(Channel(c, kOffset), std::to_string(std::lround(Number(arg) * 25.0 / mvPerDiv)));
+}
+
+bool FakeSetup::SetWave(int g, const std::string& arg) {
+  for (const char* w : kGeneratorWaves)
+    if (arg == w) {
+      generators_[static_cast<size_t>(g)].wave = w;
+      return true;
+    }
   return false;
+}
+
+// "X,X,H": the last word belongs to the channel after the "X," ones.
+bool FakeSetup::SetPatternWord(const std::string& arg) {
+  const size_t comma = arg.rfind(',');
+  const int channel = comma == std::string::npos ? 0 : static_cast<int>((comma + 1) / 2);
+  if (channel > 3) return true;
+  return Set(kPattern + channel, Map(Trim(arg.substr(comma == std::string::npos ? 0 : comma + 1)), kPatternWord));
+}
+
+// "CHANnel4, 5.000000e-01"
+bool FakeSetup::SetPatternLevel(const std::string& arg) {
+  const size_t comma = arg.find(',');
+  if (arg.size() < 8 || comma == std::string::npos || arg[7] < '1' || arg[7] > '4') return true;
+  return Set(kPattern + 5 + (arg[7] - '1'), Trim(arg.substr(comma + 1)));
 }
 
 std::string FakeSetup::Field(int index) const {

@@ -9,6 +9,7 @@
 //
 // It prints where it listens and the resource strings to use, then serves
 // until interrupted (Ctrl+C).
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -76,81 +77,115 @@ bool WholeOption(const char* name, const char* text, long lo, long hi, long* out
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line's settings.
+struct Options {
+  const char* prog = "";
   std::string address = "127.0.0.1";
   long port = brisolt::fake::kInstrumentPort;
   bool pty = false, tcp = true, quiet = false;
   std::string identity = brisolt::fake::kDefaultIdentity;
   long delay = 0, seed = 1;
   std::string arbFolder, logPath;
-  auto signals = brisolt::fake::DefaultSignals();
+  std::array<brisolt::fake::SignalSpec, 4> signals = brisolt::fake::DefaultSignals();
   double noise = -1.0;
+};
+
+// What an option did: go on with the next, or end the program with a code.
+constexpr int kGoOn = -1;
+
+// One option: its name, whether a value follows it, and what it does.
+struct OptionRow {
+  const char* name;
+  bool takesValue;
+  int (*apply)(Options& o, const char* name, const char* value);
+};
+
+int SetSignal(Options& o, const char* name, const char* value) {
+  const auto ch = static_cast<size_t>(name[4] - '1');
+  std::string error;
+  if (brisolt::fake::ParseSignal(value, o.signals[ch], &o.signals[ch], &error)) return kGoOn;
+  std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+  return 2;
+}
+
+const OptionRow kOptionRows[] = {
+    {"--address", true, [](Options& o, const char*, const char* v) { return o.address = v, kGoOn; }},
+    {"--port", true,
+     [](Options& o, const char* n, const char* v) {
+       return WholeOption(n, v, 1, 65535, &o.port) ? kGoOn : Usage(o.prog);
+     }},
+    {"--pty", false, [](Options& o, const char*, const char*) { return o.pty = true, kGoOn; }},
+    {"--no-tcp", false, [](Options& o, const char*, const char*) { return o.tcp = false, kGoOn; }},
+    {"--identity", true, [](Options& o, const char*, const char* v) { return o.identity = v, kGoOn; }},
+    {"--editor", false,
+     [](Options& o, const char*, const char*) { return o.identity = brisolt::fake::kEditorIdentity, kGoOn; }},
+    {"--delay", true,
+     [](Options& o, const char* n, const char* v) {
+       return WholeOption(n, v, 0, 600000, &o.delay) ? kGoOn : Usage(o.prog);
+     }},
+    {"--ch1", true, SetSignal},
+    {"--ch2", true, SetSignal},
+    {"--ch3", true, SetSignal},
+    {"--ch4", true, SetSignal},
+    {"--noise", true,
+     [](Options& o, const char*, const char* v) {
+       if (brisolt::fake::detail::ParseWholeNumber(v, &o.noise) && o.noise >= 0.0 && o.noise <= 1e4) return kGoOn;
+       std::fprintf(stderr, "--noise: bad value \"%s\" (0..1e4 V)\n", v);
+       return 2;
+     }},
+    {"--seed", true,
+     [](Options& o, const char* n, const char* v) {
+       return WholeOption(n, v, 0, 2147483647L, &o.seed) ? kGoOn : Usage(o.prog);
+     }},
+    {"--arb-folder", true, [](Options& o, const char*, const char* v) { return o.arbFolder = v, kGoOn; }},
+    {"--log", true, [](Options& o, const char*, const char* v) { return o.logPath = v, kGoOn; }},
+    {"--quiet", false, [](Options& o, const char*, const char*) { return o.quiet = true, kGoOn; }},
+    {"--help", false, [](Options& o, const char*, const char*) { return Usage(o.prog, stdout), 0; }},
+    {"-h", false, [](Options& o, const char*, const char*) { return Usage(o.prog, stdout), 0; }},
+};
+
+// Reads the command line into `o`; kGoOn, or the code to end with.
+int ParseOptions(int argc, char** argv, Options& o) {
+  o.prog = argv[0];
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s needs a value\n", name);
-        std::exit(Usage(argv[0]));
-      }
-      return argv[++i];
-    };
-    if (a == "--address") {
-      address = value("--address");
-    } else if (a == "--port") {
-      if (!WholeOption("--port", value("--port"), 1, 65535, &port)) return Usage(argv[0]);
-    } else if (a == "--pty") {
-      pty = true;
-    } else if (a == "--no-tcp") {
-      tcp = false;
-    } else if (a == "--identity") {
-      identity = value("--identity");
-    } else if (a == "--editor") {
-      identity = brisolt::fake::kEditorIdentity;
-    } else if (a == "--delay") {
-      if (!WholeOption("--delay", value("--delay"), 0, 600000, &delay)) return Usage(argv[0]);
-    } else if (a.size() == 5 && a.compare(0, 4, "--ch") == 0 && a[4] >= '1' && a[4] <= '4') {
-      const auto ch = static_cast<size_t>(a[4] - '1');
-      std::string error;
-      if (!brisolt::fake::ParseSignal(value(a.c_str()), signals[ch], &signals[ch], &error)) {
-        std::fprintf(stderr, "%s: %s\n", a.c_str(), error.c_str());
-        return 2;
-      }
-    } else if (a == "--noise") {
-      const char* v = value("--noise");
-      if (!brisolt::fake::detail::ParseWholeNumber(v, &noise) || noise < 0.0 || noise > 1e4) {
-        std::fprintf(stderr, "--noise: bad value \"%s\" (0..1e4 V)\n", v);
-        return 2;
-      }
-    } else if (a == "--seed") {
-      if (!WholeOption("--seed", value("--seed"), 0, 2147483647L, &seed)) return Usage(argv[0]);
-    } else if (a == "--arb-folder") {
-      arbFolder = value("--arb-folder");
-    } else if (a == "--log") {
-      logPath = value("--log");
-    } else if (a == "--quiet") {
-      quiet = true;
-    } else if (a == "--help" || a == "-h") {
-      Usage(argv[0], stdout);
-      return 0;
-    } else {
+    const std::string a = argv[i];
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : kOptionRows)
+      if (a == r.name) row = &r;
+    if (row == nullptr) {
       std::fprintf(stderr, "unknown option \"%s\"\n", a.c_str());
-      return Usage(argv[0]);
+      return Usage(o.prog);
     }
+    const char* value = nullptr;
+    if (row->takesValue) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n", row->name);
+        return Usage(o.prog);
+      }
+      value = argv[++i];
+    }
+    if (const int code = row->apply(o, row->name, value); code != kGoOn) return code;
   }
-  if (!tcp && !pty) {
+  if (!o.tcp && !o.pty) {
     std::fprintf(stderr, "--no-tcp needs --pty: nothing to serve\n");
-    return Usage(argv[0]);
+    return Usage(o.prog);
   }
-  if (noise >= 0.0)
-    for (auto& s : signals) s.noise = noise;
+  if (o.noise >= 0.0)
+    for (auto& s : o.signals) s.noise = o.noise;
+  return kGoOn;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const int code = ParseOptions(argc, argv, o); code != kGoOn) return code;
 
   std::FILE* log = nullptr;
-  if (!logPath.empty()) {
-    log = std::fopen(logPath.c_str(), "a");
+  if (!o.logPath.empty()) {
+    log = std::fopen(o.logPath.c_str(), "a");
     if (!log) {
-      std::fprintf(stderr, "cannot open the log %s: %s\n", logPath.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "cannot open the log %s: %s\n", o.logPath.c_str(), std::strerror(errno));
       return 1;
     }
   }
@@ -158,16 +193,16 @@ int main(int argc, char** argv) {
   brisolt::fake::FakeInstrument fake;
   // A whole instrument: settings kept from the set commands and read back,
   // and acquisitions of the channels' signals.
-  brisolt::fake::FakeScope scope(fake, signals);
-  scope.SetSeed(static_cast<uint64_t>(seed));
-  scope.SetArbFolder(arbFolder);
+  brisolt::fake::FakeScope scope(fake, o.signals);
+  scope.SetSeed(static_cast<uint64_t>(o.seed));
+  scope.SetArbFolder(o.arbFolder);
   std::mutex outMutex;
   scope.SetReportHook([&outMutex](const std::string& text) {
     std::lock_guard<std::mutex> lock(outMutex);
     std::fprintf(stderr, "fake instrument: %s\n", brisolt::fake::SummariseLine(text).c_str());
     std::fflush(stderr);
   });
-  fake.SetLineObserver([&outMutex, log, quiet](const std::string& line) {
+  fake.SetLineObserver([&outMutex, log, quiet = o.quiet](const std::string& line) {
     const std::string text = brisolt::fake::SummariseLine(line);
     std::lock_guard<std::mutex> lock(outMutex);
     if (log) {
@@ -179,17 +214,17 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   });
-  fake.SetIdentity(identity);
-  fake.SetReplyDelayMs(static_cast<int>(delay));
-  if (tcp) {
-    if (!fake.ListenTcp(address, static_cast<uint16_t>(port))) {
-      std::fprintf(stderr, "cannot listen on %s:%ld: %s\n", address.c_str(), port, std::strerror(errno));
+  fake.SetIdentity(o.identity);
+  fake.SetReplyDelayMs(static_cast<int>(o.delay));
+  if (o.tcp) {
+    if (!fake.ListenTcp(o.address, static_cast<uint16_t>(o.port))) {
+      std::fprintf(stderr, "cannot listen on %s:%ld: %s\n", o.address.c_str(), o.port, std::strerror(errno));
       return 1;
     }
-    std::printf("LAN: listening on %s:%ld  (resource TCPIP0::%s::%ld::SOCKET)\n", address.c_str(), port,
-                address.c_str(), port);
+    std::printf("LAN: listening on %s:%ld  (resource TCPIP0::%s::%ld::SOCKET)\n", o.address.c_str(), o.port,
+                o.address.c_str(), o.port);
   }
-  if (pty) {
+  if (o.pty) {
     std::string path = fake.OpenPty();
     if (path.empty()) {
       std::fprintf(stderr, "cannot create a pseudo-terminal: %s\n", std::strerror(errno));
@@ -198,10 +233,10 @@ int main(int argc, char** argv) {
     std::printf("COM: serial line at %s  (resource ASRL%s::INSTR)\n", path.c_str(), path.c_str());
     std::printf("     for discovery: export BRISOLT_VISA_RESOURCES='ASRL%s::INSTR'\n", path.c_str());
   }
-  std::printf("identity: %s\n", identity.c_str());
+  std::printf("identity: %s\n", o.identity.c_str());
   for (int c = 0; c < 4; ++c)
-    std::printf("CH%d: %s\n", c + 1, brisolt::fake::SignalText(signals[static_cast<size_t>(c)]).c_str());
-  if (!arbFolder.empty()) std::printf("downloads go to %s/arb<slot>.bin\n", arbFolder.c_str());
+    std::printf("CH%d: %s\n", c + 1, brisolt::fake::SignalText(o.signals[static_cast<size_t>(c)]).c_str());
+  if (!o.arbFolder.empty()) std::printf("downloads go to %s/arb<slot>.bin\n", o.arbFolder.c_str());
   std::printf("Ctrl+C stops.\n");
   std::fflush(stdout);
 

@@ -12,23 +12,19 @@
 
 #include <gtest/gtest.h>
 
-#include <common/transport/device.h>
-#include <fake/fake_instrument.h>
 #include <fake/fake_setup.h>
 #include <fake/fake_waveforms.h>
-#include <platform/visa/visa_test.h>
 #include <scope/engine/device_threads.h>
 #include <scope/messages/message_ids.h>
 #include <scope/model/core/channel.h>
 #include <scope/model/core/data_dso.h>
 
 #include "engine_fixture.h"
+#include "testsupport/fake_lan_workers.h"
 
 using namespace engine_test;
-using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeSetup;
 using brisolt::fake::FakeWaveConfig;
-using brisolt::fake::FakeWaveforms;
 using brisolt::fake::SyntheticAnalog;
 using brisolt::fake::WaveFault;
 using brisolt::link::CDeviceThreads;
@@ -37,44 +33,25 @@ using scope::ToUint;
 
 namespace {
 
-class LinkProgress : public ::testing::Test {
+class LinkProgress : public ::testing::Test, protected testsupport::FakeLanWorkerRig {
  protected:
   void Start(const std::string& addr) {
     address = addr;
-    ASSERT_TRUE(fake.ListenTcp(address));
-    setup = brisolt::fake::InstallSetupReplies(fake);
-    setup->SetField(FakeSetup::kRun, "ON");
+    KeepSettings();
     cfg.present = {1, 1, 0, 0, 0, 0, 0, 0};
     cfg.screenSamples = 500;
     cfg.screenPacketBytes = 200;
     cfg.memorySamples = 1000;
     cfg.memoryBlock = 250;
     waves.SetConfig(cfg);
-    brisoltVisaSetTestResources("", VI_FALSE);
-    fake.Start();
-    product = CProductKLX300::Create(clock);
-    brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
-    v.openTimeoutMs = 200;  // 10 s against the instrument: stalls below are scaled alike
-    auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &deviceClock);
-    dev->m_connectionType = brisolt::link::kConnectLan;
-    dev->m_lanAddress = address;
-    product->SetDevice(std::move(dev));
-    scope::SetAppFrameLink(&frame);
-    threads = std::make_unique<CDeviceThreads>(*product, frame);
-    frame.workers = threads.get();
-    ASSERT_TRUE(threads->Start());
+    testsupport::FakeLanOptions options;
+    options.openTimeoutMs = 200;  // 10 s against the instrument: stalls below are scaled alike
+    options.discoveryTimeoutMs.reset();
+    options.openDevice = false;
+    ASSERT_TRUE(Open(address, clock, options)) << failure;
+    ASSERT_TRUE(StartWorkers(frame, [this](CDeviceThreads& t) { frame.workers = &t; }));
   }
-  void TearDown() override {
-    if (threads) threads->Stop();
-    threads.reset();
-    scope::SetAppFrameLink(nullptr);
-    fake.Stop();
-  }
-  size_t Queries(const char* query) {
-    size_t n = 0;
-    for (const auto& c : fake.Commands()) n += c == query;
-    return n;
-  }
+  void TearDown() override { Stop(); }
   // Waits until the instrument has been asked `n` more screen queries.
   bool WaitForScreenQueries(size_t n, int timeoutMs = 10000) {
     const size_t target = Queries("PRIVate:WAVeform:DATA:DISP?") + n;
@@ -96,16 +73,10 @@ class LinkProgress : public ::testing::Test {
   }
 
   std::string address;
-  FakeInstrument fake;
-  std::shared_ptr<FakeSetup> setup;
-  FakeWaveforms waves{fake};
   FakeWaveConfig cfg;
   EventLog log;
   WorkerFrame frame{log};
   TestClock clock;
-  brisolt::link::FakeLinkClock deviceClock;
-  std::unique_ptr<CProductKLX300> product;
-  std::unique_ptr<CDeviceThreads> threads;
 };
 
 // Every second waveform reply is the previous packet again: the fetches

@@ -12,20 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include <common/transport/device.h>
-#include <common/transport/link_clock.h>
 #include <fake/fake_instrument.h>
-#include <fake/fake_setup.h>
 #include <fake/fake_waveforms.h>
-#include <platform/visa/visa_test.h>
 #include <scope/engine/device_threads.h>
 #include <scope/instrument/protocol.h>
 #include <scope/messages/message_ids.h>
 
 #include "engine_fixture.h"
+#include "testsupport/fake_lan_workers.h"
 
 using namespace engine_test;
-using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeReply;
 using brisolt::fake::FakeWaveConfig;
 using brisolt::fake::FakeWaveforms;
@@ -44,15 +40,13 @@ struct StuckCase {
   int host;     // 127.0.43.host, + 10 for the second test
 };
 
-class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
+class StuckInstrument : public ::testing::TestWithParam<StuckCase>, protected testsupport::FakeLanWorkerRig {
  protected:
   void SetUp() override {
     const StuckCase& c = GetParam();
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    address = "127.0.43." + std::to_string(c.host + (test.rfind("Close", 0) == 0 ? 10 : 0));
-    ASSERT_TRUE(fake.ListenTcp(address));
-    setup = brisolt::fake::InstallSetupReplies(fake);
-    setup->SetField(brisolt::fake::FakeSetup::kRun, "ON");
+    const std::string at = "127.0.43." + std::to_string(c.host + (test.rfind("Close", 0) == 0 ? 10 : 0));
+    KeepSettings();
     FakeWaveConfig cfg;
     cfg.present = {1, 1, 0, 0, 0, 0, 0, 0};
     cfg.screenSamples = 500;
@@ -71,45 +65,23 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
     fake.On("PRIVate:WAVeform:DATA:ALL?", [memory](const std::string&) {
       return std::optional<FakeReply>(FakeReply{memory, 10});
     });
-    brisoltVisaSetTestResources("", VI_FALSE);
-    fake.Start();
-
-    product = CProductKLX300::Create(clock);
-    brisolt::link::TransportVariant v = brisolt::link::TransportVariant::Scope();
-    v.openTimeoutMs = 300;
-    v.discoveryTimeoutMs = 1000;
-    auto dev = std::make_unique<brisolt::link::CDeviceVisaDSO>(v, &deviceClock);
-    dev->m_connectionType = brisolt::link::kConnectLan;
-    dev->m_lanAddress = address;
-    product->SetDevice(std::move(dev));
+    testsupport::FakeLanOptions options;  // 300 ms to open, 1 s for the identity
+    options.openDevice = false;
+    ASSERT_TRUE(Open(at, clock, options)) << failure;
     if (c.single) product->m_nSinglePending.store(1);
-    scope::SetAppFrameLink(&frame);
-    threads = std::make_unique<CDeviceThreads>(*product, frame);
-    ASSERT_TRUE(threads->Start());
+    ASSERT_TRUE(StartWorkers(frame));
   }
-  void TearDown() override {
-    if (threads) threads->Stop();
-    threads.reset();
-    scope::SetAppFrameLink(nullptr);
-    fake.Stop();
-  }
+  void TearDown() override { Stop(); }
   bool Received(const std::string& line) {
     for (const auto& c : fake.Commands())
       if (c == line) return true;
     return false;
   }
 
-  std::string address;
-  FakeInstrument fake;
-  std::shared_ptr<brisolt::fake::FakeSetup> setup;
-  FakeWaveforms waves{fake};
   EventLog log;
   // Posts to the workers go to the threads; notifications are logged.
   WorkerFrame frame{log};
   TestClock clock;
-  brisolt::link::FakeLinkClock deviceClock;
-  std::unique_ptr<CProductKLX300> product;
-  std::unique_ptr<CDeviceThreads> threads;
 };
 
 TEST_P(StuckInstrument, FetchesEndRequestsGoOutTheLinkIsLostAndTheCloseIsPrompt) {

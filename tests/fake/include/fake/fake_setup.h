@@ -65,7 +65,18 @@ class FakeSetup {
 
  private:
   int SourceOf(int field) const;  // 0-4 from a source field, else -1
+  // The set commands and their handlers (fake_setup.cpp).
+  struct CommandTable;
+  static const CommandTable& Commands();
   bool ApplyLocked(const std::string& header, const std::string& arg);
+  bool Set(int field, const std::string& value);  // true, also out of range
+  bool SetLevel(int block, int first, int maxSource, const std::string& arg);
+  bool SetPair(int first, int count, const std::string& arg);
+  bool SetProbe(int channel, const std::string& arg);
+  bool SetOffset(int channel, const std::string& arg);
+  bool SetWave(int generator, const std::string& arg);
+  bool SetPatternWord(const std::string& arg);
+  bool SetPatternLevel(const std::string& arg);
 
   mutable std::mutex mutex_;
   std::vector<std::string> fields_;

@@ -16,7 +16,6 @@
 #include "common/transport/link_clock.h"
 #include "fake/fake_instrument.h"
 #include "fake/fake_waveforms.h"
-#include "platform/visa/visa_test.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/protocol.h"
 #include "scope/messages/frame_link.h"
@@ -25,6 +24,7 @@
 #include "scope/model/core/data_dso.h"
 
 #include "language_fixture.h"
+#include "testsupport/fake_lan_rig.h"
 
 namespace protocol_test {
 
@@ -32,11 +32,8 @@ namespace protocol_test {
 constexpr const char* kScreenQuery = "PRIVate:WAVeform:DATA:DISP?";
 constexpr const char* kMemoryQuery = "PRIVate:WAVeform:DATA:ALL?";
 
-using brisolt::fake::FakeInstrument;
 using brisolt::fake::FakeWaveforms;
-using brisolt::link::CDeviceVisaDSO;
 using brisolt::link::FakeLinkClock;
-using brisolt::link::TransportVariant;
 
 // Hands record sets straight to the product, as the data thread would, and
 // keeps every other message. With `hold` set, a set waits in `held` until
@@ -85,52 +82,26 @@ class HookedLinkClock final : public FakeLinkClock {
   std::function<void(int ms)> hook;
 };
 
-// A product linked over loopback TCP to the fake instrument, whose sets are
-// installed at once. Address() names the loopback address of the test.
-class TransferRig : public ::testing::Test {
+// A product linked over loopback TCP to the fake instrument (300 ms to
+// open, 1 s for the identity), whose sets are installed at once. Address()
+// names the loopback address of the test.
+class TransferRig : public ::testing::Test, protected testsupport::FakeLanRig {
  protected:
   virtual std::string Address() = 0;
   void SetUp() override {
-    address = Address();
-    ASSERT_TRUE(fake.ListenTcp(address));
-    brisoltVisaSetTestResources("", VI_FALSE);
-    fake.Start();
-    product = CProductKLX300::Create(clock);
+    ASSERT_TRUE(Open(Address(), clock)) << failure;
     protocol_test::UseEnglishTexts();
     link = std::make_unique<InstallingFrameLink>(*product);
-    scope::SetAppFrameLink(link.get());
-    TransportVariant v = TransportVariant::Scope();
-    v.openTimeoutMs = 300;
-    v.discoveryTimeoutMs = 1000;
-    auto dev = std::make_unique<CDeviceVisaDSO>(v, &deviceClock);
-    dev->m_connectionType = brisolt::link::kConnectLan;
-    dev->m_lanAddress = address;
-    ASSERT_GE(dev->Find(), 1);
-    ASSERT_EQ(dev->Open(), 1);
-    product->SetDevice(std::move(dev));
+    InstallLink(*link);
   }
-  void TearDown() override {
-    scope::SetAppFrameLink(nullptr);
-    fake.Stop();
-  }
+  void TearDown() override { Stop(); }
   const CDataDSO* Record(int i) { return product->GetChannel(i)->GetSampleRecord(); }
-  // How often the instrument received the query since its record was cleared.
-  size_t Queries(const char* query) {
-    size_t n = 0;
-    for (const auto& c : fake.Commands()) n += c == query;
-    return n;
-  }
   std::vector<int16_t> Samples(int i) {
     const CDataDSO* r = Record(i);
     return r ? std::vector<int16_t>(r->GetSamples(), r->GetSamples() + r->GetSampleCount()) : std::vector<int16_t>{};
   }
 
-  std::string address;
-  FakeInstrument fake;
-  FakeWaveforms waves{fake};
-  HookedLinkClock clock;
-  FakeLinkClock deviceClock;
-  std::unique_ptr<CProductKLX300> product;
+  HookedLinkClock clock;  // the product's
   std::unique_ptr<InstallingFrameLink> link;
 };
 
