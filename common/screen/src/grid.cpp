@@ -52,7 +52,6 @@ void CGridDSO::SetRect(RECT& rect) {
 }
 
 void CGridDSO::Draw(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   RECT r = GetRect();
   CBrush black(RGB(0, 0, 0));
   dc->FillRect(&r, &black);
@@ -61,7 +60,6 @@ void CGridDSO::Draw(CDC* dc) {
 }
 
 void CGridDSO::DrawLines(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   const RECT r = GetRect();
   DrawGraticule(dc->GetSafeHdc(), r.left, r.top, r.right, r.bottom, GetColor(), GetColor(), GetXDivisions(),
                 GetYDivisions());

@@ -22,13 +22,15 @@
 //
 // The other thirty functions export under their own names.
 //
-// Rules: all 35 exports (`dravelin/dravelin.h`); decorated names
-// export plain (`_Backup1_VXDrawWaveInYT@56` -> `Backup1_VXDrawWaveInYT`,
-// `_Backup_VXDrawWaveInRoll@56` -> `Backup_VXDrawWaveInRoll`,
-// `_VXDrawEllipse@24` -> `VXDrawEllipse`, `_VXDrawMeasLine@32` ->
-// `VXDrawMeasLine`, `_VXDrawDecode@56` -> `VXDrawDecode`); a context is valid
-// only if the GDI layer answers for it; links `platform_aa` privately and
-// re-exports nothing of it
+// Rules: all 35 exports (`dravelin/dravelin.h`). It links `platform_aa`
+// privately and re-exports nothing of it.
+// What holds:
+//   - Decorated names export plain (`_Backup1_VXDrawWaveInYT@56` ->
+//     `Backup1_VXDrawWaveInYT`, `_Backup_VXDrawWaveInRoll@56` ->
+//     `Backup_VXDrawWaveInRoll`, `_VXDrawEllipse@24` -> `VXDrawEllipse`,
+//     `_VXDrawMeasLine@32` -> `VXDrawMeasLine`, `_VXDrawDecode@56` ->
+//     `VXDrawDecode`).
+//   - A context is valid only if the GDI layer answers for it.
 #pragma once
 
 #include <cstdint>

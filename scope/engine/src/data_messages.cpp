@@ -1,9 +1,12 @@
 // The device-data thread's handling of its requests: sample records, drags
 // of positions and trigger levels, math and FFT settings, measurements.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include <common/format/numtext.h>
 #include <common/screen/screen.h>
@@ -22,9 +25,9 @@
 namespace brisolt::link {
 namespace {
 
-using scope::ScopeMessageId;
 using scope::ChannelOf;
 using scope::LValue;
+using scope::ScopeMessageId;
 using scope::ToUint;
 using scope::WValue;
 
@@ -69,151 +72,268 @@ void HandleLevel(CProduct& product, scope::IFrameLink& link, const scope::LevelP
   link.PostToCommThread(plat::Message(ToUint(pair.set), msg.wParam, plat::MakePayload<double>(millivolts)));
 }
 
+// --- Handlers, one per request ---------------------------------------------
+//
+// Each returns whether the view is redrawn. A request that needs a payload
+// and came without one changes nothing and asks for no redraw.
+
+struct DataContext {
+  CProduct& product;
+  scope::IFrameLink& link;
+  CMathCalculate* math;
+  CMeasure* measure;
+};
+
+using DataHandler = bool (*)(DataContext& c, plat::Message& msg);
+
+// A request that only runs one product operation and redraws.
+template <auto Operation>
+bool ProductOperation(DataContext& c, plat::Message&) {
+  static_cast<void>((c.product.*Operation)());
+  return true;
+}
+
+bool MoveChannelOffset(DataContext& c, plat::Message& msg) {
+  plat::DebugTrace("Move Channel Offset!\n");
+  c.product.SetChannelPosition(ChannelOf(msg), LValue(msg));
+  return true;
+}
+
+bool SetChannelOffset(DataContext& c, plat::Message& msg) {
+  plat::DebugTrace("Set Channel Offset!\n");
+  if (c.product.GetChannel(ChannelOf(msg)) == nullptr) {
+    plat::DebugTrace("Channel offset ignored: no such channel\n");
+    return true;
+  }
+  c.product.SetChannelPosition(ChannelOf(msg), LValue(msg));
+  c.link.PostToCommThread(plat::Message(msg.id, msg.wParam, msg.lParam));
+  return true;
+}
+
+bool SetDelayTime(DataContext& c, plat::Message& msg) {
+  const int64_t* ps = msg.PayloadAs<int64_t>();
+  if (ps == nullptr) return false;
+  c.product.SetHorizontalPosition(*ps);
+  // The block passes on; the settings push frees it.
+  c.link.PostToCommThread(std::move(msg));
+  c.product.RefreshChannelData();
+  return true;
+}
+
+bool MoveHorizontalLever(DataContext& c, plat::Message& msg) {
+  plat::DebugTrace("Move Horizontal Lever!\n");
+  const int64_t* ps = msg.PayloadAs<int64_t>();
+  if (ps == nullptr) return false;
+  c.product.SetHorizontalPosition(*ps);
+  return true;
+}
+
+bool NewWaveformData(DataContext& c, plat::Message& msg) {
+  auto* set = msg.PayloadOf<WaveformSet>();
+  if (set == nullptr) return false;
+  std::unique_ptr<WaveformSet> owned(set);
+  static_cast<void>(msg.payload.release());  // owned holds it now
+  const uint32_t mask = static_cast<uint32_t>(msg.wParam & 0xFFu);
+  return c.product.SetWaveforms(mask, std::move(owned->records)) != 0;
+}
+
+bool SetDisplayTypeRequest(DataContext& c, plat::Message& msg) {
+  SetDisplayType(WValue(msg));
+  c.product.RefreshChannelData();
+  c.link.PostToCommThread(plat::Message(msg.id, msg.wParam, msg.lParam));
+  return true;
+}
+
+bool RequestExport(DataContext& c, plat::Message& msg) {
+  // The path rides with the request; it is in place before the state tells
+  // the communication thread to write.
+  if (const std::string* path = msg.PayloadAs<std::string>()) c.product.SetExportPath(*path);
+  c.product.m_nExportState.store(1);
+  return false;
+}
+
+bool RedrawView(DataContext&, plat::Message&) { return true; }
+
+bool SetMathOperator(DataContext& c, plat::Message& msg) {
+  if (c.math) c.math->SetOperator(WValue(msg));
+  return true;
+}
+
+bool SetMathSource(DataContext& c, plat::Message& msg) {
+  // Source 0 or 1; the FFT source has its own request.
+  if (msg.wParam <= 1) c.product.SetMathSource(WValue(msg), LValue(msg));
+  return true;
+}
+
+bool SetMathScale(DataContext& c, plat::Message& msg) {
+  const int w = WValue(msg);
+  if (c.math && w >= 0 && w < c.math->GetScaleCount()) {
+    c.math->SetScaleIndex(w);
+    if (c.math->IsOn()) c.math->Calculate(c.math->GetOperator());
+  }
+  return true;
+}
+
+template <bool Move>
+bool MathOffset(DataContext& c, plat::Message& msg) {
+  plat::DebugTrace(Move ? "Move Math Offset!\n" : "Set Math Offset!\n");
+  if (c.math) {
+    c.math->SetOffset(LValue(msg));
+    const RECT grid = c.product.GetScreen() ? c.product.GetScreen()->GetGridRect() : RECT{0, 0, 0, 0};
+    c.math->UpdateMarker(LValue(msg), grid);
+  }
+  return true;
+}
+
+bool SetFFTSource(DataContext& c, plat::Message& msg) {
+  c.product.SetMathSource(2, WValue(msg));
+  return true;
+}
+
+bool SetFFTWindow(DataContext& c, plat::Message& msg) {
+  if (c.math && msg.wParam <= 3) c.math->SetFFTWindow(WValue(msg));
+  return true;
+}
+
+// A request that may name the window to tell when it is done: the window gets
+// the same identifier back with no parameters.
+void AnswerWindow(DataContext& c, const plat::Message& msg, ScopeMessageId answer) {
+  if (msg.lParam != 0)
+    c.link.PostToWindow(static_cast<plat::WindowId>(msg.lParam), plat::Message(ToUint(answer), 0, 0));
+}
+
+bool SetFFTUnits(DataContext& c, plat::Message& msg) {
+  if (c.math) {
+    c.math->SetFFTUnits(WValue(msg));
+    c.math->BuildScaleTable(c.math->GetOperator());
+  }
+  AnswerWindow(c, msg, ScopeMessageId::SetFFTUnits);
+  return true;
+}
+
+bool SetFFTSpan(DataContext& c, plat::Message& msg) {
+  const int w = WValue(msg);
+  if (c.math && w >= 0 && w < c.math->GetSpanCount()) c.math->SetSpanIndex(w);
+  return true;
+}
+
+bool SetFFTCenter(DataContext& c, plat::Message& msg) {
+  const int64_t* hz = msg.PayloadAs<int64_t>();
+  if (hz == nullptr) return false;
+  if (c.math) c.math->SetCentre(*hz);
+  return true;
+}
+
+bool FFTAutoSetup(DataContext& c, plat::Message&) {
+  if (c.math && c.math->GetOperator() == CMathCalculate::kFFT) {
+    c.math->SetSpanIndex(c.math->FindNearestSpanIndex(numtext::SaturateToInt64(c.math->GetNyquist())));
+    c.math->SetCentre(c.math->GetSpan() / 2);
+  }
+  return true;
+}
+
+bool SetMeasureSource(DataContext& c, plat::Message& msg) {
+  if (c.measure) c.measure->SetSource(WValue(msg));
+  return true;
+}
+
+bool SetMeasureItem(DataContext& c, plat::Message& msg) {
+  if (c.measure) c.measure->SetItem(WValue(msg), LValue(msg));
+  return true;
+}
+
+bool SetMeasureAll(DataContext& c, plat::Message& msg) {
+  if (c.measure) {
+    c.measure->ClearAll();
+    if (msg.wParam != 0)
+      for (int i = 0; i < CMeasure::kItems; ++i) c.measure->SetItem(i, i);
+  }
+  AnswerWindow(c, msg, ScopeMessageId::SetMeasureAll);
+  return true;
+}
+
+// --- The table ----------------------------------------------------------------
+//
+// The level moves and sets are not rows: the level pairs of message_ids.h
+// carry them to HandleLevel.
+
+struct DataRow {
+  ScopeMessageId id;
+  DataHandler handle;
+};
+
+constexpr DataRow kDataRows[] = {
+    {ScopeMessageId::MoveChannelOffset, &MoveChannelOffset},
+    {ScopeMessageId::SetChannelOffset, &SetChannelOffset},
+    {ScopeMessageId::SetTimebase, &ProductOperation<&CProduct::RefreshChannelData>},
+    {ScopeMessageId::SetDelayTime, &SetDelayTime},
+    {ScopeMessageId::MoveHorizontalLever, &MoveHorizontalLever},
+    {ScopeMessageId::NewWaveformData, &NewWaveformData},
+    {ScopeMessageId::SetDisplayType, &SetDisplayTypeRequest},
+    {ScopeMessageId::UpdateCursor, &ProductOperation<&CProduct::GetCursorReadout>},
+    {ScopeMessageId::RequestExport, &RequestExport},
+    {ScopeMessageId::ClearWaveforms, &ProductOperation<&CProduct::ClearWaveforms>},
+    {ScopeMessageId::RedrawView, &RedrawView},
+    {ScopeMessageId::SetMathOperator, &SetMathOperator},
+    {ScopeMessageId::SetMathSource, &SetMathSource},
+    {ScopeMessageId::SetMathScale, &SetMathScale},
+    {ScopeMessageId::MoveMathOffset, &MathOffset<true>},
+    {ScopeMessageId::SetMathOffset, &MathOffset<false>},
+    {ScopeMessageId::SetFFTSource, &SetFFTSource},
+    {ScopeMessageId::SetFFTWindow, &SetFFTWindow},
+    {ScopeMessageId::SetFFTUnits, &SetFFTUnits},
+    {ScopeMessageId::SetFFTSpan, &SetFFTSpan},
+    {ScopeMessageId::SetFFTCenter, &SetFFTCenter},
+    {ScopeMessageId::FFTAutoSetup, &FFTAutoSetup},
+    {ScopeMessageId::SetMeasureSource, &SetMeasureSource},
+    {ScopeMessageId::SetMeasureItem, &SetMeasureItem},
+    {ScopeMessageId::SetMeasureAll, &SetMeasureAll},
+};
+
+constexpr bool DataRowsAreUnique() {
+  for (std::size_t i = 0; i < std::size(kDataRows); ++i)
+    for (std::size_t j = i + 1; j < std::size(kDataRows); ++j)
+      if (kDataRows[i].id == kDataRows[j].id) return false;
+  return true;
+}
+static_assert(DataRowsAreUnique(), "two rows share a request identifier");
+
+constexpr bool DataRowsHaveHandlers() {
+  for (const DataRow& row : kDataRows)
+    if (row.handle == nullptr) return false;
+  return true;
+}
+static_assert(DataRowsHaveHandlers(), "a row without a handler");
+
+constexpr bool DataRowsAreNotLevels() {
+  for (const DataRow& row : kDataRows)
+    for (const scope::LevelPair& pair : scope::kLevelPairs)
+      if (row.id == pair.move || row.id == pair.set) return false;
+  return true;
+}
+static_assert(DataRowsAreNotLevels(), "a level move or set belongs to the level pairs, not a row");
+
+const DataRow* FindDataRow(uint32_t id) {
+  for (const DataRow& row : kDataRows)
+    if (ToUint(row.id) == id) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
 bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message msg) {
-  CMathCalculate* math = product.GetMath();
-  CMeasure* measure = product.GetMeasure();
   bool isSet = false;
   if (const scope::LevelPair* pair = scope::FindLevelPair(msg.id, &isSet)) {
     HandleLevel(product, link, *pair, isSet, msg);
     return true;
   }
-  const int w = WValue(msg);
-  switch (static_cast<ScopeMessageId>(msg.id)) {
-    case ScopeMessageId::MoveChannelOffset:
-      plat::DebugTrace("Move Channel Offset!\n");
-      product.SetChannelPosition(ChannelOf(msg), LValue(msg));
-      return true;
-    case ScopeMessageId::SetChannelOffset:
-      plat::DebugTrace("Set Channel Offset!\n");
-      if (product.GetChannel(ChannelOf(msg)) == nullptr) {
-        plat::DebugTrace("Channel offset ignored: no such channel\n");
-        return true;
-      }
-      product.SetChannelPosition(ChannelOf(msg), LValue(msg));
-      link.PostToCommThread(plat::Message(msg.id, msg.wParam, msg.lParam));
-      return true;
-    case ScopeMessageId::SetTimebase:
-      product.RefreshChannelData();
-      return true;
-    case ScopeMessageId::SetDelayTime: {
-      const int64_t* ps = msg.PayloadAs<int64_t>();
-      if (ps == nullptr) return false;
-      product.SetHorizontalPosition(*ps);
-      // The block passes on; the settings push frees it.
-      link.PostToCommThread(std::move(msg));
-      product.RefreshChannelData();
-      return true;
-    }
-    case ScopeMessageId::MoveHorizontalLever: {
-      plat::DebugTrace("Move Horizontal Lever!\n");
-      const int64_t* ps = msg.PayloadAs<int64_t>();
-      if (ps == nullptr) return false;
-      product.SetHorizontalPosition(*ps);
-      return true;
-    }
-    case ScopeMessageId::NewWaveformData: {
-      auto* set = msg.PayloadOf<WaveformSet>();
-      if (set == nullptr) return false;
-      std::unique_ptr<WaveformSet> owned(set);
-      static_cast<void>(msg.payload.release());  // owned holds it now
-      const uint32_t mask = static_cast<uint32_t>(msg.wParam & 0xFFu);
-      return product.SetWaveforms(mask, std::move(owned->records)) != 0;
-    }
-    case ScopeMessageId::SetDisplayType:
-      SetDisplayType(w);
-      product.RefreshChannelData();
-      link.PostToCommThread(plat::Message(msg.id, msg.wParam, msg.lParam));
-      return true;
-    case ScopeMessageId::UpdateCursor:
-      product.GetCursorReadout();
-      return true;
-    case ScopeMessageId::RequestExport:
-      // The path rides with the request; it is in place before the state
-      // tells the communication thread to write.
-      if (const std::string* path = msg.PayloadAs<std::string>()) product.SetExportPath(*path);
-      product.m_nExportState.store(1);
-      return false;
-    case ScopeMessageId::ClearWaveforms:
-      product.ClearWaveforms();
-      return true;
-    case ScopeMessageId::RedrawView:
-      return true;
-    case ScopeMessageId::SetMathOperator:
-      if (math) math->SetOperator(w);
-      return true;
-    case ScopeMessageId::SetMathSource:
-      // Source 0 or 1; the FFT source has its own request.
-      if (msg.wParam <= 1) product.SetMathSource(w, LValue(msg));
-      return true;
-    case ScopeMessageId::SetMathScale:
-      if (math && w >= 0 && w < math->GetScaleCount()) {
-        math->SetScaleIndex(w);
-        if (math->IsOn()) math->Calculate(math->GetOperator());
-      }
-      return true;
-    case ScopeMessageId::MoveMathOffset:
-    case ScopeMessageId::SetMathOffset: {
-      const bool move = msg.id == ToUint(ScopeMessageId::MoveMathOffset);
-      plat::DebugTrace(move ? "Move Math Offset!\n" : "Set Math Offset!\n");
-      if (math) {
-        math->SetOffset(LValue(msg));
-        const RECT grid = product.GetScreen() ? product.GetScreen()->GetGridRect() : RECT{0, 0, 0, 0};
-        math->UpdateMarker(LValue(msg), grid);
-      }
-      return true;
-    }
-    case ScopeMessageId::SetFFTSource:
-      product.SetMathSource(2, w);
-      return true;
-    case ScopeMessageId::SetFFTWindow:
-      if (math && msg.wParam <= 3) math->SetFFTWindow(w);
-      return true;
-    case ScopeMessageId::SetFFTUnits:
-      if (math) {
-        math->SetFFTUnits(w);
-        math->BuildScaleTable(math->GetOperator());
-      }
-      if (msg.lParam != 0)
-        link.PostToWindow(static_cast<plat::WindowId>(msg.lParam),
-                          plat::Message(ToUint(ScopeMessageId::SetFFTUnits), 0, 0));
-      return true;
-    case ScopeMessageId::SetFFTSpan:
-      if (math && w >= 0 && w < math->GetSpanCount()) math->SetSpanIndex(w);
-      return true;
-    case ScopeMessageId::SetFFTCenter: {
-      const int64_t* hz = msg.PayloadAs<int64_t>();
-      if (hz == nullptr) return false;
-      if (math) math->SetCentre(*hz);
-      return true;
-    }
-    case ScopeMessageId::FFTAutoSetup:
-      if (math && math->GetOperator() == CMathCalculate::kFFT) {
-        math->SetSpanIndex(math->FindNearestSpanIndex(numtext::SaturateToInt64(math->GetNyquist())));
-        math->SetCentre(math->GetSpan() / 2);
-      }
-      return true;
-    case ScopeMessageId::SetMeasureSource:
-      if (measure) measure->SetSource(w);
-      return true;
-    case ScopeMessageId::SetMeasureItem:
-      if (measure) measure->SetItem(w, LValue(msg));
-      return true;
-    case ScopeMessageId::SetMeasureAll:
-      if (measure) {
-        measure->ClearAll();
-        if (msg.wParam != 0)
-          for (int i = 0; i < CMeasure::kItems; ++i) measure->SetItem(i, i);
-      }
-      if (msg.lParam != 0)
-        link.PostToWindow(static_cast<plat::WindowId>(msg.lParam),
-                          plat::Message(ToUint(ScopeMessageId::SetMeasureAll), 0, 0));
-      return true;
-    default:
-      plat::DebugTrace("ThreadProcDeviceData:Default!\n");
-      return false;
+  const DataRow* row = FindDataRow(msg.id);
+  if (row == nullptr) {
+    plat::DebugTrace("ThreadProcDeviceData:Default!\n");
+    return false;
   }
+  DataContext context{product, link, product.GetMath(), product.GetMeasure()};
+  return row->handle(context, msg);
 }
 
 }  // namespace brisolt::link

@@ -46,7 +46,7 @@ void Scratch::ComposeOnto(CDC* dest, int x, int y) {
 
 void DrawPointsClipped(CDC* dc, int x, int y, int w, int h, const std::vector<POINT>& points, COLORREF color,
                        bool vectors) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr || points.empty() || w < 1 || h < 1) return;
+  if (points.empty() || w < 1 || h < 1) return;
   const HDC hdc = dc->GetSafeHdc();
   const int saved = ::SaveDC(hdc);
   if (saved == 0) return;

@@ -482,7 +482,6 @@ void CMathCalculate::DrawMarker(CDC* dc) {
 }
 
 void CMathCalculate::Draw(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   CHorizontal* h = m_pHorizontal.load();
   if (h == nullptr) return;
   DrawMarker(dc);

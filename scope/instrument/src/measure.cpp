@@ -231,7 +231,6 @@ POINT CMeasure::EntryOrigin(int i, const RECT& grid) {
 }
 
 void CMeasure::Draw(CDC* dc, const RECT& grid, int keepAbove) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   std::vector<std::pair<int, std::string>> shown;
   {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -1,4 +1,6 @@
-// Rendering of the whole oscilloscope screen.
+// Rendering of the whole oscilloscope screen. Draw and DrawForPrint check the
+// device context once; the drawers below them (horizontal, channels, math,
+// cursors, measurements, XY plot) take it as drawable.
 #include <common/format/numtext.h>
 #include <common/screen/screen.h>
 #include <dravelin/dravelin.h>
@@ -79,7 +81,6 @@ std::vector<POINT> CProduct::XYPoints() const {
 }
 
 void CProduct::DrawXYPlot(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   const std::vector<POINT> points = XYPoints();
   if (points.empty()) return;
   const RECT g = m_pScreen->GetSecondGrid()->GetRect();
@@ -88,9 +89,7 @@ void CProduct::DrawXYPlot(CDC* dc) {
 }
 
 void CProduct::DrawXYLabels(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr || !m_pHorizontal || !m_pScreen ||
-      m_pScreen->GetSecondGrid() == nullptr)
-    return;
+  if (!m_pHorizontal || !m_pScreen || m_pScreen->GetSecondGrid() == nullptr) return;
   const RECT g = m_pScreen->GetSecondGrid()->GetRect();
   const int xs = m_pHorizontal->GetXYSourceX();
   const int ys = m_pHorizontal->GetXYSourceY();

@@ -13,17 +13,19 @@
 //
 //   dsoVXFFT   ->   dsoVXFFT
 //
-// Rules: exports only `dsoVXFFT`; returns 0 for n < 2, null arrays
-// or allocation failure; the transform length is the largest power of two <= n;
-// results bit-identical to the step-by-step algorithm (built `-O3
-// -fno-math-errno`, contraction still off); keeps a bounded cache of immutable
-// tables between calls (windows by size and window, transform plans by length;
-// at most 8 tables and 16 MB per cache plus the most recent table over 8 MB
-// up to 272 MB, larger ones built per call; the largest recent work array
-// up to 256 MB kept),
-// looked up under a mutex and shared with a hand-made reference count
-// (`std::shared_ptr` would export type information); `spectrel_exports_only`
-// checks the export list
+// Rules: exports only `dsoVXFFT` (`spectrel_exports_only` checks the export
+// list).
+// What holds:
+//   - It returns 0 for n < 2, null arrays or allocation failure.
+//   - The transform length is the largest power of two <= n.
+//   - Results are bit-identical to the step-by-step algorithm (built `-O3
+//     -fno-math-errno`, contraction still off).
+//   - Between calls it keeps a bounded cache of immutable tables: windows by
+//     size and window, transform plans by length; at most 8 tables and 16 MB
+//     per cache plus the most recent table over 8 MB up to 272 MB, larger ones
+//     built per call. The largest recent work array up to 256 MB is kept too.
+//   - Tables are looked up under a mutex and shared with a hand-made reference
+//     count (`std::shared_ptr` would export type information).
 #pragma once
 
 #include <stdint.h>

@@ -23,12 +23,15 @@
 //
 // All other exports keep their names unchanged.
 //
-// Rules: header `tolvarin/tolvarin.h`, exports through
-// `TOLVARIN_API` (the one decorated name, `_GetAutoMotiveMaxMinData@16`,
-// exports as `GetAutoMotiveMaxMinData`); invalid is -1.0 wherever a count is 0,
-// the full scale is 0, or a triple or fraction is unusable;
-// `CalCMean`/`CalCRMS` trust that their triple came from `FindPeriod` on the
-// same record; SSE2 paths are bit-identical to the scalar ones
+// Rules: header `tolvarin/tolvarin.h`, exports through `TOLVARIN_API` (the
+// one decorated name, `_GetAutoMotiveMaxMinData@16`, exports as
+// `GetAutoMotiveMaxMinData`).
+// What holds:
+//   - Invalid is -1.0 wherever a count is 0, the full scale is 0, or a triple
+//     or fraction is unusable.
+//   - `CalCMean`/`CalCRMS` trust that their triple came from `FindPeriod` on
+//     the same record.
+//   - SSE2 paths are bit-identical to the scalar ones.
 #pragma once
 
 #ifdef __cplusplus

@@ -10,7 +10,6 @@
 #include "scope/model/core/horizontal.h"
 
 void CChannel::Draw(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   CHorizontal* horizontal = GetHorizontal();
   if (horizontal == nullptr) return;
   const RECT grid = horizontal->GetGridRect();
@@ -24,7 +23,6 @@ void CChannel::Draw(CDC* dc) {
 }
 
 void CChannel::DrawMarker(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   const POINT p = GetMarkerPoint();
   const int state = GetMarkerState();
   DrawPentagonMarker(dc, GetPenColor(), p.x, p.y, static_cast<int16_t>(state));
@@ -35,7 +33,6 @@ void CChannel::DrawMarker(CDC* dc) {
 }
 
 void CChannel::DrawLabel(CDC* dc, const RECT& grid) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   const model_draw::LabelFont font(dc, 15);
   dc->SetTextColor(ColorForDC(dc, GetPenColor()));
   dc->SetBkMode(TRANSPARENT);

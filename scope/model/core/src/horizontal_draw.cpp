@@ -9,14 +9,12 @@
 #include "scope/model/core/horizontal.h"
 
 void CHorizontal::Draw(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   DrawMarker(dc);
   DrawPositionLabel(dc);
   DrawTimebaseLabel(dc);
 }
 
 void CHorizontal::DrawMarker(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   const POINT p = GetMarkerPoint();
   const int state = GetMarkerState();
   DrawPentagonMarker(dc, kMarkerColor, p.x, p.y, static_cast<int16_t>(state));
@@ -27,7 +25,6 @@ void CHorizontal::DrawMarker(CDC* dc) {
 }
 
 void CHorizontal::DrawPositionLabel(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   const model_draw::LabelFont font(dc, 15);
   dc->SetTextColor(ColorForDC(dc, kMarkerColor));
   dc->SetBkMode(TRANSPARENT);
@@ -51,7 +48,6 @@ void CHorizontal::DrawPositionLabel(CDC* dc) {
 }
 
 void CHorizontal::DrawTimebaseLabel(CDC* dc) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   const model_draw::LabelFont font(dc, 15);
   dc->SetTextColor(ColorForDC(dc, kMarkerColor));
   dc->SetBkMode(TRANSPARENT);

@@ -147,7 +147,7 @@ bool CCursorMeas::ReadoutScaleChanged() const {
 }
 
 void CCursorMeas::Draw(CDC* dc) {
-  if (m_nMode.load() == 0 || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  if (m_nMode.load() == 0) return;
   const RECT g = GridRect();
   POINT p1, p2;
   {
@@ -160,7 +160,6 @@ void CCursorMeas::Draw(CDC* dc) {
 }
 
 void CCursorMeas::DrawLines(CDC* dc, const RECT& g, POINT c1, POINT c2) {
-  if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   auto clampPoint = [&](POINT p) {
     p.x = std::clamp<LONG>(p.x, std::min(g.left, g.right), std::max(g.left, g.right));
     p.y = std::clamp<LONG>(p.y, std::min(g.top, g.bottom), std::max(g.top, g.bottom));
@@ -200,7 +199,7 @@ LOGFONTW CCursorMeas::ReadoutFont(const RECT& g) {
 
 int CCursorMeas::ReadoutTop(CDC* dc, const RECT& g) {
   const int none = ClampToInt(static_cast<int64_t>(g.bottom) + 1);
-  if (m_nMode.load() == 0 || dc == nullptr || dc->GetSafeHdc() == nullptr) return none;
+  if (m_nMode.load() == 0) return none;
   if (ReadoutScaleChanged()) FormatReadout();
   const std::wstring text = ReadoutText();
   if (text.empty()) return none;
@@ -209,7 +208,7 @@ int CCursorMeas::ReadoutTop(CDC* dc, const RECT& g) {
 }
 
 void CCursorMeas::DrawReadout(CDC* dc, const RECT& g) {
-  if (m_nMode.load() == 0 || dc == nullptr || dc->GetSafeHdc() == nullptr) return;
+  if (m_nMode.load() == 0) return;
   // The voltage part follows the source's volts/div (a setup re-read, a
   // probe change) as soon as it changes, not at the next cursor move.
   if (ReadoutScaleChanged()) FormatReadout();

@@ -17,22 +17,26 @@
 // no reply (set commands are silent) and goes to the unmatched-line hook, if
 // one is set.
 //
-// Rules: the fake instrument: command table (exact or longest
-// prefix; a line observer and an unmatched-line hook), misbehaviour (delays, a stall,
-// chunking, drops), recording of every command line; `FakeSetup` (the settings
-// the commands set, the setup replies; a probe change keeps the scale at the
-// input; generator, pods, averages, display type), `FakeWaveforms` (packets
-// from a fixed configuration, or from an acquisition callback per transfer;
-// fault injection either way), `FakeScope` (the program's instrument: signals
-// in volts per channel, screen records of 250 samples/div at the timebase's
-// rate capped at 1 GSa/s ending at the screen's right edge, full-memory records
-// at the set depth (100..64M; 64M samples in all, so 32M each for two
-// channels, 16M for three or four; made packet by packet, a deep one never
-// held whole) in format 1 with 16 framing samples at each end, codes =
-// volts / (volts/div) x 25 + position (the zero offset), coupling, invert,
-// clipping, alignment on the current mode's trigger source, noise per
-// acquisition, auto-scale, the editor's download kept per slot, unknown lines
-// and refused values reported). Numbers in and out are locale-free
+// Rules: the fake instrument. Numbers in and out are locale-free.
+//   - The command table: exact or longest prefix; a line observer and an
+//     unmatched-line hook. Misbehaviour: delays, a stall, chunking, drops.
+//     Every command line is recorded.
+//   - `FakeSetup`: the settings the commands set and the setup replies; a
+//     probe change keeps the scale at the input; generator, pods, averages,
+//     display type.
+//   - `FakeWaveforms`: packets from a fixed configuration, or from an
+//     acquisition callback per transfer; fault injection either way.
+//   - `FakeScope`, the program's instrument: signals in volts per channel.
+//     Screen records are 250 samples/div at the timebase's rate, capped at
+//     1 GSa/s, ending at the screen's right edge. Full-memory records are at the
+//     set depth (100..64M; 64M samples in all, so 32M each for two channels,
+//     16M for three or four; made packet by packet, a deep one never held
+//     whole), in format 1 with 16 framing samples at each end.
+//   - `FakeScope` codes = volts / (volts/div) x 25 + position (the zero
+//     offset); it models coupling, invert, clipping, alignment on the current
+//     mode's trigger source, noise per acquisition and auto-scale, keeps the
+//     editor's download per slot, and reports unknown lines and refused
+//     values.
 #pragma once
 
 #include <atomic>

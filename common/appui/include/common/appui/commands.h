@@ -7,29 +7,39 @@
 // the identifier's action and bound widgets (menus call it when they open,
 // the frame after every state change).
 //
-// Rules: the Qt layer both programs share, its own library with
-// its own moc output (links Qt, `common_lang`, `common_format`, `common_transport`
-// for the one dotted-IPv4 check, `platform_profile`; no part of either program,
-// no worker, none of the three libraries), namespace `appui`: `CommandRegistry`
-// (`common/appui/commands.h`), the translation adapters (`qt_lang.h`), the toolbar
-// base `CMyToolBar` with `CToolbarLabel` and `CMyToolBarComboBoxButton`
-// (`toolbars.h`; a program's `ToolbarRule` gives button faces, texts or
-// pictures, and label swatches, keyed on its own command ids; `AddControl` for
-// a program's own controls), the looks 205-219 (`looks.h`), `AppSettings`
-// (organisation, application, group; reads validated against a range)
-// (`settings.h`), `CLanguageMenu` with the program's default-language command
-// and `SetUpLanguageTable` (`language_menu.h`), `CAboutDlg` with the program's
-// text (`about_box.h`), `HelpFilePath` and `OpenHelp` (each program's HTML
-// guide below `<bin>/../share/<program>/help`, `help.h`), `ShowMessage`/`ShowWarning` with a
-// `MessageHook` for tests (`message_box.h`), `CStatusPanes` (five panes named
-// after the program's indicator ids; the clock pane grows to hold any time in
-// its font) and `FormatClockText` (`status_bar.h`), the text-fit rules for
-// combos and labels (`control_fit.h`), `CAddressEdit` over the transport's
-// dotted-IPv4 check (`address_field.h`), `CPrinterController` (one kept
-// `QPrinter`, landscape before every print, quick print and preview, and A4
-// too unless it keeps the chosen paper)
-// (`printer.h`); `common_appui_testing` is the UI tests' `main()` (offscreen
-// platform, temporary settings and caches)
+// Rules: `common_appui` is the Qt layer both programs share, namespace
+// `appui`, a library of its own with its own moc output.
+// It links Qt, `common_lang`, `common_format`, `common_transport` (for the one
+// dotted-IPv4 check) and `platform_profile`; no part of either program, no
+// worker, none of the three libraries.
+// What it holds:
+//   - `CommandRegistry` (`common/appui/commands.h`) and the translation
+//     adapters (`qt_lang.h`).
+//   - `toolbars.h`: the toolbar base `CMyToolBar` with `CToolbarLabel` and
+//     `CMyToolBarComboBoxButton`. A program's `ToolbarRule` gives button
+//     faces, texts or pictures, and label swatches, keyed on its own command
+//     ids; `AddControl` adds a program's own controls.
+//   - The looks 205-219 (`looks.h`).
+//   - `AppSettings` (organisation, application, group; reads validated against
+//     a range) (`settings.h`).
+//   - `CLanguageMenu` with the program's default-language command, and
+//     `SetUpLanguageTable` (`language_menu.h`).
+//   - `CAboutDlg` with the program's text (`about_box.h`).
+//   - `HelpFilePath` and `OpenHelp` (`help.h`): each program's HTML guide below
+//     `<bin>/../share/<program>/help`.
+//   - `ShowMessage`/`ShowWarning` with a `MessageHook` for tests
+//     (`message_box.h`).
+//   - `status_bar.h`: `CStatusPanes` (five panes named after the program's
+//     indicator ids; the clock pane grows to hold any time in its font) and
+//     `FormatClockText`.
+//   - The text-fit rules for combos and labels (`control_fit.h`).
+//   - `CAddressEdit` over the transport's dotted-IPv4 check
+//     (`address_field.h`).
+//   - `CPrinterController` (`printer.h`): one kept `QPrinter`, landscape before
+//     every print, quick print and preview, and A4 too unless it keeps the
+//     chosen paper.
+//   - `common_appui_testing` is the UI tests' `main()` (offscreen platform,
+//     temporary settings and caches).
 #pragma once
 
 #include <functional>

@@ -1,10 +1,10 @@
 // The bitmap operations both programs' renderers use, on the device-context
 // layer alone (no drawing library): the keyed copy and the translucent box.
 //
-// Rules: `common_blit` (links only `platform_gdi`): `TransparentStretchBlt`
-// (equal sizes between 32-bit bitmaps with plain mapping: one vectorised pass
-// with the same pixels; otherwise the four-bitmap composition),
-// `DrawTranslucentRect`.
+// Rules: `common_blit`, which links only `platform_gdi`: `TransparentStretchBlt`
+// and `DrawTranslucentRect`. Between 32-bit bitmaps of equal sizes with plain
+// mapping `TransparentStretchBlt` is one vectorised pass with the same pixels;
+// otherwise it is the four-bitmap composition.
 #pragma once
 
 #include <cstdint>

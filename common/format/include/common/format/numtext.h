@@ -12,13 +12,17 @@
 //   numtext::SaturateToInt32(1e12)            -> INT32_MAX
 //   numtext::RoundToNearestInt64(14999.9999)  -> 15000
 //
-// Rules: the formatters (`common/format/format.h`, global namespace; NaN
-// and infinities print as "*****", never locale-dependent) and `numtext`
-// (`common/format/numtext.h`): the one module for numbers crossing a boundary. Doubles
-// from outside become integers only through `numtext::Saturate*`,
-// `ToInt*Checked`, `RoundToNearest*` or `TruncateNearWholeToInt64` (truncation
-// that takes a value within rounding error of a whole number as that number,
-// for decimal entries; NaN gives 0 or false).
+// Rules: the one module for numbers crossing a boundary: the formatters
+// (`common/format/format.h`, global namespace) and `numtext`
+// (`common/format/numtext.h`).
+// What holds:
+//   - The formatters print NaN and infinities as "*****" and are never
+//     locale-dependent.
+//   - Doubles from outside become integers only through `numtext::Saturate*`,
+//     `ToInt*Checked`, `RoundToNearest*` or `TruncateNearWholeToInt64`.
+//   - `TruncateNearWholeToInt64` truncates, but takes a value within rounding
+//     error of a whole number as that number, for decimal entries; NaN gives 0
+//     or false.
 #pragma once
 
 #include <cstdarg>

@@ -17,13 +17,16 @@
 // A load replaces the whole table at once: a lookup from another thread sees
 // either the old or the new language, never a half-filled table.
 //
-// Rules: `CIniReader`, `CLanguageTable` (immutable snapshot
-// swapped under a lock), `GetLanguageString` (after the frame calls
-// `SetMainLanguageTable`), `CFileFindExt` (never follows folder links),
-// menu/dialog translation through `ITranslatableMenu` / `ITranslatableDialog` /
-// `ITextWindow` (`common/lang/langui.h`) that the Qt side implements; menu keys are
-// "8" plus two digits per level, up to five levels, positions above 99 get no
-// key
+// Rules: `CIniReader`, `CLanguageTable`, `GetLanguageString` and
+// `CFileFindExt`; menus and dialogs are translated through
+// `ITranslatableMenu` / `ITranslatableDialog` / `ITextWindow`
+// (`common/lang/langui.h`), which the Qt side implements.
+// What holds:
+//   - A `CLanguageTable` is an immutable snapshot swapped under a lock.
+//   - `GetLanguageString` answers after the frame calls `SetMainLanguageTable`.
+//   - `CFileFindExt` never follows folder links.
+//   - Menu keys are "8" plus two digits per level, up to five levels;
+//     positions above 99 get no key.
 #pragma once
 
 #include <atomic>

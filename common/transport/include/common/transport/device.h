@@ -4,29 +4,34 @@
 // One implementation serves the scope application and the waveform editor;
 // TransportVariant holds where the two differ.
 //
-// Rules: `CDevice`, `CDeviceVisaDSO`, `CVisaSession` (namespace
-// `brisolt::link`), one implementation with `TransportVariant::Scope()` /
-// `Editor()`; `LinkClock` is the link code's injectable clock (`FakeLinkClock`
-// records pauses); the transport takes it from whoever builds it (the product's
-// creator hands the product's clock); a failed read hands over length 0, never
-// the previous reply; on LAN and COM a failed or cut read notes what it still
-// owes (the rest of a block by its announced count, the rest of a line, or a
-// whole reply) and the next command first drops it (waiting up to one time-out
-// for it), then reads until 50 ms of quiet, so stale bytes never reach a
-// parser; when nothing of what is owed comes within that time-out the session
-// is out of step: `LinkLost()` turns true and every later write and read fails
-// until close and open; a block that ends with its line end short of its
-// announced length, after a time-out of silence, is short: nothing more is
-// owed, so it costs one time-out; the rest of a block is read by its count; on
-// COM the line end after a
-// block is read by count (a last sample byte 0x0A no longer leaves it for the
-// next reply); `IsDottedIPv4` is the one address check (the connection dialog
-// and the editor use it) and the LAN find refuses any other address;
-// `CDevice::Interrupt` (from any thread) ends a waiting read, write or
-// discovery at once and refuses everything after; `CDevice::LinkLost()` is true
-// after a read or write of the open session found the link broken
-// (`VI_ERROR_CONN_LOST`) or the session fell out of step, never after a
-// time-out alone, and is cleared by close and open
+// Rules: `CDevice`, `CDeviceVisaDSO` and `CVisaSession` (namespace
+// `brisolt::link`) are the one implementation, with `TransportVariant::Scope()`
+// and `Editor()`.
+// The transport takes its clock from whoever builds it: `LinkClock` is the
+// link code's injectable clock (`FakeLinkClock` records pauses), and the
+// product's creator hands the product's clock.
+// What holds:
+//   - A failed read hands over length 0, never the previous reply.
+//   - On LAN and COM a failed or cut read notes what it still owes (the rest
+//     of a block by its announced count, the rest of a line, or a whole
+//     reply). The next command first drops it (waiting up to one time-out for
+//     it), then reads until 50 ms of quiet, so stale bytes never reach a
+//     parser.
+//   - When nothing of what is owed comes within that time-out the session is
+//     out of step: `LinkLost()` turns true and every later write and read
+//     fails until close and open.
+//   - A block that ends with its line end short of its announced length,
+//     after a time-out of silence, is short: nothing more is owed, so it costs
+//     one time-out. The rest of a block is read by its count.
+//   - On COM the line end after a block is read by count (a last sample byte
+//     0x0A no longer leaves it for the next reply).
+//   - `IsDottedIPv4` is the one address check (the connection dialog and the
+//     editor use it); the LAN find refuses any other address.
+//   - `CDevice::Interrupt` (from any thread) ends a waiting read, write or
+//     discovery at once and refuses everything after.
+//   - `CDevice::LinkLost()` is true after a read or write of the open session
+//     found the link broken (`VI_ERROR_CONN_LOST`) or the session fell out of
+//     step, never after a time-out alone; close and open clear it.
 #pragma once
 
 #include <atomic>

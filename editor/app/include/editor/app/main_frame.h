@@ -3,23 +3,31 @@
 // download and the settings kept across starts.
 //
 // Rules: Qt 6 Widgets over `common_appui` and `quennet_core` only (ctest
-// `QuennetNeedsNoFunctionLibrary`). `CMainFrame` (menus File and About by
-// position for the language keys, Print Ctrl+P; the toolbar: seven shapes,
-// freehand, lines, zoom full/in/out, Download, Default Setup, the four labels
-// and `CMyToolBarSpinCtrl` spin edits, the Samples list), `CQuennetView`
-// (`QAbstractScrollArea`: the model's scroll hooks drive its horizontal bar),
-// `CQuennetDoc` (paints the screen bitmap without a copy; prints a white
-// landscape page at min(dpi, 300) mapped MM_ANISOTROPIC one logical unit per
-// 96-dpi pixel, on the paper chosen last), `CDlgDownload` (Download enabled once a LAN address is
-// complete). Settings: QSettings("Varoxa Quennet New KLX300R", "Quennet"),
-// group "Workspace". The download's progress box (not modal: the window's
-// menus, toolbar and view are off instead, so its close still arrives) runs a
-// local event loop until the job's thread ends; its Cancel, and a close
-// meanwhile, cancel the job (`DownloadJob::Cancel`, which interrupts the
-// device's link); the download then ends without a result box, and after a
-// close the window closes as soon as the thread ends. A key the language table lacks shows its built-in
-// English text. Tests hook message boxes, file choosers and the download dialog
-// through `FrameOptions`.
+// `QuennetNeedsNoFunctionLibrary`).
+// What it holds:
+//   - `CMainFrame`: menus File and About by position for the language keys,
+//     Print Ctrl+P; the toolbar: seven shapes, freehand, lines, zoom
+//     full/in/out, Download, Default Setup, the four labels and
+//     `CMyToolBarSpinCtrl` spin edits, the Samples list.
+//   - `CQuennetView` (`QAbstractScrollArea`): the model's scroll hooks drive its
+//     horizontal bar.
+//   - `CQuennetDoc` paints the screen bitmap without a copy, and prints a white
+//     landscape page at min(dpi, 300) mapped MM_ANISOTROPIC, one logical unit
+//     per 96-dpi pixel, on the paper chosen last.
+//   - `CDlgDownload`: Download is enabled once a LAN address is complete.
+//   - Settings: QSettings("Varoxa Quennet New KLX300R", "Quennet"), group
+//     "Workspace".
+// What holds:
+//   - The download's progress box is not modal (the window's menus, toolbar
+//     and view are off instead, so its close still arrives); it runs a local
+//     event loop until the job's thread ends.
+//   - Its Cancel, and a close meanwhile, cancel the job (`DownloadJob::Cancel`,
+//     which interrupts the device's link); the download then ends without a
+//     result box, and after a close the window closes as soon as the thread
+//     ends.
+//   - A key the language table lacks shows its built-in English text.
+//   - Tests hook message boxes, file choosers and the download dialog through
+//     `FrameOptions`.
 #pragma once
 
 #include <functional>

@@ -5,37 +5,42 @@
 // This class shares only its name with the scope's model root; it lives in
 // its own namespace.
 //
-// Rules: the waveform editor's model (`quennet::CProduct`),
-// generators, CSV and ARB files, the download, editing, zoom and drawing; links
-// none of the three libraries (ctest `QuennetCoreNeedsNoFunctionLibrary`, also
-// in the sanitizer trees); the model reaches the view and frame only through
-// its `std::function` hooks (`onShowHorizontalScrollBar`,
-// `onSetHorizontalScroll`, `onRedrawNow`, `onStatusText`,
-// `onSampleCountChanged`); the frame's and view's commands (`ToggleDrawMode`,
-// `SetZoomMode`, `ZoomToFull`, `ScrollTo`, `ChooseShape` (generates only when
-// the type changes), `ResetDefaults` (Default Setup, one reset)) are model
-// methods; the toolbar's rules and the validation of stored values are
-// `editor/core/edit_rules.h` (spin edits correct, never refuse; the band is
-// restored as one range; a stored "Samples" other than 8192 becomes 8192; a
-// stored type -1 keeps the construction's samples); `DownloadJob` runs
-// discovery, open and the two writes on a thread of its own with blocks made on
-// the caller's thread; the curve is drawn anti-aliased on a grid-sized black
-// picture laid on with black transparent; on a plain 32-bit screen target the
-// product keeps that picture between repaints (`editor/core/curve_picture.h`: only
-// the rows the curve may touch are cleared and laid on, a local change
-// re-strokes only the columns it reaches) and keeps the screen's background
-// and graticule as a copy per layout, target size and mix mode, copied back
-// only where the last repaint drew (curve rows, label boxes) while the
-// bitmap's write stamp shows nothing else wrote to it, and the curve's
-// points, computed again only where a sample changed; other targets
-// (recorder, mapping, clip, printed page) take a fresh picture and the shared
-// `TransparentStretchBlt`; under a scaled
-// mapping (a printed page) that picture is made in device pixels and laid on
-// one to one (`DrawForPrint` keeps the page white, starts the curve's
-// picture as a copy of the page under it so its edges blend with the page,
-// draws the graticule one screen pixel wide stretched onto the page and
-// every colour in its shade for paper); mouse hits count the grid's
-// edge lines as inside; zoom widths are never 0
+// Rules: the waveform editor's model (`quennet::CProduct`): generators, CSV
+// and ARB files, the download, editing, zoom and drawing.
+// It links none of the three libraries (ctest
+// `QuennetCoreNeedsNoFunctionLibrary`, also in the sanitizer trees).
+// What holds:
+//   - The model reaches the view and frame only through its `std::function`
+//     hooks (`onShowHorizontalScrollBar`, `onSetHorizontalScroll`,
+//     `onRedrawNow`, `onStatusText`, `onSampleCountChanged`).
+//   - The frame's and view's commands are model methods: `ToggleDrawMode`,
+//     `SetZoomMode`, `ZoomToFull`, `ScrollTo`, `ChooseShape` (generates only
+//     when the type changes), `ResetDefaults` (Default Setup, one reset).
+//   - The toolbar's rules and the validation of stored values are
+//     `editor/core/edit_rules.h`: spin edits correct, never refuse; the band
+//     is restored as one range; a stored "Samples" other than 8192 becomes
+//     8192; a stored type -1 keeps the construction's samples.
+//   - `DownloadJob` runs discovery, open and the two writes on a thread of its
+//     own, with blocks made on the caller's thread.
+//   - The curve is drawn anti-aliased on a grid-sized black picture, laid on
+//     with black transparent.
+//   - On a plain 32-bit screen target the product keeps that picture between
+//     repaints (`editor/core/curve_picture.h`: only the rows the curve may
+//     touch are cleared and laid on, a local change re-strokes only the
+//     columns it reaches). It also keeps the screen's background and
+//     graticule as a copy per layout, target size and mix mode, copied back
+//     only where the last repaint drew (curve rows, label boxes) while the
+//     bitmap's write stamp shows nothing else wrote to it, and keeps the
+//     curve's points, computed again only where a sample changed.
+//   - Other targets (recorder, mapping, clip, printed page) take a fresh
+//     picture and the shared `TransparentStretchBlt`.
+//   - Under a scaled mapping (a printed page) that picture is made in device
+//     pixels and laid on one to one. `DrawForPrint` keeps the page white,
+//     starts the curve's picture as a copy of the page under it so its edges
+//     blend with the page, draws the graticule one screen pixel wide stretched
+//     onto the page, and every colour in its shade for paper.
+//   - Mouse hits count the grid's edge lines as inside; zoom widths are never
+//     0.
 #pragma once
 
 #include <array>

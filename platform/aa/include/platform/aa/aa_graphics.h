@@ -29,9 +29,10 @@
 //
 // Rules: the GDI+ stand-in (`platform/aa/aa_graphics.h`,
 // `plat::aa::Graphics::FromHDC`), one layer above `platform_gdi`, which it
-// links (the device-context layer never links it): area-coverage anti-aliasing, source-over
-// blending, pixel centres at integer coordinates (GDI+ default), angles in
-// degrees clockwise from +x, gradients tile
+// links (the device-context layer never links it).
+// What holds: area-coverage anti-aliasing, source-over blending, pixel centres
+// at integer coordinates (the GDI+ default), angles in degrees clockwise from
+// +x, gradients tile.
 #pragma once
 
 #include <cstdint>

@@ -7,12 +7,17 @@
 // read is bounded, and any failure leaves it failed with a message, so that a
 // caller can check once at the end.
 //
-// Rules: `ArchiveWriter`/`ArchiveReader`: the class library's
-// archive bytes (little-endian; count = WORD or 0xFFFF+DWORD; strings written
-// as Unicode: 0xFF 0xFFFE then the length code and UTF-16LE, ANSI strings read
-// as Latin-1; class record 0xFFFF, schema, name length, name; class references
-// 0x8000 or index; map indexes start at 1, the class and each object take one).
-// The reader bounds every count and string and fails sticky with a message.
+// Rules: `ArchiveWriter`/`ArchiveReader` read and write the class library's
+// archive bytes.
+// What holds:
+//   - Little-endian; a count is a WORD, or 0xFFFF and a DWORD.
+//   - Strings are written as Unicode: 0xFF 0xFFFE, then the length code and
+//     UTF-16LE; ANSI strings are read as Latin-1.
+//   - A class record is 0xFFFF, schema, name length, name; a class reference
+//     is 0x8000 or index. Map indexes start at 1; the class and each object
+//     take one.
+//   - The reader bounds every count and string and fails sticky with a
+//     message.
 #pragma once
 
 #include <cstddef>

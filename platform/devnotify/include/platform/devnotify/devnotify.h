@@ -23,19 +23,24 @@
 // ever reported.
 //
 // Rules: stands in for the device-interface notifications and the
-// device-installation database (`platform/devnotify/devnotify.h`): a libusb hot-plug
-// watcher (own event thread; without USB or hot-plug support it reports
-// nothing) gives Windows-shaped records (`\\?\USB#VID_xxxx&PID_yyyy#<serial or
-// port path>#{class id}`, events 0x8000/0x8004, device type 5) to a callback,
-// which the frame hands to its own thread; a table of devices seen, present and
-// absent (at most 256 absent) answers the lookups; no device has a friendly
-// name here, the description is the product string, else "USB Test and
-// Measurement Device" for USBTMC, else "USB Device". Tests inject a fake
-// through `FrameOptions::device_watcher` or switch it off
-// (`watch_usb_devices`). The hot-plug filter is the setting
-// "HotPlugVendorId"/"HotPlugProductId" (four hex digits each, default
-// 1209/0002; discovery uses 1209/0001); the connect after arrival waits on a
-// single-shot 2500 ms timer that re-checks its conditions.
+// device-installation database (`platform/devnotify/devnotify.h`).
+// What holds:
+//   - A libusb hot-plug watcher (own event thread; without USB or hot-plug
+//     support it reports nothing) gives Windows-shaped records
+//     (`\\?\USB#VID_xxxx&PID_yyyy#<serial or port path>#{class id}`, events
+//     0x8000/0x8004, device type 5) to a callback, which the frame hands to
+//     its own thread.
+//   - A table of devices seen, present and absent (at most 256 absent),
+//     answers the lookups.
+//   - No device has a friendly name here; the description is the product
+//     string, else "USB Test and Measurement Device" for USBTMC, else "USB
+//     Device".
+//   - Tests inject a fake through `FrameOptions::device_watcher` or switch it
+//     off (`watch_usb_devices`).
+//   - The hot-plug filter is the setting "HotPlugVendorId"/"HotPlugProductId"
+//     (four hex digits each, default 1209/0002; discovery uses 1209/0001).
+//   - The connect after arrival waits on a single-shot 2500 ms timer that
+//     re-checks its conditions.
 #pragma once
 
 #include <cstddef>

@@ -9,34 +9,43 @@
 // wchar_t is 32 bits wide here: a wide string is a sequence of UTF-32 code
 // points.
 //
-// Rules: Win32 GDI subset (`platform/gdi/gdi.h`), pixel access,
-// live-object count and call recorder (`platform/gdi/gdi_bits.h`), MFC-like
-// wrappers (`platform/gdi/cdc.h`). Rules: lines take the nearest pixel on the short
-// axis, exact ties the smaller coordinate, never the last pixel; clipping by
-// exact step range in 64/128-bit integers (huge coordinates cost nothing,
-// pixels and pattern phase as unclipped); wide pens are solid round-ended
-// strokes; fills include a pixel whose integer point is inside (right and
-// bottom edges excluded); Rectangle outline at l..r-1, t..b-1; a one-pixel
-// pen's Ellipse outline is thin (8-connected): the pixel nearest the curve
-// through the box's outer pixel centres, per column where it is flat and per
-// row where it is steep (a 3 x 3 box leaves its corners blank, a 1 x 1 box
-// draws nothing); Pie and Arc sweep counter-clockwise on screen, radials from
-// the centre pixel ((l + r) / 2, (t + b) / 2); StretchBlt source = floor((d +
-// 0.5) * srcW / dstW) (2x gives exact 2x2 blocks); BitBlt stretches the same
-// way when the destination's device extent differs from the source's (a scaled
-// page mapping); AlphaBlend (s*a + d*(255-a) + 127) / 255; DrawEdge colours
-// HILIGHT 0xFFFFFF, LIGHT 0xE3E3E3, SHADOW 0xA0A0A0, DKSHADOW 0x696969, FACE
-// 0xF0F0F0; handles validated against a table, never reused; DeleteObject of a
-// selected object fails, and the wrappers then keep their handle and send a
-// line to the one debug trace (`GdiTrace` -> `plat::DebugTrace`);
-// `CSelectedFont` (`platform/gdi/cdc.h`) is the one way to select a font made for
-// one call: it restores font, text colour and background mode, then deletes the
-// font; a `CDC` marked `IsPrinting` (set by `CProduct::DrawForPrint`) draws
-// every colour through `ColorForDC` / `GdiPaperShade`: a colour below 4.5 : 1
-// contrast on white becomes the lightest shade of its hue that reaches it;
-// CreateCompatibleBitmap of a fresh memory DC is monochrome as in GDI;
-// SYSTEM_FONT is "MS Shell Dlg" with a 16 px cell; text is crisp (mono) unless
-// the font asks for antialiased or ClearType quality
+// Rules: the Win32 GDI subset (`platform/gdi/gdi.h`); pixel access, the
+// live-object count and the call recorder (`platform/gdi/gdi_bits.h`); the
+// MFC-like wrappers (`platform/gdi/cdc.h`).
+// How it draws:
+//   - Lines take the nearest pixel on the short axis, exact ties the smaller
+//     coordinate, never the last pixel.
+//   - Clipping is by exact step range in 64/128-bit integers: huge coordinates
+//     cost nothing, pixels and pattern phase are as unclipped.
+//   - Wide pens are solid round-ended strokes.
+//   - Fills include a pixel whose integer point is inside (right and bottom
+//     edges excluded); the Rectangle outline is at l..r-1, t..b-1.
+//   - A one-pixel pen's Ellipse outline is thin (8-connected): the pixel
+//     nearest the curve through the box's outer pixel centres, per column where
+//     it is flat and per row where it is steep (a 3 x 3 box leaves its corners
+//     blank, a 1 x 1 box draws nothing).
+//   - Pie and Arc sweep counter-clockwise on screen, radials from the centre
+//     pixel ((l + r) / 2, (t + b) / 2).
+//   - StretchBlt source = floor((d + 0.5) * srcW / dstW) (2x gives exact 2x2
+//     blocks); BitBlt stretches the same way when the destination's device
+//     extent differs from the source's (a scaled page mapping).
+//   - AlphaBlend is (s*a + d*(255-a) + 127) / 255.
+//   - DrawEdge colours: HILIGHT 0xFFFFFF, LIGHT 0xE3E3E3, SHADOW 0xA0A0A0,
+//     DKSHADOW 0x696969, FACE 0xF0F0F0.
+//   - CreateCompatibleBitmap of a fresh memory DC is monochrome as in GDI.
+//   - SYSTEM_FONT is "MS Shell Dlg" with a 16 px cell; text is crisp (mono)
+//     unless the font asks for antialiased or ClearType quality.
+// What else holds:
+//   - Handles are validated against a table and never reused.
+//   - DeleteObject of a selected object fails; the wrappers then keep their
+//     handle and send a line to the one debug trace (`GdiTrace` ->
+//     `plat::DebugTrace`).
+//   - `CSelectedFont` (`platform/gdi/cdc.h`) is the one way to select a font
+//     made for one call: it restores font, text colour and background mode,
+//     then deletes the font.
+//   - A `CDC` marked `IsPrinting` (set by `CProduct::DrawForPrint`) draws every
+//     colour through `ColorForDC` / `GdiPaperShade`: a colour below 4.5 : 1
+//     contrast on white becomes the lightest shade of its hue that reaches it.
 #pragma once
 
 #include <cstddef>

@@ -23,9 +23,10 @@
 //   - lengths and buffer sizes count UTF-16 code units, as the platform's
 //     wide-character functions do.
 //
-// Rules: profile (INI) reading for language files; encoding: a
-// byte-order mark decides, else valid UTF-8 is UTF-8, else Latin-1; lengths
-// count UTF-16 units; embedded resources by name; `WriteUserTempFile`
+// Rules: profile (INI) reading for language files, embedded resources by
+// name, and `WriteUserTempFile`.
+// What holds: a byte-order mark decides the encoding, else valid UTF-8 is
+// UTF-8, else Latin-1; lengths count UTF-16 units.
 #pragma once
 
 #include <cstddef>

@@ -5,11 +5,13 @@
 // running (not yet started, or ended) posts are dropped and their payloads
 // freed.
 //
-// Rules: `plat::Message` (id, 64-bit wParam/lParam, owning
-// payload), `MessageQueue`, `Event` (auto/manual reset), `WorkerThread` (queue
-// open from `Start`, closed when the procedure returns: later posts are refused
-// and free their payload); the link code sleeps through
-// `brisolt::link::LinkClock` (common/transport)
+// Rules: `plat::Message` (id, 64-bit wParam/lParam, owning payload),
+// `MessageQueue`, `Event` (auto/manual reset) and `WorkerThread`.
+// What holds:
+//   - A worker's queue is open from `Start` and closed when the procedure
+//     returns: later posts are refused and free their payload.
+//   - The link code sleeps through `brisolt::link::LinkClock`
+//     (common/transport).
 #pragma once
 
 #include <atomic>

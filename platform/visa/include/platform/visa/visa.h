@@ -14,29 +14,35 @@
  * path in the serial field ("USB0::0x1209::0x0001::1-2.4::INSTR").
  * Test and bench hook (see visa_test.h): extra resources for discovery.
  */
-// Rules: VISA C API (`platform/visa/visa.h`):
-// `TCPIP[n]::host::port::SOCKET` (bounded non-blocking connect, `TCP_NODELAY`),
-// `ASRL[n]::INSTR` (`/dev/ttyS(n-1)`) and `ASRL/dev/...::INSTR` (raw 115200
-// 8N1; only ports with a device behind them are listed),
-// `USB[n]::vid::pid::serial[::intf]::INSTR` (USBTMC over libusb, kernel driver
-// detached while open, framing in pure functions `usbtmc.h`; a device without a
-// serial-number string is named by its bus and port path, `...::1-2.4::INSTR`).
-// Every read and write is bounded by the session time-out.
-// `brisoltVisaInterrupt` (an extension) ends a read or write waiting on one
-// session from another thread (an event descriptor polled beside the port, a
-// socket shutdown for a blocked `recv`, 100 ms slices of a USB transfer), and
-// every later one with `VI_ERROR_ABORT`. USBTMC recovery (`usbtmc::Link`): at
-// open GET_CAPABILITIES (the termination character is asked only of a device
-// that has it), INITIATE_CLEAR / CHECK_CLEAR_STATUS with the read-out of what
-// the device holds, then a clear of both bulk halts; after a failed read
-// INITIATE_ABORT_BULK_IN / CHECK_ABORT_BULK_IN_STATUS with the read-out; after
-// a failed write INITIATE_ABORT_BULK_OUT / CHECK_ABORT_BULK_OUT_STATUS and a
-// clear of the bulk-out halt; at most 50 status checks 10 ms apart, 1 MiB read
-// out; every step traced (`USB:`/`USBTMC:` lines, stderr under
-// `BRISOLT_DEBUG_TRACE`). Test-only discovery backend:
-// `brisoltVisaSetTestResources` or `BRISOLT_VISA_RESOURCES="A;B;NAME=TARGET"`
-// (+ `BRISOLT_VISA_ONLY_LISTED=1`); an alias session keeps its listed name and
-// reports its target's `VI_ATTR_INTF_TYPE`.
+// Rules: the VISA C API (`platform/visa/visa.h`).
+// Resources:
+//   - `TCPIP[n]::host::port::SOCKET`: bounded non-blocking connect,
+//     `TCP_NODELAY`.
+//   - `ASRL[n]::INSTR` (`/dev/ttyS(n-1)`) and `ASRL/dev/...::INSTR`: raw 115200
+//     8N1; only ports with a device behind them are listed.
+//   - `USB[n]::vid::pid::serial[::intf]::INSTR`: USBTMC over libusb, the kernel
+//     driver detached while open, the framing in pure functions (`usbtmc.h`).
+//     A device without a serial-number string is named by its bus and port
+//     path, `...::1-2.4::INSTR`.
+// What holds:
+//   - Every read and write is bounded by the session time-out.
+//   - `brisoltVisaInterrupt` (an extension) ends a read or write waiting on one
+//     session from another thread (an event descriptor polled beside the port,
+//     a socket shutdown for a blocked `recv`, 100 ms slices of a USB
+//     transfer), and every later one, with `VI_ERROR_ABORT`.
+//   - USBTMC recovery (`usbtmc::Link`): at open GET_CAPABILITIES (the
+//     termination character is asked only of a device that has it),
+//     INITIATE_CLEAR / CHECK_CLEAR_STATUS with the read-out of what the device
+//     holds, then a clear of both bulk halts. After a failed read
+//     INITIATE_ABORT_BULK_IN / CHECK_ABORT_BULK_IN_STATUS with the read-out;
+//     after a failed write INITIATE_ABORT_BULK_OUT /
+//     CHECK_ABORT_BULK_OUT_STATUS and a clear of the bulk-out halt. At most 50
+//     status checks 10 ms apart, 1 MiB read out; every step traced
+//     (`USB:`/`USBTMC:` lines, stderr under `BRISOLT_DEBUG_TRACE`).
+//   - Test-only discovery backend: `brisoltVisaSetTestResources` or
+//     `BRISOLT_VISA_RESOURCES="A;B;NAME=TARGET"` (+
+//     `BRISOLT_VISA_ONLY_LISTED=1`); an alias session keeps its listed name and
+//     reports its target's `VI_ATTR_INTF_TYPE`.
 #ifndef BRISOLT_PLATFORM_VISA_H
 #define BRISOLT_PLATFORM_VISA_H
 

@@ -26,23 +26,28 @@
 // threads (dropped, payload freed, while a thread is not running) and its
 // notifications go on to the frame.
 //
-// Rules: connect, dispatcher and command queue are `CProduct`
-// members (`scope/instrument`); `CDeviceThreads` (the two worker threads, start
-// with a bounded wait, close sequence that first interrupts the product's
-// device, so a read waiting on a silent instrument does not hold the close, and
-// whose wait pumps the frame's sent calls) and `HandleDataMessage` are
-// `scope_engine`; requests with a bad index or a missing heap value are never
-// queued; after each connected turn the communication thread closes a lost link
-// (broken, or a session the transport found out of step)
-// as the disconnect request does (`CloseDevice`, run state 0, 1278 (0, 0)) and
-// on LAN and serial sends 1275 once (the failed-connect message), a USB link
-// only changes the status bar; a link whose last
-// `kBoundedFetchesBeforeLinkLost` (3) reads each ended on a fetch bound with no
-// records in between (`CProduct::m_nBoundedFetches`, cleared by records and by
-// `CloseDevice`) is dropped the same way; an idle worker waits on its queue
-// with the turn's bound (50 ms, 10 ms) on the real clock, so a post wakes it; a
-// test clock records the bound as a pause; the model reaches the frame and the
-// workers only through `scope::AppFrameLink()`
+// Rules: `scope_engine` holds `CDeviceThreads` and `HandleDataMessage`; the
+// connect, the dispatcher and the command queue are `CProduct` members
+// (`scope/instrument`). The model reaches the frame and the workers only
+// through `scope::AppFrameLink()`.
+// What holds:
+//   - `CDeviceThreads` starts the two worker threads with a bounded wait. Its
+//     close sequence first interrupts the product's device, so a read waiting
+//     on a silent instrument does not hold the close, and its wait pumps the
+//     frame's sent calls.
+//   - Requests with a bad index or a missing heap value are never queued.
+//   - After each connected turn the communication thread closes a lost link
+//     (broken, or a session the transport found out of step) as the
+//     disconnect request does (`CloseDevice`, run state 0, 1278 (0, 0)). On
+//     LAN and serial it sends 1275 once (the failed-connect message); a USB
+//     link only changes the status bar.
+//   - A link whose last `kBoundedFetchesBeforeLinkLost` (3) reads each ended on
+//     a fetch bound with no records in between is dropped the same way
+//     (`CProduct::m_nBoundedFetches`, cleared by records and by
+//     `CloseDevice`).
+//   - An idle worker waits on its queue with the turn's bound (50 ms, 10 ms)
+//     on the real clock, so a post wakes it; a test clock records the bound as
+//     a pause.
 #pragma once
 
 #include <chrono>

@@ -128,7 +128,8 @@ class CMathCalculate {
   int64_t GetPointCount() const;
 
   // Marker, then the trace or the spectrum into the grid. Draws nothing
-  // without a device context or a horizontal.
+  // without a horizontal; the caller (CProduct::Draw) has checked the device
+  // context.
   void Draw(CDC* dc);
   // The points that Draw would plot, relative to the grid's top left.
   std::vector<POINT> TracePoints(const RECT& grid) const;

@@ -4,19 +4,23 @@
 // the channel list. The protocol operations are defined beside it, in this
 // folder's protocol and readback sources.
 //
-// Rules: `CProduct`, `CProductKLX300` (its protocol operations are
-// defined in this folder's protocol and readback sources), `CMathCalculate`
-// (quotient scale texts are ratios: 1 reads "1.00"), `CMeasure` (an empty view
-// gives every item "*****"; the block moves up to end above the cursor readout
-// line, `CCursorMeas::ReadoutTop`; the readout re-formats when its source's
-// volts/div changes), `WaveformSet` (payload of message 1276: mask + eight
-// owned records), `document_file`; records change only under
-// `CProduct::GetMutex()` on the data thread; math and measurement results are
-// locked in their objects; the `.spj` reader parses into a temporary, checks,
-// then copies settings into the product's own channels by index; a queued
-// setting leaves the queue only when its line went out on a live link; a
-// connect sends what is still queued before its setup readback, and ends not
-// connected unless the whole setup was read
+// Rules: `CProduct` and `CProductKLX300` (its protocol operations are defined
+// in this folder's protocol and readback sources), `CMathCalculate`,
+// `CMeasure`, `WaveformSet` and `document_file`.
+// What holds:
+//   - Quotient scale texts are ratios: 1 reads "1.00".
+//   - `CMeasure`: an empty view gives every item "*****"; the block moves up to
+//     end above the cursor readout line (`CCursorMeas::ReadoutTop`); the
+//     readout re-formats when its source's volts/div changes.
+//   - `WaveformSet` is the payload of message 1276: mask + eight owned records.
+//   - Records change only under `CProduct::GetMutex()` on the data thread; math
+//     and measurement results are locked in their objects.
+//   - The `.spj` reader parses into a temporary, checks, then copies settings
+//     into the product's own channels by index.
+//   - A queued setting leaves the queue only when its line went out on a live
+//     link.
+//   - A connect sends what is still queued before its setup readback, and ends
+//     not connected unless the whole setup was read.
 #pragma once
 
 #include <atomic>

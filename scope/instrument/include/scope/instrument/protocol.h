@@ -4,34 +4,44 @@
 // they are public so that tests, fuzzers and benchmarks can reach each step.
 //
 // Rules: `<scope/instrument/protocol.h>`: one command table per family
-// (`FormatCommandLine`), generator records carry their channel in lParam
-// (`kGeneratorChannelTag | channel`), packet header parsing, the waveform
-// transfer (logic records: capture scale 1000 mV/div), the text export; pauses
-// and time bounds on the product's clock (`CProduct::Clock`). Screen packets
-// are told apart by their already-sent field (a data packet's carries the bias
-// of 99, a header's does not), never by length. A packet that goes back over
-// samples already taken (a repeat) is not taken and the next is asked for, and
-// so is a full-memory packet that does not start the transfer before any was
-// taken (one of an earlier transfer); a full-memory packet that skips samples
-// ends the fetch. Every fetch is bounded: at most 4 screen headers and 16
-// packets before a header (or before the first full-memory packet), at most
-// twice the packets the announced target needs at the first packet's size plus
-// 8, and 2 s plus 1 ms per 10 announced bytes counted from the fetch's first
-// query on the wire; a fetch ending on a bound builds no records and counts
-// towards the lost link. Samples go into
-// per-thread fetch buffers taken from the memory of records that are gone;
-// each record then takes its channel's buffer cut to the samples received
-// (buffers over 1M samples are freed after the read), and positions a screen
-// transfer never brought are 0, never an earlier fetch's samples; packet bytes
-// become samples in blocks of 16 the compiler vectorises; a screen fetch
-// makes room for at most 2500 samples per channel whatever the memory depth. A
-// full-memory read for an export that brings no record ends the export with
-// text 10099 and no file. The export writes a new file beside a regular (or
-// absent) target and renames it over the target only when complete (anything
-// else, e.g. a link or a device, is written in place); each step of
-// `ExportFile` is checked. A single capture reports its outcome in the status
-// bar (1307 with wParam `kMessageTextToStatusBar`: "Single capture failed: no
-// waveform received", an empty text after a capture with records)
+// (`FormatCommandLine`), packet header parsing, the waveform transfer and the
+// text export. Pauses and time bounds are on the product's clock
+// (`CProduct::Clock`).
+// Commands:
+//   - Generator records carry their channel in lParam
+//     (`kGeneratorChannelTag | channel`).
+// The transfer:
+//   - Logic records have the capture scale 1000 mV/div.
+//   - Screen packets are told apart by their already-sent field (a data
+//     packet's carries the bias of 99, a header's does not), never by length.
+//   - A packet that goes back over samples already taken (a repeat) is not
+//     taken and the next is asked for; so is a full-memory packet that does
+//     not start the transfer before any was taken (one of an earlier
+//     transfer). A full-memory packet that skips samples ends the fetch.
+//   - Every fetch is bounded: at most 4 screen headers and 16 packets before a
+//     header (or before the first full-memory packet), at most twice the
+//     packets the announced target needs at the first packet's size plus 8,
+//     and 2 s plus 1 ms per 10 announced bytes counted from the fetch's first
+//     query on the wire. A fetch ending on a bound builds no records and counts
+//     towards the lost link.
+//   - Samples go into per-thread fetch buffers taken from the memory of
+//     records that are gone. Each record then takes its channel's buffer cut
+//     to the samples received (buffers over 1M samples are freed after the
+//     read); positions a screen transfer never brought are 0, never an
+//     earlier fetch's samples.
+//   - Packet bytes become samples in blocks of 16 the compiler vectorises.
+//   - A screen fetch makes room for at most 2500 samples per channel whatever
+//     the memory depth.
+// The export:
+//   - A full-memory read for an export that brings no record ends the export
+//     with text 10099 and no file.
+//   - The export writes a new file beside a regular (or absent) target and
+//     renames it over the target only when complete (anything else, e.g. a
+//     link or a device, is written in place); each step of `ExportFile` is
+//     checked.
+// A single capture reports its outcome in the status bar (1307 with wParam
+// `kMessageTextToStatusBar`: "Single capture failed: no waveform received", an
+// empty text after a capture with records).
 #pragma once
 
 #include <array>

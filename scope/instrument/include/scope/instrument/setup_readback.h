@@ -10,13 +10,16 @@
 // trace line (plat::DebugTrace).
 //
 // Rules: `<scope/instrument/reply_fields.h>` (the one field reader and its
-// conversions; other reply parsers reuse it), `<scope/instrument/setup_readback.h>`;
-// values the model cannot hold keep the old value with a "Readback: ..." trace
-// line (a memory depth outside 4000/16000/32000/64000 is kept as read with
-// index 0 when it lies in 1..`kMaxMemoryDepth` = 64M); pauses on the product's
-// clock (`CProduct::Clock`); a setup reply that did not come in time is asked
-// for again, up to `kSetupReadAsks` times, never once the link is lost;
-// `SetupReadWhole()` tells the connect whether the whole reply was applied
+// conversions; other reply parsers reuse it) and
+// `<scope/instrument/setup_readback.h>`. Pauses are on the product's clock
+// (`CProduct::Clock`).
+// What holds:
+//   - A value the model cannot hold keeps the old value, with a
+//     "Readback: ..." trace line. A memory depth outside 4000/16000/32000/64000
+//     is kept as read, with index 0, when it lies in 1..`kMaxMemoryDepth` = 64M.
+//   - A setup reply that did not come in time is asked for again, up to
+//     `kSetupReadAsks` times, never once the link is lost.
+//   - `SetupReadWhole()` tells the connect whether the whole reply was applied.
 #pragma once
 
 #include <cstdint>

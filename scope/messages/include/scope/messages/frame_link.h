@@ -2,11 +2,12 @@
 // frame: the two posts to the worker threads and the notifications back to
 // windows. The frame implements this; tests use RecordingFrameLink.
 //
-// Rules: `ScopeMessageId` (1307 with wParam
+// Rules: `ScopeMessageId`, `IFrameLink` (posts to the workers, notifications
+// to the frame and panels), `SetAppFrameLink`, and `RecordingFrameLink` for
+// tests.
+// What holds: `SendToFrame` is the one synchronous call; 1307 with wParam
 // `kMessageTextToStatusBar` puts its text in the status bar's fourth pane
-// instead of a box), `IFrameLink` (posts to the workers, notifications to the
-// frame and panels; `SendToFrame` is the one synchronous call),
-// `SetAppFrameLink`, `RecordingFrameLink` for tests
+// instead of a box.
 #pragma once
 
 #include <atomic>

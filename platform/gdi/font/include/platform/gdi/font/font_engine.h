@@ -39,13 +39,17 @@
 // Font objects are immutable and may be used from any thread; Open() keeps a
 // process-wide cache, so equal requests share one object.
 //
-// Rules: fontconfig + FreeType font engine
-// (`platform/gdi/font/font_engine.h`, UTF-32 text): height < 0 = em of abs(h) px, > 0 =
-// cell (winAscent+winDescent scaled to h), 0 = 16 px cell; substitution
-// Arial/MS Shell Dlg/Tahoma/Segoe UI/... -> Liberation Sans, Times New Roman ->
-// Liberation Serif, Courier New/Fixedsys/System/Terminal -> Liberation Mono,
-// CJK faces and charsets -> WenQuanYi Micro Hei; missing glyphs (U+25B3, CJK)
-// from a fallback face by charset coverage; escapement ignored
+// Rules: the fontconfig + FreeType font engine
+// (`platform/gdi/font/font_engine.h`), on UTF-32 text.
+// What holds:
+//   - Height < 0 is an em of abs(h) px, > 0 a cell (winAscent + winDescent
+//     scaled to h), 0 a 16 px cell.
+//   - Substitution: Arial/MS Shell Dlg/Tahoma/Segoe UI/... -> Liberation Sans,
+//     Times New Roman -> Liberation Serif, Courier New/Fixedsys/System/Terminal
+//     -> Liberation Mono, CJK faces and charsets -> WenQuanYi Micro Hei.
+//   - Missing glyphs (U+25B3, CJK) come from a fallback face by charset
+//     coverage.
+//   - Escapement is ignored.
 #pragma once
 
 #include <cstdint>

@@ -10,21 +10,27 @@
 // time arithmetic. After installation in a channel a record is used only
 // under the product's sample-record mutex.
 //
-// Rules: `common_screen` (links only `platform_gdi`): `CScreen`
-// (scope and editor variants) and the `CGrid` family; `scope_model` (+
-// `common_screen`, Dravelin): `CDDS`, `CHorizontal`, `CDataDSO` (made only
-// through `CDataDSO::Create`, which refuses a header that breaks the record
-// rules; a screen record's data are the samples after its start skip; display
-// series at most 64000 points; interpolation steps at least a thousandth of a
-// sample, its points kept on the data; a record gone gives its sample and
-// display memory to the next records: `CDataDSO::RecycledSamples`, at most 8
-// buffers of at most 1M samples kept, display buffers not cleared since only
-// the points a view writes are read), channel positions and trigger levels
-// saturated at +-`CChannel::kMaxScreenUnits` (1000000, in 1/25 division) where
-// they enter, `CChannel`/`CChannelDSO`/`CChannelKLX300` (option tables as
-// immutable snapshots published under a lock), the display type (one
-// `std::atomic<int>`, starting at 1, vectors), `plat::DebugTrace` for debug trace
-// lines
+// Rules: `common_screen` (links only `platform_gdi`) holds `CScreen` (scope and
+// editor variants) and the `CGrid` family. `scope_model` (links
+// `common_screen` and Dravelin) holds `CDDS`, `CHorizontal`, `CDataDSO`,
+// `CChannel`/`CChannelDSO`/`CChannelKLX300` and the display type; debug trace
+// lines go to `plat::DebugTrace`.
+// What holds:
+//   - A `CDataDSO` is made only through `CDataDSO::Create`, which refuses a
+//     header that breaks the record rules. A screen record's data are the
+//     samples after its start skip.
+//   - Display series are at most 64000 points; interpolation steps are at
+//     least a thousandth of a sample, its points kept on the data.
+//   - A record gone gives its sample and display memory to the next records
+//     (`CDataDSO::RecycledSamples`): at most 8 buffers of at most 1M samples
+//     are kept; display buffers are not cleared, since only the points a view
+//     writes are read.
+//   - Channel positions and trigger levels are saturated at
+//     +-`CChannel::kMaxScreenUnits` (1000000, in 1/25 division) where they
+//     enter.
+//   - The channels' option tables are immutable snapshots published under a
+//     lock.
+//   - The display type is one `std::atomic<int>`, starting at 1 (vectors).
 #pragma once
 
 #include <array>

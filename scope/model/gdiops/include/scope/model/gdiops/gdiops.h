@@ -1,7 +1,7 @@
 // Drawing operations shared by the model's renderers.
 //
 // Rules: `scope_gdiops` (links `common_blit` and Dravelin):
-// `DrawPentagonMarker`; the blit comes with it (`common/blit/blit.h`).
+// `DrawPentagonMarker`. The blit comes with it (`common/blit/blit.h`).
 #pragma once
 
 #include <cstdint>

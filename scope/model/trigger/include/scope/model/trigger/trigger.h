@@ -10,15 +10,19 @@
 // run; afterwards only the modes' fields change. The current mode and the
 // sweep are atomics.
 //
-// Rules: `CTrigger`/`CTriggerKLX300`, `CTriggerMode` with three
-// layout classes (single-level, two-level, two-line) and the fourteen modes,
-// each class carrying its index (`kModeIndex`; `CTrigger::ModeAs<T>()`),
-// `CCursorMeas`; a level message's wParam is the element (channel, or 2 x
-// channel + level/line); every mode field atomic; the mode list is built before
-// the workers start. The one table of trigger parameters is
-// `scope/model/trigger/trigger_params.h`: the dispatcher's checks and updates, the
-// settings-push rows, the setup-readback steps, the product's accessors and
-// `IScopeModel::TriggerValue` are made from it.
+// Rules: `CTrigger`/`CTriggerKLX300`, `CTriggerMode` with three layout classes
+// (single-level, two-level, two-line) and the fourteen modes, and
+// `CCursorMeas`.
+// What holds:
+//   - Each mode class carries its index (`kModeIndex`; `CTrigger::ModeAs<T>()`).
+//   - A level message's wParam is the element (channel, or 2 x channel +
+//     level/line).
+//   - Every mode field is atomic; the mode list is built before the workers
+//     start.
+//   - The one table of trigger parameters is
+//     `scope/model/trigger/trigger_params.h`: the dispatcher's checks and
+//     updates, the settings-push rows, the setup-readback steps, the product's
+//     accessors and `IScopeModel::TriggerValue` are made from it.
 #pragma once
 
 #include <atomic>
