@@ -133,7 +133,7 @@ bool HandleDataMessage(CProduct& product, scope::IFrameLink& link, plat::Message
       // The path rides with the request; it is in place before the state
       // tells the communication thread to write.
       if (const std::string* path = msg.PayloadAs<std::string>()) product.SetExportPath(*path);
-      product.m_nExportState.store(1);
+      product.m_nExportState.store(ExportState::Requested);
       return false;
     case ScopeMessageId::ClearWaveforms:
       product.ClearWaveforms();

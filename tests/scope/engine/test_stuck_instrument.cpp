@@ -82,7 +82,7 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase> {
     dev->m_connectionType = brisolt::link::kConnectLan;
     dev->m_lanAddress = address;
     product->SetDevice(std::move(dev));
-    if (c.single) product->m_nSinglePending.store(1);
+    if (c.single) product->m_nSinglePending.store(SingleCapture::Pending);
     scope::SetAppFrameLink(&frame);
     threads = std::make_unique<CDeviceThreads>(*product, frame);
     ASSERT_TRUE(threads->Start());
