@@ -76,9 +76,9 @@ struct Rig : benchsupport::FakeLanRig<KeepLastSetLink> {
   // One query and one read per packet of the transfer through the device.
   void DeviceTurn(const char* query, size_t packets, std::vector<char>& buffer) {
     for (size_t i = 0; i < packets; ++i) {
-      device->Write(query);
+      (void)device->Write(query);
       int length = 0;
-      device->Read(buffer.data(), &length);
+      (void)device->Read(buffer.data(), &length);
       benchmark::DoNotOptimize(length);
     }
   }
@@ -183,7 +183,7 @@ void RunPaired(benchmark::State& state, const char* address, FakeWaveConfig cfg,
     const auto t1 = std::chrono::steady_clock::now();
     rig.DeviceTurn(query, packets, buffer);
     const auto t2 = std::chrono::steady_clock::now();
-    if (memory) rig.product->m_nSinglePending = 1;
+    if (memory) rig.product->m_nSinglePending = SingleCapture::Pending;
     rig.product->ReadWaveform();
     const auto t3 = std::chrono::steady_clock::now();
     floors.push_back(std::chrono::duration<double>(t1 - t0).count());

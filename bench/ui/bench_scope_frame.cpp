@@ -551,9 +551,9 @@ int64_t RunProtocolTurns(benchmark::State& state, Rig& rig, double* turnsPerS) {
   int64_t turns = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < packets; ++i) {
-      rig.device->Write("PRIVate:WAVeform:DATA:DISP?");
+      (void)rig.device->Write("PRIVate:WAVeform:DATA:DISP?");
       int length = 0;
-      rig.device->Read(buffer.data(), &length);
+      (void)rig.device->Read(buffer.data(), &length);
       benchmark::DoNotOptimize(length);
     }
     ++turns;

@@ -147,8 +147,8 @@ void BM_TransportBlock(benchmark::State& state) {
   std::vector<char> buf(brisolt::link::kReplyBufferSize + 1);
   for (auto _ : state) {
     int length = 0;
-    dev->Write("BLOCK?");
-    dev->Read(buf.data(), &length);
+    (void)dev->Write("BLOCK?");
+    (void)dev->Read(buf.data(), &length);  // the length tells
     if (length != static_cast<int>(kBlockSize + 1)) {
       state.SkipWithError("short block");
       break;
@@ -190,8 +190,8 @@ void BM_BlockAlternating(benchmark::State& state) {
   auto transportBlock = [&] {
     const auto t = Clock::now();
     int length = 0;
-    dev->Write("BLOCK?");
-    dev->Read(buf.data(), &length);
+    (void)dev->Write("BLOCK?");
+    (void)dev->Read(buf.data(), &length);  // the length tells
     transportTimes.push_back(std::chrono::duration<double>(Clock::now() - t).count());
     return length == static_cast<int>(kBlockSize + 1);
   };

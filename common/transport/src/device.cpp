@@ -36,7 +36,6 @@ TransportVariant TransportVariant::Scope() {
   v.discoveryTimeoutMs = 10000;
   v.comWritePause = true;
   v.writeTrace = true;
-  v.writeReportsResult = false;
   v.readTerminates = true;
   return v;
 }
@@ -48,7 +47,6 @@ TransportVariant TransportVariant::Editor() {
   v.openTimeoutMs = 20000;
   v.comWritePause = false;
   v.writeTrace = false;
-  v.writeReportsResult = true;
   v.readTerminates = false;
   return v;
 }
@@ -180,23 +178,23 @@ void CVisaSession::Interrupt() {
 }
 
 void CVisaSession::CloseAll() {
-  m_linkLost = false;
+  linkLost_ = false;
   outOfStep_ = false;
   streamFraming_ = -1;
   stale_ = Stale();
-  if (m_instrument != VI_NULL) {
+  if (instrument_ != VI_NULL) {
     SetInterruptible(VI_NULL);
-    viClose(m_instrument);
-    m_instrument = VI_NULL;
+    viClose(instrument_);
+    instrument_ = VI_NULL;
   }
-  if (m_resourceManager != VI_NULL) {
-    viClose(m_resourceManager);
-    m_resourceManager = VI_NULL;
+  if (resourceManager_ != VI_NULL) {
+    viClose(resourceManager_);
+    resourceManager_ = VI_NULL;
   }
 }
 
 void CVisaSession::FindDevices(std::vector<std::string>& list, int type, const std::string& filter) {
-  std::vector<std::string>& display = type == kConnectCom ? m_comDisplayList : m_usbDisplayList;
+  std::vector<std::string>& display = type == kConnectCom ? comDisplayList_ : usbDisplayList_;
   display.clear();
   ViSession rm = VI_NULL;
   if (viOpenDefaultRM(&rm) < 0) return;
@@ -228,7 +226,7 @@ void CVisaSession::FindDevices(std::vector<std::string>& list, int type, const s
       viSetAttribute(instr, VI_ATTR_TMO_VALUE, variant_.discoveryTimeoutMs);
       ViUInt32 written = 0;
       if (viWrite(instr, reinterpret_cast<ViConstBuf>("*IDN?\n"), 6, &written) == VI_SUCCESS) {
-        clock_.SleepMs(5);
+        clock_.SleepMs(kDiscoveryReplyPauseMs);
         char reply[kIdentityBufferSize] = {0};
         ViUInt32 got = 0;
         if (viRead(instr, reinterpret_cast<ViPBuf>(reply), kIdentityBufferSize, &got) >= 0) {
@@ -262,50 +260,50 @@ void CVisaSession::FindDevices(std::vector<std::string>& list, int type, const s
 }
 
 ViStatus CVisaSession::Noted(ViStatus status) {
-  if (status == VI_ERROR_CONN_LOST) m_linkLost = true;
+  if (status == VI_ERROR_CONN_LOST) linkLost_ = true;
   return status;
 }
 
-uint16_t CVisaSession::Open(const std::string& resource, int type) {
+bool CVisaSession::Open(const std::string& resource, int type) {
   // A failed open earlier may have left sessions open: close them first.
   CloseAll();
-  if (interrupted_.load()) return 1;
-  if (viOpenDefaultRM(&m_resourceManager) < 0) {
-    m_resourceManager = VI_NULL;
-    return 1;
+  if (interrupted_.load()) return false;
+  if (viOpenDefaultRM(&resourceManager_) < 0) {
+    resourceManager_ = VI_NULL;
+    return false;
   }
-  if (OpenResource(resource, type) != 0) return 1;
-  if (!Write("*IDN?", type)) return 1;
+  if (!OpenResource(resource, type)) return false;
+  if (!Write("*IDN?", type)) return false;
   char buffer[kReplyBufferSize + 1] = {0};
   int length = 0;
-  if (!Read(buffer, type, &length)) return 1;
+  if (!Read(buffer, type, &length)) return false;
   size_t n = static_cast<size_t>(std::clamp(length, 0, kReplyBufferSize));
   const char* zero = static_cast<const char*>(std::memchr(buffer, 0, n));
   if (zero) n = static_cast<size_t>(zero - buffer);
   std::string reply = FromInstrumentText(buffer, n);
 
   size_t c1 = reply.find(',');
-  if (c1 == std::string::npos) return 1;
-  m_manufacturer = reply.substr(0, c1);
+  if (c1 == std::string::npos) return false;
+  identity_.manufacturer = reply.substr(0, c1);
   size_t c2 = reply.find(',', c1 + 1);
-  if (c2 == std::string::npos) return 1;
-  m_model = reply.substr(c1 + 1, c2 - c1 - 1);
+  if (c2 == std::string::npos) return false;
+  identity_.model = reply.substr(c1 + 1, c2 - c1 - 1);
   size_t c3 = reply.find(',', c2 + 1);
-  if (c3 == std::string::npos) return 1;
-  m_serialNumber = reply.substr(c2 + 1, c3 - c2 - 1);
-  m_firmwareVersion = reply.substr(c3 + 1);
-  return 0;
+  if (c3 == std::string::npos) return false;
+  identity_.serialNumber = reply.substr(c2 + 1, c3 - c2 - 1);
+  identity_.firmwareVersion = reply.substr(c3 + 1);
+  return true;
 }
 
-uint16_t CVisaSession::OpenResource(const std::string& resource, int type) {
-  if (resource.empty()) return 1;
+bool CVisaSession::OpenResource(const std::string& resource, int type) {
+  if (resource.empty()) return false;
   std::string name = ToInstrumentText(resource);
   ViSession instr = VI_NULL;
-  if (viOpen(m_resourceManager, name.c_str(), VI_NULL, VI_NULL, &instr) < 0) {
+  if (viOpen(resourceManager_, name.c_str(), VI_NULL, VI_NULL, &instr) < 0) {
     Trace("Transport: cannot open " + resource + "\n");
-    return 2;
+    return false;
   }
-  m_instrument = instr;
+  instrument_ = instr;
   SetInterruptible(instr);
   // A USB message device hands over a whole reply in one read; a socket or
   // a serial line found under a USB name has no message ends, and a block
@@ -316,38 +314,38 @@ uint16_t CVisaSession::OpenResource(const std::string& resource, int type) {
     if (interface == VI_INTF_TCPIP) streamFraming_ = kConnectLan;
     if (interface == VI_INTF_ASRL) streamFraming_ = kConnectCom;
   }
-  if (IsStream(Framing(type))) viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
-  viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, variant_.openTimeoutMs);
-  return 0;
+  if (IsStream(Framing(type))) viSetAttribute(instrument_, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+  viSetAttribute(instrument_, VI_ATTR_TMO_VALUE, variant_.openTimeoutMs);
+  return true;
 }
 
-int CVisaSession::WriteLine(const std::string& text8, int type) {
-  if (m_instrument == VI_NULL || outOfStep_) return 0;
+bool CVisaSession::WriteLine(const std::string& text8, int type) {
+  if (instrument_ == VI_NULL || outOfStep_) return false;
   if (stale_.any) Resync(Framing(type));
-  if (outOfStep_) return 0;
+  if (outOfStep_) return false;
   // The text up to its first zero, then a newline in the zero's place.
   line_.assign(text8.c_str());
   line_.push_back('\n');
   ViUInt32 written = 0;
-  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(line_.data()), static_cast<ViUInt32>(line_.size()),
+  if (Noted(viWrite(instrument_, reinterpret_cast<ViConstBuf>(line_.data()), static_cast<ViUInt32>(line_.size()),
                     &written)) != VI_SUCCESS)
-    return 0;
-  if (IsStream(type)) clock_.SleepMs(15);
-  return 1;
+    return false;
+  if (IsStream(type)) clock_.SleepMs(kStreamWritePauseMs);
+  return true;
 }
 
-int CVisaSession::Write(const std::string& text, int type) { return WriteLine(ToInstrumentText(text), type); }
+bool CVisaSession::Write(const std::string& text, int type) { return WriteLine(ToInstrumentText(text), type); }
 
-int CVisaSession::WriteRaw(const char* data, int length, int type) {
-  if (m_instrument == VI_NULL || outOfStep_ || !data || length < 0) return 0;
+bool CVisaSession::WriteRaw(const char* data, int length, int type) {
+  if (instrument_ == VI_NULL || outOfStep_ || !data || length < 0) return false;
   if (stale_.any) Resync(Framing(type));
-  if (outOfStep_) return 0;
+  if (outOfStep_) return false;
   ViUInt32 written = 0;
-  if (Noted(viWrite(m_instrument, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length), &written)) !=
+  if (Noted(viWrite(instrument_, reinterpret_cast<ViConstBuf>(data), static_cast<ViUInt32>(length), &written)) !=
       VI_SUCCESS)
-    return 0;
-  if (IsStream(type)) clock_.SleepMs(15);
-  return 1;
+    return false;
+  if (IsStream(type)) clock_.SleepMs(kStreamWritePauseMs);
+  return true;
 }
 
 CVisaSession::Stale CVisaSession::Owed(const char* buffer, int64_t count, int type, bool blockDone) {
@@ -389,14 +387,14 @@ void CVisaSession::NoteStale(const char* buffer, int64_t count, int type, bool b
 void CVisaSession::Resync(int type) {
   Stale owed = stale_;
   stale_ = Stale();
-  if (m_instrument == VI_NULL || interrupted_.load()) return;
+  if (instrument_ == VI_NULL || interrupted_.load()) return;
   ViUInt32 timeout = variant_.openTimeoutMs;
-  viGetAttribute(m_instrument, VI_ATTR_TMO_VALUE, &timeout);
+  viGetAttribute(instrument_, VI_ATTR_TMO_VALUE, &timeout);
   std::vector<char> scratch(kReplyBufferSize);
   int64_t dropped = 0;
   auto readSome = [&](ViUInt32 ask, ViUInt32* got) {
     *got = 0;
-    ViStatus st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(scratch.data()), ask, got));
+    ViStatus st = Noted(viRead(instrument_, reinterpret_cast<ViPBuf>(scratch.data()), ask, got));
     *got = std::min(*got, ask);
     dropped += *got;
     return st;
@@ -431,14 +429,13 @@ void CVisaSession::Resync(int type) {
     }
   }
   // Then anything else that comes, until the stream is quiet.
-  viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, kResyncQuietMs);
+  viSetAttribute(instrument_, VI_ATTR_TMO_VALUE, kResyncQuietMs);
   for (int reads = 0;
-       (ok || dropped > 0) && reads < 64 && dropped <= kMaxResyncBytes && !m_linkLost && !interrupted_.load();
-       ++reads) {
+       (ok || dropped > 0) && reads < 64 && dropped <= kMaxResyncBytes && !linkLost_ && !interrupted_.load(); ++reads) {
     ViUInt32 got = 0;
     if (readSome(kReplyBufferSize, &got) < 0 && got == 0) break;  // quiet (or the link failed)
   }
-  viSetAttribute(m_instrument, VI_ATTR_TMO_VALUE, timeout);
+  viSetAttribute(instrument_, VI_ATTR_TMO_VALUE, timeout);
   if (!ok && dropped == 0 && !interrupted_.load()) {
     // Nothing of what is owed came within a time-out: it may still come,
     // after the next command went out, and would be read as its reply. The
@@ -455,40 +452,40 @@ void CVisaSession::Resync(int type) {
   Trace(line);
 }
 
-int CVisaSession::Read(char* buffer, int type, int* length) {
-  if (m_instrument == VI_NULL || outOfStep_ || !buffer || !length) return 0;
+bool CVisaSession::Read(char* buffer, int type, int* length) {
+  if (instrument_ == VI_NULL || outOfStep_ || !buffer || !length) return false;
   type = Framing(type);
   const bool stream = IsStream(type);
   ViUInt32 got = 0;
-  ViStatus st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got));
+  ViStatus st = Noted(viRead(instrument_, reinterpret_cast<ViPBuf>(buffer), kReplyBufferSize, &got));
   int64_t count = std::min<ViUInt32>(got, kReplyBufferSize);
   if (st < 0) {
     if (stream) NoteStale(buffer, count, type, false);
-    return 0;
+    return false;
   }
   if (!stream) {
     *length = static_cast<int>(count);
-    return 1;
+    return true;
   }
   const int64_t expected = BlockExpectedTotal(buffer, static_cast<size_t>(count), type == kConnectLan);
   if (expected >= kReplyBufferSize) {
     // Too long for the buffer: the read fails, and the block is dropped
     // before the next command.
     NoteStale(buffer, count, type, false);
-    return 0;
+    return false;
   }
   if (count < expected) {
     // The rest of the block is read by its count, in one read where it has
     // come: the line feeds among its samples do not end it.
-    viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_FALSE);
+    viSetAttribute(instrument_, VI_ATTR_TERMCHAR_EN, VI_FALSE);
     while (count < expected) {
       const ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>({expected - count, kReplyBufferSize - count}));
       got = 0;
-      st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
+      st = Noted(viRead(instrument_, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
       count += std::min(got, ask);
       if (st < 0) break;
     }
-    viSetAttribute(m_instrument, VI_ATTR_TERMCHAR_EN, VI_TRUE);
+    viSetAttribute(instrument_, VI_ATTR_TERMCHAR_EN, VI_TRUE);
     if (st < 0) {
       if (count < expected && buffer[count - 1] == '\n') {
         // The instrument ended the packet with its line end short of the
@@ -499,7 +496,7 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
       } else {
         NoteStale(buffer, count, type, count >= expected);
       }
-      return 0;
+      return false;
     }
   }
   if (expected >= 0 && type == kConnectCom && count == expected) {
@@ -509,7 +506,7 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
     // at the last byte (which may be sample data).
     got = 0;
     const ViUInt32 ask = static_cast<ViUInt32>(std::min<int64_t>(16, kReplyBufferSize - count));
-    st = Noted(viRead(m_instrument, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
+    st = Noted(viRead(instrument_, reinterpret_cast<ViPBuf>(buffer + count), ask, &got));
     count += std::min(got, ask);
     if (st < 0 || buffer[count - 1] != '\n') stale_ = Stale::LineEnd();  // the block itself is whole
   } else if (expected < 0 && st == VI_SUCCESS_MAX_CNT && buffer[count - 1] != '\n') {
@@ -518,7 +515,7 @@ int CVisaSession::Read(char* buffer, int type, int* length) {
     stale_ = Stale::LineEnd();
   }
   *length = static_cast<int>(count);
-  return 1;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -529,12 +526,12 @@ CDevice::~CDevice() = default;
 int CDevice::Find() { return 0; }
 int CDevice::Open() { return 0; }
 int CDevice::Close() { return 0; }
-int CDevice::Write(std::string) { return 0; }
-int CDevice::Read(char*, int*) { return 0; }
+bool CDevice::Write(std::string) { return false; }
+bool CDevice::Read(char*, int*) { return false; }
 int CDevice::GetUsbResourceCount() { return static_cast<int>(m_usbResources.size()); }
 int CDevice::GetLanResourceCount() { return static_cast<int>(m_lanResources.size()); }
 int CDevice::GetComResourceCount() { return static_cast<int>(m_comResources.size()); }
-int CDevice::WriteBlock(const char*, int) { return 0; }
+bool CDevice::WriteBlock(const char*, int) { return false; }
 bool CDevice::LinkLost() const { return false; }
 void CDevice::Interrupt() {}
 
@@ -542,11 +539,11 @@ void CDevice::Interrupt() {}
 // CDeviceVisaDSO
 
 CDeviceVisaDSO::CDeviceVisaDSO(TransportVariant variant, LinkClock* clock)
-    : variant_(std::move(variant)),
-      clock_(clock ? *clock : DefaultLinkClock()),
-      m_session(variant_, clock_),
-      m_filter(UpperInstrumentText(variant_.filter)) {
-  if (!variant_.defaultLanAddress.empty()) m_lanAddress = variant_.defaultLanAddress;
+    : m_variant(std::move(variant)),
+      m_clock(clock ? *clock : DefaultLinkClock()),
+      m_session(m_variant, m_clock),
+      m_filter(UpperInstrumentText(m_variant.filter)) {
+  if (!m_variant.defaultLanAddress.empty()) m_lanAddress = m_variant.defaultLanAddress;
 }
 
 CDeviceVisaDSO::~CDeviceVisaDSO() = default;
@@ -577,7 +574,7 @@ int CDeviceVisaDSO::Open() {
   const auto& list = type == kConnectLan ? m_lanResources : type == kConnectCom ? m_comResources : m_usbResources;
   if (list.empty()) return 0;
   m_currentResource = list.front();
-  return m_session.Open(m_currentResource, type) == 0 ? 1 : 0;
+  return m_session.Open(m_currentResource, type) ? 1 : 0;
 }
 
 int CDeviceVisaDSO::Close() {
@@ -585,30 +582,30 @@ int CDeviceVisaDSO::Close() {
   return 0;
 }
 
-int CDeviceVisaDSO::Write(std::string command) {
+bool CDeviceVisaDSO::Write(std::string command) {
   int type = m_connectionType;
-  if (variant_.comWritePause && type == kConnectCom) clock_.SleepMs(20);
-  int ok = m_session.Write(command, type);
-  if (variant_.writeTrace) plat::DebugTrace("Write\t" + command + "\n");
-  return variant_.writeReportsResult ? ok : 0;
+  if (m_variant.comWritePause && type == kConnectCom) m_clock.SleepMs(kComWritePauseMs);
+  const bool written = m_session.Write(command, type);
+  if (m_variant.writeTrace) plat::DebugTrace("Write\t" + command + "\n");
+  return written;
 }
 
-int CDeviceVisaDSO::Read(char* buffer, int* length) {
-  if (!buffer || !length) return 0;
+bool CDeviceVisaDSO::Read(char* buffer, int* length) {
+  if (!buffer || !length) return false;
   if (!m_session.Read(buffer, m_connectionType, length)) {
     // A failed read hands over nothing, never the previous reply.
     *length = 0;
     buffer[0] = 0;
-    return 0;
+    return false;
   }
-  if (variant_.readTerminates) buffer[std::clamp(*length, 0, kReplyBufferSize)] = 0;
-  return 0;
+  if (m_variant.readTerminates) buffer[std::clamp(*length, 0, kReplyBufferSize)] = 0;
+  return true;
 }
 
 bool CDeviceVisaDSO::LinkLost() const { return m_session.LinkLost(); }
 void CDeviceVisaDSO::Interrupt() { m_session.Interrupt(); }
 
-int CDeviceVisaDSO::WriteBlock(const char* data, int length) {
+bool CDeviceVisaDSO::WriteBlock(const char* data, int length) {
   return m_session.WriteRaw(data, length, m_connectionType);
 }
 

@@ -13,6 +13,9 @@ namespace {
 
 constexpr int kHalfSamples = kMaxSamples / 2;
 constexpr int kBlockDataBytes = kHalfSamples * 2;
+// The pause between the download's two blocks, for the generator to take
+// the first.
+constexpr int kBetweenBlocksMs = 200;
 
 }  // namespace
 
@@ -84,10 +87,10 @@ bool CProduct::DownloadToDevice() {
 bool CProduct::WriteDownloadBlocks(const std::array<std::string, 2>& blocks) {
   if (!device_ || !linked) return false;
   plat::DebugTrace("Download waveform data!\n");
-  int first = device_->WriteBlock(blocks[0].data(), static_cast<int>(blocks[0].size()));
-  clock_->SleepMs(200);
-  int second = device_->WriteBlock(blocks[1].data(), static_cast<int>(blocks[1].size()));
-  return first != 0 && second != 0;
+  const bool first = device_->WriteBlock(blocks[0].data(), static_cast<int>(blocks[0].size()));
+  clock_->SleepMs(kBetweenBlocksMs);
+  const bool second = device_->WriteBlock(blocks[1].data(), static_cast<int>(blocks[1].size()));
+  return first && second;
 }
 
 }  // namespace quennet

@@ -148,7 +148,7 @@ bool RequestExport(DataContext& c, plat::Message& msg) {
   // The path rides with the request; it is in place before the state tells
   // the communication thread to write.
   if (const std::string* path = msg.PayloadAs<std::string>()) c.product.SetExportPath(*path);
-  c.product.m_nExportState.store(1);
+  c.product.m_nExportState.store(ExportState::Requested);
   return false;
 }
 

@@ -161,7 +161,8 @@ unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
     if (product.m_bConnected.load() == 1) {
       product.SendQueuedSettings();
       product.OnCommLoop();
-      if (product.m_nRunState.load() == 1 || product.m_nSinglePending.load() == 1) product.ReadWaveform();
+      if (product.m_nRunState.load() == 1 || product.m_nSinglePending.load() == SingleCapture::Pending)
+        product.ReadWaveform();
       DropLostLink(product, t.frame_);
     }
   }

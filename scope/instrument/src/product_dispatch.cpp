@@ -284,7 +284,7 @@ void CProduct::OnProductMessage(plat::Message& msg) {
     case ScopeMessageId::SetDisplayType:
       break;  // the data thread has set it
     case ScopeMessageId::SetTimeMode:
-      if (h) h->SetTimeMode(w);
+      if (h) h->SetTimeMode(TimebaseModeFromNumber(w));
       SetScreenMode(w);
       break;
     case ScopeMessageId::SetAcquireType:

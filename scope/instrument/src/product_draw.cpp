@@ -41,7 +41,7 @@ void CProduct::DrawOverScreen(CDC* dc) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     DrawChannels(dc);
-    if (m_pHorizontal && m_pHorizontal->GetTimeMode() == 1) {
+    if (m_pHorizontal && m_pHorizontal->GetTimeMode() == TimebaseMode::XY) {
       DrawXYPlot(dc);
       DrawXYLabels(dc);
     }

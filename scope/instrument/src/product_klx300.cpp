@@ -28,7 +28,7 @@ std::unique_ptr<CProductKLX300> CProductKLX300::Create(brisolt::link::LinkClock&
   auto product = std::make_unique<CProductKLX300>(clock);
   product->SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>(brisolt::link::TransportVariant::Scope(), &clock));
   product->Init();
-  product->m_nSinglePending.store(0);
+  product->m_nSinglePending.store(SingleCapture::None);
   return product;
 }
 

@@ -440,7 +440,7 @@ void CProductKLX300::SendQueuedSettings() {
     }
     if (auto line = FormatCommandLine(*this, record, generator)) {
       text = *line;
-      if (auto* device = GetDevice()) device->Write(text);
+      if (auto* device = GetDevice()) (void)device->Write(text);  // LinkTakesNoMore tells
       if (LinkTakesNoMore()) {
         // The line did not reach the instrument: the record stays first in
         // the queue, with those after it, for the next connect to send.
@@ -456,7 +456,7 @@ void CProductKLX300::SendQueuedSettings() {
           scope::PostToCommThread(ScopeMessageId::ReadSetup, 0, int64_t{0});
           break;
         case ScopeMessageId::AutoScale:
-          Clock().SleepMs(5500);
+          Clock().SleepMs(brisolt::link::kAutoScaleSettleMs);
           scope::PostToCommThread(ScopeMessageId::ReadSetup, 0, int64_t{0});
           break;
         case ScopeMessageId::SetTrigSweepSingle:
@@ -468,7 +468,7 @@ void CProductKLX300::SendQueuedSettings() {
               frame->PostToFrame(std::move(note));
             }
           }
-          m_nSinglePending.store(1);
+          m_nSinglePending.store(SingleCapture::Pending);
           scope::PostToDataThread(ScopeMessageId::ClearWaveforms, 0, int64_t{0});
           break;
         default:

@@ -44,9 +44,9 @@ std::string Query(CDevice& device, const std::string& command, LinkClock* pause 
                   int* got = nullptr) {
   std::vector<char> buffer(static_cast<size_t>(kReplyBufferSize) + 1, 0);
   int length = 0;
-  device.Write(command);
+  (void)device.Write(command);  // a command that did not go out fails the read
   if (pause) pause->SleepMs(pauseMs);
-  device.Read(buffer.data(), &length);
+  if (!device.Read(buffer.data(), &length)) length = 0;
   buffer[static_cast<size_t>(kReplyBufferSize)] = 0;
   if (got) *got = length;
   return std::string(ReplyText(buffer.data(), length, kReplyBufferSize));
@@ -206,7 +206,7 @@ void SetupApplier::BuildGeneral() {
   // 6 time mode
   Add([this](std::string_view f) {
     const int mode = WordCode(TrimSpace(f), {{"ROLL", 2}, {"XY", 1}}, 0);
-    if (CHorizontal* h = p_.GetHorizontal()) h->SetTimeMode(mode);
+    if (CHorizontal* h = p_.GetHorizontal()) h->SetTimeMode(TimebaseModeFromNumber(mode));
     p_.SetScreenMode(mode);
   });
   // 7, 8 XY sources

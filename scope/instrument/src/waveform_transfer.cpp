@@ -75,6 +75,80 @@ void BytesToSamples(int16_t* __restrict dst, const unsigned char* __restrict src
   for (; i < n; ++i) dst[i] = static_cast<int16_t>(static_cast<int>(src[i] ^ flip) - bias);
 }
 
+// The fields of a packet header, in the order they lie: offset and width
+// of one element, and how many elements follow each other. The data
+// packet's header is the first four.
+enum class PacketFieldId {
+  Mark,
+  PacketSize,
+  Target,
+  AlreadySent,
+  RunState,
+  TimePerDivision,
+  ZeroOffset,
+  VoltsPerDivision,
+  ChannelFlags,
+  SampleRate,
+  Decimation,
+  CentreTime,
+  TriggerSnapshot,
+  Format,
+};
+
+struct PacketField {
+  PacketFieldId id;
+  int offset;
+  int width;  // bytes of one element
+  int count = 1;
+  constexpr int End() const { return offset + width * count; }
+};
+
+using F = PacketFieldId;
+constexpr PacketField kPacketFields[] = {
+    {F::Mark, 0, 2},                  // "#9"
+    {F::PacketSize, 2, 9},            // decimal digits
+    {F::Target, 11, 9},               // decimal digits
+    {F::AlreadySent, 20, 9},          // decimal digits
+    {F::RunState, 29, 1},             // a digit
+    {F::TimePerDivision, 31, 8},      // ps, little-endian
+    {F::ZeroOffset, 39, 2, 4},        // CH1-CH4, little-endian
+    {F::VoltsPerDivision, 47, 7, 4},  // CH1-CH4, decimal text
+    {F::ChannelFlags, 75, 1, 4},      // bit 1: CHk present, bit 0: Lk
+    {F::SampleRate, 79, 9},           // decimal text
+    {F::Decimation, 88, 6},           // decimal text
+    {F::CentreTime, 94, 8},           // ps, little-endian
+    {F::TriggerSnapshot, 118, 1, 9},  // signed bytes
+    {F::Format, 127, 1},
+};
+
+// Every row in the order of its identifier, each inside the header and
+// after the one before it.
+constexpr bool PacketFieldsInOrder(int size) {
+  int end = 0;
+  for (size_t i = 0; i < std::size(kPacketFields); ++i) {
+    const PacketField& f = kPacketFields[i];
+    if (static_cast<size_t>(f.id) != i || f.width <= 0 || f.count <= 0 || f.offset < end) return false;
+    end = f.End();
+  }
+  return end <= size;
+}
+static_assert(PacketFieldsInOrder(kPacketHeaderSize), "packet fields overlap or pass the 128-byte header");
+
+constexpr const PacketField& Field(PacketFieldId id) { return kPacketFields[static_cast<size_t>(id)]; }
+static_assert(Field(F::AlreadySent).End() == kDataPacketHeaderSize, "the data packet's header is its first fields");
+static_assert(Field(F::ZeroOffset).count == std::tuple_size_v<decltype(PacketHeader::zeroOffset)>);
+static_assert(Field(F::VoltsPerDivision).count == std::tuple_size_v<decltype(PacketHeader::voltsPerDivision)>);
+static_assert(2 * Field(F::ChannelFlags).count == std::tuple_size_v<decltype(PacketHeader::present)>);
+static_assert(Field(F::TriggerSnapshot).count == std::tuple_size_v<decltype(PacketHeader::triggerSnapshot)>);
+static_assert(Field(F::TimePerDivision).width == 8 && Field(F::CentreTime).width == 8 &&
+                  Field(F::ZeroOffset).width == 2,
+              "the little-endian fields' widths are those of their readers");
+
+// Element k of a field.
+const char* FieldAt(const char* data, PacketFieldId id, int k = 0) {
+  return data + Field(id).offset + Field(id).width * k;
+}
+
 const char kNotReady[] = "数据没有准备好！！！！！！！！！！！！！";
 
 }  // namespace
@@ -88,28 +162,31 @@ int PacketHeader::Channels() const {
 bool ParseDataPacketHeader(const char* data, size_t length, int64_t* packetSize, int64_t* target,
                            int64_t* alreadySent) {
   if (!data || length < static_cast<size_t>(kDataPacketHeaderSize) || data[0] != '#' || data[1] != '9') return false;
-  return DigitField(data + 2, 9, packetSize) && DigitField(data + 11, 9, target) &&
-         DigitField(data + 20, 9, alreadySent);
+  return DigitField(FieldAt(data, F::PacketSize), Field(F::PacketSize).width, packetSize) &&
+         DigitField(FieldAt(data, F::Target), Field(F::Target).width, target) &&
+         DigitField(FieldAt(data, F::AlreadySent), Field(F::AlreadySent).width, alreadySent);
 }
 
 bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
   if (length < static_cast<size_t>(kPacketHeaderSize)) return false;
   PacketHeader h;
   if (!ParseDataPacketHeader(data, length, &h.packetSize, &h.target, &h.alreadySent)) return false;
-  h.runState = (data[29] >= '0' && data[29] <= '9') ? data[29] - '0' : 0;
-  h.timePerDivision = LittleInt64(data + 31);
-  for (int k = 0; k < 4; ++k) {
-    h.zeroOffset[k] = LittleInt16(data + 39 + 2 * k);
-    h.voltsPerDivision[k] = NumberField(data + 47 + 7 * k, 7);
-    unsigned char flags = static_cast<unsigned char>(data[75 + k]);
+  const char run = *FieldAt(data, F::RunState);
+  h.runState = (run >= '0' && run <= '9') ? run - '0' : 0;
+  h.timePerDivision = LittleInt64(FieldAt(data, F::TimePerDivision));
+  for (int k = 0; k < Field(F::ChannelFlags).count; ++k) {
+    h.zeroOffset[k] = LittleInt16(FieldAt(data, F::ZeroOffset, k));
+    h.voltsPerDivision[k] = NumberField(FieldAt(data, F::VoltsPerDivision, k), Field(F::VoltsPerDivision).width);
+    unsigned char flags = static_cast<unsigned char>(*FieldAt(data, F::ChannelFlags, k));
     h.present[2 * k] = (flags & 2) ? 1 : 0;
     h.present[2 * k + 1] = (flags & 1) ? 1 : 0;
   }
-  h.sampleRate = NumberField(data + 79, 9);
-  h.decimation = NumberField(data + 88, 6);
-  h.centreTime = LittleInt64(data + 94);
-  for (int k = 0; k < 9; ++k) h.triggerSnapshot[k] = static_cast<int8_t>(data[118 + k]);
-  h.format = static_cast<unsigned char>(data[127]);
+  h.sampleRate = NumberField(FieldAt(data, F::SampleRate), Field(F::SampleRate).width);
+  h.decimation = NumberField(FieldAt(data, F::Decimation), Field(F::Decimation).width);
+  h.centreTime = LittleInt64(FieldAt(data, F::CentreTime));
+  for (int k = 0; k < Field(F::TriggerSnapshot).count; ++k)
+    h.triggerSnapshot[k] = static_cast<int8_t>(*FieldAt(data, F::TriggerSnapshot, k));
+  h.format = static_cast<unsigned char>(*FieldAt(data, F::Format));
   *out = h;
   return true;
 }
@@ -159,6 +236,16 @@ Staging& ThreadStaging() {
   return staging;
 }
 
+// How a fetch ended: whether its packets came as the protocol has them,
+// and the samples per channel they brought (0 when the instrument had
+// none to send).
+struct FetchResult {
+  bool ok = false;
+  int64_t samples = 0;
+  static FetchResult Failed() { return {}; }
+  static FetchResult Done(int64_t samples) { return {true, samples}; }
+};
+
 struct Fetcher {
   Fetcher(CDevice& d, LinkClock& c, int channelSlots, int64_t memoryDepth)
       : device(d), clock(c), slots(std::clamp(channelSlots, 0, 8)), depth(memoryDepth), staging(ThreadStaging()) {
@@ -189,19 +276,19 @@ struct Fetcher {
 
   // Query and read; false when no "#9" reply arrived.
   bool Query(const char* command) {
-    device.Write(command);
+    (void)device.Write(command);  // a command that did not go out fails the read
     // The fetch's time counts from its first query on the wire: what the
     // transport still had to drop of an earlier reply is not the fetch's.
     if (packets == 1) started = clock.NowMs();
     length = 0;
     reply[0] = 0;
-    device.Read(reply.data(), &length);  // a failed read leaves the length at 0
+    if (!device.Read(reply.data(), &length)) return false;  // the length stays 0
     length = std::clamp(length, 0, kReplyBufferSize);
     return length >= 2 && reply[0] == '#' && reply[1] == '9';
   }
   void NotReady() {
     plat::DebugTrace(kNotReady);
-    clock.SleepMs(100);
+    clock.SleepMs(kNotReadyPauseMs);
   }
 
   // Reads the line end the packet came without, into its own buffer so the
@@ -209,7 +296,9 @@ struct Fetcher {
   void ConsumeLineEnd() {
     if (!LineEndedByTransport() || length <= 0 || reply[length - 1] == '\n') return;
     int extra = 0;
-    device.Read(scratch.data(), &extra);
+    // A line end that does not come is the transport's to drop before the
+    // next command; the packet stands either way.
+    (void)device.Read(scratch.data(), &extra);
   }
 
   // The bounds of a fetch, set once the announced target is known: at most
@@ -274,33 +363,33 @@ struct Fetcher {
     else
       BytesToSamples(Samples(k) + at, src, end - at, 0u, 0);
   }
-  int Memory() {
+  FetchResult Memory() {
     int64_t total = 0;
     int stale = 0;
     bool bounds = false;
     for (;;) {
-      if (!WithinBounds()) return 1;
-      if (!Query("PRIVate:WAVeform:DATA:ALL?")) return 1;
+      if (!WithinBounds()) return FetchResult::Failed();
+      if (!Query("PRIVate:WAVeform:DATA:ALL?")) return FetchResult::Failed();
       if (length < kPacketHeaderSize) {
         NotReady();
-        return 1;
+        return FetchResult::Failed();
       }
       PacketHeader h;
-      if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return 1;
-      if (h.packetSize < kPacketHeaderSize) return 0;
+      if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return FetchResult::Failed();
+      if (h.packetSize < kPacketHeaderSize) return FetchResult::Done(0);
       const PacketHeader taken = header;  // of the packets taken so far
       header = h;
       const int channels = h.Channels();
-      if (channels == 0) return 0;
+      if (channels == 0) return FetchResult::Done(0);
       ConsumeLineEnd();
       const int64_t targetPer = h.target / channels;
       const int64_t alreadyPer = h.alreadySent / channels;
       const int64_t block = (h.packetSize - kPacketHeaderSize) / channels;
-      if (alreadyPer >= targetPer || block == 0) return 0;
+      if (alreadyPer >= targetPer || block == 0) return FetchResult::Done(0);
       // A packet shorter than it claims ends the fetch.
       if (h.packetSize > length) {
         plat::DebugTrace("Waveform packet shorter than its size");
-        return 1;
+        return FetchResult::Failed();
       }
       if (!bounds) {
         SetBounds(h.target, h.packetSize - kPacketHeaderSize);
@@ -321,14 +410,14 @@ struct Fetcher {
           header = taken;
           if (++stale > kMaxStalePackets) {
             Bounded("Waveform fetch: the transfer does not start");
-            return 1;
+            return FetchResult::Failed();
           }
           continue;
         }
         // Samples before this packet's were never sent: the transfer is out
         // of step and what it would give is not the capture.
         Bounded("Waveform packet skips samples");
-        return 1;
+        return FetchResult::Failed();
       }
       if (total == 0) Prepare(targetPer);
       int position = 0;
@@ -343,7 +432,7 @@ struct Fetcher {
       total = alreadyPer + block;
       if (total >= targetPer || total >= SmallestRoom()) break;
     }
-    return static_cast<int>(std::min(total, SmallestRoom()));
+    return FetchResult::Done(std::min(total, SmallestRoom()));
   }
 
   // Spreads screen bytes (or zeros for a null `src`) laid out channel after
@@ -371,7 +460,7 @@ struct Fetcher {
     }
   }
 
-  int Screen() {
+  FetchResult Screen() {
     bool headerSeen = false;
     int64_t target = 0, already = 0, targetPer = 0;
     int channels = 0;
@@ -379,8 +468,8 @@ struct Fetcher {
     int headers = 0;
     reply[0] = 0;
     do {
-      if (!WithinBounds()) return 1;
-      if (!Query("PRIVate:WAVeform:DATA:DISP?")) return 1;
+      if (!WithinBounds()) return FetchResult::Failed();
+      if (!Query("PRIVate:WAVeform:DATA:DISP?")) return FetchResult::Failed();
       // Header or data by the packet's own fields: a data packet's
       // already-sent field carries the 99 the target carries, a header's
       // does not. Its length alone cannot tell: a data packet of 98 or 99
@@ -388,19 +477,19 @@ struct Fetcher {
       int64_t size = 0, t = 0, a = 0;
       if (!ParseDataPacketHeader(reply.data(), static_cast<size_t>(length), &size, &t, &a)) {
         if (length < kPacketHeaderSize) NotReady();
-        return 1;
+        return FetchResult::Failed();
       }
       if (a < kScreenTargetBias) {
         if (length < kPacketHeaderSize) {
           NotReady();
-          return 1;
+          return FetchResult::Failed();
         }
         plat::DebugTrace("数据头！！！！！！！！！！！！！");
         PacketHeader h;
-        if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return 1;
+        if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return FetchResult::Failed();
         if (++headers > kMaxScreenHeaders) {
           Bounded("Waveform fetch: the header packet keeps coming");
-          return 1;
+          return FetchResult::Failed();
         }
         headerSeen = true;
         header = h;
@@ -409,7 +498,7 @@ struct Fetcher {
         plat::DebugTrace(
             numtext::Printf("pSampleRate=%g  choujian %g  实际 %g\n", h.sampleRate, h.decimation, h.sampleRate));
         channels = h.Channels();
-        if (channels == 0) return 0;
+        if (channels == 0) return FetchResult::Done(0);
         targetPer = target / channels;
         Prepare(std::min<int64_t>(targetPer, kMaxScreenSamples));
         // The buffers hold earlier samples: what the packets will not bring
@@ -422,7 +511,7 @@ struct Fetcher {
         plat::DebugTrace("历史数据！！！！！！！！！！！！！");
         if (++stale > kMaxStalePackets) {
           Bounded("Waveform fetch: no header packet");
-          return 1;
+          return FetchResult::Failed();
         }
         continue;
       }
@@ -434,10 +523,10 @@ struct Fetcher {
           static_cast<long long>(size), static_cast<long long>(at), static_cast<long long>(target), header.runState));
       if (size <= kDataPacketHeaderSize || size > length) {
         plat::DebugTrace("Waveform packet shorter than its size");
-        return 1;
+        return FetchResult::Failed();
       }
       ConsumeLineEnd();
-      if (at >= target) return 0;
+      if (at >= target) return FetchResult::Done(0);
       // A packet that goes back over bytes already taken (the instrument
       // repeated itself) is asked for again, within the bounds.
       if (at < already) {
@@ -453,7 +542,7 @@ struct Fetcher {
     } while (already < target || !headerSeen);
     // Data packets that announced less than the header: the rest stays 0.
     Spread(already, nullptr, targetPer * channels - already, targetPer, channels);
-    return static_cast<int>(std::min(targetPer, SmallestRoom()));
+    return FetchResult::Done(std::min(targetPer, SmallestRoom()));
   }
 
   // A channel's first n samples, for its record.
@@ -509,21 +598,22 @@ ReadEnd BuildChannelData(CProductKLX300& product, PostedRecords* sent) {
   if (!device || !horizontal) return ReadEnd::Nothing;
   brisolt::link::Fetcher fetch(*device, product.Clock(), product.GetChannelCount(),
                                std::max(horizontal->GetMemoryDepth(), 0));
-  int n = 0;
-  const bool memory = product.m_nExportState.load() == 1 || product.m_nSinglePending.load() == 1;
-  const bool single = product.m_nSinglePending.load() == 1;
+  const bool single = product.m_nSinglePending.load() == SingleCapture::Pending;
+  const bool memory = product.m_nExportState.load() == ExportState::Requested || single;
+  brisolt::link::FetchResult fetched;
   if (memory) {
-    product.Clock().SleepMs(1500);
-    n = fetch.Memory();
+    product.Clock().SleepMs(brisolt::link::kFullReadPauseMs);
+    fetched = fetch.Memory();
   } else {
-    n = fetch.Screen();
+    fetched = fetch.Screen();
   }
+  const int64_t n = fetched.samples;
   const auto& h = fetch.header;
   for (int k = 0; k < 8; ++k) product.m_channelPresent[k].store(h.present[k]);
   SetLogicPods(product);
 
   bool posted = false;
-  if (n >= 2) {
+  if (fetched.ok && n >= 2) {  // a record holds two samples at least
     const double factor = h.timePerDivision > 0 && h.sampleRate > 0.0
                               ? 250e12 / static_cast<double>(h.timePerDivision) / h.sampleRate
                               : 0.0;
@@ -555,16 +645,16 @@ ReadEnd BuildChannelData(CProductKLX300& product, PostedRecords* sent) {
       // written; without them the export ends here, reported as failed,
       // and no file is touched.
       if (posted) {
-        product.m_nExportState.store(2);
+        product.m_nExportState.store(ExportState::Ready);
       } else {
-        product.m_nExportState.store(0);
+        product.m_nExportState.store(ExportState::Idle);
         plat::DebugTrace("Export: the full-memory read brought no record\n");
         brisolt::link::ReportExport(product, false);
       }
     } else {
       ShowSingleCaptureStatus(product, !posted);
     }
-    product.m_nSinglePending.store(0);
+    product.m_nSinglePending.store(SingleCapture::None);
   }
   if (posted) return ReadEnd::Records;
   return fetch.bounded ? ReadEnd::Bounded : ReadEnd::Nothing;
@@ -608,9 +698,9 @@ void CProductKLX300::ReadWaveform() {
     case ReadEnd::Nothing:
       break;
   }
-  if (m_nExportState.load() == 2) {
-    Clock().SleepMs(2000);
-    m_nExportState.store(0);
+  if (m_nExportState.load() == ExportState::Ready) {
+    Clock().SleepMs(brisolt::link::kExportInstallPauseMs);
+    m_nExportState.store(ExportState::Idle);
     // The file must hold this read's records, not those the channels held
     // before: a deep record may take the data thread longer to install.
     if (!WaitForInstalled(*this, sent)) {

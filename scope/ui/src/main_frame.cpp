@@ -695,14 +695,16 @@ void CMainFrame::RegisterCommands() {
       [m] { return Check(m() && m()->DisplayType() == 0); });
 
   r.Add(
-      cmd::kTimeModeYT, [this] { OnTimeMode(0); }, {}, [m] { return Check(m() && m()->TimeMode() == 0); });
+      cmd::kTimeModeYT, [this] { OnTimeMode(TimebaseMode::Main); }, {},
+      [m] { return Check(m() && m()->TimeMode() == TimebaseMode::Main); });
   r.Add(
-      cmd::kTimeModeXY, [this] { OnTimeMode(1); }, {}, [m] { return Check(m() && m()->TimeMode() == 1); });
+      cmd::kTimeModeXY, [this] { OnTimeMode(TimebaseMode::XY); }, {},
+      [m] { return Check(m() && m()->TimeMode() == TimebaseMode::XY); });
   for (int k = 0; k < 4; ++k) {
     r.Add(
         cmd::kAcquireMode0 + k, [this, k] { Post(true, ScopeMessageId::SetAcquireType, k, 0); }, {},
         [m, k] { return Check(m() && m()->AcquireType() == k); });
-    auto xy = [m] { return m() && m()->TimeMode() == 1; };
+    auto xy = [m] { return m() && m()->TimeMode() == TimebaseMode::XY; };
     r.Add(
         cmd::kXSource0 + k, [this, k] { Post(true, ScopeMessageId::SetXYSource, 0, k); }, xy,
         [m, k] { return Check(m() && m()->XYSourceX() == k); });
@@ -774,11 +776,11 @@ bool CMainFrame::SaveDocument() {
   return true;
 }
 
-void CMainFrame::OnTimeMode(int mode) {
+void CMainFrame::OnTimeMode(TimebaseMode mode) {
   if (model_ == nullptr || model_->TimeMode() == mode) return;
   model_->ApplyScreenTimeMode(mode);
   view_->update();
-  Post(true, ScopeMessageId::SetTimeMode, mode, 0);
+  Post(true, ScopeMessageId::SetTimeMode, TimebaseModeNumber(mode), 0);
 }
 
 void CMainFrame::OnConnect() {

@@ -129,8 +129,10 @@ class ProductModel final : public IScopeModel {
   }
 
   int DisplayType() const override { return GetDisplayType(); }
-  int TimeMode() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetTimeMode() : 0; }
-  void ApplyScreenTimeMode(int mode) override { p_->SetScreenMode(mode); }
+  TimebaseMode TimeMode() const override {
+    return p_->GetHorizontal() ? p_->GetHorizontal()->GetTimeMode() : TimebaseMode::Main;
+  }
+  void ApplyScreenTimeMode(TimebaseMode mode) override { p_->SetScreenMode(TimebaseModeNumber(mode)); }
   int AcquireType() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetAcquireType() : 0; }
   int XYSourceX() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetXYSourceX() : 0; }
   int XYSourceY() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetXYSourceY() : 0; }

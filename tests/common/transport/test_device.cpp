@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,8 +67,8 @@ struct Bench {
   int Query(const std::string& command, std::vector<char>& buffer) {
     buffer.assign(kReplyBufferSize + 1, '\x55');
     int length = -1;
-    dev->Write(command);
-    dev->Read(buffer.data(), &length);
+    (void)dev->Write(command);                // a failed write shows in the read
+    (void)dev->Read(buffer.data(), &length);  // a failed read leaves length 0
     return length;
   }
 };
@@ -94,17 +96,17 @@ TEST(Transport, OpenReadsTheIdentityOnEveryConnectionType) {
     b.fake.SetIdentity("Maker,KLP300,SN0042,FW 1.2");
     ASSERT_TRUE(b.Connect()) << TypeName(type);
     const CVisaSession& s = b.dev->session();
-    EXPECT_EQ(s.m_manufacturer, "Maker");
-    EXPECT_EQ(s.m_model, "KLP300");
-    EXPECT_EQ(s.m_serialNumber, "SN0042");
-    EXPECT_EQ(s.m_firmwareVersion, "FW 1.2\n");
+    EXPECT_EQ(s.Identity().manufacturer, "Maker");
+    EXPECT_EQ(s.Identity().model, "KLP300");
+    EXPECT_EQ(s.Identity().serialNumber, "SN0042");
+    EXPECT_EQ(s.Identity().firmwareVersion, "FW 1.2\n");
     // Discovery asked once (not on LAN), the open asked once more.
     auto commands = b.fake.Commands();
     EXPECT_EQ(commands.size(), type == kConnectLan ? 1u : 2u) << TypeName(type);
     for (const auto& c : commands) EXPECT_EQ(c, "*IDN?");
     b.dev->Close();
-    EXPECT_EQ(s.m_instrument, 0u);
-    EXPECT_EQ(s.m_resourceManager, 0u);
+    EXPECT_EQ(s.Instrument(), 0u);
+    EXPECT_EQ(s.ResourceManager(), 0u);
   }
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
 }
@@ -114,9 +116,9 @@ TEST(Transport, IdentityWithTwoCommasFailsTheOpenAndTheNextOpenClosesItFirst) {
   b.fake.SetIdentity("MAKER,KLP300,SN1");
   EXPECT_FALSE(b.Connect());
   const CVisaSession& s = b.dev->session();
-  ViSession stale = s.m_instrument;
+  ViSession stale = s.Instrument();
   EXPECT_NE(stale, 0u) << "the failed open leaves its session open";
-  EXPECT_EQ(s.m_model, "KLP300");  // fields taken so far stay set
+  EXPECT_EQ(s.Identity().model, "KLP300");  // fields taken so far stay set
 
   b.fake.SetIdentity("MAKER,KLP300,SN1,1.0");
   EXPECT_TRUE(b.Connect());
@@ -134,9 +136,9 @@ TEST(Transport, ACommandGoesOutAsItsBytesAndOneNewline) {
   Bench b(kConnectLan, "127.0.2.4");
   ASSERT_TRUE(b.Connect());
   b.fake.ClearRecord();
-  b.dev->Write("A");
-  b.dev->Write("CH1:SCALe 2.000000e+02");
-  b.dev->Write("\xC2\xB5s");  // "µs": one Latin-1 byte on the wire
+  (void)b.dev->Write("A");
+  (void)b.dev->Write("CH1:SCALe 2.000000e+02");
+  (void)b.dev->Write("\xC2\xB5s");  // "µs": one Latin-1 byte on the wire
   ASSERT_TRUE(b.fake.WaitForCommands(3, 2000));
   EXPECT_EQ(b.fake.Received(), "A\nCH1:SCALe 2.000000e+02\n\xB5s\n");
 }
@@ -266,6 +268,50 @@ TEST(Transport, AFailedReadHandsOverNothingAndReturnsInTime) {
   EXPECT_EQ(b.Query("Q?", buf), 0);
 }
 
+// Every way a read fails reports false, with nothing handed over, and a
+// write that cannot go out reports false too; a reply reports true.
+TEST(Transport, AReadReportsWhetherAReplyCame) {
+  struct Case {
+    const char* name;
+    const char* address;
+    std::function<void(Bench&)> before;
+    const char* command;
+    std::optional<bool> written;  // unset: the write's fate is the socket's
+    bool replied;
+  };
+  const Case cases[] = {
+      {"a reply", "127.0.2.76", [](Bench&) {}, "Q?", true, true},
+      {"time-out", "127.0.2.70", [](Bench&) {}, "SILENT", true, false},
+      {"block longer than the reply buffer", "127.0.2.71",
+       [](Bench& b) { b.fake.Reply("BIG?", Block(kReplyBufferSize + 100, 'b', 0)); }, "BIG?", true, false},
+      {"block whose rest never comes", "127.0.2.72", [](Bench& b) { b.fake.Reply("PART?", "#9000000500abc"); }, "PART?",
+       true, false},
+      {"lost link", "127.0.2.73", [](Bench& b) { b.fake.DisconnectClients(); }, "Q?", std::nullopt, false},
+      {"interrupted", "127.0.2.74", [](Bench& b) { b.dev->Interrupt(); }, "Q?", false, false},
+      {"closed", "127.0.2.75", [](Bench& b) { b.dev->Close(); }, "Q?", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b(kConnectLan, c.address);
+    ASSERT_TRUE(b.Connect());
+    b.fake.Reply("Q?", "hello");
+    c.before(b);
+    const bool written = b.dev->Write(c.command);
+    if (c.written) {
+      EXPECT_EQ(written, *c.written);
+    }
+    std::vector<char> buf(kReplyBufferSize + 1, '\x55');
+    int length = -1;
+    EXPECT_EQ(b.dev->Read(buf.data(), &length), c.replied);
+    if (c.replied) {
+      EXPECT_STREQ(buf.data(), "hello\n");
+    } else {
+      EXPECT_EQ(length, 0);
+      EXPECT_EQ(buf[0], 0);
+    }
+  }
+}
+
 // Only a broken link counts as lost, not a silent instrument; closing (and
 // so every new open) clears it.
 TEST(Transport, ABrokenLinkIsReportedUntilTheDeviceIsClosed) {
@@ -298,22 +344,24 @@ TEST(Transport, ClosedDeviceRefusesQuietly) {
   CDeviceVisaDSO editor(Quick(TransportVariant::Editor()));
   char buf[kReplyBufferSize + 1] = "stale";
   int length = 5;
-  EXPECT_EQ(scope.Write("X"), 0);
-  EXPECT_EQ(editor.Write("X"), 0);
+  EXPECT_FALSE(scope.Write("X"));
+  EXPECT_FALSE(editor.Write("X"));
   EXPECT_EQ(scope.Open(), 0);  // no find yet: empty list
-  scope.Read(buf, &length);
+  (void)scope.Read(buf, &length);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(buf[0], 0);
-  EXPECT_EQ(scope.Read(nullptr, nullptr), 0);
-  EXPECT_EQ(editor.WriteBlock("ab", 2), 0);
+  EXPECT_FALSE(scope.Read(nullptr, nullptr));
+  EXPECT_FALSE(editor.WriteBlock("ab", 2));
   EXPECT_EQ(scope.Close(), 0);
   CDevice base;
   EXPECT_EQ(base.Find(), 0);
   EXPECT_EQ(base.Open(), 0);
-  EXPECT_EQ(base.Write("X"), 0);
-  EXPECT_EQ(base.WriteBlock("X", 1), 0);
+  EXPECT_FALSE(base.Write("X"));
+  EXPECT_FALSE(base.WriteBlock("X", 1));
 }
 
+// Every variant reports a write that went out as true (the scope's used to
+// report nothing); the pauses and the trace still differ.
 TEST(Transport, WritePausesAndResultsDifferByVariantAndType) {
   struct Case {
     const char* name;
@@ -321,14 +369,14 @@ TEST(Transport, WritePausesAndResultsDifferByVariantAndType) {
     int type;
     const char* address;
     std::vector<int> pauses;
-    int result;
+    bool written;
   };
   const Case cases[] = {
-      {"scope COM", false, kConnectCom, "", {20, 15}, 0},
-      {"scope LAN", false, kConnectLan, "127.0.2.12", {15}, 0},
-      {"scope USB", false, kConnectUsb, "127.0.2.13", {}, 0},
-      {"editor COM", true, kConnectCom, "", {15}, 1},
-      {"editor LAN", true, kConnectLan, "127.0.2.14", {15}, 1},
+      {"scope COM", false, kConnectCom, "", {20, 15}, true},
+      {"scope LAN", false, kConnectLan, "127.0.2.12", {15}, true},
+      {"scope USB", false, kConnectUsb, "127.0.2.13", {}, true},
+      {"editor COM", true, kConnectCom, "", {15}, true},
+      {"editor LAN", true, kConnectLan, "127.0.2.14", {15}, true},
   };
   for (const auto& c : cases) {
     const testsupport::TraceCapture trace;
@@ -337,7 +385,7 @@ TEST(Transport, WritePausesAndResultsDifferByVariantAndType) {
     if (c.editor) b.fake.SetIdentity("MAKER,KLX2000,SN,1.0");
     ASSERT_TRUE(b.Connect()) << c.name;
     b.clock.ClearSleeps();
-    EXPECT_EQ(b.dev->Write("X"), c.result) << c.name;
+    EXPECT_EQ(b.dev->Write("X"), c.written) << c.name;
     EXPECT_EQ(b.clock.Sleeps(), c.pauses) << c.name;
     if (c.editor) {
       EXPECT_TRUE(trace.Lines().empty()) << c.name;
@@ -353,14 +401,14 @@ TEST(Transport, EditorBlockWriteIsRawAndEditorReadLeavesTheBufferAsIs) {
   Bench b(kConnectLan, "127.0.2.15", v);
   b.fake.SetIdentity("MAKER,KLX2000,SN,1.0");
   ASSERT_TRUE(b.Connect());
-  EXPECT_EQ(b.dev->session().m_model, "KLX2000");
+  EXPECT_EQ(b.dev->session().Identity().model, "KLX2000");
   b.fake.ClearRecord();
   std::string samples(8192, '\0');  // every byte value, line feeds and zeros included
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i * 37);
   std::string block = "TRACe1:DATA:DAC16 CHANnel1,#508192" + samples;
   ASSERT_EQ(block.size(), 34u + 8192u);
   b.clock.ClearSleeps();
-  EXPECT_EQ(b.dev->WriteBlock(block.data(), static_cast<int>(block.size())), 1);
+  EXPECT_TRUE(b.dev->WriteBlock(block.data(), static_cast<int>(block.size())));
   EXPECT_EQ(b.clock.Sleeps(), std::vector<int>{15});
   ASSERT_TRUE(b.fake.WaitForCommands(1, 2000));
   EXPECT_EQ(b.fake.Received(), block) << "raw: no line end added";
@@ -678,7 +726,7 @@ void Discover(const TransportVariant& variant, const std::vector<Identity>& ids,
   dev.m_connectionType = kConnectUsb;
   EXPECT_EQ(dev.Find(), static_cast<int>(want.size()));
   EXPECT_EQ(dev.m_usbResources, want);
-  EXPECT_EQ(dev.session().m_usbDisplayList, wantDisplay);
+  EXPECT_EQ(dev.session().UsbDisplayList(), wantDisplay);
   EXPECT_EQ(fakes[0]->Commands(), std::vector<std::string>{"*IDN?"});
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
 }
@@ -713,8 +761,8 @@ TEST(Transport, ComDiscoveryFindsAPseudoTerminalAndWaitsBrieflyBeforeReading) {
   EXPECT_EQ(b.dev->GetComResourceCount(), 1);
   EXPECT_EQ(b.dev->m_comResources[0], "ASRL" + b.fake.ptyPath() + "::INSTR");
   EXPECT_EQ(b.clock.Sleeps(), std::vector<int>{5});
-  ASSERT_EQ(b.dev->session().m_comDisplayList.size(), 1u);
-  EXPECT_EQ(b.dev->session().m_comDisplayList[0].rfind("KLP300 (ASRL", 0), 0u);
+  ASSERT_EQ(b.dev->session().ComDisplayList().size(), 1u);
+  EXPECT_EQ(b.dev->session().ComDisplayList()[0].rfind("KLP300 (ASRL", 0), 0u);
   brisoltVisaSetTestResources(nullptr, VI_TRUE);
 }
 

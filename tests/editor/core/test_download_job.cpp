@@ -201,7 +201,7 @@ TEST(EditorDownloadJob, EveryEndingClosesTheLink) {
     EXPECT_FALSE(p.linked);
     const auto* device = dynamic_cast<const brisolt::link::CDeviceVisaDSO*>(p.Device());
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->session().m_instrument, VI_NULL) << "the device holds no session";
+    EXPECT_EQ(device->session().Instrument(), VI_NULL) << "the device holds no session";
     // The product and its device are still there: only a close ends the
     // connection.
     if (c.client_close_seen) {

@@ -23,19 +23,19 @@ class ScriptDevice : public brisolt::link::CDevice {
  public:
   std::vector<std::string> replies;
   size_t next = 0;
-  int Write(std::string) override { return 0; }
-  int Read(char* buffer, int* length) override {
+  bool Write(std::string) override { return true; }
+  bool Read(char* buffer, int* length) override {
     if (next >= replies.size()) {
       *length = 0;
       buffer[0] = 0;
-      return 0;
+      return false;
     }
     const std::string& r = replies[next++];
     const size_t n = std::min<size_t>(r.size(), brisolt::link::kReplyBufferSize);
     std::memcpy(buffer, r.data(), n);
     buffer[n] = 0;
     *length = static_cast<int>(n);
-    return 0;
+    return true;
   }
 };
 
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& r : device->replies) brisolt::link::ParsePacketHeader(r.data(), r.size(), &header);
   product->GetHorizontal()->SetMemoryDepthIndex((data[0] >> 1) & 3);
   product->SetDevice(std::move(device));
-  product->m_nSinglePending = (data[0] & 1) ? 1 : 0;
-  product->m_nExportState = 0;
+  product->m_nSinglePending = (data[0] & 1) ? SingleCapture::Pending : SingleCapture::None;
+  product->m_nExportState = ExportState::Idle;
   product->ReadWaveform();
   return 0;
 }

@@ -91,7 +91,7 @@ class ProbeProduct : public CProductKLX300 {
     auto p = std::make_unique<ProbeProduct>(log, clock);
     p->SetDevice(std::make_unique<brisolt::link::CDeviceVisaDSO>());
     p->Init();
-    p->m_nSinglePending.store(0);
+    p->m_nSinglePending.store(SingleCapture::None);
     p->Layout(RECT{0, 0, 540, 440});
     return p;
   }

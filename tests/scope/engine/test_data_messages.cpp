@@ -91,12 +91,14 @@ TEST_F(DataThread, HandlersChangeTheModelRedrawAndForward) {
        [] { return M(I::RequestExport, 1, 0); },
        false,
        {},
-       [](CProductKLX300& p) { return p.m_nExportState.load() == 1; }},
+       [](CProductKLX300& p) { return p.m_nExportState.load() == ExportState::Requested; }},
       {"export with its path",
        [] { return MP<std::string>(I::RequestExport, 1, "/tmp/w.txt"); },
        false,
        {},
-       [](CProductKLX300& p) { return p.m_nExportState.load() == 1 && p.GetExportPath() == "/tmp/w.txt"; }},
+       [](CProductKLX300& p) {
+         return p.m_nExportState.load() == ExportState::Requested && p.GetExportPath() == "/tmp/w.txt";
+       }},
       {"clear", [] { return M(I::ClearWaveforms, 0, 0); }, true, {}, nullptr},
       {"redraw", [] { return M(I::RedrawView, 0, 0); }, true, {}, nullptr},
       {"math operator",

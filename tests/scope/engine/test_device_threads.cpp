@@ -166,7 +166,7 @@ TEST_F(Threads, RedrawOnlyAfterRequestsThatAskForIt) {
   for (int i = 0; i < 5000 && redraws.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Stop();
   EXPECT_EQ(redraws.load(), 1);
-  EXPECT_EQ(product->m_nExportState.load(), 1);
+  EXPECT_EQ(product->m_nExportState.load(), ExportState::Requested);
 }
 
 // The communication thread waits in the not-connected notification; the
@@ -310,7 +310,7 @@ class RepeatingProduct : public ProbeProduct {
 TEST_F(Threads, AnInstrumentThatRepeatsItselfIsDroppedAsALostLink) {
   auto repeating = std::make_unique<RepeatingProduct>(log, clock);
   repeating->Init();
-  repeating->m_nSinglePending.store(0);
+  repeating->m_nSinglePending.store(SingleCapture::None);
   RepeatingProduct* p = repeating.get();
   product = std::move(repeating);
   auto owned = std::make_unique<BreakableDevice>();

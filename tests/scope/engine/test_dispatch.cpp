@@ -178,7 +178,7 @@ TEST_F(Dispatch, RequestsChangeTheModelAndQueueOrAreIgnoredForBadIndexes) {
       {"timebase", [](Dispatch& d) { d.Send(I::SetTimebase, 0, 7); },
        [](CProductKLX300& p) { return p.GetHorizontal()->GetTimebaseIndex(); }, 7, true},
       {"time mode", [](Dispatch& d) { d.Send(I::SetTimeMode, 1, 0); },
-       [](CProductKLX300& p) { return p.GetHorizontal()->GetTimeMode(); }, 1, true},
+       [](CProductKLX300& p) { return TimebaseModeNumber(p.GetHorizontal()->GetTimeMode()); }, 1, true},
       {"acquire", [](Dispatch& d) { d.Send(I::SetAcquireType, 2, 0); },
        [](CProductKLX300& p) { return p.GetHorizontal()->GetAcquireType(); }, 2, true},
       {"xy source Y", [](Dispatch& d) { d.Send(I::SetXYSource, 1, 3); },

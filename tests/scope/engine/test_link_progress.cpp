@@ -126,8 +126,8 @@ TEST_F(LinkProgress, AReplyStalledPastTheResyncEndsWithTheModelEqualToTheInstrum
     EXPECT_EQ(product->GetChannelScaleIndex(1), product->GetChannel(1)->FindVoltIndex(voltsPerDiv * 1000.0));
     EXPECT_TRUE(RecordIsTheInstruments(500));
     const size_t fullReads = Queries("PRIVate:WAVeform:DATA:ALL?");
-    product->m_nSinglePending.store(1);
-    for (int i = 0; i < 500 && product->m_nSinglePending.load() != 0; ++i)
+    product->m_nSinglePending.store(SingleCapture::Pending);
+    for (int i = 0; i < 500 && product->m_nSinglePending.load() != SingleCapture::None; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(WaitForScreenQueries(6));
     EXPECT_EQ(Queries("PRIVate:WAVeform:DATA:ALL?"), fullReads + 4);  // its four packets, each once

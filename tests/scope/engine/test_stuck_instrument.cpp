@@ -68,7 +68,7 @@ class StuckInstrument : public ::testing::TestWithParam<StuckCase>, protected te
     testsupport::FakeLanOptions options;  // 300 ms to open, 1 s for the identity
     options.openDevice = false;
     ASSERT_TRUE(Open(at, clock, options)) << failure;
-    if (c.single) product->m_nSinglePending.store(1);
+    if (c.single) product->m_nSinglePending.store(SingleCapture::Pending);
     ASSERT_TRUE(StartWorkers(frame));
   }
   void TearDown() override { Stop(); }

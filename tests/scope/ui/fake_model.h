@@ -41,7 +41,8 @@ class FakeModel final : public IScopeModel {
   int sweep = 0, modes = 14, mode = 0, edgeSource = 1, edgeSlope = 0;
   bool cursors = false;
   int cursorSource = 0;
-  int display = 1, timeMode = 0, acquire = 0, xySourceX = 0, xySourceY = 1, averages = 0;
+  int display = 1, acquire = 0, xySourceX = 0, xySourceY = 1, averages = 0;
+  TimebaseMode timeMode = TimebaseMode::Main;
   bool connected = false;
   int connType = 1;
   std::string ip = "192.168.1.72";
@@ -89,8 +90,8 @@ class FakeModel final : public IScopeModel {
   void SetCursorsOn(bool on) override { cursors = on; }
   void SetCursorSource(int c) override { cursorSource = c; }
   int DisplayType() const override { return display; }
-  int TimeMode() const override { return timeMode; }
-  void ApplyScreenTimeMode(int m) override { screenModes.push_back(m); }
+  TimebaseMode TimeMode() const override { return timeMode; }
+  void ApplyScreenTimeMode(TimebaseMode m) override { screenModes.push_back(TimebaseModeNumber(m)); }
   int AcquireType() const override { return acquire; }
   int XYSourceX() const override { return xySourceX; }
   int XYSourceY() const override { return xySourceY; }

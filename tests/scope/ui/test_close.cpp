@@ -143,7 +143,7 @@ TEST_F(CloseTest, DuringAPendingExportEndsWithinASecond) {
     ASSERT_TRUE(
         frame->PostToDataThread(plat::Message(ToUint(ScopeMessageId::RequestExport), 1, plat::MakePayload(path))));
     CProduct* p = ProductOf(product.get());
-    ASSERT_TRUE(WaitFor([p] { return p->m_nExportState.load() == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([p] { return p->m_nExportState.load() == ExportState::Requested; }, 5000));
     if (c.in_read) {
       ASSERT_TRUE(WaitFor(
           [&] {

@@ -34,7 +34,7 @@ TEST_F(FrameTest, UpdateRulesOverModelStates) {
   const auto pulse = [](FakeModel& m) { m.mode = 1; };
   const auto noModes = [](FakeModel& m) { m.modes = 0; };
   const auto xy = [](FakeModel& m) {
-    m.timeMode = 1;
+    m.timeMode = TimebaseMode::XY;
     m.xySourceX = 2;
   };
   const auto average = [](FakeModel& m) {
@@ -144,7 +144,7 @@ TEST_F(FrameTest, CommandsPostTheirRequests) {
   // Disabled commands do nothing: XY sources in YT, averages outside Average.
   EXPECT_FALSE(frame->Commands().Execute(32840));
   EXPECT_FALSE(frame->Commands().Execute(32850));
-  model.timeMode = 1;
+  model.timeMode = TimebaseMode::XY;
   model.acquire = 1;
   EXPECT_TRUE(frame->Commands().Execute(32846));
   EXPECT_TRUE(frame->Commands().Execute(32854));

@@ -69,7 +69,7 @@ TEST_F(LiveObjects, RepaintingTheWholeScreenLeavesTheCountWhereItStarted) {
   SetDisplayType(kDisplayVectors);
   // The math channel as a spectrum, and the XY view, the same.
   p->GetMath()->SetOperator(CMathCalculate::kFFT);
-  p->GetHorizontal()->SetTimeMode(1);
+  p->GetHorizontal()->SetTimeMode(TimebaseMode::XY);
   p->GetScreen()->SetXYFlag(1);
   p->Layout(kScreen);
   p->Draw(screen.dc());

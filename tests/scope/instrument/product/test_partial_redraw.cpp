@@ -73,7 +73,7 @@ const std::vector<Step>& Steps() {
          p.GetChannel(1)->SetEnabled(0);
        }},
       {"XY", [](CProductKLX300& p) {
-         p.GetHorizontal()->SetTimeMode(1);
+         p.GetHorizontal()->SetTimeMode(TimebaseMode::XY);
          p.SetScreenMode(1);
          p.GetChannel(1)->SetEnabled(1);
        }},
@@ -82,7 +82,7 @@ const std::vector<Step>& Steps() {
          Install(p, 1, Sine(p.GetHorizontal(), 60, 1.3));
        }},
       {"back to YT", [](CProductKLX300& p) {
-         p.GetHorizontal()->SetTimeMode(0);
+         p.GetHorizontal()->SetTimeMode(TimebaseMode::Main);
          p.SetScreenMode(0);
        }},
       {"cursors off, records gone", [](CProductKLX300& p) {

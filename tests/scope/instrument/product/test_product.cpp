@@ -82,7 +82,7 @@ TEST(Product, InitBuildsTheInstrumentWithItsDefaultSetup) {
   EXPECT_NE(p->GetDevice(), nullptr);
   EXPECT_EQ(p->m_nRunState.load(), 1);
   EXPECT_EQ(p->m_bConnected.load(), 0);
-  EXPECT_EQ(p->m_nSinglePending.load(), 0);
+  EXPECT_EQ(p->m_nSinglePending.load(), SingleCapture::None);
   EXPECT_EQ(p->m_nBandwidth.load(), -1);
 }
 
@@ -233,7 +233,7 @@ TEST(Product, DrawShowsTheXYPlotOnlyInTimeMode1) {
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     auto p = MakeProduct(RECT{0, 0, 540, 700});
-    p->GetHorizontal()->SetTimeMode(mode);
+    p->GetHorizontal()->SetTimeMode(TimebaseModeFromNumber(mode));
     p->SetScreenMode(1);  // the square grid is laid out either way
     Install(*p, 0, Constant(p->GetHorizontal(), 20));
     Install(*p, 1, Constant(p->GetHorizontal(), -10));
@@ -255,7 +255,7 @@ TEST(Product, DrawShowsTheXYPlotOnlyInTimeMode1) {
 
 TEST(Product, XYPlotChecksItsSources) {
   auto p = MakeProduct(RECT{0, 0, 540, 700});
-  p->GetHorizontal()->SetTimeMode(1);
+  p->GetHorizontal()->SetTimeMode(TimebaseMode::XY);
   p->SetScreenMode(1);
   Install(*p, 0, Constant(p->GetHorizontal(), 20));
   Install(*p, 1, Constant(p->GetHorizontal(), 20));

@@ -109,9 +109,9 @@ TEST_F(DepthExport, EveryDepthIsExportedWhole) {
     ASSERT_TRUE(SetDepth(depth));
     const std::string path = folder + "/wave-" + std::to_string(depth) + ".txt";
     product->SetExportPath(path);
-    product->m_nExportState = 1;
+    product->m_nExportState = ExportState::Requested;
     product->ReadWaveform();
-    EXPECT_EQ(product->m_nExportState.load(), 0);
+    EXPECT_EQ(product->m_nExportState.load(), ExportState::Idle);
     EXPECT_EQ(Texts(), std::vector<std::string>{"The Data saved successfully!"});
     const auto blocks = Blocks(path);
     ASSERT_EQ(blocks.size(), 4u);
@@ -137,9 +137,9 @@ TEST_F(DepthExport, AFullReadBrokenOffIsNotReportedAsSaved) {
     scope.Waveforms().SetFault(fault, 5);
     const std::string path = folder + "/broken.txt";
     product->SetExportPath(path);
-    product->m_nExportState = 1;
+    product->m_nExportState = ExportState::Requested;
     product->ReadWaveform();
-    EXPECT_EQ(product->m_nExportState.load(), 0);
+    EXPECT_EQ(product->m_nExportState.load(), ExportState::Idle);
     EXPECT_EQ(Texts(), std::vector<std::string>{"The Data saved failed!"});
     struct stat st {};
     EXPECT_NE(stat(path.c_str(), &st), 0) << "a file was written";
@@ -159,7 +159,7 @@ TEST_F(DepthExport, TheExportWaitsForTheRecordsOfItsRead) {
     SCOPED_TRACE(late);
     const std::string path = folder + "/late.txt";
     product->SetExportPath(path);
-    product->m_nExportState = 1;
+    product->m_nExportState = ExportState::Requested;
     link->hold = true;
     int after = -1;  // pauses since the 2000 ms one
     clock.hook = [&](int ms) {
@@ -172,7 +172,7 @@ TEST_F(DepthExport, TheExportWaitsForTheRecordsOfItsRead) {
     clock.hook = nullptr;
     link->hold = false;
     link->held.reset();
-    EXPECT_EQ(product->m_nExportState.load(), 0);
+    EXPECT_EQ(product->m_nExportState.load(), ExportState::Idle);
     const auto sleeps = clock.Sleeps();
     ASSERT_GE(sleeps.size(), 2u);
     EXPECT_EQ(sleeps[0], 1500);

@@ -29,10 +29,10 @@ namespace {
 // `loseAt` of a drain on, the link is lost: the line does not go out.
 class RecordingDevice : public CDevice {
  public:
-  int Write(std::string command) override {
+  bool Write(std::string command) override {
     if (static_cast<int>(lines.size()) == loseAt) lost = true;
     if (!lost) lines.push_back(command);
-    return 0;
+    return !lost;
   }
   bool LinkLost() const override { return lost; }
   std::vector<std::string> lines;
@@ -370,7 +370,7 @@ TEST_F(SettingsPush, FollowUpsPostTheirMessages) {
   Queue(1141, 0, 0);
   EXPECT_EQ(Drain(), std::vector<std::string>{"TRIGger:SWEep SINGle"});
   EXPECT_EQ(product->m_nRunState.load(), 0);
-  EXPECT_EQ(product->m_nSinglePending.load(), 1);
+  EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::Pending);
   auto all = link.Take();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].target, RecordingFrameLink::Target::Frame);
@@ -379,11 +379,11 @@ TEST_F(SettingsPush, FollowUpsPostTheirMessages) {
   EXPECT_EQ(all[1].target, RecordingFrameLink::Target::Data);
   EXPECT_EQ(all[1].msg.id, 1305u);
 
-  product->m_nSinglePending = 0;
+  product->m_nSinglePending = SingleCapture::None;
   Queue(1141, 0, 0);  // stopped: no run-state post
   Drain();
   EXPECT_EQ(ids(RecordingFrameLink::Target::Data), std::vector<uint32_t>{1305});
-  EXPECT_EQ(product->m_nSinglePending.load(), 1);
+  EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::Pending);
 }
 
 // A lost link takes nothing: the record whose line did not go out stays
@@ -402,7 +402,7 @@ TEST_F(SettingsPush, RecordsALostLinkDidNotTakeStayQueuedInOrder) {
   for (const LossCase& c : cases) {
     SCOPED_TRACE(c.name);
     product->GetCommandQueue().clear();
-    product->m_nSinglePending = 0;
+    product->m_nSinglePending = SingleCapture::None;
     link.Take();
     CChannel* ch1 = product->GetChannel(0);
     ch1->SetCoupling(1);
@@ -418,7 +418,7 @@ TEST_F(SettingsPush, RecordsALostLinkDidNotTakeStayQueuedInOrder) {
     EXPECT_EQ(queue.front().id, c.before.empty() ? 1127u : 1131u);
     const double* frequency = queue.back().PayloadAs<double>();
     EXPECT_TRUE(frequency != nullptr && *frequency == 2500.0);
-    EXPECT_EQ(product->m_nSinglePending.load(), 0);  // the single capture did not go out
+    EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::None);  // the single capture did not go out
     for (auto& e : link.Take()) EXPECT_NE(e.msg.id, 1305u);
 
     device->lost = false;
@@ -428,7 +428,7 @@ TEST_F(SettingsPush, RecordsALostLinkDidNotTakeStayQueuedInOrder) {
     if (c.before.empty()) after.insert(after.begin(), "CHANnel2:SCALe 2.000e+00V");
     EXPECT_EQ(Drain(), after);
     EXPECT_TRUE(product->GetCommandQueue().empty());
-    EXPECT_EQ(product->m_nSinglePending.load(), 1);
+    EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::Pending);
   }
 }
 

@@ -143,11 +143,11 @@ TEST_F(Bounds, RepeatedPacketEndsTheMemoryFetch) {
   waves.SetConfig(c);
   const std::string first = waves.MemoryPackets().front();
   fake.On(kMemoryQuery, [first](const std::string&) { return std::optional<FakeReply>(FakeReply{first}); });
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   EXPECT_EQ(Queries(kMemoryQuery), static_cast<size_t>(2 * 8 + kFetchPacketSlack));
   EXPECT_EQ(link->sets, 0);
-  EXPECT_EQ(product->m_nSinglePending.load(), 0);
+  EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::None);
   EXPECT_EQ(product->m_nBoundedFetches.load(), 1);
 }
 
@@ -244,7 +244,7 @@ TEST_F(Bounds, SamplesStayInsideTheirBuffers) {
   ASSERT_EQ(link->sets, 1);
   EXPECT_EQ(Samples(0).size(), 2500u);
   EXPECT_EQ(Samples(5).size(), 2500u);
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   ASSERT_EQ(link->sets, 2);
   const auto s = Samples(0);
@@ -254,7 +254,7 @@ TEST_F(Bounds, SamplesStayInsideTheirBuffers) {
   const std::string far =
       FakeWaveforms::HeaderPacket(c, 128 + 2 * 4000, 2 * 64000, 2 * 60000) + std::string(2 * 4000, '\x11') + "\n";
   fake.On(kMemoryQuery, [far](const std::string&) { return std::optional<FakeReply>(FakeReply{far}); });
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   EXPECT_EQ(link->sets, 2);
 }
@@ -300,9 +300,9 @@ TEST_F(Bounds, FailedFullReadEndsTheExportWithoutAFile) {
       link->kept.clear();
     }
     product->SetExportPath(path);
-    product->m_nExportState = 1;
+    product->m_nExportState = ExportState::Requested;
     product->ReadWaveform();
-    EXPECT_EQ(product->m_nExportState.load(), 0);
+    EXPECT_EQ(product->m_nExportState.load(), ExportState::Idle);
     EXPECT_EQ(FrameTexts(0), std::vector<std::string>{"The Data saved failed!"});
   }
   struct stat st {};
@@ -319,11 +319,11 @@ TEST_F(Bounds, SingleCaptureReportsItsOutcomeInTheStatusBar) {
   c.memorySamples = 1000;
   c.memoryBlock = 500;
   waves.SetConfig(c);
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   EXPECT_EQ(FrameTexts(scope::kMessageTextToStatusBar), std::vector<std::string>{""});
   waves.SetFault(brisolt::fake::WaveFault::NoMark, 1);
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   EXPECT_EQ(FrameTexts(scope::kMessageTextToStatusBar), (std::vector<std::string>{"", kSingleCaptureFailedText}));
   EXPECT_TRUE(FrameTexts(0).empty());  // no message box
@@ -347,7 +347,7 @@ TEST_F(Bounds, SamplesNotSentStayZero) {
   c.memoryBlock = 500;
   waves.SetConfig(c);
   // Earlier records fill the buffers with samples that are not 0.
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   product->ReadWaveform();
   ASSERT_EQ(link->sets, 2);

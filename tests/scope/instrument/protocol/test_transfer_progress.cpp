@@ -93,7 +93,7 @@ TEST_F(Progress, EverySecondReplyStaleStillBringsEveryRecord) {
   // Single captures too, whichever packet the stale answers fall on.
   for (int capture = 1; capture <= 3; ++capture) {
     SCOPED_TRACE(capture);
-    product->m_nSinglePending = 1;
+    product->m_nSinglePending = SingleCapture::Pending;
     product->ReadWaveform();
     ASSERT_EQ(link->sets, 6 + capture);
     ExpectSynthetic(c, 1000);
@@ -108,19 +108,19 @@ TEST_F(Progress, EverySecondReplyStaleStillBringsEveryRecord) {
 TEST_F(Progress, OneStalePacketInASingleCaptureIsAskedForAgain) {
   const FakeWaveConfig c = TwoChannelsInSmallPackets();
   waves.SetConfig(c);
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();  // a capture before, so there is a previous packet
   ASSERT_EQ(link->sets, 1);
   for (int packet = 0; packet < 4; ++packet) {
     SCOPED_TRACE(packet);
     fake.ClearRecord();
     waves.SetFault(WaveFault::Repeat, packet);
-    product->m_nSinglePending = 1;
+    product->m_nSinglePending = SingleCapture::Pending;
     product->ReadWaveform();
     ASSERT_EQ(link->sets, 2 + packet);
     ExpectSynthetic(c, 1000);
     EXPECT_EQ(Queries(kMemoryQuery), 5u);  // the 4 packets and the stale one
-    EXPECT_EQ(product->m_nSinglePending.load(), 0);
+    EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::None);
   }
   for (const std::string& text : StatusTexts()) EXPECT_EQ(text, "");
 }
@@ -173,7 +173,7 @@ TEST_F(Progress, MemoryPacketOneSampleBehindOrAheadOfTheTransfer) {
       return std::optional<FakeReply>(FakeReply{script[std::min(n, script.size() - 1)]});
     });
     fake.ClearRecord();
-    product->m_nSinglePending = 1;
+    product->m_nSinglePending = SingleCapture::Pending;
     product->ReadWaveform();
     EXPECT_EQ(Queries(kMemoryQuery), k.queries);
     if (k.completes) {
@@ -260,10 +260,10 @@ TEST_F(Progress, AShortDataPacketCostsOneTimeOutAndTheNextFetchIsKept) {
     link->sets = 0;
     waves.SetFault(WaveFault::LieSize, memory ? 1 : 2);
     const auto start = std::chrono::steady_clock::now();
-    if (memory) product->m_nSinglePending = 1;
+    if (memory) product->m_nSinglePending = SingleCapture::Pending;
     product->ReadWaveform();
     EXPECT_EQ(link->sets, 0);
-    if (memory) product->m_nSinglePending = 1;
+    if (memory) product->m_nSinglePending = SingleCapture::Pending;
     product->ReadWaveform();
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(link->sets, 1);
@@ -283,17 +283,17 @@ class SlowFirstWrite : public CDevice {
   SlowFirstWrite(FakeLinkClock& clock, std::vector<std::string> replies) : clock_(clock), replies_(std::move(replies)) {
     m_connectionType = kConnectUsb;
   }
-  int Write(std::string) override {
+  bool Write(std::string) override {
     if (writes_++ == 0) clock_.Advance(10000);
-    return 0;
+    return true;
   }
-  int Read(char* buffer, int* length) override {
+  bool Read(char* buffer, int* length) override {
     const std::string& r = replies_[std::min(next_++, replies_.size() - 1)];
     const size_t n = std::min<size_t>(r.size(), kReplyBufferSize);
     std::copy(r.data(), r.data() + n, buffer);
     buffer[n] = 0;
     *length = static_cast<int>(n);
-    return 0;
+    return true;
   }
 
  private:
@@ -314,7 +314,7 @@ TEST_F(Progress, TheTimeBoundCountsFromTheFetchsFirstQuery) {
   ExpectSynthetic(c, 500);
   EXPECT_EQ(product->m_nBoundedFetches.load(), 0);
   product->SetDevice(std::make_unique<SlowFirstWrite>(clock, waves.MemoryPackets()));
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   ASSERT_EQ(link->sets, 2);
   ExpectSynthetic(c, 1000);

@@ -72,12 +72,12 @@ TEST_F(Transfer, FullMemoryOfTwoChannelsIn1128BytePackets) {
   waves.SetConfig(TwoChannels());
   ASSERT_EQ(waves.MemoryPackets().size(), 2u);
   EXPECT_EQ(waves.MemoryPackets()[0].size(), 1128u + 1);
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   EXPECT_EQ(link->sets, 1);
   EXPECT_EQ(link->lastMask, 3u);
   EXPECT_EQ(product->m_nChannelsPresent.load(), 2);
-  EXPECT_EQ(product->m_nSinglePending.load(), 0);
+  EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::None);
   EXPECT_EQ(clock.Sleeps(), std::vector<int>{1500});
   for (int ch = 0; ch < 2; ++ch) {
     auto s = Samples(ch);
@@ -120,7 +120,7 @@ TEST_F(Transfer, BothByteEncodingsRemoveTheZeroOffset) {
   EXPECT_EQ(s[0], 125);
   EXPECT_EQ(s[1], -130);
   EXPECT_EQ(s[2], -2);
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   s = Samples(0);
   ASSERT_GE(s.size(), 3u);
@@ -133,7 +133,7 @@ TEST_F(Transfer, LogicPodsGetTheirBytesLineMasksAndRows) {
   auto c = TwoChannels();
   c.present = {1, 0, 0, 0, 0, 1, 0, 1};
   waves.SetConfig(c);
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   EXPECT_EQ(link->lastMask, 0b10100001u);
   for (int pod : {1, 3}) {
@@ -172,7 +172,7 @@ TEST_F(Transfer, NothingUsableBuildsNoRecord) {
     auto c = TwoChannels();
     k.change(c);
     waves.SetConfig(c);
-    if (k.memory) product->m_nSinglePending = 1;
+    if (k.memory) product->m_nSinglePending = SingleCapture::Pending;
     product->ReadWaveform();
     EXPECT_EQ(link->sets, 0) << k.what;
   }
@@ -198,14 +198,14 @@ TEST_F(Transfer, SingleCaptureThenExport) {
   product->GetChannel(0)->SetEnabled(1);
   for (int i = 1; i < 4; ++i) product->GetChannel(i)->SetEnabled(0);
   product->SetExportPath(path);
-  product->m_nSinglePending = 1;
-  product->m_nExportState = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
+  product->m_nExportState = ExportState::Requested;
   product->ReadWaveform();
-  EXPECT_EQ(product->m_nSinglePending.load(), 0);
-  EXPECT_EQ(product->m_nExportState.load(), 1);
+  EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::None);
+  EXPECT_EQ(product->m_nExportState.load(), ExportState::Requested);
   EXPECT_FALSE(std::ifstream(path).good());
   product->ReadWaveform();
-  EXPECT_EQ(product->m_nExportState.load(), 0);
+  EXPECT_EQ(product->m_nExportState.load(), ExportState::Idle);
   EXPECT_EQ(clock.Sleeps(), (std::vector<int>{1500, 1500, 2000}));
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -245,19 +245,19 @@ TEST_F(Transfer, MisbehaviourEndsTheFetchAndKeepsThePreviousRecords) {
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.fault));
     SCOPED_TRACE(k.memory ? "memory" : "screen");
-    if (k.memory) product->m_nSinglePending = 1;
+    if (k.memory) product->m_nSinglePending = SingleCapture::Pending;
     product->ReadWaveform();  // a good transfer first
     ASSERT_EQ(link->sets, 1);
     const CDataDSO* before = Record(0);
     ASSERT_NE(before, nullptr);
     waves.SetFault(k.fault, k.packet);
-    if (k.memory) product->m_nSinglePending = 1;
+    if (k.memory) product->m_nSinglePending = SingleCapture::Pending;
     const auto start = std::chrono::steady_clock::now();
     product->ReadWaveform();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(link->sets, 1);
     EXPECT_EQ(Record(0), before);
-    EXPECT_EQ(product->m_nSinglePending.load(), 0);
+    EXPECT_EQ(product->m_nSinglePending.load(), SingleCapture::None);
     link->sets = 0;
     if (k.fault == WaveFault::Stall || k.fault == WaveFault::Drop) break;  // the link is out of step now
   }
@@ -266,7 +266,7 @@ TEST_F(Transfer, MisbehaviourEndsTheFetchAndKeepsThePreviousRecords) {
 TEST_F(Transfer, DroppedConnectionEndsTheMemoryFetch) {
   waves.SetConfig(TwoChannels());
   waves.SetFault(WaveFault::Drop, 1);
-  product->m_nSinglePending = 1;
+  product->m_nSinglePending = SingleCapture::Pending;
   product->ReadWaveform();
   EXPECT_EQ(link->sets, 0);
   EXPECT_EQ(Record(0), nullptr);

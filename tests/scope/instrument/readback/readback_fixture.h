@@ -71,7 +71,7 @@ struct Bench {
     product.reset();
     fake.Stop();
   }
-  void Send(const std::string& line) { product->GetDevice()->Write(line); }
+  void Send(const std::string& line) { (void)product->GetDevice()->Write(line); }
   // Queries seen by the fake, without the set commands.
   std::vector<std::string> Queries() const {
     std::vector<std::string> out;

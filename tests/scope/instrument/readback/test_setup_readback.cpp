@@ -97,7 +97,7 @@ std::vector<Field> Sentinel() {
   code(
       "2.0e-05", [hz](CProductKLX300& p) { return hz(p)->GetTimebase(); }, 20000);
   code(
-      " XY ", [hz](CProductKLX300& p) { return hz(p)->GetTimeMode(); }, 1);
+      " XY ", [hz](CProductKLX300& p) { return TimebaseModeNumber(hz(p)->GetTimeMode()); }, 1);
   code(
       "CHANnel3", [hz](CProductKLX300& p) { return hz(p)->GetXYSourceX(); }, 2);
   code(
@@ -512,9 +512,10 @@ std::vector<Trip> Trips() {
   words("TRIGger:SWEep", {"AUTO", "NORMal", "SINGle"}, [](CProductKLX300& p) { return p.GetTrigger()->GetSweep(); });
   add(
       "TIMebase:SCALe 5.000000000000e-08", [H](CProductKLX300& p) { return H(p)->GetTimebase(); }, 50);
-  words("TIMebase:MODE", {"MAIN", "XY", "ROLL"}, [H](CProductKLX300& p) { return H(p)->GetTimeMode(); });
+  words("TIMebase:MODE", {"MAIN", "XY", "ROLL"},
+        [H](CProductKLX300& p) { return TimebaseModeNumber(H(p)->GetTimeMode()); });
   add(
-      "TIMebase:MODE MAIN", [H](CProductKLX300& p) { return H(p)->GetTimeMode(); }, 0);
+      "TIMebase:MODE MAIN", [H](CProductKLX300& p) { return TimebaseModeNumber(H(p)->GetTimeMode()); }, 0);
   for (int s = 3; s >= 0; --s) {
     add(
         "TIMebase:XY:XSOUrce CHANnel" + std::to_string(s + 1), [H](CProductKLX300& p) { return H(p)->GetXYSourceX(); },

@@ -70,7 +70,6 @@ struct TransportVariant {
   uint32_t discoveryTimeoutMs = 10000;  // time-out of the identity check
   bool comWritePause = true;            // 20 ms before every COM write
   bool writeTrace = true;               // "Write\t<command>\n" debug line
-  bool writeReportsResult = false;      // Write returns 1/0 (else always 0)
   bool readTerminates = true;           // Read stores a zero after the reply
 
   static TransportVariant Scope();   // filter "KLP"
@@ -81,6 +80,13 @@ struct TransportVariant {
 // three digits each, nothing else. The only LAN address the transport takes
 // into a resource string.
 bool IsDottedIPv4(const std::string& text);
+
+// The link's pauses: before every COM write (the scope's variant), after
+// every write on a byte stream (LAN, COM), and between a discovery's
+// identity query and its reply.
+inline constexpr int kComWritePauseMs = 20;
+inline constexpr int kStreamWritePauseMs = 15;
+inline constexpr int kDiscoveryReplyPauseMs = 5;
 
 // How long a byte stream must stay silent before a command after a failed
 // read, so that the late rest of the failed reply is dropped, not read as
@@ -101,6 +107,11 @@ std::string FromInstrumentText(const char* data, size_t length);
 // Upper case of 8-bit instrument text (ASCII and Latin-1 letters).
 std::string UpperInstrumentText(std::string text);
 
+// What the instrument's identity reply names, field by field.
+struct InstrumentIdentity {
+  std::string manufacturer, model, serialNumber, firmwareVersion;
+};
+
 class CVisaSession {
  public:
   CVisaSession(const TransportVariant& variant, LinkClock& clock);
@@ -109,13 +120,18 @@ class CVisaSession {
   CVisaSession& operator=(const CVisaSession&) = delete;
 
   void FindDevices(std::vector<std::string>& list, int type, const std::string& filter);
-  uint16_t Open(const std::string& resource, int type);
-  uint16_t OpenResource(const std::string& resource, int type);
-  int WriteLine(const std::string& text8, int type);
-  int Write(const std::string& text, int type);
-  int Read(char* buffer, int type, int* length);
+  // True when the resource opened and answered the identity query with its
+  // four fields. A failed open leaves what it opened until the next open or
+  // CloseAll.
+  [[nodiscard]] bool Open(const std::string& resource, int type);
+  [[nodiscard]] bool OpenResource(const std::string& resource, int type);
+  // Each true when the bytes went out (Read: when a whole reply came, its
+  // byte count in *length).
+  [[nodiscard]] bool WriteLine(const std::string& text8, int type);
+  [[nodiscard]] bool Write(const std::string& text, int type);
+  [[nodiscard]] bool Read(char* buffer, int type, int* length);
   // Raw bytes through the open session (the editor's block download).
-  int WriteRaw(const char* data, int length, int type);
+  [[nodiscard]] bool WriteRaw(const char* data, int length, int type);
   void CloseAll();
   // From any thread: ends a read or write in progress (and a discovery's)
   // at once, and makes every later operation fail, for a program that
@@ -131,12 +147,17 @@ class CVisaSession {
   // the session is then out of step, and every later write and read fails
   // at once. A time-out alone is not a lost link. Cleared when the
   // sessions are closed.
-  bool LinkLost() const { return m_linkLost || outOfStep_; }
+  bool LinkLost() const { return linkLost_ || outOfStep_; }
 
-  ViSession m_resourceManager = VI_NULL;
-  ViSession m_instrument = VI_NULL;
-  std::vector<std::string> m_usbDisplayList, m_lanDisplayList, m_comDisplayList;
-  std::string m_manufacturer, m_model, m_serialNumber, m_firmwareVersion;
+  // The open sessions (VI_NULL when none).
+  ViSession ResourceManager() const { return resourceManager_; }
+  ViSession Instrument() const { return instrument_; }
+  // What the last discovery found, one "model (resource);identity" a line.
+  const std::vector<std::string>& UsbDisplayList() const { return usbDisplayList_; }
+  const std::vector<std::string>& ComDisplayList() const { return comDisplayList_; }
+  // The fields the last open took from the identity reply (a failed open
+  // keeps those it took).
+  const InstrumentIdentity& Identity() const { return identity_; }
 
  private:
   // What a failed or cut read left on a byte stream: the rest of a block by
@@ -180,7 +201,11 @@ class CVisaSession {
   // stream does.
   int Framing(int type) const { return type == kConnectUsb && streamFraming_ >= 0 ? streamFraming_ : type; }
   const TransportVariant& variant_;
-  bool m_linkLost = false;
+  ViSession resourceManager_ = VI_NULL;
+  ViSession instrument_ = VI_NULL;
+  std::vector<std::string> usbDisplayList_, comDisplayList_;
+  InstrumentIdentity identity_;
+  bool linkLost_ = false;
   bool outOfStep_ = false;
   int streamFraming_ = -1;  // kConnectLan or kConnectCom for such a stream
   LinkClock& clock_;
@@ -198,13 +223,17 @@ class CDevice {
   virtual int Find();
   virtual int Open();
   virtual int Close();
-  virtual int Write(std::string command);
-  virtual int Read(char* buffer, int* length);
+  // True when the command line went out.
+  [[nodiscard]] virtual bool Write(std::string command);
+  // True when a reply came: its bytes in `buffer` (kReplyBufferSize + 1
+  // bytes), their count in *length. A failed read of the transport hands
+  // over length 0 and an empty buffer, never the previous reply.
+  [[nodiscard]] virtual bool Read(char* buffer, int* length);
   virtual int GetUsbResourceCount();
   virtual int GetLanResourceCount();
   virtual int GetComResourceCount();
-  // The waveform editor's raw block write.
-  virtual int WriteBlock(const char* data, int length);
+  // The waveform editor's raw block write; true when the bytes went out.
+  [[nodiscard]] virtual bool WriteBlock(const char* data, int length);
   // True when the open link was found broken; false without a link.
   virtual bool LinkLost() const;
   // From any thread, for a program that closes: ends a read or write in
@@ -229,18 +258,18 @@ class CDeviceVisaDSO : public CDevice {
   int Find() override;
   int Open() override;
   int Close() override;
-  int Write(std::string command) override;
-  int Read(char* buffer, int* length) override;
-  int WriteBlock(const char* data, int length) override;
+  [[nodiscard]] bool Write(std::string command) override;
+  [[nodiscard]] bool Read(char* buffer, int* length) override;
+  [[nodiscard]] bool WriteBlock(const char* data, int length) override;
   bool LinkLost() const override;
   void Interrupt() override;
 
   const CVisaSession& session() const { return m_session; }
-  const TransportVariant& variant() const { return variant_; }
+  const TransportVariant& variant() const { return m_variant; }
 
  private:
-  TransportVariant variant_;  // before the session, which refers to it
-  LinkClock& clock_;
+  TransportVariant m_variant;  // before the session, which refers to it
+  LinkClock& m_clock;
 
  public:
   CVisaSession m_session;

@@ -64,6 +64,13 @@ class WaveformSet final : public plat::MessagePayload {
   ~WaveformSet() override;
 };
 
+// Where an export stands: requested by the device-data thread (its path
+// set), then, once the communication thread's full-memory read has posted
+// its records, ready for that thread to write the file, and idle again.
+enum class ExportState : uint8_t { Idle = 0, Requested = 1, Ready = 2 };
+// A single capture whose full-memory read is still to come.
+enum class SingleCapture : int16_t { None = 0, Pending = 1 };
+
 class CProduct {
  public:
   static constexpr int kTimebaseCount = 33;
@@ -211,9 +218,9 @@ class CProduct {
 
   // --- State fields ----------------------------------------------------------------
   std::atomic<int16_t> m_nChannelsPresent{0};
-  std::atomic<uint8_t> m_nExportState{0};
+  std::atomic<ExportState> m_nExportState{ExportState::Idle};
   std::array<std::atomic<int16_t>, 8> m_channelPresent{};
-  std::atomic<int16_t> m_nSinglePending{0};
+  std::atomic<SingleCapture> m_nSinglePending{SingleCapture::None};
   std::atomic<int32_t> m_bConnected{0};
   std::atomic<int16_t> m_nRunState{1};
   // Waveform reads in a row that ended on one of the fetch's bounds (the

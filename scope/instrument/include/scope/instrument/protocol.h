@@ -57,9 +57,15 @@ class CProduct;
 
 namespace brisolt::link {
 
-// The protocol's pauses (1500 ms before a full-memory read, 2000 ms before
-// an export, 100 ms after a short packet, 5500 ms after an auto-scale) and
-// its time bounds run on the product's clock (CProduct::Clock).
+// The protocol's pauses and its time bounds run on the product's clock
+// (CProduct::Clock). The pauses: before a full-memory read, before an export
+// writes its file (the data thread installs the read's records meanwhile),
+// after a packet too short for a header, and after an auto-scale before the
+// setup is read again.
+inline constexpr int kFullReadPauseMs = 1500;
+inline constexpr int kExportInstallPauseMs = 2000;
+inline constexpr int kNotReadyPauseMs = 100;
+inline constexpr int kAutoScaleSettleMs = 5500;
 
 // --- Settings push ----------------------------------------------------------
 
@@ -100,7 +106,7 @@ inline constexpr int64_t kMaxScreenSamples = 2500;
 // After this many reads in a row that ended on a bound (no records in
 // between), the communication thread treats the link as lost.
 inline constexpr int kBoundedFetchesBeforeLinkLost = 3;
-// After the 2000 ms pause that lets the data thread install the records of
+// After the kExportInstallPauseMs pause that lets the data thread install the records of
 // an export's full read, the export waits up to this long more, in steps of
 // kExportInstallStepMs, for every one of them to be installed; records
 // still missing then end the export as failed (the channels would still

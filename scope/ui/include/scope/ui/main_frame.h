@@ -35,6 +35,7 @@
 #include <common/lang/langtable.h>
 #include <platform/devnotify/devnotify.h>
 #include <scope/messages/frame_link.h>
+#include <scope/model/core/timebase_mode.h>
 
 #include "scope/ui/commands.h"
 #include "scope/ui/panels.h"
@@ -268,7 +269,7 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   // empty for Cancel.
   QString AskSavePath(const QString& title, const QString& name, const QStringList& filters);
   void OnMemoryDepth();
-  void OnTimeMode(int mode);
+  void OnTimeMode(TimebaseMode mode);
   void RelabelView();
   void PrintPage(QPrinter* printer);
   // Ends the print preview if one is showing; false when none is.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <platform/gdi/gdi_bits.h>
+#include <scope/model/core/timebase_mode.h>
 #include <scope/model/trigger/trigger_params.h>
 
 class CProduct;
@@ -66,10 +67,10 @@ class IScopeModel {
   virtual void SetCursorSource(int ch) = 0;
 
   virtual int DisplayType() const = 0;  // 1 vectors, 0 dots
-  virtual int TimeMode() const = 0;     // 0 YT, 1 XY
+  virtual TimebaseMode TimeMode() const = 0;  // Main (YT) or XY
   // Sets the screen's time mode and lays the screen and the model out again
   // (user-interface thread, before the request goes to the instrument).
-  virtual void ApplyScreenTimeMode(int mode) = 0;
+  virtual void ApplyScreenTimeMode(TimebaseMode mode) = 0;
   virtual int AcquireType() const = 0;
   virtual int XYSourceX() const = 0;
   virtual int XYSourceY() const = 0;

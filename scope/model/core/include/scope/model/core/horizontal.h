@@ -26,6 +26,8 @@
 
 #include <platform/gdi/cdc.h>
 
+#include "scope/model/core/timebase_mode.h"
+
 class CScreen;
 
 class CHorizontal {
@@ -68,8 +70,8 @@ class CHorizontal {
   int64_t GetPosition() const { return m_nPosition.load(); }
   void SetPosition(int64_t position);
 
-  int GetTimeMode() const { return m_nTimeMode.load(); }
-  void SetTimeMode(int mode) { m_nTimeMode.store(mode); }
+  TimebaseMode GetTimeMode() const { return m_nTimeMode.load(); }
+  void SetTimeMode(TimebaseMode mode) { m_nTimeMode.store(mode); }
   int GetAcquireType() const { return m_nAcquireType.load(); }
   void SetAcquireType(int type) { m_nAcquireType.store(type); }
   int16_t GetXYSourceX() const { return m_nXYSourceX.load(); }
@@ -138,7 +140,7 @@ class CHorizontal {
   void BuildInterpolationTable();
 
   std::atomic<int32_t> m_nTimebaseIndex{0};
-  std::atomic<int32_t> m_nTimeMode{0};
+  std::atomic<TimebaseMode> m_nTimeMode{TimebaseMode::Main};
   std::atomic<int32_t> m_nAcquireType{0};
   std::atomic<int16_t> m_nXYSourceX{0};
   std::atomic<int16_t> m_nXYSourceY{1};
