@@ -39,12 +39,44 @@ void CScreen::Draw(CDC* dc) {
   GdiBeginDamage(dc->GetSafeHdc());
 }
 
+namespace {
+
+// The layer's boxes, rows of 16-pixel tiles left to right, as fewer and
+// longer copies: one span a row of tiles, the whole width where most of it
+// is written, and rows of the same span as one box. Copying the kept
+// background over pixels that still show it changes nothing, and one long
+// copy of rows is quicker than many short ones.
+void CoarsenBoxes(std::vector<RECT>& boxes, LONG left, LONG right) {
+  size_t kept = 0;
+  for (size_t i = 0; i < boxes.size();) {
+    RECT band = boxes[i];
+    for (++i; i < boxes.size() && boxes[i].top == band.top && boxes[i].bottom == band.bottom; ++i) {
+      band.left = std::min(band.left, boxes[i].left);
+      band.right = std::max(band.right, boxes[i].right);
+    }
+    if (static_cast<int64_t>(band.right - band.left) * 4 >= static_cast<int64_t>(right - left) * 3) {
+      band.left = std::min(band.left, left);
+      band.right = std::max(band.right, right);
+    }
+    RECT* last = kept > 0 ? &boxes[kept - 1] : nullptr;
+    if (last != nullptr && last->bottom == band.top && last->left == band.left && last->right == band.right)
+      last->bottom = band.bottom;
+    else
+      boxes[kept++] = band;
+  }
+  boxes.resize(kept);
+}
+
+}  // namespace
+
 void CScreen::KeepDrawnOver(CDC* dc) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr) return;
   if (!GdiEndDamage(dc->GetSafeHdc(), &m_damage)) {
     m_kept.last.stamp = 0;  // not known: the next Draw lays on the whole background
     return;
   }
+  GdiConstPixels size{};
+  if (GdiReadDCPixels(dc->GetSafeHdc(), &size)) CoarsenBoxes(m_damage, 0, size.width);
   KeepDrawnOver(dc, &m_damage);
 }
 

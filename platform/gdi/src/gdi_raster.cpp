@@ -285,11 +285,45 @@ inline void SegmentPieces(int64_t py, int64_t qy, bool toNextColumn, Add add) {
   if (h < n) add(1, py + step * h, qy - step);
 }
 
+// The damage of a path set column by column, left to right: the rows one
+// column of tiles takes, marked once that column of tiles is done.
+class ColumnDamage {
+ public:
+  explicit ColumnDamage(const Surface& s) : s_(s) {}
+  ~ColumnDamage() { Flush(); }
+  ColumnDamage(const ColumnDamage&) = delete;
+  ColumnDamage& operator=(const ColumnDamage&) = delete;
+  // Rows y0..y1 of column x, inside the clip.
+  void Add(int64_t x, int64_t y0, int64_t y1) {
+    if (s_.damage == nullptr || y0 > y1) return;
+    const int64_t tile = x >> DamageTiles::kShift;
+    if (tile != tile_) {
+      Flush();
+      tile_ = tile;
+      x_ = x;
+      lo_ = y0;
+      hi_ = y1;
+      return;
+    }
+    lo_ = std::min(lo_, y0);
+    hi_ = std::max(hi_, y1);
+  }
+
+ private:
+  void Flush() {
+    if (tile_ != kNoTile) Damage(s_, x_, lo_, x_ + 1, hi_ + 1);
+    tile_ = kNoTile;
+  }
+  static constexpr int64_t kNoTile = std::numeric_limits<int64_t>::min();
+  const Surface& s_;
+  int64_t tile_ = kNoTile, x_ = 0, lo_ = 0, hi_ = 0;
+};
+
 // Sets the rows lo..hi of column x, clipped.
-inline void SetColumn(const Surface& s, uint32_t color, int64_t x, int64_t lo, int64_t hi) {
+inline void SetColumn(const Surface& s, uint32_t color, int64_t x, int64_t lo, int64_t hi, ColumnDamage& damage) {
   const auto stride = static_cast<size_t>(s.width);
   const int64_t y0 = std::max<int64_t>(lo, s.cy0), y1 = std::min<int64_t>(hi, s.cy1 - 1);
-  Damage(s, x, y0, x + 1, y1 + 1);
+  damage.Add(x, y0, y1);
   uint32_t* p = s.px + static_cast<size_t>(x);
   for (int64_t y = y0; y <= y1; ++y) p[static_cast<size_t>(y) * stride] = color;
 }
@@ -314,9 +348,10 @@ bool DrawColumnRuns(const Surface& s, uint32_t color, const std::vector<std::pai
     });
   }
   const int64_t first = std::max<int64_t>(x0, s.cx0), last = std::min<int64_t>(pts.back().first, s.cx1 - 1);
+  ColumnDamage damage(s);
   for (int64_t x = first; x <= last; ++x) {
     const auto [lo, hi] = runs[static_cast<size_t>(x - x0)];
-    SetColumn(s, color, x, lo, hi);
+    SetColumn(s, color, x, lo, hi, damage);
   }
   return true;
 }
@@ -340,6 +375,7 @@ void DrawColumnPath(const Surface& s, uint32_t color, int64_t x0, const uint32_t
     hi[next] = std::max({hi[next], a, b});
   };
   size_t i = 0;  // the column's first point
+  ColumnDamage damage(s);
   for (size_t c = 0; c < columns; ++c) {
     const int64_t x = x0 + static_cast<int64_t>(c);
     const size_t end = i + counts[c];
@@ -348,7 +384,7 @@ void DrawColumnPath(const Surface& s, uint32_t color, int64_t x0, const uint32_t
       for (size_t k = i + 1; k < end; ++k) SegmentPieces(ys[k - 1] + dy, ys[k] + dy, false, add);
     }
     if (c + 1 < columns) SegmentPieces(ys[end - 1] + dy, ys[end] + dy, true, add);
-    if (shown) SetColumn(s, color, x, lo[0], hi[0]);
+    if (shown) SetColumn(s, color, x, lo[0], hi[0], damage);
     lo[0] = lo[1];
     hi[0] = hi[1];
     lo[1] = kNone;

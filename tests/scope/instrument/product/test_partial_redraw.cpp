@@ -120,9 +120,9 @@ TEST(PartialRedraw, AFrameLaysOnOnlyWhatTheLastOneDrewOver) {
   p->Draw(target.dc());
   p->Draw(target.dc());
   const std::vector<uint32_t> frame = PixelsOf(target.hdc());
-  // Inside the grid (20..520 x 15..415), a division above the trace and
-  // away from the markers at the edges and the centre lines.
-  const size_t far = static_cast<size_t>(60) * kScreen.right + 400;
+  // Inside the grid (20..520 x 15..415), below the trace (which lies in
+  // the upper quarter) and away from the markers at the edges.
+  const size_t far = static_cast<size_t>(136) * kScreen.right + 400;
   GdiConstPixels px{};
   ASSERT_TRUE(GdiReadDCPixels(target.hdc(), &px));
   auto* bits = const_cast<uint32_t*>(px.bits);
