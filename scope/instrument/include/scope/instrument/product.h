@@ -49,6 +49,7 @@ class CHorizontal;
 class CMathCalculate;
 class CMeasure;
 class CScreen;
+struct SettingRow;
 
 // One acquisition as the waveform transfer hands it to the device-data thread
 // (message NewWaveformData): a record per channel (CH1-CH4, L1-L4; null where
@@ -159,12 +160,14 @@ class CProduct {
   // link closed. Without a link afterwards the frame is told synchronously
   // (DeviceNotConnected). Returns the connected flag.
   int Connect();
-  // Routes one communication-thread request to its group handler, which
-  // applies it to the model and queues the record for the settings push.
-  // Requests carrying an index the model does not hold are ignored.
+  // Routes one communication-thread request to its row (the settings table,
+  // then the trigger table), which applies it to the model and queues the
+  // record for the settings push. Requests carrying an index the model does
+  // not hold are ignored.
   void DispatchUserMessage(plat::Message msg);
-  void OnChannelMessage(plat::Message& msg);
-  void OnProductMessage(plat::Message& msg);
+  // A request of the settings table: trace text, check, model update, queued
+  // (unless an action), then what follows the queuing.
+  void OnSettingMessage(const SettingRow& row, plat::Message& msg);
   // A request for one trigger parameter: checked by its row, applied, queued.
   void OnTriggerParamMessage(const TriggerParam& row, plat::Message& msg);
 

@@ -76,7 +76,8 @@ inline constexpr int kAutoScaleSettleMs = 5500;
 inline constexpr int64_t kGeneratorChannelTag = 0x10000;
 void TagGeneratorChannel(plat::Message& record, int channel);
 
-// The command line for one queued record, or nullopt when the record writes
+// The command line for one queued record, written by its row's command
+// (scope/instrument/settings_table.h), or nullopt when the record writes
 // nothing (an id without a command, 1291, 1292, or a record whose index,
 // channel or value is not usable; the latter with a trace line).
 // `generatorChannel` is the drain's current generator channel (0-based).
