@@ -113,32 +113,36 @@ std::vector<Call> Calls() {
                                             })},
       {"Rectangle", withBrush(RGB(50, 60, 70), -1, [](HDC dc) { Rectangle(dc, 30, 30, 80, 120); })},
       {"Ellipse", withBrush(RGB(50, 60, 70), -1, [](HDC dc) { Ellipse(dc, 10, 100, 190, 156); })},
-      {"Ellipse wide pen",
-       withPen(PS_SOLID, 5, RGB(90, 0, 0), [](HDC dc) { Ellipse(dc, 120, 10, 200, 80); })},
+      {"Ellipse wide pen", withPen(PS_SOLID, 5, RGB(90, 0, 0), [](HDC dc) { Ellipse(dc, 120, 10, 200, 80); })},
       {"Pie", withBrush(RGB(5, 200, 5), -1, [](HDC dc) { Pie(dc, 0, 0, 150, 150, 150, 0, 0, 75); })},
       {"Arc", [](HDC dc) { Arc(dc, 40, 40, 160, 140, 160, 90, 40, 40); }},
-      {"FillRect", [](HDC dc) {
+      {"FillRect",
+       [](HDC dc) {
          HBRUSH b = CreateSolidBrush(RGB(1, 1, 1));
          RECT r{170, 120, 400, 400};
          FillRect(dc, &r, b);
          DeleteObject(b);
        }},
-      {"FrameRect", [](HDC dc) {
+      {"FrameRect",
+       [](HDC dc) {
          HBRUSH b = CreateSolidBrush(RGB(1, 1, 1));
          RECT r{5, 5, 100, 60};
          FrameRect(dc, &r, b);
          DeleteObject(b);
        }},
-      {"InvertRect", [](HDC dc) {
+      {"InvertRect",
+       [](HDC dc) {
          RECT r{33, 17, 34, 140};
          InvertRect(dc, &r);
        }},
-      {"DrawEdge", [](HDC dc) {
+      {"DrawEdge",
+       [](HDC dc) {
          RECT r{60, 60, 140, 100};
          DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
        }},
       {"SetPixel", [](HDC dc) { SetPixel(dc, 202, 156, RGB(255, 0, 255)); }},
-      {"FillRgn ellipse", [](HDC dc) {
+      {"FillRgn ellipse",
+       [](HDC dc) {
          HRGN r = CreateEllipticRgn(20, 20, 90, 70);
          HBRUSH b = CreateSolidBrush(RGB(7, 7, 7));
          FillRgn(dc, r, b);
@@ -151,33 +155,39 @@ std::vector<Call> Calls() {
                                        PaintRgn(dc, r);
                                        DeleteObject(r);
                                      })},
-      {"BitBlt from another bitmap", [](HDC dc) {
+      {"BitBlt from another bitmap",
+       [](HDC dc) {
          HDC src = GdiCreateMemoryDC(50, 40);
          BitBlt(dc, 150, 120, 50, 40, src, 0, 0, SRCINVERT);
          DeleteDC(src);
        }},
       {"BitBlt onto itself", [](HDC dc) { BitBlt(dc, 10, 10, 60, 60, dc, 100, 80, SRCCOPY); }},
       {"PatBlt through BitBlt", [](HDC dc) { BitBlt(dc, 90, 0, 20, 157, nullptr, 0, 0, DSTINVERT); }},
-      {"StretchBlt mirrored", [](HDC dc) {
+      {"StretchBlt mirrored",
+       [](HDC dc) {
          HDC src = GdiCreateMemoryDC(20, 20);
          StretchBlt(dc, 180, 150, -100, -70, src, 0, 0, 20, 20, SRCCOPY);
          DeleteDC(src);
        }},
-      {"AlphaBlend", [](HDC dc) {
+      {"AlphaBlend",
+       [](HDC dc) {
          HDC src = GdiCreateMemoryDC(10, 10);
          BLENDFUNCTION bf{AC_SRC_OVER, 0, 128, 0};
          AlphaBlend(dc, 40, 90, 70, 30, src, 0, 0, 10, 10, bf);
          DeleteDC(src);
        }},
-      {"TextOut", [](HDC dc) {
+      {"TextOut",
+       [](HDC dc) {
          SetBkMode(dc, TRANSPARENT);
          TextOutW(dc, 120, 140, L"Xy 42", 5);
        }},
-      {"ExtTextOut opaque", [](HDC dc) {
+      {"ExtTextOut opaque",
+       [](HDC dc) {
          RECT r{0, 0, 70, 30};
          ExtTextOutW(dc, 5, 5, ETO_OPAQUE | ETO_CLIPPED, &r, L"Hello", 5, nullptr);
        }},
-      {"DrawText", [](HDC dc) {
+      {"DrawText",
+       [](HDC dc) {
          RECT r{100, 50, 203, 157};
          DrawTextW(dc, L"one\ntwo", -1, &r, DT_RIGHT | DT_BOTTOM);
        }},

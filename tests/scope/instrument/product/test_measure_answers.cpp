@@ -58,7 +58,8 @@ Samples Square(size_t n, size_t period, size_t width, int16_t high, int16_t low)
 Samples Sine(size_t n, size_t period, double amplitude, int16_t offset) {
   std::vector<int16_t> wave(period);
   for (size_t k = 0; k <= period / 2; ++k)
-    wave[k] = static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * static_cast<double>(k) / period)));
+    wave[k] = static_cast<int16_t>(
+        std::lround(amplitude * std::sin(2.0 * std::numbers::pi * static_cast<double>(k) / period)));
   for (size_t k = 1; k < period / 2; ++k) wave[period - k] = static_cast<int16_t>(-wave[k]);
   Samples s(n);
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(offset + wave[i % period]);

@@ -48,44 +48,53 @@ const std::vector<Step>& Steps() {
          Install(p, 1, Sine(p.GetHorizontal(), 15, 1));
        }},
       {"the same again", [](CProductKLX300&) {}},
-      {"new records", [](CProductKLX300& p) {
+      {"new records",
+       [](CProductKLX300& p) {
          Install(p, 0, Sine(p.GetHorizontal(), 70, 2));
          Install(p, 1, Sine(p.GetHorizontal(), 5, 0.5));
        }},
       {"a channel moved", [](CProductKLX300& p) { p.SetChannelPosition(1, -60); }},
-      {"cursors", [](CProductKLX300& p) {
+      {"cursors",
+       [](CProductKLX300& p) {
          CCursorMeas& c = *p.GetCursorMeas();
          c.SetMode(1);
          c.SetCursor(0, 100, 80);
          c.SetCursor(1, 300, 250);
        }},
-      {"cursors moved", [](CProductKLX300& p) {
+      {"cursors moved",
+       [](CProductKLX300& p) {
          p.GetCursorMeas()->SetCursor(0, 180, 40);
          p.GetCursorMeas()->SetCursor(1, 420, 390);
        }},
-      {"measurements", [](CProductKLX300& p) {
+      {"measurements",
+       [](CProductKLX300& p) {
          for (int i = 0; i < 6; ++i) p.GetMeasure()->SetItem(i, i);
        }},
       {"math", [](CProductKLX300& p) { p.GetMath()->SetOperator(CMathCalculate::kSum); }},
       {"FFT", [](CProductKLX300& p) { p.GetMath()->SetOperator(CMathCalculate::kFFT); }},
-      {"math off, a channel off", [](CProductKLX300& p) {
+      {"math off, a channel off",
+       [](CProductKLX300& p) {
          p.GetMath()->SetOperator(0);
          p.GetChannel(1)->SetEnabled(0);
        }},
-      {"XY", [](CProductKLX300& p) {
+      {"XY",
+       [](CProductKLX300& p) {
          p.GetHorizontal()->SetTimeMode(TimebaseMode::XY);
          p.SetScreenMode(1);
          p.GetChannel(1)->SetEnabled(1);
        }},
-      {"XY, new records", [](CProductKLX300& p) {
+      {"XY, new records",
+       [](CProductKLX300& p) {
          Install(p, 0, Sine(p.GetHorizontal(), 30, 0.3));
          Install(p, 1, Sine(p.GetHorizontal(), 60, 1.3));
        }},
-      {"back to YT", [](CProductKLX300& p) {
+      {"back to YT",
+       [](CProductKLX300& p) {
          p.GetHorizontal()->SetTimeMode(TimebaseMode::Main);
          p.SetScreenMode(0);
        }},
-      {"cursors off, records gone", [](CProductKLX300& p) {
+      {"cursors off, records gone",
+       [](CProductKLX300& p) {
          p.GetCursorMeas()->SetMode(0);
          Install(p, 0, Sine(p.GetHorizontal(), 0, 0));
        }},

@@ -696,8 +696,7 @@ TEST(TriggerThreads, LevelsWhileDrawing) {
     const double mvUpper = slope.GetElementMillivolts(0);
     const double mvLower = slope.GetElementMillivolts(1);
     const int y1 = drawnY(L"1"), y2 = drawnY(L"2");
-    if (y1 == std::numeric_limits<int>::min() || y2 == std::numeric_limits<int>::min() || y1 > y2 ||
-        mvUpper < mvLower)
+    if (y1 == std::numeric_limits<int>::min() || y2 == std::numeric_limits<int>::min() || y1 > y2 || mvUpper < mvLower)
       ++inverted;
     dc.log.records.clear();
     ++drawn;

@@ -20,8 +20,6 @@ inline int LValue(const plat::Message& m) {
 }
 
 // The channel of a channel request: the signed low 16 bits of wParam.
-inline int ChannelOf(const plat::Message& m) {
-  return static_cast<int16_t>(static_cast<uint16_t>(m.wParam & 0xFFFFu));
-}
+inline int ChannelOf(const plat::Message& m) { return static_cast<int16_t>(static_cast<uint16_t>(m.wParam & 0xFFFFu)); }
 
 }  // namespace scope

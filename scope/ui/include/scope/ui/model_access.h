@@ -66,7 +66,7 @@ class IScopeModel {
   virtual void SetCursorsOn(bool on) = 0;
   virtual void SetCursorSource(int ch) = 0;
 
-  virtual int DisplayType() const = 0;  // 1 vectors, 0 dots
+  virtual int DisplayType() const = 0;        // 1 vectors, 0 dots
   virtual TimebaseMode TimeMode() const = 0;  // Main (YT) or XY
   // Sets the screen's time mode and lays the screen and the model out again
   // (user-interface thread, before the request goes to the instrument).
