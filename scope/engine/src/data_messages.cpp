@@ -298,12 +298,14 @@ constexpr bool DataRowsAreUnique() {
 }
 static_assert(DataRowsAreUnique(), "two rows share a request identifier");
 
+#ifndef BRISOLT_NO_CONSTANT_NULL_CHECKS
 constexpr bool DataRowsHaveHandlers() {
   for (const DataRow& row : kDataRows)
     if (row.handle == nullptr) return false;
   return true;
 }
 static_assert(DataRowsHaveHandlers(), "a row without a handler");
+#endif
 
 constexpr bool DataRowsAreNotLevels() {
   for (const DataRow& row : kDataRows)

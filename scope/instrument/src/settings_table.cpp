@@ -697,6 +697,7 @@ static_assert(IdentifiersAreRequests(), "a row's identifier lies outside the dis
 // A queued request has exactly one of: a command, a replacement of the line,
 // the mark that it writes nothing. An action has none and nothing after
 // the queuing.
+#ifndef BRISOLT_NO_CONSTANT_NULL_CHECKS
 constexpr bool CommandsFitQueuing() {
   for (const SettingRow& r : kSettings) {
     const SettingCommand& c = r.command;
@@ -718,6 +719,7 @@ constexpr bool FormatsFitWriters() {
   return true;
 }
 static_assert(FormatsFitWriters(), "a command format's directives are not what its writer fills");
+#endif
 
 constexpr bool WordsFitWriters() {
   for (const SettingRow& r : kSettings)

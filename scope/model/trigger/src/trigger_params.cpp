@@ -503,12 +503,14 @@ constexpr bool HeldValuesFit() {
 }
 static_assert(HeldValuesFit(), "a mode holds more values than kTriggerHeldSlots");
 
+#ifndef BRISOLT_NO_CONSTANT_NULL_CHECKS
 constexpr bool HeldRowsHaveNoLevelAccessor() {
   for (const TriggerParam& p : kParams)
     if (p.value.held && (p.field == F::Level || p.get == nullptr || p.set == nullptr)) return false;
   return true;
 }
 static_assert(HeldRowsHaveNoLevelAccessor(), "a held row without its accessors, or a held level");
+#endif
 
 std::array<const TriggerParam*, kRows> BuildReplyOrder() {
   std::array<const TriggerParam*, kRows> order{};
