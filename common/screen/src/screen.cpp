@@ -43,10 +43,11 @@ namespace {
 
 // The layer's boxes, rows of 16-pixel tiles left to right, as fewer and
 // longer copies: one span a row of tiles, the whole width where most of it
-// is written, and rows of the same span as one box. Copying the kept
+// is written, and rows of the same span as one box; where they cover most
+// of the target, its rows from the first box to the last. Copying the kept
 // background over pixels that still show it changes nothing, and one long
 // copy of rows is quicker than many short ones.
-void CoarsenBoxes(std::vector<RECT>& boxes, LONG left, LONG right) {
+void CoarsenBoxes(std::vector<RECT>& boxes, LONG left, LONG right, LONG height) {
   size_t kept = 0;
   for (size_t i = 0; i < boxes.size();) {
     RECT band = boxes[i];
@@ -65,6 +66,10 @@ void CoarsenBoxes(std::vector<RECT>& boxes, LONG left, LONG right) {
       boxes[kept++] = band;
   }
   boxes.resize(kept);
+  int64_t area = 0;
+  for (const RECT& b : boxes) area += static_cast<int64_t>(b.right - b.left) * (b.bottom - b.top);
+  if (!boxes.empty() && area * 4 >= static_cast<int64_t>(right - left) * height * 3)
+    boxes = {RECT{left, boxes.front().top, right, boxes.back().bottom}};
 }
 
 }  // namespace
@@ -76,7 +81,7 @@ void CScreen::KeepDrawnOver(CDC* dc) {
     return;
   }
   GdiConstPixels size{};
-  if (GdiReadDCPixels(dc->GetSafeHdc(), &size)) CoarsenBoxes(m_damage, 0, size.width);
+  if (GdiReadDCPixels(dc->GetSafeHdc(), &size)) CoarsenBoxes(m_damage, 0, size.width, size.height);
   KeepDrawnOver(dc, &m_damage);
 }
 
