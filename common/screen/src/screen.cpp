@@ -35,8 +35,9 @@ void CScreen::Draw(CDC* dc) {
   }
   m_kept.last.stamp = 0;  // until the frame tells what it drew over
   m_kept.drawnPlain = true;
-  // From here the layer keeps what the frame writes (KeepDrawnOver(dc)).
-  GdiBeginDamage(dc->GetSafeHdc());
+  // From here the layer keeps what the frame writes (KeepDrawnOver(dc));
+  // the editor's frame names its boxes itself.
+  if (m_variant == Variant::Scope) GdiBeginDamage(dc->GetSafeHdc());
 }
 
 namespace {
@@ -80,17 +81,20 @@ void CScreen::KeepDrawnOver(CDC* dc) {
     m_kept.last.stamp = 0;  // not known: the next Draw lays on the whole background
     return;
   }
-  GdiConstPixels size{};
-  if (GdiReadDCPixels(dc->GetSafeHdc(), &size)) CoarsenBoxes(m_damage, 0, size.width, size.height);
-  KeepDrawnOver(dc, &m_damage);
+  KeepBoxes(dc, &m_damage, true);
 }
 
 void CScreen::KeepDrawnOver(CDC* dc, std::vector<RECT>* boxes) {
   if (dc == nullptr || dc->GetSafeHdc() == nullptr || boxes == nullptr) return;
   GdiEndDamage(dc->GetSafeHdc(), nullptr);  // the caller knows its boxes
+  KeepBoxes(dc, boxes, false);
+}
+
+void CScreen::KeepBoxes(CDC* dc, std::vector<RECT>* boxes, bool coarsen) {
   KeptBackground::DrawnOver& last = m_kept.last;
   GdiConstPixels px{};
   if (m_kept.drawnPlain && GdiReadDCPixels(dc->GetSafeHdc(), &px)) {
+    if (coarsen) CoarsenBoxes(*boxes, 0, px.width, px.height);
     last.bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc->GetSafeHdc(), OBJ_BITMAP));
     last.bits = px.bits;
     last.width = px.width;

@@ -73,6 +73,16 @@ struct DamageTiles {
   bool all = false;
   std::vector<uint8_t> tiles;  // rows x columns
 };
+// Sets the tiles of the pixels [x0, x1) x [y0, y1), which lie inside the
+// bitmap, in tiles of `columns` a row.
+inline void MarkTiles(uint8_t* tiles, int columns, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  const int shift = DamageTiles::kShift;
+  const auto c0 = static_cast<size_t>(x0 >> shift), c1 = static_cast<size_t>((x1 - 1) >> shift);
+  const auto stride = static_cast<size_t>(columns);
+  for (auto r = static_cast<size_t>(y0 >> shift); r <= static_cast<size_t>((y1 - 1) >> shift); ++r)
+    for (size_t c = c0; c <= c1; ++c) tiles[r * stride + c] = 1;
+}
 
 struct BitmapObj : Object {
   BitmapObj() : Object(Kind::Bitmap) {}
@@ -241,12 +251,7 @@ uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t dst);
 // Marks the tiles of the pixels [x0, x1) x [y0, y1), which lie inside the
 // surface's clip.
 inline void Damage(const Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  if (s.damage == nullptr || x0 >= x1 || y0 >= y1) return;
-  const int shift = DamageTiles::kShift;
-  const auto c0 = static_cast<size_t>(x0 >> shift), c1 = static_cast<size_t>((x1 - 1) >> shift);
-  const auto columns = static_cast<size_t>(s.damageColumns);
-  for (auto r = static_cast<size_t>(y0 >> shift); r <= static_cast<size_t>((y1 - 1) >> shift); ++r)
-    for (size_t c = c0; c <= c1; ++c) s.damage[r * columns + c] = 1;
+  if (s.damage != nullptr) MarkTiles(s.damage, s.damageColumns, x0, y0, x1, y1);
 }
 // A box given by two corners in any order, clipped to the surface.
 inline void DamageCorners(const Surface& s, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {

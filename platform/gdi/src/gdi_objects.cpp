@@ -793,13 +793,10 @@ bool GdiGetBitmapPixelsInBox(HBITMAP h, const RECT& box, GdiPixels* out) {
   auto b = Lookup<BitmapObj>(h, Kind::Bitmap);
   if (!b || out == nullptr) return false;
   MarkWritten(*b);
-  if (b->damage && !b->damage->all) {
-    Surface s;
-    s.damage = b->damage->tiles.data();
-    s.damageColumns = b->damage->columns;
-    Damage(s, std::max<int64_t>(box.left, 0), std::max<int64_t>(box.top, 0), std::min<int64_t>(box.right, b->width),
-           std::min<int64_t>(box.bottom, b->height));
-  }
+  if (b->damage && !b->damage->all)
+    MarkTiles(b->damage->tiles.data(), b->damage->columns, std::max<int64_t>(box.left, 0),
+              std::max<int64_t>(box.top, 0), std::min<int64_t>(box.right, b->width),
+              std::min<int64_t>(box.bottom, b->height));
   FillPixels(*b, out);
   return true;
 }

@@ -9,10 +9,10 @@ namespace brisolt::link {
 char CommandText::NextDirective(std::string* precision) {
   while (*next_ && *next_ != '%') out_.push_back(*next_++);
   if (!*next_) return 0;
-  ++next_;
-  precision->clear();
-  while ((*next_ >= '0' && *next_ <= '9') || *next_ == '.' || *next_ == 'I') precision->push_back(*next_++);
-  if (*next_ == 'l') ++next_;
+  const char* const start = next_ + 1;
+  const char* const end = PrecisionEnd(start);
+  precision->assign(start, end);
+  next_ = ConversionAt(end);
   const char conversion = *next_;
   if (conversion) ++next_;
   return conversion;

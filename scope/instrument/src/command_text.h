@@ -35,14 +35,22 @@ class CommandText {
   bool fits_ = true;
 };
 
+// Past a directive's precision (digits, '.', the I of I64) to its
+// conversion letter, skipping one length 'l': where p follows the '%'.
+constexpr const char* PrecisionEnd(const char* p) {
+  while ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'I') ++p;
+  return p;
+}
+constexpr const char* ConversionAt(const char* precisionEnd) {
+  return *precisionEnd == 'l' ? precisionEnd + 1 : precisionEnd;
+}
+
 // The directives of a format as a writer fills them: d, s or e (a number),
 // one letter each; what CommandText takes.
 constexpr bool FormatFills(const char* format, const char* fills) {
   for (const char* p = format; *p; ++p) {
     if (*p != '%') continue;
-    ++p;
-    while ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'I') ++p;
-    if (*p == 'l') ++p;
+    p = ConversionAt(PrecisionEnd(p + 1));
     const char want = *p == 'f' ? 'e' : *p;
     if (want != 'd' && want != 's' && want != 'e') return false;
     if (*fills != want) return false;

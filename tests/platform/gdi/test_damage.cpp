@@ -43,23 +43,21 @@ struct Call {
 // The drawing calls, each with the objects it needs made and removed
 // around it.
 std::vector<Call> Calls() {
-  auto withPen = [](int style, int width, COLORREF c, std::function<void(HDC)> f) {
+  // The call with a pen or brush that `make` creates selected around it.
+  auto with = [](std::function<HGDIOBJ()> make, std::function<void(HDC)> f) {
     return [=](HDC dc) {
-      HPEN pen = CreatePen(style, width, c);
-      HGDIOBJ old = SelectObject(dc, pen);
+      HGDIOBJ object = make();
+      HGDIOBJ old = SelectObject(dc, object);
       f(dc);
       SelectObject(dc, old);
-      DeleteObject(pen);
+      DeleteObject(object);
     };
   };
-  auto withBrush = [](COLORREF c, int hatch, std::function<void(HDC)> f) {
-    return [=](HDC dc) {
-      HBRUSH brush = hatch < 0 ? CreateSolidBrush(c) : CreateHatchBrush(hatch, c);
-      HGDIOBJ old = SelectObject(dc, brush);
-      f(dc);
-      SelectObject(dc, old);
-      DeleteObject(brush);
-    };
+  auto withPen = [=](int style, int width, COLORREF c, std::function<void(HDC)> f) {
+    return with([=] { return static_cast<HGDIOBJ>(CreatePen(style, width, c)); }, f);
+  };
+  auto withBrush = [=](COLORREF c, int hatch, std::function<void(HDC)> f) {
+    return with([=] { return static_cast<HGDIOBJ>(hatch < 0 ? CreateSolidBrush(c) : CreateHatchBrush(hatch, c)); }, f);
   };
   const POINT zigzag[] = {{-30, 20}, {40, 140}, {90, 5}, {150, 150}, {260, 30}};
   const POINT star[] = {{100, 2}, {130, 150}, {20, 50}, {190, 50}, {70, 150}};

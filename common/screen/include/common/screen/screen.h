@@ -57,6 +57,7 @@ class CScreen {
   // target since Draw (GdiBeginDamage): for a frame of many drawers that
   // cannot name their boxes. Nothing is kept when the layer does not know
   // them (pixels handed out for writing), and the next Draw restores all.
+  // The scope's screen keeps them; the editor's names its own boxes.
   void KeepDrawnOver(CDC* dc);
   // Places the screen and lays out both grids inside it.
   virtual void SetRect(const RECT& rect);
@@ -115,6 +116,9 @@ class CScreen {
   // The key of a plain target, or empty when the target is not one (or the
   // grids are not the screen's own kinds, or lie outside the rectangle).
   std::vector<int64_t> KeptBackgroundKey(CDC* dc, GdiPixels* px);
+  // Keeps the boxes a frame drew over (in *boxes, whose storage the caller
+  // gets back), made into fewer, longer copies when `coarsen`.
+  void KeepBoxes(CDC* dc, std::vector<RECT>* boxes, bool coarsen);
   // The kept pixels back onto the target's rectangle (or only the boxes the
   // last frame drew over).
   void CopyKeptBackground(CDC* dc, const GdiPixels& px, uint64_t stamp);
