@@ -290,10 +290,13 @@ void CProduct::SetChannelPosition(int index, int position) {
   CChannel* c = GetChannel(index);
   if (c == nullptr) return;
   c->SetPosition(position, MainGridRect());
-  if (!m_pTrigger) return;
-  auto* edge = dynamic_cast<CTriggerModeEdge*>(m_pTrigger->GetCurrentModeObject());
-  if (edge != nullptr && edge->GetChannelList() != nullptr && index < static_cast<int>(edge->GetChannelList()->size()))
-    edge->SetLevel(index, edge->GetLevel(index));
+  PlaceTriggerLevels(index);
+}
+
+void CProduct::PlaceTriggerLevels(int index) {
+  if (!m_pTrigger || GetChannel(index) == nullptr) return;
+  for (int i = 0; i < m_pTrigger->GetModeCount(); ++i)
+    if (CTriggerMode* m = m_pTrigger->GetMode(i)) m->PlaceLevels(index);
 }
 
 namespace {

@@ -72,6 +72,7 @@ void CProductKLX300::ResetDefaults() {
     c->SetVoltIndex(9);
     c->SetCoupling(0);
     c->SetProbe(0);
+    PlaceTriggerLevels(i);
   }
   if (CHorizontal* h = GetHorizontal()) h->SetTimebaseIndex(15);
   CTrigger* trigger = GetTrigger();

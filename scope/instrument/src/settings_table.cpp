@@ -80,10 +80,12 @@ const char* ChannelSet(CProduct& p, plat::Message& m) {
   return nullptr;
 }
 
-// As ChannelSet, and the cursors follow the channel's new scale.
+// As ChannelSet; the trigger levels on the channel keep their millivolts
+// and move to where they stand on the new scale, and the cursors follow.
 template <void (CChannel::*Set)(int)>
 const char* ChannelScaleSet(CProduct& p, plat::Message& m) {
   ChannelSet<Set>(p, m);
+  p.PlaceTriggerLevels(ChannelOf(m));
   PostToData(Id::UpdateCursor, 0, 0);
   return nullptr;
 }

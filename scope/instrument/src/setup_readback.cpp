@@ -133,6 +133,7 @@ void SetupApplier::BuildChannel(int i) {
       return;
     }
     c->SetProbe(probe);
+    p_.PlaceTriggerLevels(i);
     Notify(p_, ScopeMessageId::SetProbe, index, 0);
     Notify(p_, ScopeMessageId::SetVoltDiv, index, 1);
   });
@@ -157,6 +158,7 @@ void SetupApplier::BuildChannel(int i) {
     }
     if (found >= 0 && found != p_.GetChannelScaleIndex(i)) {
       c->SetVoltIndex(found);
+      p_.PlaceTriggerLevels(i);
       Notify(p_, ScopeMessageId::SetVoltDiv, index, 0);
     }
   });

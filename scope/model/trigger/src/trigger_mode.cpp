@@ -104,6 +104,7 @@ bool CTriggerMode::HitTest(POINT) { return false; }
 void CTriggerMode::OnDrag(POINT, bool) {}
 void CTriggerMode::ResetLevel() {}
 void CTriggerMode::RecomputeMarkers() {}
+void CTriggerMode::PlaceLevels(int) {}
 void CTriggerMode::SetDefaults() { ResetValues(); }
 
 void CTriggerMode::DrawMarkerShape(CDC* dc, COLORREF color, int x, int y, int16_t code) {
@@ -273,6 +274,13 @@ void CTriggerModeSingleLevel::RecomputeMarkers() {
   SetMarkerPosition(src, GetScreenLevel(src));
 }
 
+void CTriggerModeSingleLevel::PlaceLevels(int channel) {
+  if (!IsLevelChannel(channel)) return;
+  int v = 0;
+  if (MillivoltsToScreen(channel, GetLevel(channel), &v)) SetScreenLevel(channel, v);
+  SetMarkerPosition(channel, GetScreenLevel(channel));
+}
+
 void CTriggerModeSingleLevel::SetDefaults() {
   CTriggerMode::SetDefaults();
   m_nSource.store(0);
@@ -431,6 +439,15 @@ void CTriggerModeTwoLevel::RecomputeMarkers() {
   for (int level = 0; level < 2; ++level) SetMarkerPosition(src, level, GetScreenLevel(src, level));
 }
 
+void CTriggerModeTwoLevel::PlaceLevels(int channel) {
+  if (!IsLevelChannel(channel)) return;
+  for (int level = 0; level < 2; ++level) {
+    int v = 0;
+    if (MillivoltsToScreen(channel, GetLevel(channel, level), &v)) SetScreenLevel(channel, level, v);
+    SetMarkerPosition(channel, level, GetScreenLevel(channel, level));
+  }
+}
+
 void CTriggerModeTwoLevel::SetDefaults() {
   CTriggerMode::SetDefaults();
   m_nSource.store(0);
@@ -559,6 +576,27 @@ void CTriggerModeTwoLine::RecomputeMarkers() {
   const int line = m_nActive.load();
   const int src = GetLineSource(line);
   SetMarkerPosition(src, line, GetScreenLevel(src, line));
+}
+
+void CTriggerModeTwoLine::PlaceLevels(int channel) {
+  if (!IsLevelChannel(channel)) return;
+  for (int line = 0; line < 2; ++line) {
+    const size_t i = static_cast<size_t>(2 * channel + line);
+    const double millivolts = m_mv[i].load();
+    int v = 0;
+    const bool known = MillivoltsToScreen(channel, millivolts, &v);
+    if (known && GetLineSource(line) == channel) {
+      // The line's own channel sets the line's one screen level; the other
+      // channels' millivolts follow it, this channel's stay as they were.
+      SetLineLevel(line, v);
+      m_mv[i].store(millivolts);
+      continue;
+    }
+    // Another channel's view of the line: the line's screen level stays and
+    // this channel's millivolts follow its new scale (kept when unknown).
+    if (known) UpdateLevelFromScreen(channel, line);
+    SetMarkerPosition(channel, line, GetScreenLevel(channel, line));
+  }
 }
 
 void CTriggerModeTwoLine::SetDefaults() {

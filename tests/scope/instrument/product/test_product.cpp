@@ -175,19 +175,26 @@ TEST(Product, ScreenYToPositionAndLevel) {
   EXPECT_EQ(p->ScreenYToPosition(8, POINT{100, g.top - 1}), 0);  // no such channel
 }
 
-TEST(Product, ChannelPositionMovesTheEdgeLevelOnlyInEdgeMode) {
+TEST(Product, ChannelPositionMovesTheLevelsOfEveryMode) {
   auto p = MakeProduct();
   auto* edge = p->GetTrigger()->ModeAs<CTriggerModeEdge>(0);
+  auto* pulse = p->GetTrigger()->ModeAs<CTriggerModePulse>(1);
+  pulse->SetSource(1);
   p->SetTriggerLevelValue(CTrigger::kEdge, 1, 500.0);  // one division above CH2's position
+  p->SetTriggerLevelValue(CTrigger::kPulse, 1, 500.0);
   const POINT before = edge->GetMarkerPoint(1);
+  EXPECT_EQ(pulse->GetMarkerPoint(1).y, before.y);
   p->SetChannelPosition(1, -25);
   EXPECT_EQ(p->GetChannel(1)->GetPosition(), -25);
   const POINT moved = edge->GetMarkerPoint(1);
   EXPECT_EQ(moved.y - before.y, 100);  // 50 units down = 2 divisions of 50 px
+  EXPECT_EQ(pulse->GetMarkerPoint(1).y, moved.y);
 
+  // Whichever mode is current, every mode's marker follows the channel.
   p->GetTrigger()->SetCurrentMode(1);  // Pulse
   p->SetChannelPosition(1, 25);
-  EXPECT_EQ(edge->GetMarkerPoint(1).y, moved.y);
+  EXPECT_EQ(edge->GetMarkerPoint(1).y, before.y);
+  EXPECT_EQ(pulse->GetMarkerPoint(1).y, before.y);
   p->SetChannelPosition(9, 0);  // no such channel: nothing
 }
 

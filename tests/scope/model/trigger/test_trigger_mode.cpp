@@ -155,6 +155,87 @@ TEST(TriggerLevels, ChannelsWithoutLevelsAreIgnored) {
   EXPECT_EQ(loose.GetScreenLevel(0), 0);
 }
 
+// After a channel's volts/div, probe or position changed, PlaceLevels puts
+// its levels where their millivolts stand on the new scale, keeps the
+// millivolts, and moves the markers with the channel.
+TEST(TriggerLevels, PlaceLevelsFollowsTheChannelInEveryLayout) {
+  struct Case {
+    const char* name;
+    int voltIndex;
+    int probe;
+    int position;
+    int level;  // of +20 mV (the lower level, -20 mV, is its mirror)
+  };
+  const Case cases[] = {
+      {"same", trigger_test::k10mV, 0, 0, 50},
+      {"100 mV/div", trigger_test::k100mV, 0, 0, 5},
+      {"1 V/div: half a unit", trigger_test::k1V, 0, 0, 1},
+      {"probe x10", trigger_test::k10mV, 1, 0, 5},
+      {"moved up", trigger_test::k10mV, 0, 30, 50},
+      {"moved and rescaled", trigger_test::k100mV, 1, -40, 1},  // 0.5 units
+      {"scale unknown: level stays, marker moves", trigger_test::kNoScale, 0, -20, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    CTriggerModeEdge edge("Edge");
+    CTriggerModeWindow window("Window");
+    CTriggerModeIIC iic("IIC");
+    for (CTriggerMode* m : std::initializer_list<CTriggerMode*>{&edge, &window, &iic}) f.Attach(*m);
+    edge.SetSource(1);
+    window.SetSource(1);
+    iic.SetSclSource(1);
+    edge.SetLevel(1, 20.0);
+    edge.SetLevel(2, 30.0);
+    window.SetLevel(1, 0, 20.0);
+    window.SetLevel(1, 1, -20.0);
+    iic.SetLevel(1, 0, 20.0);
+    ASSERT_EQ(edge.GetScreenLevel(1), 50);
+    const POINT ch3 = edge.GetMarkerPoint(2);
+
+    f.Ch(1).SetVoltIndex(c.voltIndex);
+    f.Ch(1).SetProbe(c.probe);
+    f.Ch(1).SetPosition(c.position, f.screen.GetGridRect());
+    for (CTriggerMode* m : std::initializer_list<CTriggerMode*>{&edge, &window, &iic}) m->PlaceLevels(1);
+
+    const int y = YForLevel(c.position + c.level), yLow = YForLevel(c.position - c.level);
+    EXPECT_EQ(edge.GetScreenLevel(1), c.level);
+    EXPECT_DOUBLE_EQ(edge.GetLevel(1), 20.0);
+    EXPECT_EQ(edge.GetMarkerPoint(1).y, y);
+    EXPECT_EQ(edge.GetMarkerPoint(2).y, ch3.y);  // another channel's level stays
+    EXPECT_EQ(window.GetScreenLevel(1, 0), c.level);
+    EXPECT_EQ(window.GetScreenLevel(1, 1), -c.level);
+    EXPECT_DOUBLE_EQ(window.GetLevel(1, 0), 20.0);
+    EXPECT_DOUBLE_EQ(window.GetLevel(1, 1), -20.0);
+    EXPECT_EQ(window.GetMarkerPoint(2).y, y);
+    EXPECT_EQ(window.GetMarkerPoint(3).y, yLow);
+    // The clock line's one screen level follows its own channel on all four.
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(iic.GetScreenLevel(ch, 0), c.level) << ch;
+    EXPECT_DOUBLE_EQ(iic.GetLevel(1, 0), 20.0);
+    EXPECT_EQ(iic.GetMarkerPoint(2).y, y);
+    if (c.voltIndex != trigger_test::kNoScale) {
+      EXPECT_DOUBLE_EQ(iic.GetLevel(0, 0), c.level * 10 * 0.04);  // CH1 at 10 mV/div
+    }
+  }
+}
+
+TEST(TriggerLevels, PlaceLevelsOfAChannelThatIsNotTheLinesSource) {
+  Fixture f;
+  CTriggerModeSPI spi("SPI");
+  f.Attach(spi);
+  spi.SetLevel(0, 0, 20.0);  // SCL on CH1: 50 units on every channel
+  f.Ch(2).SetVoltIndex(trigger_test::k100mV);
+  f.Ch(2).SetPosition(-30, f.screen.GetGridRect());
+  spi.PlaceLevels(2);
+  for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(spi.GetScreenLevel(ch, 0), 50) << ch;
+  EXPECT_DOUBLE_EQ(spi.GetLevel(0, 0), 20.0);
+  EXPECT_DOUBLE_EQ(spi.GetLevel(2, 0), 200.0);  // CH3's view at its new scale
+  EXPECT_EQ(spi.GetMarkerPoint(4).y, YForLevel(-30 + 50));
+  // Channels without levels change nothing.
+  for (int ch : {-1, 4, 7, 8, 1000}) spi.PlaceLevels(ch);
+  EXPECT_EQ(spi.GetScreenLevel(0, 0), 50);
+}
+
 TEST(TriggerLevels, BadSourcesOnEveryModeNeverReachALevelTable) {
   // Every source setter and marker operation of the fourteen modes with
   // sources that have no level (negative, the logic pods, beyond the list):
@@ -175,6 +256,7 @@ TEST(TriggerLevels, BadSourcesOnEveryModeNeverReachALevelTable) {
         s->SetActiveLine(src);
       }
       m->RecomputeMarkers();
+      m->PlaceLevels(src);
       m->DrawMarkers(dc.dc());
       EXPECT_FALSE(m->HitTest(POINT{526, 215}));
       m->OnDrag(POINT{526, 100}, false);

@@ -245,9 +245,14 @@ class CProduct {
   std::string GetChannelFineCoarseText(int index, int k) const;
   void SetChannelFineCoarseText(int index, int k, const std::string& text);
   std::string GetTimebaseText(int index) const;
-  // The channel's position and marker; with the Edge mode current, that
-  // channel's Edge level follows.
+  // The channel's position and marker; the trigger levels on the channel
+  // follow it (PlaceTriggerLevels).
   void SetChannelPosition(int index, int position);
+  // Every trigger mode's levels on the channel placed again from their
+  // millivolts by the channel's current volts/div, probe and position. Called
+  // by whatever changes one of the three: position requests and drags, the
+  // volts/div and probe requests, the setup readback, an opened document.
+  void PlaceTriggerLevels(int index);
   // Channel position for a mouse point: 100 above the grid, -100 below.
   int ScreenYToPosition(int index, POINT point) const;
   void SetHorizontalPosition(int64_t position);

@@ -19,6 +19,11 @@
 //     level/line).
 //   - Every mode field is atomic; the mode list is built before the workers
 //     start.
+//   - A level's millivolts are what the instrument holds. When a channel's
+//     position, volts/div or probe changes, every mode's levels on it are
+//     placed again from their millivolts (`CTriggerMode::PlaceLevels`,
+//     through `CProduct::PlaceTriggerLevels`, whatever made the change), so
+//     each marker stands at its level in every mode.
 //   - The one table of trigger parameters is
 //     `scope/model/trigger/trigger_params.h`: the dispatcher's checks and
 //     updates, the settings-push rows, the setup-readback steps, the product's

@@ -99,6 +99,12 @@ class CTriggerMode {
   virtual void OnDrag(POINT pt, bool final);
   virtual void ResetLevel();
   virtual void RecomputeMarkers();
+  // After the channel's position, volts/div or probe changed: its levels are
+  // placed again from their millivolts on the channel's current scale (the
+  // instrument keeps its levels in volts), and their markers follow the
+  // channel. The millivolts stay as they are; with the scale unknown the
+  // screen levels stay and only the markers move. Base: nothing.
+  virtual void PlaceLevels(int channel);
   // Every held value back to its default; the layouts reset their sources
   // and levels too.
   virtual void SetDefaults();
@@ -198,6 +204,7 @@ class CTriggerModeSingleLevel : public CTriggerMode {
   void OnDrag(POINT pt, bool final) override;
   void ResetLevel() override;
   void RecomputeMarkers() override;
+  void PlaceLevels(int channel) override;
   void SetDefaults() override;
   bool ApplyScreenLevel(int64_t element, int64_t screenLevel) override;
   double GetElementMillivolts(int64_t element) const override;
@@ -242,6 +249,7 @@ class CTriggerModeTwoLevel : public CTriggerMode {
   void OnDrag(POINT pt, bool final) override;
   void ResetLevel() override;
   void RecomputeMarkers() override;
+  void PlaceLevels(int channel) override;
   void SetDefaults() override;
   bool ApplyScreenLevel(int64_t element, int64_t screenLevel) override;
   double GetElementMillivolts(int64_t element) const override;
@@ -300,6 +308,7 @@ class CTriggerModeTwoLine : public CTriggerMode {
   void OnDrag(POINT pt, bool final) override;
   void ResetLevel() override;
   void RecomputeMarkers() override;
+  void PlaceLevels(int channel) override;
   // Sources SCL 0, SDA 1, SCL active, all levels 0, the held values.
   void SetDefaults() override;
   bool ApplyScreenLevel(int64_t element, int64_t screenLevel) override;
