@@ -81,9 +81,7 @@ bool ResetPeak() {
 }
 
 double MiB(std::size_t bytes) { return static_cast<double>(bytes) / static_cast<double>(kMiB); }
-double MiBAbove(std::size_t bytes, std::size_t base) {
-  return bytes >= base ? MiB(bytes - base) : -MiB(base - bytes);
-}
+double MiBAbove(std::size_t bytes, std::size_t base) { return bytes >= base ? MiB(bytes - base) : -MiB(base - bytes); }
 
 // Doubles in pages mapped for them alone, unmapped with the object.
 class MappedDoubles {
@@ -153,8 +151,8 @@ TEST(SpectrelMemory, ALargeCallGivesBackWhatItTook) {
     EXPECT_LE(after, before + 2 * kMiB) << "kept " << MiBAbove(after, before) << " MB";
     // The scope's calls after it find their tables and take nothing more.
     ASSERT_TRUE(ScopeCalls());
-    EXPECT_LE(ResidentBytes(), settled + 2 * kMiB) << "after the scope's calls: " << MiBAbove(ResidentBytes(), settled)
-                                                   << " MB above the settled level";
+    EXPECT_LE(ResidentBytes(), settled + 2 * kMiB)
+        << "after the scope's calls: " << MiBAbove(ResidentBytes(), settled) << " MB above the settled level";
   }
 }
 

@@ -51,9 +51,7 @@ class CFileFindExt {
   // name placed in Results() by hand.
   const std::string& PathOf(std::size_t i) const { return paths_.size() == results_.size() ? paths_[i] : results_[i]; }
   // Every result's path, in the order of Results().
-  std::vector<std::string> Paths() const {
-    return paths_.size() == results_.size() ? paths_ : results_;
-  }
+  std::vector<std::string> Paths() const { return paths_.size() == results_.size() ? paths_ : results_; }
 
   // Shows a message to the user (a message box with an OK button in the
   // programs). Without one the text goes to standard error.
