@@ -10,9 +10,12 @@
 // compiler vectorises (this file builds with -O3 -fno-math-errno, so the
 // square root is one instruction). Two FFTW references: the real-to-complex
 // transform of n samples (the usual choice) and the complex transform of the
-// same length, which does the arithmetic dsoVXFFT does. dsoVXFFT finds its
-// window and twiddles in its own cache after the first call of a size and
-// window.
+// same length, which does the arithmetic dsoVXFFT does. Up to 2^16 samples
+// dsoVXFFT finds its window, twiddles and work array kept from the first
+// call of a size and window; above that each call builds them and takes
+// fresh pages, which it gives back as it returns (a process keeps only a
+// few MB of the library's after any call), so from 2^17 samples on the
+// ratio holds that cost too.
 //
 // The three are timed call by call, in turn (one dsoVXFFT, one FFTW real,
 // one FFTW complex, ...), so a change in machine load moves all alike; each

@@ -25,15 +25,18 @@
 // each call on cosines. Cached tables are immutable and handed out as
 // reference-counted snapshots under a mutex, so concurrent calls stay safe;
 // they are built by the very arithmetic a call without them would use, so
-// no result depends on what the cache holds. The cache is bounded: each of
-// the two caches (windows, transform plans) keeps at most 8 tables of up to
-// 8 MB within 16 MB, dropping the least recently used, and one larger table
-// (the most recent, up to 272 MB: a transform of 2^24 samples); larger
-// tables are built for the call alone. The bit reversal is computed as the
-// magnitudes are read, so a plan holds only twiddles (16 bytes a sample).
-// The work array of the largest recent call (up to 256 MB) is kept for the
-// next call too: a fresh one would pay its page faults again every time.
+// no result depends on what the cache holds. The cache is small: each of
+// the two caches (windows, transform plans) keeps at most 8 tables within
+// 1.5 MB, those of up to 2^16 samples, dropping the least recently used;
+// larger tables are built for the call alone. The bit reversal is computed
+// as the magnitudes are read, so a plan holds only twiddles (16 bytes a
+// sample). The work array of the largest recent call up to 2^16 samples is
+// kept for the next call too. Everything else a call takes goes back before
+// it returns: large arrays are mapped pages of their own, unmapped at the
+// end of the call, so a process keeps at most about 4 MB after any call.
 #include "spectrel/spectrel.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -41,7 +44,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -565,6 +567,87 @@ std::size_t SkipTo(const double* p, std::size_t line) {
   return (line * kLineBytes + kPageBytes - at) % kPageBytes / sizeof(double);
 }
 
+// Room for `count` doubles (not cleared). A small block comes from the
+// heap. A large one has pages of its own, mapped for it and unmapped when it
+// goes, so that what a large call used is back with the system when the
+// call returns. Through the heap it might stay: glibc raises its mapping
+// threshold to the size of a mapped block once that is freed, and later
+// blocks of that size then come from its heap, which keeps them after their
+// free. Under AddressSanitizer every block comes from the heap, where the
+// sanitizer sees each access.
+#if defined(__SANITIZE_ADDRESS__)
+#define SPECTREL_HEAP_BLOCKS_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPECTREL_HEAP_BLOCKS_ONLY 1
+#endif
+#endif
+class Block {
+ public:
+  // From this size on a block is mapped (glibc's own first threshold).
+  static constexpr std::size_t kMapBytes = std::size_t{128} << 10;
+  // From this size on its pages may be huge ones: far fewer page faults.
+  static constexpr std::size_t kHugePageBytes = std::size_t{4} << 20;
+
+  Block() noexcept = default;
+  explicit Block(std::size_t count) : count_(count) {
+    const std::size_t bytes = count * sizeof(double);
+#if defined(SPECTREL_HEAP_BLOCKS_ONLY)
+    const bool mapped = false;
+#else
+    const bool mapped = bytes >= kMapBytes;
+#endif
+    if (!mapped) {
+      data_ = new double[count == 0 ? 1 : count];
+      return;
+    }
+    const std::size_t map_bytes = (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+    void* const pages = mmap(nullptr, map_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    if (map_bytes >= kHugePageBytes) (void)madvise(pages, map_bytes, MADV_HUGEPAGE);  // only a hint
+#endif
+    data_ = static_cast<double*>(pages);
+    map_bytes_ = map_bytes;
+  }
+  Block(Block&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        count_(std::exchange(other.count_, 0)),
+        map_bytes_(std::exchange(other.map_bytes_, 0)) {}
+  Block& operator=(Block&& other) noexcept {
+    if (this != &other) {
+      Release();
+      data_ = std::exchange(other.data_, nullptr);
+      count_ = std::exchange(other.count_, 0);
+      map_bytes_ = std::exchange(other.map_bytes_, 0);
+    }
+    return *this;
+  }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  ~Block() { Release(); }
+
+  double* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return count_; }
+  explicit operator bool() const noexcept { return data_ != nullptr; }
+
+ private:
+  void Release() noexcept {
+    if (map_bytes_ != 0) {
+      (void)munmap(data_, map_bytes_);
+    } else {
+      delete[] data_;
+    }
+    data_ = nullptr;
+    count_ = 0;
+    map_bytes_ = 0;
+  }
+
+  double* data_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t map_bytes_ = 0;  // 0: from the heap
+};
+
 // A table of doubles placed at its own line of a page.
 class PlacedArray {
  public:
@@ -573,19 +656,16 @@ class PlacedArray {
     skip_ = SkipTo(storage_.data(), line);
     size_ = size;
   }
-  PlacedArray(const std::vector<double>& from, std::size_t line) : PlacedArray(from.size(), line) {
-    std::copy(from.begin(), from.end(), data());
-  }
   double* data() { return storage_.data() + skip_; }
   const double* data() const { return storage_.data() + skip_; }
   std::size_t size() const { return size_; }
   double& operator[](std::size_t i) { return data()[i]; }
   const double& operator[](std::size_t i) const { return data()[i]; }
-  std::size_t capacity() const { return storage_.capacity(); }
+  std::size_t capacity() const { return storage_.size(); }
 
  private:
-  // A moved vector keeps its buffer, so skip_ stays right.
-  std::vector<double> storage_;
+  // A moved block keeps its pages, so skip_ stays right.
+  Block storage_;
   std::size_t skip_ = 0;
   std::size_t size_ = 0;
 };
@@ -884,22 +964,19 @@ constexpr std::size_t kMinFirstThree = 32;
 // over more lines than the cache holds and a pass of their own is faster.
 constexpr std::size_t kMaxSquaresInLastPass = std::size_t{1} << 13;
 
-// A small cache of immutable tables, most recently used first, plus one
-// slot for the most recent table too large for the others. Lookups and
+// A small cache of immutable tables, most recently used first. Lookups and
 // insertions take the mutex; a table that is dropped stays alive for the
-// calls still holding it.
+// calls still holding it, and goes with the last of them.
 template <class Table>
 class TableCache {
  public:
   static constexpr std::size_t kMaxEntries = 8;
-  static constexpr std::size_t kMaxTableBytes = std::size_t{8} << 20;
-  static constexpr std::size_t kBudgetBytes = std::size_t{16} << 20;
-  // A transform of 2^24 samples: its plan takes 16 bytes a sample.
-  static constexpr std::size_t kMaxLargeBytes = std::size_t{272} << 20;
+  // A transform of up to 2^16 samples: its plan takes 16 bytes a sample.
+  static constexpr std::size_t kMaxTableBytes = std::size_t{1280} << 10;
+  static constexpr std::size_t kBudgetBytes = std::size_t{1536} << 10;
 
   SharedTable<Table> Find(uint64_t key) noexcept {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (large_.table && large_.key == key) return large_.table;
     for (std::size_t i = 0; i < count_; ++i) {
       if (entries_[i].key == key) {
         Entry hit = std::move(entries_[i]);
@@ -911,24 +988,20 @@ class TableCache {
     return {};
   }
 
-  // Keeps `table`: a large one in the large slot in place of the one there,
-  // any other dropping the least recently used entries to make room. Tables
-  // above kMaxLargeBytes are not kept. Never allocates.
+  // Keeps `table`, dropping the least recently used entries to make room.
+  // Tables above kMaxTableBytes are not kept: they go with the call that
+  // built them. Never allocates.
   void Insert(uint64_t key, SharedTable<Table> table, std::size_t bytes) noexcept {
-    if (bytes > kMaxLargeBytes) return;
-    SharedTable<Table> dropped;  // released after the mutex
+    if (bytes > kMaxTableBytes) return;
+    std::array<SharedTable<Table>, kMaxEntries> dropped;  // released after the mutex
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (bytes > kMaxTableBytes) {
-      dropped = std::move(large_.table);
-      large_ = Entry{key, bytes, std::move(table)};
-      return;
-    }
     for (std::size_t i = 0; i < count_; ++i) {
       if (entries_[i].key == key) return;  // another call built it meanwhile
     }
     while (count_ > 0 && (count_ == kMaxEntries || bytes_ + bytes > kBudgetBytes)) {
       --count_;
       bytes_ -= entries_[count_].bytes;
+      dropped[count_] = std::move(entries_[count_].table);
       entries_[count_] = Entry{};
     }
     for (std::size_t j = count_; j > 0; --j) entries_[j] = std::move(entries_[j - 1]);
@@ -948,7 +1021,6 @@ class TableCache {
   std::array<Entry, kMaxEntries> entries_{};
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
-  Entry large_;
 };
 
 // Entries a work array holds beyond its real and imaginary parts: room to
@@ -959,55 +1031,49 @@ constexpr std::size_t kWorkSlack = 2 * kSlackEntries;
 constexpr std::size_t WorkDoubles(std::size_t length) { return 2 * length + kWorkSlack; }
 
 // The longest transform whose tables and work array are kept between calls.
-constexpr std::size_t kLargestKeptLength = std::size_t{1} << 24;
-// Its plan (twiddles for the passes, placed) and window fit the place kept
-// for a large table; a slip here would rebuild them on every call.
+// What a longer one takes goes back when it returns.
+constexpr std::size_t kLargestKeptLength = std::size_t{1} << 16;
+// Its plan (twiddles for the passes, placed) and window fit a cache's
+// largest table; a slip here would rebuild them on every call.
 static_assert(2 * (kLargestKeptLength + kSlackEntries) * sizeof(double) + sizeof(Plan) + 64 * sizeof(Pass) <=
-                  TableCache<Plan>::kMaxLargeBytes,
-              "the largest plan kept must fit the large table's place");
+                  TableCache<Plan>::kMaxTableBytes,
+              "the largest plan kept must fit the cache");
 static_assert((kLargestKeptLength + kSlackEntries) * sizeof(double) + sizeof(WindowTable) <=
-                  TableCache<WindowTable>::kMaxLargeBytes,
-              "the largest window kept must fit the large table's place");
+                  TableCache<WindowTable>::kMaxTableBytes,
+              "the largest window kept must fit the cache");
 
-// The work array of the largest recent call, kept for the next one: a
-// fresh array of some megabytes costs its page faults again on every call.
-// Whoever takes it owns it alone until it comes back.
+// The work array of the largest recent call up to kLargestKeptLength, kept
+// for the next one: a scope that transforms the same size many times a
+// second would otherwise pay for a fresh one every time. Whoever takes it
+// owns it alone until it comes back.
 class WorkArrays {
  public:
   static constexpr std::size_t kMaxKeptDoubles = WorkDoubles(kLargestKeptLength);
 
-  // At least `doubles` entries; `*size` is how many the array holds.
-  std::unique_ptr<double[]> Take(std::size_t doubles, std::size_t* size) {
+  // At least `doubles` entries.
+  Block Take(std::size_t doubles) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (kept_ && kept_doubles_ >= doubles) {
-        *size = kept_doubles_;
-        kept_doubles_ = 0;
-        return std::move(kept_);
-      }
+      if (kept_ && kept_.size() >= doubles) return std::move(kept_);
     }
-    std::unique_ptr<double[]> block(new double[doubles]);
-    *size = doubles;
-    return block;
+    return Block(doubles);
   }
 
-  void Give(std::unique_ptr<double[]> block, std::size_t doubles) noexcept {
-    if (doubles > kMaxKeptDoubles) return;
-    std::unique_ptr<double[]> dropped;  // freed after the mutex
+  void Give(Block block) noexcept {
+    if (block.size() > kMaxKeptDoubles) return;  // unmapped right here
+    Block dropped;                               // freed after the mutex
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (kept_ && kept_doubles_ >= doubles) {
+    if (kept_ && kept_.size() >= block.size()) {
       dropped = std::move(block);
       return;
     }
     dropped = std::move(kept_);
     kept_ = std::move(block);
-    kept_doubles_ = doubles;
   }
 
  private:
   std::mutex mutex_;
-  std::unique_ptr<double[]> kept_;
-  std::size_t kept_doubles_ = 0;
+  Block kept_;
 };
 
 WorkArrays& Work() {
@@ -1155,13 +1221,12 @@ void Spectrum(const double* x, uint32_t n, uint16_t window, double* out, int16_t
   // array goes back for the next call however this one ends.
   struct Lease {
     WorkArrays& work;
-    std::size_t doubles = 0;
-    std::unique_ptr<double[]> block;
-    ~Lease() { work.Give(std::move(block), doubles); }
+    Block block;
+    ~Lease() { work.Give(std::move(block)); }
   };
-  Lease lease{Work(), 0, nullptr};
-  lease.block = lease.work.Take(WorkDoubles(length), &lease.doubles);
-  double* const re = lease.block.get() + SkipTo(lease.block.get(), kWorkReLine);
+  Lease lease{Work(), Block()};
+  lease.block = lease.work.Take(WorkDoubles(length));
+  double* const re = lease.block.data() + SkipTo(lease.block.data(), kWorkReLine);
   double* const im = re + length + SkipTo(re + length, kWorkImLine);
   const double* const w = rectangular ? nullptr : window_table->w.data();
 

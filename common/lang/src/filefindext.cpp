@@ -73,6 +73,7 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
   const bool all = extension == "*.*";
   const std::string_view ext_tail = LastChars(extension, 3);
 
+  SyncPaths();
   if (root.empty()) return true;  // no folder named: nothing to list
   const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd < 0) return true;  // nothing to list
@@ -117,10 +118,12 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
       if (!all && !EqualNoCase(LastChars(name, 3), ext_tail)) continue;
       // A pipe, a device or a socket is never read as a file: it could block
       // the reader or feed it without end.
-      if (regular)
+      if (regular) {
         results_.emplace_back(name);
-      else
+        paths_.push_back(relative.empty() ? std::string(name) : relative + "/" + std::string(name));
+      } else {
         skipped.emplace_back(name);
+      }
     }
     head = (head + 1) % kQueueSlots;
   }
@@ -145,6 +148,18 @@ bool CFileFindExt::Search(const std::string& folder, const std::string& extensio
 }
 
 void CFileFindExt::SortResults() {
-  std::stable_sort(results_.begin(), results_.end(),
-                   [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+  SyncPaths();
+  std::vector<std::size_t> order(results_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [this](std::size_t a, std::size_t b) { return CompareNoCase(results_[a], results_[b]) < 0; });
+  std::vector<std::string> names, paths;
+  names.reserve(order.size());
+  paths.reserve(order.size());
+  for (const std::size_t i : order) {
+    names.push_back(std::move(results_[i]));
+    paths.push_back(std::move(paths_[i]));
+  }
+  results_ = std::move(names);
+  paths_ = std::move(paths);
 }

@@ -65,7 +65,7 @@ void CLanguageTable::FindLanguageFiles() {
 void CLanguageTable::FindLanguageFiles(const std::string& folder) {
   folder_ = folder;
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
-  files_.Results().clear();
+  files_.Clear();
   if (!folder_.empty()) files_.Search(folder_, "*.lug");
 }
 
@@ -83,7 +83,7 @@ std::string CLanguageTable::GetLanguageName(int index) const {
   const auto& files = files_.Results();
   if (files.empty()) return {};
   const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(index), files.size() - 1);
-  std::string name = CIniReader(folder_ + files[i]).ReadLanguageName();
+  std::string name = CIniReader(folder_ + files_.PathOf(i)).ReadLanguageName();
   if (!name.empty()) return name;
   const auto dot = files[i].rfind('.');
   return dot == std::string::npos ? files[i] : files[i].substr(0, dot);
@@ -93,7 +93,7 @@ std::string CLanguageTable::GetLanguageFilePath(int index) const {
   const auto& files = files_.Results();
   if (files.empty() || index < 0) return default_path_;
   const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(index), files.size() - 1);
-  return folder_ + files[i];
+  return folder_ + files_.PathOf(i);
 }
 
 int CLanguageTable::Load() {

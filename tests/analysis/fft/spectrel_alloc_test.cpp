@@ -18,16 +18,13 @@ namespace {
 
 // Allocations still allowed before the next one fails; negative: no limit.
 long g_allocations_left = -1;
-// Allocations made, and those of at least g_large_bytes.
+// Allocations made.
 long g_allocations = 0;
-long g_large_allocations = 0;
-std::size_t g_large_bytes = SIZE_MAX;
 
 void* Allocate(std::size_t size) {
   if (g_allocations_left == 0) throw std::bad_alloc();
   if (g_allocations_left > 0) --g_allocations_left;
   ++g_allocations;
-  if (size >= g_large_bytes) ++g_large_allocations;
   void* const p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
@@ -57,8 +54,8 @@ std::vector<double> RandomInput(uint32_t n, unsigned seed) {
 
 TEST(SpectrelAllocation, EachFailedAllocationLeavesTheOutputUntouched) {
   // Sizes and windows no other call in this program has used, so each pass
-  // starts with none of its tables built; the last size's plan is kept in
-  // the place for a large table.
+  // starts with none of its tables built; the last size's tables are too
+  // large to keep, so each of its calls builds them again.
   struct Case {
     uint32_t n;
     uint16_t window;
@@ -92,45 +89,31 @@ TEST(SpectrelAllocation, EachFailedAllocationLeavesTheOutputUntouched) {
   }
 }
 
-// The work array of the largest recent call is kept for the next one: a
-// repeated call allocates nothing at all, a smaller one between two large
-// ones runs in the large one's array, and the large one finds it again. Only
-// a work array is as large as two doubles a sample (the plan and the window
-// hold about one each).
-TEST(SpectrelAllocation, TheLargestWorkArrayIsKeptBetweenCalls) {
-  struct Counts {
-    long all;
-    long work_arrays;
-  };
+// What a call of up to 2^16 samples needs (its tables and work array) is
+// kept for the next call: a repeated call allocates nothing at all, and a
+// call of the scope's size still finds everything after calls of other sizes
+// up to 2^16. A larger call's tables are built for that call alone (its
+// arrays are mapped pages that never pass through operator new), so a
+// repeated large call builds them again.
+TEST(SpectrelAllocation, WhatASmallCallNeedsIsKeptAndALargeCallsIsNot) {
   const auto call = [](uint32_t n, uint16_t window) {
     const std::vector<double> x = RandomInput(n, n + window);
     std::vector<double> out(n / 2);
     g_allocations = 0;
-    g_large_allocations = 0;
-    g_large_bytes = std::size_t{2} * n * sizeof(double);
     const int32_t ok = dsoVXFFT(x.data(), n, window, out.data(), 0);
-    g_large_bytes = SIZE_MAX;
     EXPECT_EQ(ok, 1) << "n=" << n;
-    return Counts{g_allocations, g_large_allocations};
+    return g_allocations;
   };
-  // Larger than any call before it in this program: a fresh work array.
-  constexpr uint32_t kLarge = 1u << 20;
-  Counts c = call(kLarge, 1);
-  EXPECT_EQ(c.work_arrays, 1);
-  c = call(kLarge, 1);
-  EXPECT_EQ(c.all, 0) << "a repeated call finds its tables and its work array";
-  c = call(1u << 16, 3);
-  EXPECT_GE(c.all, 1) << "its plan and window are new";
-  EXPECT_EQ(c.work_arrays, 0) << "a smaller call runs in the kept array";
-  c = call(kLarge, 1);
-  EXPECT_EQ(c.all, 0) << "the smaller call left the larger array kept";
-  // Twice as large: a fresh array, which then stays in place of the other.
-  c = call(2 * kLarge, 1);
-  EXPECT_EQ(c.work_arrays, 1);
-  c = call(kLarge, 1);
-  EXPECT_EQ(c.work_arrays, 0);
-  c = call(2 * kLarge, 1);
-  EXPECT_EQ(c.work_arrays, 0);
+  // Sizes no call before in this program used.
+  EXPECT_GE(call(2048, 2), 1) << "its plan and window are new";
+  EXPECT_EQ(call(2048, 2), 0) << "a repeated call finds its tables and its work array";
+  EXPECT_GE(call(1u << 16, 4), 1);
+  EXPECT_EQ(call(1u << 16, 4), 0) << "2^16 samples are kept too";
+  EXPECT_EQ(call(2048, 2), 0) << "the scope's size is still there";
+  EXPECT_GE(call(1u << 20, 4), 1);
+  EXPECT_GE(call(1u << 20, 4), 1) << "a large call's tables are not kept";
+  EXPECT_EQ(call(2048, 2), 0) << "a large call drops nothing a small one keeps";
+  EXPECT_EQ(call(1u << 16, 4), 0);
 }
 
 }  // namespace

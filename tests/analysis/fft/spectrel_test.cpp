@@ -280,9 +280,9 @@ TEST(Spectrel, SameBitsWhateverTheTablesBehindTheCall) {
   }
 }
 
-// Large transforms take turns in the one place kept for a large table, and
-// a small call may run in the work array a large one left behind; a table
-// or array found that way gives the same bits as one built for the call.
+// Large transforms, whose tables and work arrays are built for the call
+// alone, between smaller ones that find theirs kept (a small call may run
+// in the work array a larger kept one left): the same bits either way.
 TEST(Spectrel, SameBitsAcrossLargeSizesTakingTurns) {
   struct Case {
     uint32_t n;

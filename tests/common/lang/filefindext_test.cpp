@@ -40,6 +40,19 @@ TEST(FileFindExt, SearchesSubFoldersAndListsNamesOnly) {
   const Names want{"A.lug", "a2.lug", "b.lug", "b.lug"};
   EXPECT_EQ(Find(dir.path(), "*.lug"), want);
   EXPECT_EQ(Find(dir.path().string() + "/", "*.lug"), want);
+  // Beside the names, each file's path below the folder, in the same order.
+  CFileFindExt finder;
+  ASSERT_TRUE(finder.Search(dir.path().string() + "/", "*.lug"));
+  EXPECT_EQ(finder.Paths(), (Names{"A.lug", "sub/a2.lug", "b.lug", "sub/deeper/still/b.lug"}));
+  EXPECT_EQ(finder.PathOf(1), "sub/a2.lug");
+  // A second search appends to both; Clear empties both.
+  ASSERT_TRUE(finder.Search(dir.path().string() + "/sub", "*.lug"));
+  EXPECT_EQ(finder.Results(), (Names{"A.lug", "a2.lug", "a2.lug", "b.lug", "b.lug", "b.lug"}));
+  EXPECT_EQ(finder.Paths(),
+            (Names{"A.lug", "sub/a2.lug", "a2.lug", "b.lug", "sub/deeper/still/b.lug", "deeper/still/b.lug"}));
+  finder.Clear();
+  EXPECT_TRUE(finder.Results().empty());
+  EXPECT_TRUE(finder.Paths().empty());
 }
 
 TEST(FileFindExt, SortsWithoutCaseAndKeepsEqualNamesInOrder) {

@@ -21,6 +21,9 @@ namespace {
 const std::string kFrench =
     "Fran\xC3\xA7"
     "ais";
+const std::string kSpanish =
+    "Espa\xC3\xB1"
+    "ol";
 
 std::string SourceFile(const std::string& rel) { return ReadBytes(std::string(LANG_SOURCE_ROOT) + "/" + rel); }
 
@@ -55,14 +58,15 @@ class LanguageFolder : public ::testing::Test {
 };
 
 TEST_F(LanguageFolder, ListsLugFilesSortedWithoutCase) {
-  // es.lug lies in a sub-folder: listed by name, opened from the folder itself.
-  EXPECT_EQ(table_.GetLanguageFiles(), (Texts{"de.lug", "es.lug", "Fr.lug", "noname.lug"}));
+  // es.lug lies in a sub-folder: listed with its path below the folder,
+  // in its place by name.
+  EXPECT_EQ(table_.GetLanguageFiles(), (Texts{"de.lug", "sub/es.lug", "Fr.lug", "noname.lug"}));
   EXPECT_EQ(table_.GetLanguageFolder(), LangData("language") + "/");
 }
 
 TEST_F(LanguageFolder, NamesComeFromKey8888OrTheFileName) {
   const std::pair<int, std::string> cases[] = {
-      {-1, "English"}, {-7, "English"}, {0, "Deutsch"}, {1, "es"},
+      {-1, "English"}, {-7, "English"}, {0, "Deutsch"}, {1, kSpanish},
       {2, kFrench},    {3, "noname"},   {4, "noname"},  {1000, "noname"},
   };
   for (const auto& [i, name] : cases) EXPECT_EQ(table_.GetLanguageName(i), name) << i;
@@ -72,6 +76,7 @@ TEST_F(LanguageFolder, FilePathUsesTheLastFileBeyondTheList) {
   table_.SetDefaultFilePath("/tmp/default.lug");
   const std::string folder = LangData("language/");
   EXPECT_EQ(table_.GetLanguageFilePath(0), folder + "de.lug");
+  EXPECT_EQ(table_.GetLanguageFilePath(1), folder + "sub/es.lug");
   EXPECT_EQ(table_.GetLanguageFilePath(2), folder + "Fr.lug");
   EXPECT_EQ(table_.GetLanguageFilePath(99), folder + "noname.lug");
   EXPECT_EQ(table_.GetLanguageFilePath(-1), "/tmp/default.lug");
@@ -103,7 +108,7 @@ TEST_F(LanguageFolder, LoadFillsTheTableAndAppendsTheLanguageKeys) {
   const Texts generated_keys(t->keys.end() - 4, t->keys.end());
   const Texts generated_values(t->values.end() - 4, t->values.end());
   EXPECT_EQ(generated_keys, (Texts{"8030402", "8030403", "8030404", "8030405"}));
-  EXPECT_EQ(generated_values, (Texts{"Deutsch", "es", kFrench, "noname"}));
+  EXPECT_EQ(generated_values, (Texts{"Deutsch", kSpanish, kFrench, "noname"}));
 
   // Switching replaces everything.
   table_.SetCurrentIndex(2);
@@ -112,11 +117,45 @@ TEST_F(LanguageFolder, LoadFillsTheTableAndAppendsTheLanguageKeys) {
   EXPECT_EQ(table_.GetText(10093), "");
   EXPECT_EQ(table_.GetSnapshot()->keys.size(), 3u + 4u);
 
-  // A listed file that cannot be opened gives only the generated keys.
+  // The file of the sub-folder loads from there.
   table_.SetCurrentIndex(1);
   table_.Load();
-  EXPECT_EQ(table_.GetSnapshot()->keys.size(), 4u);
-  EXPECT_EQ(table_.GetText(8888), "");
+  EXPECT_EQ(table_.GetSnapshot()->keys.size(), 1u + 4u);
+  EXPECT_EQ(table_.GetText(8888), kSpanish);
+}
+
+// Files in sub-folders, at any depth, are listed with their path below the
+// language folder and named and loaded from their own file; files of the
+// same name in different folders are two languages. A listed file gone
+// before its load gives only the generated keys.
+TEST(LanguageTable, FilesOfSubFoldersOpenFromTheirOwnFolder) {
+  TestDir dir;
+  dir.Write("x.lug", "[App]\r\n8888=Root\r\n10093=in the folder\r\n");
+  dir.Write("sub/x.lug", "[App]\r\n8888=Sub\r\n10093=in sub\r\n");
+  dir.Write("sub/deeper/y.lug", "[App]\r\n10093=deep down\r\n");
+  dir.Write("sub/deeper/gone.lug", "[App]\r\n8888=Gone\r\n");
+  CLanguageTable table;
+  table.FindLanguageFiles(dir.path().string());
+  EXPECT_EQ(table.GetLanguageFiles(), (Texts{"sub/deeper/gone.lug", "x.lug", "sub/x.lug", "sub/deeper/y.lug"}));
+  const std::string folder = dir.path().string() + "/";
+  EXPECT_EQ(table.GetLanguageFilePath(2), folder + "sub/x.lug");
+  EXPECT_EQ(table.GetLanguageFilePath(3), folder + "sub/deeper/y.lug");
+  // Without key 8888 the name is the file's own name, not its path.
+  EXPECT_EQ(table.GetLanguageName(3), "y");
+  const std::pair<int, const char*> loads[] = {{1, "in the folder"}, {2, "in sub"}, {3, "deep down"}};
+  for (const auto& [index, text] : loads) {
+    table.SetCurrentIndex(index);
+    ASSERT_EQ(table.Load(), 1);
+    EXPECT_EQ(table.GetText(10093), text) << index;
+  }
+  const auto t = table.GetSnapshot();
+  EXPECT_EQ(Texts(t->values.end() - 4, t->values.end()), (Texts{"Gone", "Root", "Sub", "y"}));
+
+  std::filesystem::remove(dir / "sub/deeper/gone.lug");
+  table.SetCurrentIndex(0);
+  table.Load();
+  EXPECT_EQ(table.GetSnapshot()->keys.size(), 4u);
+  EXPECT_EQ(table.GetText(8888), "");
 }
 
 TEST(LanguageTable, MissingFolderAndMissingDefaultGiveAnEmptyTable) {

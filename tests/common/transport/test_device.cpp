@@ -95,6 +95,11 @@ TEST(Transport, OpenReadsTheIdentityOnEveryConnectionType) {
     Bench b(type, address);
     b.fake.SetIdentity("Maker,KLP300,SN0042,FW 1.2");
     ASSERT_TRUE(b.Connect()) << TypeName(type);
+    if (type == kConnectCom) {
+      // The serial line itself runs at the instrument's speed.
+      EXPECT_EQ(b.fake.PtyLineSpeed().output, 115200u);
+      EXPECT_EQ(b.fake.PtyLineSpeed().input, 115200u);
+    }
     const CVisaSession& s = b.dev->session();
     EXPECT_EQ(s.Identity().manufacturer, "Maker");
     EXPECT_EQ(s.Identity().model, "KLP300");

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace brisolt::fake {
 
@@ -120,6 +121,28 @@ std::string FakeInstrument::OpenPty() {
   ptySlave_ = slave;
   ptyPath_ = name;
   return ptyPath_;
+}
+
+namespace {
+
+uint32_t Baud(speed_t speed) {
+  static constexpr std::pair<speed_t, uint32_t> kSpeeds[] = {
+      {B0, 0},           {B50, 50},         {B75, 75},        {B110, 110},     {B134, 134},     {B150, 150},
+      {B200, 200},       {B300, 300},       {B600, 600},      {B1200, 1200},   {B1800, 1800},   {B2400, 2400},
+      {B4800, 4800},     {B9600, 9600},     {B19200, 19200},  {B38400, 38400}, {B57600, 57600}, {B115200, 115200},
+      {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+  for (const auto& [code, baud] : kSpeeds) {
+    if (code == speed) return baud;
+  }
+  return 0;
+}
+
+}  // namespace
+
+FakeInstrument::LineSpeed FakeInstrument::PtyLineSpeed() const {
+  termios tio;
+  if (ptySlave_ < 0 || tcgetattr(ptySlave_, &tio) != 0) return {};
+  return LineSpeed{Baud(cfgetispeed(&tio)), Baud(cfgetospeed(&tio))};
 }
 
 void FakeInstrument::Start() {

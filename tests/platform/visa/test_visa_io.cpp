@@ -349,6 +349,45 @@ TEST(VisaSerial, TalksOverAPseudoTerminalRaw) {
   EXPECT_LT(bad.Open("ASRL/dev/does-not-exist::INSTR"), 0);
 }
 
+// The line itself runs at the speed asked: read back from the other side of
+// the pseudo-terminal (which keeps the speed a client sets), not from the
+// session's attribute. The open sets 115200 whatever the line ran at, every
+// speed change sets that speed on both directions, and a refused one leaves
+// the line as it was.
+TEST(VisaSerial, TheLineRunsAtTheSpeedAsked) {
+  FakeInstrument fake;
+  std::string tty = fake.OpenPty();
+  ASSERT_FALSE(tty.empty());
+  fake.Start();
+  // A fresh pseudo-terminal runs at some other speed, so the open has to set it.
+  ASSERT_NE(fake.PtyLineSpeed().output, 115200u);
+  Session s;
+  ASSERT_EQ(s.Open("ASRL" + tty + "::INSTR"), VI_SUCCESS);
+  EXPECT_EQ(fake.PtyLineSpeed().output, 115200u);
+  EXPECT_EQ(fake.PtyLineSpeed().input, 115200u);
+  for (uint32_t baud : {9600u, 1200u, 2400u, 4800u, 19200u, 38400u, 57600u, 230400u, 460800u, 921600u, 115200u}) {
+    SCOPED_TRACE(baud);
+    ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_ASRL_BAUD, baud), VI_SUCCESS);
+    EXPECT_EQ(fake.PtyLineSpeed().output, baud);
+    EXPECT_EQ(fake.PtyLineSpeed().input, baud);
+    ViUInt32 attribute = 0;
+    ASSERT_EQ(viGetAttribute(s.vi, VI_ATTR_ASRL_BAUD, &attribute), VI_SUCCESS);
+    EXPECT_EQ(attribute, baud);
+  }
+  ASSERT_EQ(viSetAttribute(s.vi, VI_ATTR_ASRL_BAUD, 9600), VI_SUCCESS);
+  for (ViAttrState refused : {ViAttrState{12345}, ViAttrState{0}, ViAttrState{0x100000000ull}}) {
+    EXPECT_NE(viSetAttribute(s.vi, VI_ATTR_ASRL_BAUD, refused), VI_SUCCESS);
+    EXPECT_EQ(fake.PtyLineSpeed().output, 9600u);
+    EXPECT_EQ(fake.PtyLineSpeed().input, 9600u);
+  }
+  // The next session on the same line starts at 115200 again.
+  ASSERT_EQ(viClose(s.vi), VI_SUCCESS);
+  Session again;
+  ASSERT_EQ(again.Open("ASRL" + tty + "::INSTR"), VI_SUCCESS);
+  EXPECT_EQ(fake.PtyLineSpeed().output, 115200u);
+  EXPECT_EQ(fake.PtyLineSpeed().input, 115200u);
+}
+
 TEST(VisaDiscovery, ListsTestResourcesThatMatchTheExpression) {
   FakeInstrument fake;
   ASSERT_TRUE(fake.ListenTcp("127.0.1.7"));

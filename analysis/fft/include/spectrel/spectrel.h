@@ -1,11 +1,11 @@
 // Spectrel: magnitude spectrum of a block of real samples.
 //
-// One export, dsoVXFFT. Each call takes a work array on the heap; the
-// largest recent one (up to 256 MB) is kept for the next call. What depends
-// only on the size and the window (window coefficients, twiddles) is kept
-// between calls in a small bounded cache of immutable tables, shared under
-// a lock; no result depends on it, and concurrent calls on distinct output
-// arrays are safe.
+// One export, dsoVXFFT. Each call takes its work arrays and frees them
+// before it returns; only what a transform of up to 2^16 samples needs (its
+// window coefficients, twiddles and work array) is kept for the next call,
+// in a small bounded cache of immutable tables shared under a lock. No
+// result depends on it, and concurrent calls on distinct output arrays are
+// safe.
 //
 // Export names. The 32-bit build used the stdcall convention without a
 // decorated name; on 64-bit targets it carries none either, so the export
@@ -21,9 +21,12 @@
 //   - Results are bit-identical to the step-by-step algorithm (built `-O3
 //     -fno-math-errno`, contraction still off).
 //   - Between calls it keeps a bounded cache of immutable tables: windows by
-//     size and window, transform plans by length; at most 8 tables and 16 MB
-//     per cache plus the most recent table over 8 MB up to 272 MB, larger ones
-//     built per call. The largest recent work array up to 256 MB is kept too.
+//     size and window, transform plans by length; at most 8 tables and 1.5 MB
+//     per cache (sizes up to 2^16 samples), larger ones built per call. The
+//     largest recent work array up to 2^16 samples (1 MB) is kept too.
+//   - What a larger call takes is back with the system when it returns (its
+//     arrays are mapped pages of their own): after any call the process
+//     keeps at most about 4 MB more than before the first one.
 //   - Tables are looked up under a mutex and shared with a hand-made reference
 //     count (`std::shared_ptr` would export type information).
 #pragma once

@@ -127,6 +127,15 @@ class FakeInstrument {
   int ConnectionsAccepted() const { return accepted_.load(); }
 
   std::string ptyPath() const { return ptyPath_; }
+  // The speed the pseudo-terminal's line is set to now, in baud, as its
+  // other side reads it (a pseudo-terminal keeps the speed a client sets,
+  // though it sends at any): input and output speed; 0 for a speed outside
+  // the usual table or when no pseudo-terminal is open.
+  struct LineSpeed {
+    uint32_t input = 0;
+    uint32_t output = 0;
+  };
+  LineSpeed PtyLineSpeed() const;
 
  private:
   struct Peer;

@@ -61,7 +61,8 @@ class CLanguageTable {
   void ExtractDefaultLanguage();
 
   // Lists the "*.lug" files of the folder "language" beside the program
-  // (and its sub-folders), sorted without regard to case.
+  // and its sub-folders, each with its path below that folder
+  // ("sub/es.lug"), sorted by file name without regard to case.
   void FindLanguageFiles();
   // The same for a given folder.
   void FindLanguageFiles(const std::string& folder);
@@ -75,10 +76,11 @@ class CLanguageTable {
 
   // -1 (or below) gives "English"; with no files, empty; otherwise the index
   // is limited to n - 1 and the name is the file's key 8888, or the file name
-  // without its extension when it has none.
+  // (without its folder) without its extension when it has none.
   std::string GetLanguageName(int index) const;
   // With no files, or for an index below 0: the built-in file's path;
-  // otherwise the language folder + the name of file min(index, n - 1).
+  // otherwise the language folder + the path below it of file
+  // min(index, n - 1), so a file of a sub-folder opens from there.
   std::string GetLanguageFilePath(int index) const;
 
   // The value of the first key that equals `id` in decimal; empty when none.
@@ -105,7 +107,8 @@ class CLanguageTable {
   void SetCurrentIndex(int index);
 
   int GetLanguageFileCount() const { return static_cast<int>(files_.Results().size()); }
-  const std::vector<std::string>& GetLanguageFiles() const { return files_.Results(); }
+  // Each file's path below the language folder, in the list's order.
+  std::vector<std::string> GetLanguageFiles() const { return files_.Paths(); }
   const std::string& GetLanguageFolder() const { return folder_; }
   const std::string& GetDefaultFilePath() const { return default_path_; }
   // For tests and for programs that keep their files elsewhere.

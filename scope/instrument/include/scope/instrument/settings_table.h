@@ -8,8 +8,35 @@
 //
 // The trigger parameters have their own table
 // (scope/model/trigger/trigger_params.h); the dispatcher and the push look
-// here first and there second. A new setting is one row here (plus its
-// identifier in message_ids.h and its use in the tests' message table).
+// here first and there second.
+//
+// A new setting is one row here, and for a channel setting these places
+// besides (HACKING.md, "Adding a message or a trigger parameter", says what
+// goes where; `git grep SetInvert` shows one filled in):
+//   - its identifier in scope/messages/message_ids.h, inside its block
+//     (kChannelRequests ends at SetInvert: move the end), and its use in the
+//     tests' message table, tests/support/src/message_table.cpp;
+//   - the model: CChannel's field, setter, getter and default in Init
+//     (scope/model/core), option texts in ChannelTables filled by CProduct;
+//   - tests: the golden line (test_settings_push.cpp), the model effect
+//     (tests/scope/engine/test_dispatch.cpp), the default (test_channel.cpp);
+//   - the readback: its applier in setup_readback.cpp where the setup reply
+//     carries it (kSetupChannelFields), and the whole-reply and round-trip
+//     tests in tests/scope/instrument/readback/test_setup_readback.cpp;
+//   - the fake instrument: its handler in FakeSetup::Commands() and its query
+//     (a reply field of FakeSetup, or an accessor where no reply carries it),
+//     FakeScope where it changes the signal (tests/fake);
+//   - the UI: its getter on IScopeModel (scope/ui/model_access.h), in
+//     ProductModel (product_model.cpp) and in the tests' FakeModel
+//     (tests/scope/ui/fake_model.h); its control in CDlgCHSetup
+//     (scope/ui/dialogs.cpp) and a test of its post (test_dialogs.cpp);
+//   - the language: its label under the control identifier in
+//     scope/ui/res/default.lug, and the entry count in
+//     BuiltInLanguage.HoldsTheProgramsTexts (tests/common/lang);
+//   - the help page (docs/help/brisolt/Help-English.html).
+// The saved document (.spj) has no room for it: its channel record keeps the
+// original archive's layout (document_file.h), so the setting is neither
+// saved nor restored there.
 //
 // Rows are checked when the table is compiled: identifiers are unique and lie
 // in the dispatcher's request blocks, a queued request has a command unless
