@@ -33,6 +33,9 @@
 //   - A screen fetch makes room for at most 2500 samples per channel whatever
 //     the memory depth.
 // The export:
+//   - The communication thread reads for an export also while the instrument
+//     is stopped (scope/engine/device_threads.h): the file holds the capture
+//     the instrument held when the export was asked for.
 //   - A full-memory read for an export that brings no record ends the export
 //     with text 10099 and no file.
 //   - The export writes a new file beside a regular (or absent) target and
