@@ -39,7 +39,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
     int connectedBefore;
     std::vector<std::string> events;
     int reads;
-    bool setupWhole = true;  // the readback got the whole setup
+    bool setupCame = true;  // the readback got a setup reply
     bool queued = false;     // a setting made while the link was down waits
   };
   const std::vector<Case> cases = {
@@ -48,7 +48,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
       {"connected", 2, true, 0, {"close", "discover", "open", "readsetup"}, 1},
       {"reconnect", 1, true, 1, {"close", "discover", "open", "readsetup"}, 1},
       {"reconnect fails", 0, true, 1, {"close", "discover", "sent-frame:1275(0,0)"}, 0},
-      // The setup could not be read whole: the link is closed, not streamed on.
+      // No setup reply came: the link is closed, not streamed on.
       {"setup not read",
        1,
        true,
@@ -73,7 +73,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
     product.swap(fresh);
     product->found = c.found;
     product->opens = c.opens;
-    product->setupWhole = c.setupWhole;
+    product->setupCame = c.setupCame;
     product->m_bConnected = c.connectedBefore;
     if (c.queued) product->CProduct::QueueCommand(plat::Message(ToUint(ScopeMessageId::SetVoltDiv), 1, 11));
     log.Take();
