@@ -28,6 +28,7 @@
 
 #include "engine_fixture.h"
 #include "testsupport/fake_lan_workers.h"
+#include "testsupport/special_files.h"
 
 using namespace engine_test;
 using brisolt::fake::FakeScope;
@@ -115,7 +116,7 @@ class StoppedExport : public ::testing::Test, protected testsupport::FakeLanWork
   }
   void TearDown() override {
     Stop();
-    for (const std::string& f : written) std::remove(f.c_str());
+    for (const std::string& f : written) std::remove(f.c_str());  // a file, a link, a FIFO or an empty folder
     EXPECT_EQ(rmdir(folder.c_str()), 0) << "files left behind";
   }
   // The fake oscilloscope on `at`, noise on every channel so that each
@@ -278,6 +279,31 @@ TEST_F(StoppedExport, WithoutALinkTheExportEndsFailed) {
   EXPECT_EQ(ExportTexts(), std::vector<std::string>{"The Data saved failed!"});
   EXPECT_EQ(product->m_nExportState.load(), ExportState::Idle);
   EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+// Export Data into a FIFO nobody reads, a link to a device or a folder:
+// refused at once with the reason, the instrument is not read for it, and
+// the communication thread goes on (the next Run streams).
+TEST_F(StoppedExport, ATargetThatIsNoRegularFileIsRefusedAtOnce) {
+  Connect("127.0.101.4");
+  if (HasFatalFailure()) return;
+  Post(true, ScopeMessageId::SetRunState, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return scope->Setup().Field(FakeSetup::kRun) == "OFF"; }));
+  const auto special = testsupport::MakeSpecialFiles(folder, ".txt");
+  for (const auto& f : special) written.push_back(f.path);
+  if (special.size() < 3) GTEST_SKIP() << "the system did not make every special file";
+  frame.TakeMessages();
+  for (const auto& f : special) {
+    SCOPED_TRACE(f.kind);
+    Export(f.path);
+    EXPECT_EQ(ExportTexts(3000),
+              std::vector<std::string>{"The Data saved failed!\nThis is not a regular file (a folder, a device or a pipe)."});
+    EXPECT_EQ(product->m_nExportState.load(), ExportState::Idle);
+  }
+  EXPECT_EQ(Queries("PRIVate:WAVeform:DATA:ALL?"), 0u) << "the instrument was read for a refused export";
+  Post(true, ScopeMessageId::SetRunState, 1, 0);
+  EXPECT_TRUE(MoreScreenReads(2)) << "the communication thread no longer runs";
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
 }
 
 }  // namespace
