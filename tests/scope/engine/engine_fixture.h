@@ -130,7 +130,7 @@ class ProbeProduct : public CProductKLX300 {
   std::atomic<int> found{0};
   std::atomic<bool> opens{false};
   std::atomic<int> setupRunState{-1};  // -1: the readback leaves the run state
-  std::atomic<bool> setupCame{true};  // false: the readback got no setup reply
+  std::atomic<bool> setupCame{true};   // false: the readback got no setup reply
   std::atomic<int> waveformReads{0};
 
  private:

@@ -40,7 +40,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
     std::vector<std::string> events;
     int reads;
     bool setupCame = true;  // the readback got a setup reply
-    bool queued = false;     // a setting made while the link was down waits
+    bool queued = false;    // a setting made while the link was down waits
   };
   const std::vector<Case> cases = {
       {"nothing found", 0, true, 0, {"close", "discover", "sent-frame:1275(0,0)"}, 0},
@@ -49,7 +49,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
       {"reconnect", 1, true, 1, {"close", "discover", "open", "readsetup"}, 1},
       {"reconnect fails", 0, true, 1, {"close", "discover", "sent-frame:1275(0,0)"}, 0},
       // No setup reply came: the link is closed, not streamed on.
-      {"setup not read",
+      {"no setup reply",
        1,
        true,
        0,
@@ -59,7 +59,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
       // Settings queued while the link was down go out before the readback,
       // which then reads them back as the instrument took them.
       {"queued settings", 1, true, 0, {"close", "discover", "open", "sent:1127(1,11)", "readsetup"}, 1, true, true},
-      {"queued, setup not read",
+      {"queued, no setup reply",
        1,
        true,
        0,

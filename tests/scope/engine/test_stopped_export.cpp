@@ -199,7 +199,8 @@ TEST_F(StoppedExport, StopThenExportWritesTheStoppedCaptureOnce) {
   const FakeWaveConfig memory = scope->MemoryConfig();  // what the stopped instrument holds
   // A change made while stopped shows on the screen, not in the memory.
   Post(true, ScopeMessageId::SetVoltDiv, 0, static_cast<int64_t>(product->GetChannel(0)->FindVoltIndex(2000.0)));
-  ASSERT_TRUE(WaitUntil([&] { return scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale)) != "1.000000e+01"; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale)) != "1.000000e+01"; }));
 
   const std::string path = folder + "/stopped.txt";
   const auto asked = std::chrono::steady_clock::now();
@@ -296,8 +297,9 @@ TEST_F(StoppedExport, ATargetThatIsNoRegularFileIsRefusedAtOnce) {
   for (const auto& f : special) {
     SCOPED_TRACE(f.kind);
     Export(f.path);
-    EXPECT_EQ(ExportTexts(3000),
-              std::vector<std::string>{"The Data saved failed!\nThis is not a regular file (a folder, a device or a pipe)."});
+    EXPECT_EQ(
+        ExportTexts(3000),
+        std::vector<std::string>{"The Data saved failed!\nThis is not a regular file (a folder, a device or a pipe)."});
     EXPECT_EQ(product->m_nExportState.load(), ExportState::Idle);
   }
   EXPECT_EQ(Queries("PRIVate:WAVeform:DATA:ALL?"), 0u) << "the instrument was read for a refused export";
