@@ -21,6 +21,7 @@
 #include "scope/instrument/math_calculate.h"
 #include "scope/instrument/measure.h"
 #include "scope/instrument/product.h"
+#include "scope/instrument/protocol.h"
 
 namespace brisolt::link {
 namespace {
@@ -145,9 +146,18 @@ bool SetDisplayTypeRequest(DataContext& c, plat::Message& msg) {
 }
 
 bool RequestExport(DataContext& c, plat::Message& msg) {
+  const std::string* path = msg.PayloadAs<std::string>();
+  // A target that is no regular file (a FIFO nobody reads, a device, a
+  // folder) is refused now, before the instrument is read; an export already
+  // asked for keeps its own path.
+  if (path && ExportTargetRefusal(*path) != ExportFailure::None) {
+    plat::DebugTrace("Export: the target is no regular file\n");
+    ReportExport(c.product, false, ExportFailure::NotRegular);
+    return false;
+  }
   // The path rides with the request; it is in place before the state tells
   // the communication thread to write.
-  if (const std::string* path = msg.PayloadAs<std::string>()) c.product.SetExportPath(*path);
+  if (path) c.product.SetExportPath(*path);
   c.product.m_nExportState.store(ExportState::Requested);
   return false;
 }

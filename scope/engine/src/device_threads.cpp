@@ -137,6 +137,16 @@ void DropLostLink(CProduct& product, scope::IFrameLink& frame) {
 }  // namespace
 
 namespace {
+// Without a link there is no capture to read: an export asked for now ends
+// at once, reported as failed, rather than waiting for a connect whose first
+// read would be an acquisition made after it was asked for.
+void EndExportWithoutLink(CProduct& product) {
+  ExportState requested = ExportState::Requested;
+  if (!product.m_nExportState.compare_exchange_strong(requested, ExportState::Idle)) return;
+  plat::DebugTrace("Export: no instrument connected\n");
+  ReportExport(product, false);
+}
+
 // An idle worker waits up to `ms` for its next request. On the real clock
 // the wait is on its queue, so a post ends it at once (the bound of the
 // turn stays); a test clock takes the pause as a sleep it records.
@@ -161,9 +171,15 @@ unsigned ThreadProcDeviceComm(CDeviceThreads& t) {
     if (product.m_bConnected.load() == 1) {
       product.SendQueuedSettings();
       product.OnCommLoop();
-      if (product.m_nRunState.load() == 1 || product.m_nSinglePending.load() == SingleCapture::Pending)
+      // An export asked for while the instrument is stopped reads the stopped
+      // memory at once, as a single capture does: waiting for the next run
+      // would write an acquisition made after the export was asked for.
+      if (product.m_nRunState.load() == 1 || product.m_nSinglePending.load() == SingleCapture::Pending ||
+          product.m_nExportState.load() == ExportState::Requested)
         product.ReadWaveform();
       DropLostLink(product, t.frame_);
+    } else {
+      EndExportWithoutLink(product);
     }
   }
   t.commEnd_.Set();  // the test consumed it

@@ -4,6 +4,7 @@
 #include <scope/messages/frame_link.h>
 
 #include "scope/instrument/product.h"
+#include "scope/instrument/setup_readback.h"
 
 int CProduct::DiscoverDevices() {
   brisolt::link::CDevice* device = GetDevice();
@@ -25,6 +26,7 @@ int CProduct::Connect() {
   // Always start from a closed link: a failed open may have left sessions
   // open while the connected flag stayed 0.
   CloseDevice();
+  bool noSetup = false;
   const int found = DiscoverDevices();
   if (found <= 0) {
     m_bConnected.store(0);
@@ -36,20 +38,23 @@ int CProduct::Connect() {
       // what the instrument holds, the user's changes included.
       if (!GetCommandQueue().empty()) SendQueuedSettings();
       ReadSetupAll();
-      if (SetupReadWhole()) {
+      if (SetupReplyCame()) {
         ReadWaveform();
       } else {
-        // Streaming on a setup the instrument does not have would show the
+        // Streaming on a setup the instrument never sent would show the
         // start-up settings as if they were the instrument's.
-        plat::DebugTrace("Connect: the instrument's setup could not be read; not connected\n");
+        plat::DebugTrace("Connect: the instrument sent no setup; not connected\n");
         CloseDevice();
+        noSetup = true;
       }
     }
   }
   if (m_bConnected.load() == 0) {
-    // The frame shows the not-connected box; this thread waits for it.
-    if (scope::IFrameLink* frame = scope::AppFrameLink())
-      frame->SendToFrame(plat::Message(scope::ToUint(scope::ScopeMessageId::DeviceNotConnected), 0, 0));
+    // The frame shows the not-connected box (saying why, when the instrument
+    // answered but sent no setup); this thread waits for it.
+    plat::Message note(scope::ToUint(scope::ScopeMessageId::DeviceNotConnected), 0, 0);
+    if (noSetup) note.payload = plat::MakePayload<std::string>(brisolt::link::kSetupNotSentText);
+    if (scope::IFrameLink* frame = scope::AppFrameLink()) frame->SendToFrame(std::move(note));
   }
   return m_bConnected.load();
 }

@@ -38,17 +38,18 @@ void Notify(CProduct& product, ScopeMessageId id, uint64_t wParam, int64_t lPara
 void Trace(const std::string& line) { plat::DebugTrace("Readback: " + line + "\n"); }
 
 // One query and one read into a cleared buffer; a failed read leaves an
-// empty reply. Returns the reply text; `got` (when given) is the number of
-// bytes read, 0 when the read failed.
+// empty reply. Returns the reply text; `came` (when given) tells whether a
+// reply came (an empty one too), false when the read failed.
 std::string Query(CDevice& device, const std::string& command, LinkClock* pause = nullptr, int pauseMs = 0,
-                  int* got = nullptr) {
+                  bool* came = nullptr) {
   std::vector<char> buffer(static_cast<size_t>(kReplyBufferSize) + 1, 0);
   int length = 0;
   (void)device.Write(command);  // a command that did not go out fails the read
   if (pause) pause->SleepMs(pauseMs);
-  if (!device.Read(buffer.data(), &length)) length = 0;
+  const bool read = device.Read(buffer.data(), &length);
+  if (!read) length = 0;
   buffer[static_cast<size_t>(kReplyBufferSize)] = 0;
-  if (got) *got = length;
+  if (came) *came = read;
   return std::string(ReplyText(buffer.data(), length, kReplyBufferSize));
 }
 
@@ -461,26 +462,36 @@ int QuerySystemInfo(CProductKLX300& product) {
 using brisolt::link::Connected;
 
 void CProductKLX300::ReadSetupAll() {
-  m_bSetupWhole.store(false);
+  m_bSetupReplyCame.store(false);
   if (!Connected(*this)) return;
   plat::DebugTrace("Read Setup All!\n");
   for (int ask = 1;; ++ask) {
-    int got = 0;
-    const std::string reply = brisolt::link::Query(*GetDevice(), "SETUp:ALL?", nullptr, 0, &got);
-    if (got > 0) {
-      if (brisolt::link::ApplySetupReply(*this, reply) < brisolt::link::kSetupFieldCount) return;
+    bool came = false;
+    const std::string reply = brisolt::link::Query(*GetDevice(), "SETUp:ALL?", nullptr, 0, &came);
+    if (came) {
+      // A reply that came is applied up to its first missing field (cut
+      // short, no ";", empty, cut at the reply buffer); the fields after it
+      // keep their values and the generator is not read. The link stays:
+      // the instrument answers, and the transport drops what is left of an
+      // over-long line before the next command.
+      m_bSetupReplyCame.store(true);
+      const int taken = brisolt::link::ApplySetupReply(*this, reply);
+      if (taken < brisolt::link::kSetupFieldCount) {
+        brisolt::link::Trace("setup reply not whole: " + std::to_string(taken) + " of " +
+                             std::to_string(brisolt::link::kSetupFieldCount) + " fields applied");
+        return;
+      }
       break;
     }
     // Nothing came in time, or only part of it: the transport drops the late
     // rest before the next command. A late reply is no reason to give up, but
     // an instrument that stopped moving (the rest never came) is a lost link.
     if (GetDevice()->LinkLost() || ask >= brisolt::link::kSetupReadAsks) {
-      brisolt::link::Trace("setup reply did not come whole");
+      brisolt::link::Trace("setup reply did not come");
       return;
     }
     brisolt::link::Trace("setup reply did not come in time; asking again");
   }
-  m_bSetupWhole.store(true);
   ReadDDSSetup();
 }
 

@@ -15,6 +15,7 @@
 
 #include "common/format/numtext.h"
 #include "common/lang/langtable.h"
+#include "platform/file/regular_file.h"
 #include "platform/trace/trace.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/protocol.h"
@@ -92,18 +93,25 @@ std::vector<ExportChannel> SnapshotExportChannels(CProduct& product) {
 
 namespace {
 
-// The real file. A new regular file (or none yet) at the path is written
-// as a new file beside it and renamed over it once complete, so a failed
-// export leaves an older file as it was. Anything else the user may have
-// named (a link, a device), or a folder that takes no new file, is written
-// in place as a plain create-or-truncate would; a rename must never replace
-// such an entry.
+// The real file. A target that is there but is no regular file (after
+// following links: a FIFO, a device, a folder, a socket) is refused before
+// anything is opened: opening a FIFO nobody reads waits without end. A new
+// regular file (or none yet) at the path is written as a new file beside it
+// and renamed over it once complete, so a failed export leaves an older file
+// as it was. A link to a regular file, or a folder that takes no new file,
+// is written in place as a plain create-or-truncate would (never blocking:
+// what the open finds is checked again); a rename must never replace such an
+// entry.
 class TextFile final : public ExportFile {
  public:
   ~TextFile() override { Abandon(); }
   bool Open(const std::string& path) override {
     target_ = path;
     if (path.empty()) return false;
+    if (ExportTargetRefusal(path) != ExportFailure::None) {
+      notRegular_ = true;
+      return false;
+    }
     struct stat st {};
     const bool absent = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
     if (absent || S_ISREG(st.st_mode)) {
@@ -119,9 +127,23 @@ class TextFile final : public ExportFile {
       temp_.clear();
       if (absent) return false;
     }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0) {
+      notRegular_ = errno == ENXIO;  // a FIFO that appeared meanwhile, without a reader
+      return false;
+    }
+    struct stat opened {};
+    if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      notRegular_ = true;
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
   }
+  bool NotRegular() const { return notRegular_; }
   bool Write(const std::string& bytes) override {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -151,6 +173,7 @@ class TextFile final : public ExportFile {
  private:
   std::string target_, temp_;
   int fd_ = -1;
+  bool notRegular_ = false;
 };
 
 }  // namespace
@@ -178,14 +201,24 @@ bool WriteWaveformText(ExportFile& file, const std::string& path, const std::vec
   return true;
 }
 
-bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels) {
-  TextFile file;
-  return WriteWaveformText(file, path, channels);
+ExportFailure ExportTargetRefusal(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return ExportFailure::None;  // the open tells
+  return S_ISREG(st.st_mode) ? ExportFailure::None : ExportFailure::NotRegular;
 }
 
-void ReportExport(const CProduct& product, bool saved) {
+bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels, ExportFailure* why) {
+  TextFile file;
+  const bool written = WriteWaveformText(file, path, channels);
+  if (why) *why = !written && file.NotRegular() ? ExportFailure::NotRegular : ExportFailure::None;
+  return written;
+}
+
+void ReportExport(const CProduct& product, bool saved, ExportFailure why) {
+  std::string text = GetLanguageString(saved ? 10098 : 10099);
+  if (!saved && why == ExportFailure::NotRegular) text += "\n" + plat::FileErrorText(plat::FileError::NotRegular);
   plat::Message note(static_cast<uint32_t>(scope::ScopeMessageId::ShowMessageText), 0,
-                     plat::MakePayload<std::string>(GetLanguageString(saved ? 10098 : 10099)));
+                     plat::MakePayload<std::string>(std::move(text)));
   note.window = product.m_notifyWindow.load();
   if (auto* frame = scope::AppFrameLink()) frame->PostToFrame(std::move(note));
 }
@@ -194,6 +227,7 @@ void ReportExport(const CProduct& product, bool saved) {
 
 void CProductKLX300::SaveWaveformText() {
   const std::string path = GetExportPath();
-  brisolt::link::ReportExport(*this,
-                              brisolt::link::WriteWaveformTextFile(path, brisolt::link::SnapshotExportChannels(*this)));
+  brisolt::link::ExportFailure why = brisolt::link::ExportFailure::None;
+  const bool saved = brisolt::link::WriteWaveformTextFile(path, brisolt::link::SnapshotExportChannels(*this), &why);
+  brisolt::link::ReportExport(*this, saved, why);
 }

@@ -317,9 +317,12 @@ void CMainFrame::HandleFrameMessage(const plat::Message& msg) {
       trigger_->SetButtonText(cmd::kRunStateLabel,
                               appui::ToQ(GetLanguageString(msg.wParam == 1 ? cmd::kRun : cmd::kStop)));
       break;
-    case ScopeMessageId::DeviceNotConnected:
-      Message(appui::ToQ(GetLanguageString(10096)), false);
+    case ScopeMessageId::DeviceNotConnected: {
+      // A text of the sender's says why (the instrument sent no setup).
+      const std::string* why = msg.PayloadAs<std::string>();
+      Message(appui::ToQ(why ? *why : GetLanguageString(10096)), false);
       break;
+    }
     case ScopeMessageId::ShowMessageText:
       if (const std::string* text = msg.PayloadAs<std::string>()) {
         if (msg.wParam == scope::kMessageTextToStatusBar)

@@ -111,6 +111,12 @@ std::string GeneralText(double v) {
 const char* const kTriggerModes[] = {"EDGE",     "PULSe",      "TV",   "SLOPe", "TIMeout", "WINdow", "PATTern",
                                      "INTerval", "UNDerthrow", "UART", "LIN",   "CAN",     "SPI",    "IIC"};
 
+}  // namespace
+
+// The acquisition's settings; the instrument keeps those of its current
+// acquisition (FakeScope::Impl), so they are not file-local.
+namespace scope_state {
+
 enum class Slope { Rising, Falling, Either };
 
 // The state the acquisitions are made from, read from the setup fields.
@@ -134,6 +140,13 @@ struct Settings {
   double level = 0.0;
   Slope slope = Slope::Rising;
 };
+
+}  // namespace scope_state
+
+namespace {
+
+using scope_state::Settings;
+using scope_state::Slope;
 
 double ProbeOf(const std::string& f) {
   const double v = ParseNumber(f);
@@ -269,6 +282,10 @@ uint8_t PodBits(int pod, double t) {
   return static_cast<uint8_t>((count >> pod) & 0xFF);
 }
 
+}  // namespace
+
+namespace scope_state {
+
 // What a transfer's bytes are made from: a copy of the acquisition, so
 // that bytes made later, packet by packet, are still this one's.
 struct Capture {
@@ -289,6 +306,12 @@ struct Capture {
                   : static_cast<uint8_t>(std::clamp(code + 128, 0, 255));
   }
 };
+
+}  // namespace scope_state
+
+namespace {
+
+using scope_state::Capture;
 
 }  // namespace
 
@@ -384,6 +407,7 @@ struct FakeScope::Impl {
   uint64_t seed = 1;
   int64_t acquisitions = 0;  // the current acquisition is number `acquisitions`
   double triggerTime = 0.0;  // signal time of the current acquisition's trigger point, s
+  Settings taken;            // the settings the current acquisition was made with
   std::function<void(const std::string&)> report;
   std::array<std::vector<int16_t>, 4> arb;
   std::array<int, 4> arbChannel{};
@@ -448,11 +472,23 @@ struct FakeScope::Impl {
     if (FindTrigger(st, &t)) {
       ++acquisitions;
       triggerTime = t;
+      taken = st;
       return;
     }
     if (st.sweep == 1 && acquisitions > 0) return;
     ++acquisitions;
     triggerTime = static_cast<double>(acquisitions) * 1.2345678e-4;  // free-running: the display rolls
+    taken = st;
+  }
+
+  // A transfer of the current acquisition. While stopped the memory holds
+  // the record as it was captured: settings changed since then change the
+  // screen data, not the memory.
+  FakeWaveConfig Transfer(const Settings& st, bool memory) const {
+    if (!memory || st.running) return Build(st, memory);
+    FakeWaveConfig c = Build(taken, true);
+    c.runState = '0';
+    return c;
   }
 
   // The sample code of channel c at signal time t (sample `key` of this
@@ -747,7 +783,7 @@ FakeScope::FakeScope(FakeInstrument& fake, const std::array<SignalSpec, 4>& inpu
     const Settings st = ReadSettings(*impl->setup);
     std::lock_guard<std::mutex> lock(impl->mutex);
     if (st.running || impl->acquisitions == 0) impl->TakeLocked(st);
-    return impl->Build(st, memory);
+    return impl->Transfer(st, memory);
   });
 }
 
@@ -806,7 +842,7 @@ FakeWaveConfig FakeScope::MemoryConfig(bool take) {
   const Settings st = ReadSettings(*setup_);
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (take || impl_->acquisitions == 0) impl_->TakeLocked(st);
-  return impl_->Build(st, true);
+  return impl_->Transfer(st, true);
 }
 
 }  // namespace brisolt::fake

@@ -1,5 +1,6 @@
 #include "fake/fake_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -416,6 +417,52 @@ std::string FakeSetup::SetupReply() const {
   return out + "\n";
 }
 
+void FakeSetup::SetSetupReplyFault(SetupReplyFault fault, int fields, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fault_ = fault;
+  faultFields_ = fields;
+  faultTimes_ = times;
+}
+
+std::optional<std::string> FakeSetup::NextSetupReply() {
+  SetupReplyFault fault = SetupReplyFault::None;
+  int n = 0;
+  std::vector<std::string> fields;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (faultTimes_ != 0 && fault_ != SetupReplyFault::None) {
+      fault = fault_;
+      n = faultFields_;
+      if (faultTimes_ > 0 && --faultTimes_ == 0) fault_ = SetupReplyFault::None;
+    }
+    fields = fields_;
+  }
+  std::string out;
+  switch (fault) {
+    case SetupReplyFault::Silent:
+      return std::nullopt;
+    case SetupReplyFault::Empty:
+      break;
+    case SetupReplyFault::NoSemicolon:
+      for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i];
+      break;
+    case SetupReplyFault::OverLong:
+      if (n >= 0 && n < kFieldCount) fields[static_cast<size_t>(n)] = std::string(11000, 'x');
+      for (const auto& f : fields) out += f + ";";
+      break;
+    case SetupReplyFault::CutAfter:
+    case SetupReplyFault::OneFieldShort: {
+      const size_t count = fault == SetupReplyFault::CutAfter ? static_cast<size_t>(std::max(n, 0)) : fields.size() - 1;
+      for (size_t i = 0; i < count && i < fields.size(); ++i) out += fields[i] + ";";
+      break;
+    }
+    case SetupReplyFault::None:
+      for (const auto& f : fields) out += f + ";";
+      break;
+  }
+  return out + "\n";
+}
+
 void FakeSetup::SetSystemInfo(const std::string& reply) {
   std::lock_guard<std::mutex> lock(mutex_);
   systemInfo_ = reply;
@@ -481,8 +528,11 @@ std::string FakeSetup::NormalReply() const {
 
 std::shared_ptr<FakeSetup> InstallSetupReplies(FakeInstrument& fake) {
   auto setup = std::make_shared<FakeSetup>();
-  fake.On("SETUp:ALL?",
-          [setup](const std::string&) { return std::optional<FakeReply>(FakeReply{setup->SetupReply()}); });
+  fake.On("SETUp:ALL?", [setup](const std::string&) -> std::optional<FakeReply> {
+    std::optional<std::string> reply = setup->NextSetupReply();
+    if (!reply) return std::nullopt;
+    return FakeReply{std::move(*reply)};
+  });
   fake.On(":PRIVate:GET:SYSTem:INFO?",
           [setup](const std::string&) { return std::optional<FakeReply>(Line(setup->SystemInfo())); });
   fake.On("DDS:SETUp:ALL?",

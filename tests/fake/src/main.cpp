@@ -5,7 +5,7 @@
 //                           [--no-tcp] [--identity TEXT | --editor]
 //                           [--delay MS] [--ch1 SIGNAL] ... [--ch4 SIGNAL]
 //                           [--noise VOLTS] [--seed N] [--arb-folder DIR]
-//                           [--log FILE] [--quiet]
+//                           [--log FILE] [--quiet] [--setup-fault FAULT]
 //
 // It prints where it listens and the resource strings to use, then serves
 // until interrupted (Ctrl+C).
@@ -37,6 +37,7 @@ int Usage(const char* prog, std::FILE* out = stderr) {
                "          [--identity TEXT | --editor] [--delay MS]\n"
                "          [--ch1 SIGNAL] [--ch2 SIGNAL] [--ch3 SIGNAL] [--ch4 SIGNAL]\n"
                "          [--noise VOLTS] [--seed N] [--arb-folder DIR] [--log FILE] [--quiet]\n"
+               "          [--setup-fault FAULT]\n"
                "  --address     loopback address to listen on (default 127.0.0.1)\n"
                "  --port        TCP port (default 5025)\n"
                "  --pty         also serve a pseudo-terminal (a serial line)\n"
@@ -53,7 +54,11 @@ int Usage(const char* prog, std::FILE* out = stderr) {
                "  --seed        seed of the noise (default 1)\n"
                "  --arb-folder  write each downloaded waveform to DIR/arb<slot>.bin\n"
                "  --log         append every command received to FILE, one line each\n"
-               "  --quiet       do not print the commands received\n",
+               "  --quiet       do not print the commands received\n"
+               "  --setup-fault every \"SETUp:ALL?\" reply not whole: cut[,FIELDS] (the first FIELDS,\n"
+               "                default 33: up to the timebase), nosemicolon, empty, overlong[,FIELD]\n"
+               "                (FIELD 11000 bytes long, default 37), short (the last field missing),\n"
+               "                silent (no reply)\n",
                prog, brisolt::fake::kDefaultIdentity, brisolt::fake::kEditorIdentity,
                brisolt::fake::SignalText(d[0]).c_str(), brisolt::fake::SignalText(d[1]).c_str(),
                brisolt::fake::SignalText(d[2]).c_str(), brisolt::fake::SignalText(d[3]).c_str());
@@ -88,6 +93,8 @@ struct Options {
   std::string arbFolder, logPath;
   std::array<brisolt::fake::SignalSpec, 4> signals = brisolt::fake::DefaultSignals();
   double noise = -1.0;
+  brisolt::fake::SetupReplyFault setupFault = brisolt::fake::SetupReplyFault::None;
+  long setupFaultFields = 0;
 };
 
 // What an option did: go on with the next, or end the program with a code.
@@ -106,6 +113,34 @@ int SetSignal(Options& o, const char* name, const char* value) {
   if (brisolt::fake::ParseSignal(value, o.signals[ch], &o.signals[ch], &error)) return kGoOn;
   std::fprintf(stderr, "%s: %s\n", name, error.c_str());
   return 2;
+}
+
+int SetSetupFault(Options& o, const char* name, const char* value) {
+  using brisolt::fake::SetupReplyFault;
+  const std::string text = value;
+  const std::string kind = text.substr(0, text.find(','));
+  const bool counted = kind.size() < text.size();
+  struct Kind {
+    const char* name;
+    SetupReplyFault fault;
+    long fields;  // -1: takes no count
+  };
+  const Kind kinds[] = {
+      {"cut", SetupReplyFault::CutAfter, 33},        {"nosemicolon", SetupReplyFault::NoSemicolon, -1},
+      {"empty", SetupReplyFault::Empty, -1},         {"overlong", SetupReplyFault::OverLong, 37},
+      {"short", SetupReplyFault::OneFieldShort, -1}, {"silent", SetupReplyFault::Silent, -1}};
+  for (const Kind& k : kinds) {
+    if (kind != k.name) continue;
+    o.setupFault = k.fault;
+    o.setupFaultFields = k.fields;
+    if (!counted) return kGoOn;
+    if (k.fields >= 0 && WholeOption(name, text.c_str() + kind.size() + 1, 0, brisolt::fake::FakeSetup::kFieldCount - 1,
+                                     &o.setupFaultFields))
+      return kGoOn;
+    return Usage(o.prog);
+  }
+  std::fprintf(stderr, "%s: unknown fault \"%s\"\n", name, value);
+  return Usage(o.prog);
 }
 
 const OptionRow kOptionRows[] = {
@@ -140,6 +175,7 @@ const OptionRow kOptionRows[] = {
     {"--arb-folder", true, [](Options& o, const char*, const char* v) { return o.arbFolder = v, kGoOn; }},
     {"--log", true, [](Options& o, const char*, const char* v) { return o.logPath = v, kGoOn; }},
     {"--quiet", false, [](Options& o, const char*, const char*) { return o.quiet = true, kGoOn; }},
+    {"--setup-fault", true, SetSetupFault},
     {"--help", false, [](Options& o, const char*, const char*) { return Usage(o.prog, stdout), 0; }},
     {"-h", false, [](Options& o, const char*, const char*) { return Usage(o.prog, stdout), 0; }},
 };
@@ -196,6 +232,7 @@ int main(int argc, char** argv) {
   brisolt::fake::FakeScope scope(fake, o.signals);
   scope.SetSeed(static_cast<uint64_t>(o.seed));
   scope.SetArbFolder(o.arbFolder);
+  scope.Setup().SetSetupReplyFault(o.setupFault, static_cast<int>(o.setupFaultFields));
   std::mutex outMutex;
   scope.SetReportHook([&outMutex](const std::string& text) {
     std::lock_guard<std::mutex> lock(outMutex);
@@ -237,6 +274,8 @@ int main(int argc, char** argv) {
   for (int c = 0; c < 4; ++c)
     std::printf("CH%d: %s\n", c + 1, brisolt::fake::SignalText(o.signals[static_cast<size_t>(c)]).c_str());
   if (!o.arbFolder.empty()) std::printf("downloads go to %s/arb<slot>.bin\n", o.arbFolder.c_str());
+  if (o.setupFault != brisolt::fake::SetupReplyFault::None)
+    std::printf("setup replies are not whole (--setup-fault)\n");
   std::printf("Ctrl+C stops.\n");
   std::fflush(stdout);
 

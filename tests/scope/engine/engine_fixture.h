@@ -112,7 +112,7 @@ class ProbeProduct : public CProductKLX300 {
     log_.Add("readsetup");
     if (setupRunState.load() >= 0) m_nRunState.store(static_cast<int16_t>(setupRunState.load()));
   }
-  bool SetupReadWhole() const override { return setupWhole.load(); }
+  bool SetupReplyCame() const override { return setupCame.load(); }
   void ReadWaveform() override { ++waveformReads; }
   // Records what the push would send, in order, and empties the queue.
   void SendQueuedSettings() override {
@@ -130,7 +130,7 @@ class ProbeProduct : public CProductKLX300 {
   std::atomic<int> found{0};
   std::atomic<bool> opens{false};
   std::atomic<int> setupRunState{-1};  // -1: the readback leaves the run state
-  std::atomic<bool> setupWhole{true};  // false: the readback did not get the whole setup
+  std::atomic<bool> setupCame{true};   // false: the readback got no setup reply
   std::atomic<int> waveformReads{0};
 
  private:

@@ -39,8 +39,8 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
     int connectedBefore;
     std::vector<std::string> events;
     int reads;
-    bool setupWhole = true;  // the readback got the whole setup
-    bool queued = false;     // a setting made while the link was down waits
+    bool setupCame = true;  // the readback got a setup reply
+    bool queued = false;    // a setting made while the link was down waits
   };
   const std::vector<Case> cases = {
       {"nothing found", 0, true, 0, {"close", "discover", "sent-frame:1275(0,0)"}, 0},
@@ -48,8 +48,8 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
       {"connected", 2, true, 0, {"close", "discover", "open", "readsetup"}, 1},
       {"reconnect", 1, true, 1, {"close", "discover", "open", "readsetup"}, 1},
       {"reconnect fails", 0, true, 1, {"close", "discover", "sent-frame:1275(0,0)"}, 0},
-      // The setup could not be read whole: the link is closed, not streamed on.
-      {"setup not read",
+      // No setup reply came: the link is closed, not streamed on.
+      {"no setup reply",
        1,
        true,
        0,
@@ -59,7 +59,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
       // Settings queued while the link was down go out before the readback,
       // which then reads them back as the instrument took them.
       {"queued settings", 1, true, 0, {"close", "discover", "open", "sent:1127(1,11)", "readsetup"}, 1, true, true},
-      {"queued, setup not read",
+      {"queued, no setup reply",
        1,
        true,
        0,
@@ -73,7 +73,7 @@ TEST_F(Connect, OperationsAndNotificationPerOutcome) {
     product.swap(fresh);
     product->found = c.found;
     product->opens = c.opens;
-    product->setupWhole = c.setupWhole;
+    product->setupCame = c.setupCame;
     product->m_bConnected = c.connectedBefore;
     if (c.queued) product->CProduct::QueueCommand(plat::Message(ToUint(ScopeMessageId::SetVoltDiv), 1, 11));
     log.Take();

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "frame_fixture.h"
+#include "scope/instrument/setup_readback.h"
 #include "scope/ui/toolbars.h"
 
 namespace scope::ui::testing {
@@ -289,7 +290,10 @@ TEST_F(FrameTest, RunStateAndMessagesFromTheWorkers) {
   EXPECT_EQ(frame->TriggerToolBar()->ButtonText(32815).toStdString(), "Stopped");
   frame->HandleFrameMessage(plat::Message(1275, 0, 0));
   frame->HandleFrameMessage(plat::Message(1307, 0, plat::MakePayload(std::string("The Data saved successfully!"))));
-  EXPECT_EQ(messages, (std::vector<std::string>{"The device is not connected!", "The Data saved successfully!"}));
+  // A connect whose instrument sent no setup says so.
+  frame->HandleFrameMessage(plat::Message(1275, 0, plat::MakePayload(std::string(brisolt::link::kSetupNotSentText))));
+  EXPECT_EQ(messages, (std::vector<std::string>{"The device is not connected!", "The Data saved successfully!",
+                                                brisolt::link::kSetupNotSentText}));
 }
 
 // A text meant for the status bar opens no box; an empty one clears it.

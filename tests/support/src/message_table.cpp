@@ -192,7 +192,7 @@ constexpr MessageUse kUses[] = {
     Req(Id::SetTrigSweep, kFrame, K::Zero, COMM),
     Req(Id::SetTrigEdgeSource, kFrame, K::Zero, COMM),
     Req(Id::SetTimebase, kFrame, K::Zero, COMM),
-    MessageUse{Id::DeviceNotConnected, kFrame, K::Zero, COMM, true},
+    MessageUse{Id::DeviceNotConnected, kFrame, K::HeapTextOrNone, COMM, true},
     Req(Id::SetRunState, kFrame, K::Zero, COMM),
     Req(Id::ShowMessageText, kFrame, K::HeapText, DATA),
     Req(Id::SetFFTUnits, kPanel, K::Zero, DATA),

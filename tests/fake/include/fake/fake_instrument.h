@@ -23,7 +23,8 @@
 //     Every command line is recorded.
 //   - `FakeSetup`: the settings the commands set and the setup replies; a
 //     probe change keeps the scale at the input; generator, pods, averages,
-//     display type.
+//     display type; setup replies that are not whole on request
+//     (`SetupReplyFault`, the program's --setup-fault).
 //   - `FakeWaveforms`: packets from a fixed configuration, or from an
 //     acquisition callback per transfer; fault injection either way.
 //   - `FakeScope`, the program's instrument: signals in volts per channel.

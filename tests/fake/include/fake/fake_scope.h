@@ -22,7 +22,8 @@
 // offset. Coupling AC removes the signal's mean, GND gives 0 V; invert negates. Every acquisition is placed so that the
 // current trigger mode's source crosses its level with its slope at time 0; a source that never crosses it runs free
 // (sweep AUTO) or keeps the last acquisition (NORMal). While running each transfer is a new acquisition (new noise);
-// while stopped the last one is kept. "TRIGger:SWEep SINGle" takes one and
+// while stopped the last one is kept, and the full memory holds it as it was captured (settings changed since then
+// change the screen data only). "TRIGger:SWEep SINGle" takes one and
 // stops. The logic pods, once switched on, show a counter that advances
 // every 100 us: pod k carries its bits k .. k + 7 (line 0 of L1 toggles
 // every 100 us, line 0 of L4 every 800 us).

@@ -14,12 +14,25 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace brisolt::fake {
 
 class FakeInstrument;
+
+// Setup replies that come but are not whole, as a faulty instrument or line
+// sends them (each ends with its "\n"):
+enum class SetupReplyFault {
+  None,
+  CutAfter,       // the first `fields` fields only
+  NoSemicolon,    // the fields separated by "," (no ";" at all)
+  Empty,          // nothing but the line end
+  OverLong,       // field `fields` is 11000 bytes long: past the client's 10240-byte reply
+  OneFieldShort,  // every field but the last
+  Silent,         // no reply at all
+};
 
 class FakeSetup {
  public:
@@ -45,6 +58,13 @@ class FakeSetup {
   void SetField(int index, const std::string& value);
   // All fields, each followed by ";", then "\n".
   std::string SetupReply() const;
+  // The next `times` "SETUp:ALL?" replies (-1: all of them) come with the
+  // fault; `fields` is the fault's field count or index. The state and
+  // SetupReply() stay whole.
+  void SetSetupReplyFault(SetupReplyFault fault, int fields = 0, int times = -1);
+  // The reply to the next "SETUp:ALL?": SetupReply() with the fault, if any
+  // (nullopt: none is sent).
+  std::optional<std::string> NextSetupReply();
 
   // Replies of the other queries (sent with "\n" appended).
   void SetSystemInfo(const std::string& reply);
@@ -80,6 +100,9 @@ class FakeSetup {
 
   mutable std::mutex mutex_;
   std::vector<std::string> fields_;
+  SetupReplyFault fault_ = SetupReplyFault::None;
+  int faultFields_ = 0;
+  int faultTimes_ = 0;
   std::string systemInfo_ = "BW:200, HD:1, DDS:1, LA:1";
   struct Generator {
     bool on = false;

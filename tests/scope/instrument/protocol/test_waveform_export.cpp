@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <csignal>
+#include <future>
 
 #include <algorithm>
 #include <clocale>
@@ -25,6 +29,7 @@
 #include "scope/model/core/channel.h"
 #include "scope/model/core/data_dso.h"
 #include "testsupport/comma_locale.h"
+#include "testsupport/special_files.h"
 
 #include "language_fixture.h"
 
@@ -153,11 +158,57 @@ TEST_F(Export, UnwritablePathsReportFailure) {
   product->m_notifyWindow = 5;
   product->GetChannel(0)->SetEnabled(1);
   Install(0, std::vector<int16_t>(4000, 25), 1e6);
-  for (const char* path : {"/nonexistent-dir/wave.txt", "", "/dev/full"}) {
+  for (const char* path : {"/nonexistent-dir/wave.txt", ""}) {
     product->SetExportPath(path);
     product->SaveWaveformText();
     EXPECT_EQ(Report(), "The Data saved failed!") << path;
   }
+  // A device is no file to save into: refused, and the box says why.
+  product->SetExportPath("/dev/full");
+  product->SaveWaveformText();
+  EXPECT_EQ(Report(), "The Data saved failed!\nThis is not a regular file (a folder, a device or a pipe).");
+}
+
+// A target that is no regular file (a FIFO nobody reads, a link to a device,
+// a folder) is refused at once, before anything is opened: the writer never
+// waits on it, and the report says why. The special files stay as they were.
+TEST_F(Export, ATargetThatIsNoRegularFileIsRefusedAtOnce) {
+  char dir[] = "/tmp/brisolt-export-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  product->m_notifyWindow = 5;
+  product->GetChannel(0)->SetEnabled(1);
+  Install(0, std::vector<int16_t>(400, 25), 1e6);
+  const auto special = testsupport::MakeSpecialFiles(dir, ".txt");
+  if (special.size() < 3) GTEST_SKIP() << "the system did not make every special file";
+  for (const auto& f : special) {
+    SCOPED_TRACE(f.kind);
+    product->SetExportPath(f.path);
+    brisolt::link::ExportFailure why = brisolt::link::ExportFailure::None;
+    bool written = true;
+    auto save = std::async(std::launch::async, [&] {
+      product->SaveWaveformText();
+      written = WriteWaveformTextFile(f.path, {On({25}, 1000, 1000.0)}, &why);
+    });
+    if (save.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+      ADD_FAILURE() << "the export waits on " << f.path;
+      const int reader = ::open(f.path.c_str(), O_RDONLY | O_NONBLOCK);  // lets a waiting open go on
+      save.wait();
+      if (reader >= 0) ::close(reader);
+    }
+    EXPECT_EQ(Report(), "The Data saved failed!\nThis is not a regular file (a folder, a device or a pipe).");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(why, brisolt::link::ExportFailure::NotRegular);
+    struct stat st {};
+    ASSERT_EQ(lstat(f.path.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "replaced by a file";
+  }
+  for (const auto& f : special) {
+    if (std::string(f.kind) == "a folder")
+      rmdir(f.path.c_str());
+    else
+      unlink(f.path.c_str());
+  }
+  EXPECT_EQ(rmdir(dir), 0) << "a file was left beside them";
 }
 
 // A file whose steps fail on request and that records what was asked of it.

@@ -50,8 +50,8 @@ struct Bench {
   std::unique_ptr<CProductKLX300> product;
   Frames frames;
 
-  explicit Bench(int host) {
-    const std::string address = "127.0.42." + std::to_string(host);
+  explicit Bench(int host) : Bench("127.0.42." + std::to_string(host)) {}
+  explicit Bench(const std::string& address) {
     EXPECT_TRUE(fake.ListenTcp(address));
     setup = brisolt::fake::InstallSetupReplies(fake);
     fake.Start();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake/fake_waveforms.h"
 #include "readback_fixture.h"
 #include "scope/model/core/channel.h"
 #include "scope/model/core/dds.h"
@@ -836,7 +837,7 @@ TEST(SystemInfo, GeneratorReplyEndingEarlyKeepsWhatArrived) {
 // 400 ms. A late rest (it comes 600 ms after the first half) is dropped by
 // the transport before the next command, and the readback asks again, up to
 // three times; a rest that never comes leaves the session out of step, and
-// the readback stops asking. Only a whole reply counts as read.
+// the readback stops asking. Only a reply that came counts as read.
 TEST(SetupReadback, ALateReplyIsAskedForAgainWithinItsBounds) {
   struct LateCase {
     const char* name;
@@ -879,7 +880,7 @@ TEST(SetupReadback, ALateReplyIsAskedForAgainWithinItsBounds) {
     for (const auto& q : b.Queries())
       if (q == "SETUp:ALL?") setupAsks.push_back(q);
     EXPECT_EQ(setupAsks.size(), c.asks);
-    EXPECT_EQ(b.product->SetupReadWhole(), c.whole);
+    EXPECT_EQ(b.product->SetupReplyCame(), c.whole);
     if (c.whole) {
       EXPECT_EQ(ch1->GetVoltIndex(), ch1->FindVoltIndex(100.0));
       EXPECT_EQ(b.Queries().back(), "DDS:SETUp:ALL?");  // the generator readback followed
@@ -888,6 +889,89 @@ TEST(SetupReadback, ALateReplyIsAskedForAgainWithinItsBounds) {
       EXPECT_EQ(b.Queries().back(), "SETUp:ALL?");  // no generator readback
     }
   }
+}
+
+// Setup replies that come but are not whole, at a connect against the fake
+// instrument (127.0.101.10-19): the fields before the fault are applied, the
+// rest keep their values, the connect goes on (connected, no generator
+// readback), and the connect's waveform read gets its own reply, not what
+// was left of the setup reply.
+TEST(SetupReadback, AConnectAppliesAReplyThatCameAsFarAsItGoes) {
+  using brisolt::fake::SetupReplyFault;
+  struct Case {
+    const char* name;
+    int host;
+    SetupReplyFault fault;
+    int fields;   // the fault's count or index
+    int applied;  // fields the model takes
+  };
+  constexpr int kGeneral5 = 4 * brisolt::link::kSetupChannelFields + 5;
+  const Case cases[] = {
+      {"cut after general field 5", 10, SetupReplyFault::CutAfter, kGeneral5, kGeneral5},
+      {"no semicolon", 11, SetupReplyFault::NoSemicolon, 0, 0},
+      {"empty", 12, SetupReplyFault::Empty, 0, 0},
+      // The read keeps the first 10240 bytes: the long field is cut.
+      {"longer than the reply buffer", 13, SetupReplyFault::OverLong, FakeSetup::kAuxText, FakeSetup::kAuxText},
+      {"one field short", 14, SetupReplyFault::OneFieldShort, 0, kSetupFieldCount - 1},
+  };
+  const auto fields = Sentinel();
+  ASSERT_EQ(fields.size(), static_cast<size_t>(kSetupFieldCount));
+  auto defaults = MakeProduct();
+  std::vector<std::string> initial;
+  for (const auto& f : fields) initial.push_back(f.get ? f.get(*defaults) : "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b("127.0.101." + std::to_string(c.host));
+    brisolt::fake::FakeWaveforms waves(b.fake);
+    for (size_t i = 0; i < fields.size(); ++i) b.setup->SetField(static_cast<int>(i), fields[i].text);
+    b.setup->SetSetupReplyFault(c.fault, c.fields);
+    b.fake.ClearRecord();
+    b.frames.link.Take();
+
+    EXPECT_EQ(b.product->Connect(), 1);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (!fields[i].get) continue;
+      const std::string want = static_cast<int>(i) < c.applied ? fields[i].expect : initial[i];
+      ASSERT_EQ(fields[i].get(*b.product), want) << "field " << i + 1;
+    }
+    // The setup once, then only the waveform read's packets: no generator
+    // readback.
+    const std::vector<std::string> queries = b.Queries();
+    ASSERT_GE(queries.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(queries.begin(), queries.begin() + 2),
+              (std::vector<std::string>{"*IDN?", "SETUp:ALL?"}));
+    for (size_t i = 2; i < queries.size(); ++i) EXPECT_EQ(queries[i], "PRIVate:WAVeform:DATA:DISP?") << i;
+    uint64_t mask = 0;
+    bool notConnected = false;
+    for (const auto& e : b.frames.link.Take()) {
+      if (e.target == scope::RecordingFrameLink::Target::Data &&
+          e.msg.id == scope::ToUint(scope::ScopeMessageId::NewWaveformData))
+        mask = e.msg.wParam;
+      notConnected = notConnected || e.msg.id == scope::ToUint(scope::ScopeMessageId::DeviceNotConnected);
+    }
+    EXPECT_EQ(mask, 0xFu) << "the waveform read did not get its own reply";
+    EXPECT_FALSE(notConnected);
+    EXPECT_FALSE(b.product->GetDevice()->LinkLost());
+  }
+}
+
+// A setup reply that never comes: not connected, and the frame is told that
+// the instrument answered but sent no setup. (The reply the transport still
+// owes never comes either, so the session is out of step and not asked
+// again; a late reply is, ALateReplyIsAskedForAgainWithinItsBounds.)
+TEST(SetupReadback, AConnectWithoutASetupReplySaysSo) {
+  Bench b("127.0.101.20");
+  b.setup->SetSetupReplyFault(brisolt::fake::SetupReplyFault::Silent);
+  b.fake.ClearRecord();
+  b.frames.link.Take();
+  EXPECT_EQ(b.product->Connect(), 0);
+  EXPECT_EQ(b.Queries(), (std::vector<std::string>{"*IDN?", "SETUp:ALL?"}));
+  std::vector<std::string> said;
+  for (const auto& e : b.frames.link.Take())
+    if (e.target == scope::RecordingFrameLink::Target::FrameSent &&
+        e.msg.id == scope::ToUint(scope::ScopeMessageId::DeviceNotConnected))
+      said.push_back(e.msg.PayloadAs<std::string>() ? *e.msg.PayloadAs<std::string>() : "(none)");
+  EXPECT_EQ(said, std::vector<std::string>{brisolt::link::kSetupNotSentText});
 }
 
 }  // namespace

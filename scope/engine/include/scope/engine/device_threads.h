@@ -12,8 +12,8 @@
 //
 // The device-communication thread connects as its first act, then per turn
 // dispatches at most one request (or sleeps 50 ms), and while connected
-// pushes the queued settings and, while running or a single capture is
-// pending, fetches a waveform. The device-data thread handles at most one
+// pushes the queued settings and, while running, a single capture is pending
+// or an export is asked for, fetches a waveform. The device-data thread handles at most one
 // request per turn (or sleeps 10 ms) and asks for one redraw per turn after a
 // request that changed what is shown.
 //
@@ -45,6 +45,10 @@
 //     a fetch bound with no records in between is dropped the same way
 //     (`CProduct::m_nBoundedFetches`, cleared by records and by
 //     `CloseDevice`).
+//   - An export asked for while the instrument is stopped reads the stopped
+//     memory in the next turn (the capture the instrument holds, never a
+//     later one); one asked for while not connected ends at once, reported
+//     as failed (text 10099).
 //   - An idle worker waits on its queue with the turn's bound (50 ms, 10 ms)
 //     on the real clock, so a post wakes it; a test clock records the bound as
 //     a pause.

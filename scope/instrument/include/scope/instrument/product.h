@@ -135,9 +135,9 @@ class CProduct {
   virtual int ReadSetupNormal() { return 0; }
   virtual void OnCommLoop() {}
   virtual void ReadSetupAll() {}
-  // Whether the last ReadSetupAll took the instrument's whole setup reply. The
-  // base reads nothing, so nothing of it is missing.
-  virtual bool SetupReadWhole() const { return true; }
+  // Whether the last ReadSetupAll got a setup reply from the instrument
+  // (whole or not). The base reads nothing, so nothing of it is missing.
+  virtual bool SetupReplyCame() const { return true; }
   virtual void ReadDDSSetup() {}
   virtual void SendQueuedSettings() {}
   // Appends the message at the back of the command queue (communication
@@ -156,9 +156,11 @@ class CProduct {
   // Closes what is open (also sessions a failed open left behind), discovers,
   // opens the first instrument, sends the settings still queued (made while
   // the link was down, or never taken by a link that was lost), reads its
-  // setup and one waveform. A setup that could not be read whole leaves the
-  // link closed. Without a link afterwards the frame is told synchronously
-  // (DeviceNotConnected). Returns the connected flag.
+  // setup and one waveform. An instrument that sent no setup reply at all
+  // leaves the link closed; a reply that came but not whole is applied as
+  // far as it goes and the connect goes on. Without a link afterwards the
+  // frame is told synchronously (DeviceNotConnected, with the reason's text
+  // when the setup never came). Returns the connected flag.
   int Connect();
   // Routes one communication-thread request to its row (the settings table,
   // then the trigger table), which applies it to the model and queues the

@@ -80,7 +80,7 @@ class CProductKLX300 : public CProduct {
   // did not come in time (nothing, or its rest after the time-out) is asked
   // for again, up to kSetupReadAsks times, unless the link is lost.
   void ReadSetupAll() override;
-  bool SetupReadWhole() const override { return m_bSetupWhole.load(); }
+  bool SetupReplyCame() const override { return m_bSetupReplyCame.load(); }
   // "SETUp:NORMal?"; returns the instrument's run state or 0.
   int ReadSetupNormal() override;
   // ":PRIVate:GET:SYSTem:INFO?" and "DDS:SETUp:ALL?" into the model.
@@ -92,7 +92,7 @@ class CProductKLX300 : public CProduct {
   std::atomic<int16_t> m_nHasGenerator{-1};
   std::atomic<int16_t> m_nHasLogicAnalyzer{-1};
   // 1 after a readback that applied the whole setup reply.
-  std::atomic<bool> m_bSetupWhole{false};
+  std::atomic<bool> m_bSetupReplyCame{false};
 
  private:
   // True (with a trace line) when the transport has found the link lost:

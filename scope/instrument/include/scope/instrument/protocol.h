@@ -33,12 +33,17 @@
 //   - A screen fetch makes room for at most 2500 samples per channel whatever
 //     the memory depth.
 // The export:
+//   - The communication thread reads for an export also while the instrument
+//     is stopped (scope/engine/device_threads.h): the file holds the capture
+//     the instrument held when the export was asked for.
 //   - A full-memory read for an export that brings no record ends the export
 //     with text 10099 and no file.
 //   - The export writes a new file beside a regular (or absent) target and
-//     renames it over the target only when complete (anything else, e.g. a
-//     link or a device, is written in place); each step of `ExportFile` is
-//     checked.
+//     renames it over the target only when complete (a link to a regular
+//     file is written through, in place); each step of `ExportFile` is
+//     checked. A target that is no regular file (a FIFO, a device, a
+//     folder) is refused at once, when asked for and again before the open,
+//     which never blocks.
 // A single capture reports its outcome in the status bar (1307 with wParam
 // `kMessageTextToStatusBar`: "Single capture failed: no waveform received", an
 // empty text after a capture with records).
@@ -172,12 +177,21 @@ class ExportFile {
 // Writes the text through `file`; false when a step failed (the file is
 // then abandoned).
 bool WriteWaveformText(ExportFile& file, const std::string& path, const std::vector<ExportChannel>& channels);
+// Why an export was refused beyond its failure: the target is there but is
+// no regular file (a FIFO, a device, a folder; links followed).
+enum class ExportFailure { None, NotRegular };
+// NotRegular for a path that names something other than a regular file;
+// never blocks (nothing is opened).
+ExportFailure ExportTargetRefusal(const std::string& path);
 // Writes the text to the path: a new file beside it, renamed over it when
 // complete, so a failure leaves an existing file untouched. False when it
-// cannot be opened, written or completed.
-bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels);
+// cannot be opened, written or completed; a target that is no regular file
+// is refused before anything is opened (`why` then NotRegular).
+bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels,
+                           ExportFailure* why = nullptr);
 // Tells the frame how the export ended ("The Data saved successfully!" or
-// "The Data saved failed!" in English).
-void ReportExport(const CProduct& product, bool saved);
+// "The Data saved failed!" in English; a target that is no regular file adds
+// the file layer's sentence for it on a line of its own).
+void ReportExport(const CProduct& product, bool saved, ExportFailure why = ExportFailure::None);
 
 }  // namespace brisolt::link

@@ -19,7 +19,10 @@
 //     is kept as read, with index 0, when it lies in 1..`kMaxMemoryDepth` = 64M.
 //   - A setup reply that did not come in time is asked for again, up to
 //     `kSetupReadAsks` times, never once the link is lost.
-//   - `SetupReadWhole()` tells the connect whether the whole reply was applied.
+//   - A setup reply that came (whole or not) is applied up to its first
+//     missing field; `SetupReplyCame()` tells the connect whether one came.
+//     Without one the connect closes the link and tells the frame why
+//     (`kSetupNotSentText`).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,10 @@ inline constexpr int kSetupFieldCount = 4 * kSetupChannelFields + kSetupGeneralF
 // Each ask is bounded by the session's time-out, and a link the transport
 // finds lost (the instrument stopped moving) ends the asking at once.
 inline constexpr int kSetupReadAsks = 3;
+// What the frame shows after a connect whose instrument answered the
+// identity query but sent no setup reply (in place of "The device is not
+// connected!").
+inline constexpr const char* kSetupNotSentText = "The device answered but sent no setup. The device is not connected!";
 
 // Applies a setup reply field by field, posting the frame notifications as
 // it goes. Returns the number of fields taken; the reply was complete when

@@ -145,7 +145,7 @@ enum class ScopeMessageId : std::uint32_t {
   MoveHorizontalLever = 1271,  // data thread
   ConnectDevice = 1273,
   DisconnectDevice = 1274,
-  DeviceNotConnected = 1275,  // main frame, sent (synchronous)
+  DeviceNotConnected = 1275,  // main frame, sent (synchronous); a text payload, if any, says why
   NewWaveformData = 1276,     // data thread
   ReadSetup = 1277,
   SetRunState = 1278,
