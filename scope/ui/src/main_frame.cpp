@@ -199,7 +199,18 @@ bool CMainFrame::OpenDocument(const QString& path) {
 }
 
 void CMainFrame::ShowOpenedDocument() {
+  // Every combo shows what the model now holds: the channels read and reset,
+  // and what the document leaves alone (the math operator, the sweep, the
+  // cursors' channel) as it was. The math combo's start-up "OFF" would hide
+  // an FFT that stays drawn.
   FillChannelCombos();
+  if (model_ != nullptr) {
+    appui::SelectComboIndex(vertical_->Combo(cmd::kMathOperator), model_->MathOperator());
+    FillSweepCombo();
+    FillEdgeSourceCombo();
+    FillCursorSourceCombo();
+    appui::SelectComboIndex(trigger_->Combo(cmd::kCursorSource), model_->CursorSource());
+  }
   registry_.Refresh();
   if (view_ != nullptr) view_->update();
 }
@@ -860,7 +871,10 @@ QString PathWithFilterExtension(const QString& path, const QStringList& filters,
 
 void CMainFrame::OnMemoryDepth() {
   std::string text;
-  CDLGMemoryDepth dlg(memory_depth_, model_ ? model_->TransferChannelCount() : 0, &text, this);
+  // The depth the model holds, which a readback sets to the instrument's:
+  // after a reconnect the last choice of this run may no longer be so.
+  const int current = model_ != nullptr ? model_->MemoryDepth() : memory_depth_;
+  CDLGMemoryDepth dlg(current, model_ ? model_->TransferChannelCount() : 0, &text, this);
   if (dlg.exec() != QDialog::Accepted) return;
   ApplyMemoryDepthText(text);
 }

@@ -127,6 +127,7 @@ class ProductModel final : public IScopeModel {
   void SetCursorSource(int ch) override {
     if (p_->GetCursorMeas()) p_->GetCursorMeas()->SetSource(ch);
   }
+  int CursorSource() const override { return p_->GetCursorMeas() ? p_->GetCursorMeas()->GetSource() : 0; }
 
   int DisplayType() const override { return GetDisplayType(); }
   TimebaseMode TimeMode() const override {
@@ -142,6 +143,7 @@ class ProductModel final : public IScopeModel {
   int ConnectionType() const override { return p_->GetDevice() ? p_->GetDevice()->m_connectionType : 0; }
   std::string DeviceIPAddress() const override { return p_->GetDeviceIPAddress(); }
   int TransferChannelCount() const override { return p_->m_nChannelsPresent.load(); }
+  int MemoryDepth() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetMemoryDepth() : 0; }
   // The generator's settings and the logic pods' presence.
   int DDSChannelCount() const override { return p_->GetDDS() ? p_->GetDDS()->GetChannelCount() : 0; }
   int DDSCurrentChannel() const override { return p_->GetDDS() ? p_->GetDDS()->GetCurrentChannel() : 0; }
