@@ -806,18 +806,25 @@ void CMainFrame::OnConnect() {
 }
 
 void CMainFrame::OnExportData() {
+  // The export is text whatever its name: a typed name with an extension
+  // ("data.dat") is kept as typed; a bare one gets the chosen type's.
   const QString path = AskSavePath(QStringLiteral("Save Data..."), QString(),
                                    {QStringLiteral("Text File(*.txt)"), QStringLiteral("CSV File(*.csv)"),
-                                    QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")});
+                                    QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")},
+                                   {QStringLiteral("*")});
   if (path.isEmpty()) return;
   // The path travels with the request to the thread that writes the file.
   PostToDataThread(plat::Message(ToUint(ScopeMessageId::RequestExport), 1, plat::MakePayload(appui::FromQ(path))));
 }
 
 void CMainFrame::OnSaveImage(bool inverse) {
+  // A typed extension the program writes (".jpeg" and ".JPG" as well as the
+  // filters' own) chooses the format and stays; any other name gets the
+  // chosen type's extension.
   const QString path = AskSavePath(
       QStringLiteral("Save Image..."), QString(),
-      {QStringLiteral("Bmp File(*.bmp)"), QStringLiteral("Jpeg File(*.jpg)"), QStringLiteral("PNG File(*.png)")});
+      {QStringLiteral("Bmp File(*.bmp)"), QStringLiteral("Jpeg File(*.jpg)"), QStringLiteral("PNG File(*.png)")},
+      ImageFileExtensions());
   if (path.isEmpty()) return;
   // The dialog is gone by now: the picture is the last one painted. Its
   // format follows the file's extension.
@@ -825,7 +832,8 @@ void CMainFrame::OnSaveImage(bool inverse) {
   Message(appui::ToQ(GetLanguageString(ok ? 10093 : 10094)), false);
 }
 
-QString CMainFrame::AskSavePath(const QString& title, const QString& name, const QStringList& filters) {
+QString CMainFrame::AskSavePath(const QString& title, const QString& name, const QStringList& filters,
+                                const QStringList& kept) {
   SaveChoice choice;
   if (options_.save_dialog) {
     std::optional<SaveChoice> given = options_.save_dialog(title, name, filters);
@@ -846,7 +854,15 @@ QString CMainFrame::AskSavePath(const QString& title, const QString& name, const
     choice.filter = dlg.selectedNameFilter();
   }
   if (choice.path.isEmpty()) return QString();
-  return PathWithFilterExtension(choice.path, filters, choice.filter);
+  const QString path = kept.isEmpty() ? PathWithFilterExtension(choice.path, filters, choice.filter)
+                                      : PathWithFilterExtension(choice.path, filters, choice.filter, kept);
+  // The dialog asked about replacing the name as typed; a name completed
+  // after it that exists is asked about here.
+  if (path != choice.path && QFileInfo::exists(path) &&
+      !Message(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+               true))
+    return QString();
+  return path;
 }
 
 QString FilterExtension(const QString& filter) {
@@ -858,10 +874,17 @@ QString FilterExtension(const QString& filter) {
 }
 
 QString PathWithFilterExtension(const QString& path, const QStringList& filters, const QString& chosen) {
+  QStringList kept;
+  for (const QString& f : filters) kept.push_back(FilterExtension(f));
+  return PathWithFilterExtension(path, filters, chosen, kept);
+}
+
+QString PathWithFilterExtension(const QString& path, const QStringList& filters, const QString& chosen,
+                                const QStringList& kept) {
   const QString suffix = QFileInfo(path).suffix();
   if (!suffix.isEmpty()) {
-    for (const QString& f : filters)
-      if (suffix.compare(FilterExtension(f), Qt::CaseInsensitive) == 0) return path;
+    for (const QString& k : kept)
+      if (k == QLatin1String("*") || suffix.compare(k, Qt::CaseInsensitive) == 0) return path;
   }
   QString ext = FilterExtension(chosen);
   if (ext.isEmpty() && !filters.isEmpty()) ext = FilterExtension(filters.first());

@@ -110,15 +110,29 @@ bool CBrisoltView::Print(QPrinter* printer) const {
   return painter.end();
 }
 
+namespace {
+struct ImageType {
+  const char* extension;
+  const char* format;
+};
+constexpr ImageType kImageTypes[] = {{"bmp", "BMP"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"png", "PNG"}};
+}  // namespace
+
+const char* ImageFormatForPath(const QString& path) {
+  const QString ext = QFileInfo(path).suffix();
+  for (const ImageType& t : kImageTypes)
+    if (ext.compare(QLatin1String(t.extension), Qt::CaseInsensitive) == 0) return t.format;
+  return nullptr;
+}
+
+QStringList ImageFileExtensions() {
+  QStringList out;
+  for (const ImageType& t : kImageTypes) out.push_back(QLatin1String(t.extension));
+  return out;
+}
+
 bool CBrisoltView::SaveImage(const QString& path, bool inverse) const {
-  const QString ext = QFileInfo(path).suffix().toLower();
-  const char* format = nullptr;
-  if (ext == QLatin1String("png"))
-    format = "PNG";
-  else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
-    format = "JPEG";
-  else if (ext == QLatin1String("bmp"))
-    format = "BMP";
+  const char* format = ImageFormatForPath(path);
   if (format == nullptr) return false;
   QImage img = LastFrame();
   if (img.isNull()) return false;

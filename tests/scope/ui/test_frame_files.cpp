@@ -1,6 +1,7 @@
 // What a user meets at the bench through the frame: the files the save
-// dialogs name (the chosen type gives the extension and the image's
-// format), the help the Content command opens, disabled controls that look
+// dialogs name (a typed extension the program writes is kept and gives the
+// image's format, an export's typed name is kept; a bare name takes the
+// chosen type's extension), the help the Content command opens, disabled controls that look
 // disabled in every look, the status bar's link icon on the bar's own
 // colour, and radio marks on the menu groups of one choice.
 #include <optional>
@@ -108,6 +109,25 @@ TEST(SavePath, TheChosenFilterCompletesABareName) {
     EXPECT_EQ(PathWithFilterExtension(QString::fromUtf8(c.path), kImageFilters, kImageFilters[c.filter]),
               QString::fromUtf8(c.want))
         << c.path << " " << c.filter;
+  // With the extensions to keep named: the image writer's, or every one.
+  const QStringList image_kept = ImageFileExtensions();
+  const QStringList any = {QStringLiteral("*")};
+  const struct {
+    const char* path;
+    int filter;
+    const QStringList* kept;
+    const char* want;
+  } kept_cases[] = {
+      {"/d/shot.jpeg", 0, &image_kept, "/d/shot.jpeg"}, {"/d/shot.JPG", 2, &image_kept, "/d/shot.JPG"},
+      {"/d/shot.Jpeg", 2, &image_kept, "/d/shot.Jpeg"}, {"/d/shot.gif", 0, &image_kept, "/d/shot.gif.bmp"},
+      {"/d/shot", 1, &image_kept, "/d/shot.jpg"},       {"/d/data.dat", 0, &any, "/d/data.dat"},
+      {"/d/run.final", 1, &any, "/d/run.final"},        {"/d/run", 2, &any, "/d/run.png"},
+  };
+  for (const auto& c : kept_cases)
+    EXPECT_EQ(PathWithFilterExtension(QString::fromUtf8(c.path), kImageFilters, kImageFilters[c.filter], *c.kept)
+                  .toStdString(),
+              c.want)
+        << c.path;
   EXPECT_EQ(FilterExtension(QStringLiteral("Brisolt Files (*.spj)")), QStringLiteral("spj"));
   EXPECT_EQ(FilterExtension(QStringLiteral("All")), QString());
   // A filter without an extension leaves the name as typed.
@@ -127,7 +147,8 @@ TEST_F(FrameFilesTest, SaveAsImageWritesTheChosenTypeUnderItsExtension) {
   } cases[] = {
       {"a", 0, "a.bmp", "BMP"},       {"b", 1, "b.jpg", "JPEG"},    {"c", 2, "c.png", "PNG"},
       {"d.png", 0, "d.png", "PNG"},   {"e.bmp", 2, "e.bmp", "BMP"}, {"f.jpg", 2, "f.jpg", "JPEG"},
-      {"g.v2", 2, "g.v2.png", "PNG"},
+      {"g.v2", 2, "g.v2.png", "PNG"}, {"shot.jpeg", 0, "shot.jpeg", "JPEG"}, {"h.JPG", 2, "h.JPG", "JPEG"},
+      {"i.JPEG", 0, "i.JPEG", "JPEG"}, {"j.Png", 1, "j.Png", "PNG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -153,6 +174,36 @@ TEST_F(FrameFilesTest, SaveAsImageWritesTheChosenTypeUnderItsExtension) {
   EXPECT_EQ(static_cast<std::size_t>(QDir(dir.path()).entryList(QDir::Files).size()), std::size(cases));
 }
 
+// A name completed after the dialog ("k.v2" becomes "k.v2.png") was not
+// the one the dialog asked about: when it exists, the frame asks before
+// replacing it, and No leaves it as it was.
+TEST_F(FrameFilesTest, ACompletedNameThatExistsIsReplacedOnlyWhenTheUserSaysSo) {
+  MakeWithProduct();
+  const QString completed = dir.filePath(QStringLiteral("k.v2.png"));
+  WriteFile(completed, "the user's own file");
+  typed = QStringLiteral("k.v2");
+  chosen = 2;
+  answer = false;
+  messages.clear();
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+  EXPECT_EQ(messages, std::vector<std::string>{"k.v2.png already exists.\nDo you want to replace it?"});
+  QFile kept(completed);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll().toStdString(), "the user's own file");
+  kept.close();
+  answer = true;
+  messages.clear();
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"k.v2.png already exists.\nDo you want to replace it?", "The image saved successfully!"}));
+  EXPECT_EQ(FormatOfBytes(completed), "PNG");
+  // A name kept as typed was the dialog's to ask about: no second question.
+  messages.clear();
+  typed = QStringLiteral("k.v2.png");
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+  EXPECT_EQ(messages, std::vector<std::string>{"The image saved successfully!"});
+}
+
 // Export Data names the file by the chosen type; a typed extension of one
 // of the types stays.
 TEST_F(FrameFilesTest, ExportDataTakesTheChosenFiltersExtension) {
@@ -163,7 +214,8 @@ TEST_F(FrameFilesTest, ExportDataTakesTheChosenFiltersExtension) {
     const char* file;
   } cases[] = {
       {"run", 0, "run.txt"}, {"run", 1, "run.csv"},     {"run", 2, "run.xls"},
-      {"run", 3, "run.doc"}, {"run.csv", 0, "run.csv"}, {"run.final", 1, "run.final.csv"},
+      {"run", 3, "run.doc"}, {"run.csv", 0, "run.csv"}, {"run.final", 1, "run.final"},
+      {"data.dat", 0, "data.dat"}, {"DATA.TXT", 1, "DATA.TXT"}, {"log.2024.csv", 0, "log.2024.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.filter));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 #include <platform/gdi/gdi.h>
@@ -16,6 +17,12 @@ class QPrinter;
 namespace scope::ui {
 
 class IScopeModel;
+
+// The image format written for a path's extension, without regard to case:
+// "PNG", "JPEG" (".jpg" and ".jpeg") or "BMP"; null for any other.
+const char* ImageFormatForPath(const QString& path);
+// The extensions ImageFormatForPath knows.
+QStringList ImageFileExtensions();
 
 class CBrisoltView : public QWidget {
   Q_OBJECT
