@@ -828,8 +828,12 @@ void CMainFrame::OnSaveImage(bool inverse) {
   if (path.isEmpty()) return;
   // The dialog is gone by now: the picture is the last one painted. Its
   // format follows the file's extension.
-  const bool ok = view_->SaveImage(path, inverse);
-  Message(appui::ToQ(GetLanguageString(ok ? 10093 : 10094)), false);
+  // A failure says why where it can (the old file is left as it was).
+  QString why;
+  const bool ok = view_->SaveImage(path, inverse, &why);
+  QString text = appui::ToQ(GetLanguageString(ok ? 10093 : 10094));
+  if (!ok && !why.isEmpty()) text += QLatin1Char('\n') + why;
+  Message(text, false);
 }
 
 QString CMainFrame::AskSavePath(const QString& title, const QString& name, const QStringList& filters,
@@ -854,13 +858,12 @@ QString CMainFrame::AskSavePath(const QString& title, const QString& name, const
     choice.filter = dlg.selectedNameFilter();
   }
   if (choice.path.isEmpty()) return QString();
-  const QString path = kept.isEmpty() ? PathWithFilterExtension(choice.path, filters, choice.filter)
-                                      : PathWithFilterExtension(choice.path, filters, choice.filter, kept);
+  QString path = kept.isEmpty() ? PathWithFilterExtension(choice.path, filters, choice.filter)
+                                : PathWithFilterExtension(choice.path, filters, choice.filter, kept);
   // The dialog asked about replacing the name as typed; a name completed
   // after it that exists is asked about here.
   if (path != choice.path && QFileInfo::exists(path) &&
-      !Message(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
-               true))
+      !Message(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()), true))
     return QString();
   return path;
 }

@@ -6,17 +6,20 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScreen>
 
 #include <scope/messages/frame_link.h>
 
 #include "scope/ui/commands.h"
 #include "scope/ui/model_access.h"
+#include "scope/ui/save_file.h"
 
 namespace scope::ui {
 
@@ -131,13 +134,34 @@ QStringList ImageFileExtensions() {
   return out;
 }
 
-bool CBrisoltView::SaveImage(const QString& path, bool inverse) const {
+bool WriteImageFile(const QImage& image, const QString& path, const char* format, QString* why) {
+  const auto fail = [why](const QString& text) {
+    if (why != nullptr) *why = text;
+    return false;
+  };
+  if (image.isNull() || format == nullptr || path.isEmpty()) return fail(QString());
+  // A pipe, a device or a folder is not touched.
+  if (const QString refused = SaveTargetRefusal(path); !refused.isEmpty()) return fail(refused);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+  QImageWriter writer(&file, format);
+  if (!writer.write(image)) {
+    file.cancelWriting();  // the new file goes; an older one stays
+    return fail(writer.error() == QImageWriter::DeviceError ? file.errorString() : writer.errorString());
+  }
+  // A short write or a failed sync shows here; the new file then goes.
+  QString reason;
+  if (!CommitSaveFile(file, &reason)) return fail(reason);
+  return true;
+}
+
+bool CBrisoltView::SaveImage(const QString& path, bool inverse, QString* why) const {
   const char* format = ImageFormatForPath(path);
   if (format == nullptr) return false;
   QImage img = LastFrame();
   if (img.isNull()) return false;
   if (inverse) img.invertPixels();
-  return img.save(path, format);
+  return WriteImageFile(img, path, format, why);
 }
 
 bool CBrisoltView::CopyImage(bool inverse) const {

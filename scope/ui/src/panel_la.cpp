@@ -57,8 +57,8 @@ int ThresholdEditWidth(const QLineEdit* edit) {
   constexpr int kLineEditMargin = 2;  // the edit's own inner margin, each side
   const QFontMetrics fm(edit->font());
   const QString widest = appui::WidestDigitsText(edit->font(), QStringLiteral("-0.000000"));
-  const int text = fm.horizontalAdvance(widest) + 2 * kLineEditMargin + margins.left() +
-                   margins.right() + 1;  // and the text cursor
+  const int text =
+      fm.horizontalAdvance(widest) + 2 * kLineEditMargin + margins.left() + margins.right() + 1;  // and the text cursor
   return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, fm.height()), edit).width();
 }
 

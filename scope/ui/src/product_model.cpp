@@ -31,6 +31,7 @@
 
 #include "common/appui/qt_lang.h"
 #include "scope/ui/model_access.h"
+#include "scope/ui/save_file.h"
 
 namespace scope::ui {
 namespace {
@@ -365,15 +366,25 @@ bool SaveDocumentFile(IScopeModel* model, const QString& path, QString* error) {
     return false;
   }
   const std::vector<std::uint8_t> bytes = document_file::Save(*pm->Product());
+  // Written beside the old document and renamed over it only when whole;
+  // a pipe, a device or a folder is not touched.
+  if (const QString refused = SaveTargetRefusal(path); !refused.isEmpty()) {
+    if (error) *error = refused;
+    return false;
+  }
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) ||
-      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-          static_cast<qint64>(bytes.size()) ||
-      !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly)) {
     if (error) *error = f.errorString();
     return false;
   }
-  return true;
+  if (f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+      static_cast<qint64>(bytes.size())) {
+    if (error) *error = f.errorString();
+    f.cancelWriting();
+    f.commit();  // removes the new file
+    return false;
+  }
+  return CommitSaveFile(f, error);
 }
 
 namespace {

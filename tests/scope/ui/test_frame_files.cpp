@@ -4,6 +4,8 @@
 // chosen type's extension), the help the Content command opens, disabled controls that look
 // disabled in every look, the status bar's link icon on the bar's own
 // colour, and radio marks on the menu groups of one choice.
+#include <sys/stat.h>
+
 #include <optional>
 #include <set>
 #include <span>
@@ -30,7 +32,9 @@
 #include <common/appui/testing/desktop_open_spy.h>
 #include <common/lang/langres.h>
 #include <testsupport/image_diff.h>
+#include <testsupport/special_files.h>
 
+#include "file_size_limit.h"
 #include "frame_fixture.h"
 #include "scope/ui/commands.h"
 #include "scope/ui/dialogs.h"
@@ -145,10 +149,12 @@ TEST_F(FrameFilesTest, SaveAsImageWritesTheChosenTypeUnderItsExtension) {
     const char* file;
     const char* format;
   } cases[] = {
-      {"a", 0, "a.bmp", "BMP"},       {"b", 1, "b.jpg", "JPEG"},    {"c", 2, "c.png", "PNG"},
-      {"d.png", 0, "d.png", "PNG"},   {"e.bmp", 2, "e.bmp", "BMP"}, {"f.jpg", 2, "f.jpg", "JPEG"},
-      {"g.v2", 2, "g.v2.png", "PNG"}, {"shot.jpeg", 0, "shot.jpeg", "JPEG"}, {"h.JPG", 2, "h.JPG", "JPEG"},
-      {"i.JPEG", 0, "i.JPEG", "JPEG"}, {"j.Png", 1, "j.Png", "PNG"},
+      {"a", 0, "a.bmp", "BMP"},       {"b", 1, "b.jpg", "JPEG"},
+      {"c", 2, "c.png", "PNG"},       {"d.png", 0, "d.png", "PNG"},
+      {"e.bmp", 2, "e.bmp", "BMP"},   {"f.jpg", 2, "f.jpg", "JPEG"},
+      {"g.v2", 2, "g.v2.png", "PNG"}, {"shot.jpeg", 0, "shot.jpeg", "JPEG"},
+      {"h.JPG", 2, "h.JPG", "JPEG"},  {"i.JPEG", 0, "i.JPEG", "JPEG"},
+      {"j.Png", 1, "j.Png", "PNG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -194,14 +200,75 @@ TEST_F(FrameFilesTest, ACompletedNameThatExistsIsReplacedOnlyWhenTheUserSaysSo) 
   answer = true;
   messages.clear();
   ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
-  EXPECT_EQ(messages,
-            (std::vector<std::string>{"k.v2.png already exists.\nDo you want to replace it?", "The image saved successfully!"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"k.v2.png already exists.\nDo you want to replace it?",
+                                                "The image saved successfully!"}));
   EXPECT_EQ(FormatOfBytes(completed), "PNG");
   // A name kept as typed was the dialog's to ask about: no second question.
   messages.clear();
   typed = QStringLiteral("k.v2.png");
   ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
   EXPECT_EQ(messages, std::vector<std::string>{"The image saved successfully!"});
+}
+
+// A save whose write fails (the disk is full) leaves the file that was
+// there as it was, leaves no part of the new one beside it, and says it
+// failed and why; each format, normal and inverted.
+TEST_F(FrameFilesTest, AFailedImageWriteLeavesTheOldFileAsItWas) {
+  MakeWithProduct();
+  const std::string old_bytes = "the picture saved yesterday";
+  for (const char* name : {"old.bmp", "old.jpg", "old.png"}) {
+    SCOPED_TRACE(name);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    WriteFile(path, old_bytes);
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    typed = QString::fromLatin1(name);
+    for (int id : {cmd::kSaveImageNormal, cmd::kSaveImageInverse}) {
+      messages.clear();
+      {
+        FileSizeLimit full(256);
+        if (!full.Active()) GTEST_SKIP() << "this system would not lower the file size limit";
+        ASSERT_TRUE(frame->Commands().Execute(id));
+      }
+      ASSERT_EQ(messages.size(), 1u) << id;
+      EXPECT_EQ(messages[0].rfind("The image saved failed!\n", 0), 0u) << messages[0];
+      EXPECT_GT(messages[0].size(), std::string("The image saved failed!\n").size()) << "no reason given";
+      EXPECT_EQ(FileBytes(path), old_bytes) << id;
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before) << id;
+    }
+    // Without the limit the same save replaces it.
+    messages.clear();
+    ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+    EXPECT_EQ(messages, std::vector<std::string>{"The image saved successfully!"});
+    EXPECT_NE(FileBytes(path), old_bytes);
+  }
+}
+
+// A target that is no regular file (a pipe with no reader, a link to a
+// device, a folder) is refused at once with the reason, and stays what it
+// was: the save neither waits on the pipe nor replaces it.
+TEST_F(FrameFilesTest, AnImageSaveOntoAPipeADeviceOrAFolderIsRefusedAtOnce) {
+  MakeWithProduct();
+  const auto special = testsupport::MakeSpecialFiles(dir.path().toStdString(), ".png");
+  if (special.size() < 3) GTEST_SKIP() << "this system would not make a FIFO, a link to /dev/zero and a folder";
+  for (const auto& f : special) {
+    SCOPED_TRACE(f.kind);
+    struct stat before {};
+    ASSERT_EQ(::lstat(f.path.c_str(), &before), 0);
+    typed = QFileInfo(QString::fromStdString(f.path)).fileName();
+    messages.clear();
+    ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+    EXPECT_EQ(messages, std::vector<std::string>{"The image saved failed!\nThis is not a regular file (a folder, a "
+                                                 "device or a pipe)."});
+    struct stat after {};
+    ASSERT_EQ(::lstat(f.path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  // Nothing was left beside them.
+  EXPECT_EQ(
+      static_cast<std::size_t>(
+          QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size()),
+      special.size());
 }
 
 // Export Data names the file by the chosen type; a typed extension of one
@@ -213,8 +280,8 @@ TEST_F(FrameFilesTest, ExportDataTakesTheChosenFiltersExtension) {
     int filter;
     const char* file;
   } cases[] = {
-      {"run", 0, "run.txt"}, {"run", 1, "run.csv"},     {"run", 2, "run.xls"},
-      {"run", 3, "run.doc"}, {"run.csv", 0, "run.csv"}, {"run.final", 1, "run.final"},
+      {"run", 0, "run.txt"},       {"run", 1, "run.csv"},       {"run", 2, "run.xls"},
+      {"run", 3, "run.doc"},       {"run.csv", 0, "run.csv"},   {"run.final", 1, "run.final"},
       {"data.dat", 0, "data.dat"}, {"DATA.TXT", 1, "DATA.TXT"}, {"log.2024.csv", 0, "log.2024.csv"},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,6 @@
 // The frame and the view bound to the application's real product.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 #include <fake/fake_setup.h>
 #include <fake/fake_waveforms.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,6 +24,7 @@
 #include <scope/model/trigger/trigger.h>
 #include <scope/model/trigger/trigger_modes_analog.h>
 
+#include "file_size_limit.h"
 #include "frame_fixture.h"
 #include "scope/ui/commands.h"
 #include "scope/ui/dialogs.h"
@@ -123,6 +127,57 @@ TEST_F(ProductTest, SavedDocumentsOpenAgain) {
   messages.clear();
   EXPECT_FALSE(frame->SaveDocument());
   EXPECT_EQ(messages.size(), 1u);
+}
+
+// A document save whose write fails (the disk is full) leaves the document
+// that was there as it was and nothing beside it, and says so; the next
+// save with room replaces it.
+TEST_F(ProductTest, AFailedDocumentSaveLeavesTheOldDocument) {
+  MakeWithProduct();
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/setup.spj";
+  frame->SetDocumentPath(path);
+  ASSERT_TRUE(frame->SaveDocument());
+  const std::string old_bytes = FileBytes(path);
+  ASSERT_GT(old_bytes.size(), 256u);
+  ProductOf(product.get())->GetChannel(0)->SetVoltIndex(3);
+  messages.clear();
+  {
+    FileSizeLimit full(256);
+    if (!full.Active()) GTEST_SKIP() << "this system would not lower the file size limit";
+    EXPECT_FALSE(frame->SaveDocument());
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
+  EXPECT_EQ(FileBytes(path), old_bytes);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("setup.spj")});
+  ASSERT_TRUE(frame->SaveDocument());
+  EXPECT_NE(FileBytes(path), old_bytes);
+}
+
+// Saving the document onto a pipe, a link to a device or a folder is
+// refused at once with the reason, and the entry stays what it was.
+TEST_F(ProductTest, ADocumentSaveOntoAPipeADeviceOrAFolderIsRefused) {
+  MakeWithProduct();
+  QTemporaryDir dir;
+  const auto special = testsupport::MakeSpecialFiles(dir.path().toStdString(), ".spj");
+  if (special.size() < 3) GTEST_SKIP() << "this system would not make a FIFO, a link to /dev/zero and a folder";
+  for (const auto& f : special) {
+    SCOPED_TRACE(f.kind);
+    struct stat before {};
+    ASSERT_EQ(::lstat(f.path.c_str(), &before), 0);
+    frame->SetDocumentPath(QString::fromStdString(f.path));
+    messages.clear();
+    EXPECT_FALSE(frame->SaveDocument());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("This is not a regular file (a folder, a device or a pipe)."), std::string::npos)
+        << messages[0];
+    struct stat after {};
+    ASSERT_EQ(::lstat(f.path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
 }
 
 TEST_F(ProductTest, DraggingAChannelMarkerOfTheProduct) {
