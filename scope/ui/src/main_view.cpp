@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <scope/messages/frame_link.h>
@@ -135,24 +135,26 @@ QStringList ImageFileExtensions() {
 }
 
 bool WriteImageFile(const QImage& image, const QString& path, const char* format, QString* why) {
-  const auto fail = [why](const QString& text) {
-    if (why != nullptr) *why = text;
+  if (image.isNull() || format == nullptr || path.isEmpty()) {
+    if (why != nullptr) why->clear();
     return false;
-  };
-  if (image.isNull() || format == nullptr || path.isEmpty()) return fail(QString());
-  // A pipe, a device or a folder is not touched.
-  if (const QString refused = SaveTargetRefusal(path); !refused.isEmpty()) return fail(refused);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-  QImageWriter writer(&file, format);
-  if (!writer.write(image)) {
-    file.cancelWriting();  // the new file goes; an older one stays
-    return fail(writer.error() == QImageWriter::DeviceError ? file.errorString() : writer.errorString());
   }
-  // A short write or a failed sync shows here; the new file then goes.
-  QString reason;
-  if (!CommitSaveFile(file, &reason)) return fail(reason);
-  return true;
+  // A pipe, a device or a folder is refused before the picture is encoded.
+  if (const QString refused = SaveTargetRefusal(path); !refused.isEmpty()) {
+    if (why != nullptr) *why = refused;
+    return false;
+  }
+  // Encoded whole first, so that what reaches the file is all or nothing.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) {
+    if (why != nullptr) *why = writer.errorString();
+    return false;
+  }
+  buffer.close();
+  return WriteFileWhole(path, bytes, why);
 }
 
 bool CBrisoltView::SaveImage(const QString& path, bool inverse, QString* why) const {

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -368,23 +367,8 @@ bool SaveDocumentFile(IScopeModel* model, const QString& path, QString* error) {
   const std::vector<std::uint8_t> bytes = document_file::Save(*pm->Product());
   // Written beside the old document and renamed over it only when whole;
   // a pipe, a device or a folder is not touched.
-  if (const QString refused = SaveTargetRefusal(path); !refused.isEmpty()) {
-    if (error) *error = refused;
-    return false;
-  }
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  if (f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-      static_cast<qint64>(bytes.size())) {
-    if (error) *error = f.errorString();
-    f.cancelWriting();
-    f.commit();  // removes the new file
-    return false;
-  }
-  return CommitSaveFile(f, error);
+  return WriteFileWhole(
+      path, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), error);
 }
 
 namespace {

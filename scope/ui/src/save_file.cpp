@@ -23,23 +23,35 @@ QString SaveTargetRefusal(const QString& path) {
   return QString();
 }
 
-bool CommitSaveFile(QSaveFile& file, QString* why) {
-  bool whole = file.flush();
-  QString reason = whole ? QString() : file.errorString();
-  if (whole && file.handle() >= 0 && ::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS) {
-    // A file system that cannot sync (EINVAL) has nothing held back.
-    reason = QString::fromLocal8Bit(std::strerror(errno));
-    whole = false;
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* why) {
+  const auto fail = [why](const QString& text) {
+    if (why != nullptr) *why = text;
+    return false;
+  };
+  if (path.isEmpty()) return fail(QString());
+  if (const QString refused = SaveTargetRefusal(path); !refused.isEmpty()) return fail(refused);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+  // Gives up the new file; the target stays as it was.
+  const auto abandon = [&file, &fail](const QString& reason) {
+    file.cancelWriting();
+    (void)file.commit();  // removes the new file
+    return fail(reason);
+  };
+  // A write may take part of what it is given (the last room on the disk);
+  // the next one then says why it takes nothing.
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+    if (n <= 0) return abandon(file.errorString());
+    done += n;
   }
-  if (!whole) file.cancelWriting();
-  if (file.commit()) return true;
-  if (why != nullptr) {
-    // The commit's own reason names the failed write best; the flush's
-    // text is kept when the commit gives none.
-    const QString commit_reason = file.errorString();
-    *why = commit_reason.isEmpty() || commit_reason == QLatin1String("Unknown error") ? reason : commit_reason;
-  }
-  return false;
+  // What the file system holds back shows at the sync (a file system that
+  // cannot sync has nothing held back).
+  if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS)
+    return abandon(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!file.commit()) return fail(file.errorString());
+  return true;
 }
 
 }  // namespace scope::ui

@@ -6,6 +6,8 @@
 // colour, and radio marks on the menu groups of one choice.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <span>
@@ -230,8 +232,8 @@ TEST_F(FrameFilesTest, AFailedImageWriteLeavesTheOldFileAsItWas) {
         ASSERT_TRUE(frame->Commands().Execute(id));
       }
       ASSERT_EQ(messages.size(), 1u) << id;
-      EXPECT_EQ(messages[0].rfind("The image saved failed!\n", 0), 0u) << messages[0];
-      EXPECT_GT(messages[0].size(), std::string("The image saved failed!\n").size()) << "no reason given";
+      // The system's reason under the failure text.
+      EXPECT_EQ(messages[0], std::string("The image saved failed!\n") + std::strerror(EFBIG));
       EXPECT_EQ(FileBytes(path), old_bytes) << id;
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before) << id;
     }

@@ -1,6 +1,9 @@
 // The frame and the view bound to the application's real product.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -149,6 +152,7 @@ TEST_F(ProductTest, AFailedDocumentSaveLeavesTheOldDocument) {
   }
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find(std::strerror(EFBIG)), std::string::npos) << messages[0];
   EXPECT_EQ(FileBytes(path), old_bytes);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("setup.spj")});

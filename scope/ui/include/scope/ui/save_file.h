@@ -1,26 +1,24 @@
 // Saving a file so that a failed save leaves the old file as it was.
 //
-// A target that exists and is no regular file (a folder, a pipe, a device,
-// or a link to one) is refused before anything is written: a pipe would
-// hold the write until a reader comes, and a rename would replace it.
+// The bytes are written to a new file beside the target (QSaveFile), synced
+// to the disk and renamed over the target only when every one of them was
+// written; after any failure the new file is removed and the target is as
+// it was. A target that exists and is no regular file (a folder, a pipe, a
+// device, or a link to one) is refused before anything is written: a pipe
+// would hold the write until a reader comes, and a rename would replace
+// it.
 //
-// QSaveFile writes beside its target and renames over it at commit(). Two
-// failures get past commit() alone: the last buffered bytes are written at
-// the close, and when that write fails (a full disk) the cut file is still
-// renamed over the target; and a failed sync to the disk is ignored.
-// CommitSaveFile writes the buffer and syncs first and abandons the new
-// file when either fails, so the rename happens only for a whole file.
+// The writes go to the file unbuffered, one call after another until all
+// are done: QSaveFile's buffer is written at its close, and a failure there
+// (a full disk) still renamed the cut file over the target, without the
+// system's reason.
 //
-//   if (QString why = SaveTargetRefusal(path); !why.isEmpty()) report(why);
-//   QSaveFile f(path);
-//   if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() ||
-//       !CommitSaveFile(f, &why))
-//     report(why);
+//   QString why;
+//   if (!WriteFileWhole(path, bytes, &why)) report(why);
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-
-class QSaveFile;
 
 namespace scope::ui {
 
@@ -28,9 +26,8 @@ namespace scope::ui {
 // file (links followed). Empty when it is a regular file or names nothing.
 QString SaveTargetRefusal(const QString& path);
 
-// True when every byte reached the disk and the new file replaced the
-// target; otherwise the new file is removed, the target untouched, and
-// *why (when given) holds the system's reason.
-bool CommitSaveFile(QSaveFile& file, QString* why = nullptr);
+// Writes `bytes` as the whole new content of `path` (above). False with
+// *why (when given) the refusal or the system's reason.
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 }  // namespace scope::ui
