@@ -199,7 +199,18 @@ bool CMainFrame::OpenDocument(const QString& path) {
 }
 
 void CMainFrame::ShowOpenedDocument() {
+  // Every combo shows what the model now holds: the channels read and reset,
+  // and what the document leaves alone (the math operator, the sweep, the
+  // cursors' channel) as it was. The math combo's start-up "OFF" would hide
+  // an FFT that stays drawn.
   FillChannelCombos();
+  if (model_ != nullptr) {
+    appui::SelectComboIndex(vertical_->Combo(cmd::kMathOperator), model_->MathOperator());
+    FillSweepCombo();
+    FillEdgeSourceCombo();
+    FillCursorSourceCombo();
+    appui::SelectComboIndex(trigger_->Combo(cmd::kCursorSource), model_->CursorSource());
+  }
   registry_.Refresh();
   if (view_ != nullptr) view_->update();
 }
@@ -798,26 +809,38 @@ void CMainFrame::OnConnect() {
 }
 
 void CMainFrame::OnExportData() {
+  // The export is text whatever its name: a typed name with an extension
+  // ("data.dat") is kept as typed; a bare one gets the chosen type's.
   const QString path = AskSavePath(QStringLiteral("Save Data..."), QString(),
                                    {QStringLiteral("Text File(*.txt)"), QStringLiteral("CSV File(*.csv)"),
-                                    QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")});
+                                    QStringLiteral("Excel File(*.xls)"), QStringLiteral("Word File(*.doc)")},
+                                   {QStringLiteral("*")});
   if (path.isEmpty()) return;
   // The path travels with the request to the thread that writes the file.
   PostToDataThread(plat::Message(ToUint(ScopeMessageId::RequestExport), 1, plat::MakePayload(appui::FromQ(path))));
 }
 
 void CMainFrame::OnSaveImage(bool inverse) {
+  // A typed extension the program writes (".jpeg" and ".JPG" as well as the
+  // filters' own) chooses the format and stays; any other name gets the
+  // chosen type's extension.
   const QString path = AskSavePath(
       QStringLiteral("Save Image..."), QString(),
-      {QStringLiteral("Bmp File(*.bmp)"), QStringLiteral("Jpeg File(*.jpg)"), QStringLiteral("PNG File(*.png)")});
+      {QStringLiteral("Bmp File(*.bmp)"), QStringLiteral("Jpeg File(*.jpg)"), QStringLiteral("PNG File(*.png)")},
+      ImageFileExtensions());
   if (path.isEmpty()) return;
   // The dialog is gone by now: the picture is the last one painted. Its
   // format follows the file's extension.
-  const bool ok = view_->SaveImage(path, inverse);
-  Message(appui::ToQ(GetLanguageString(ok ? 10093 : 10094)), false);
+  // A failure says why where it can (the old file is left as it was).
+  QString why;
+  const bool ok = view_->SaveImage(path, inverse, &why);
+  QString text = appui::ToQ(GetLanguageString(ok ? 10093 : 10094));
+  if (!ok && !why.isEmpty()) text += QLatin1Char('\n') + why;
+  Message(text, false);
 }
 
-QString CMainFrame::AskSavePath(const QString& title, const QString& name, const QStringList& filters) {
+QString CMainFrame::AskSavePath(const QString& title, const QString& name, const QStringList& filters,
+                                const QStringList& kept) {
   SaveChoice choice;
   if (options_.save_dialog) {
     std::optional<SaveChoice> given = options_.save_dialog(title, name, filters);
@@ -838,7 +861,14 @@ QString CMainFrame::AskSavePath(const QString& title, const QString& name, const
     choice.filter = dlg.selectedNameFilter();
   }
   if (choice.path.isEmpty()) return QString();
-  return PathWithFilterExtension(choice.path, filters, choice.filter);
+  QString path = kept.isEmpty() ? PathWithFilterExtension(choice.path, filters, choice.filter)
+                                : PathWithFilterExtension(choice.path, filters, choice.filter, kept);
+  // The dialog asked about replacing the name as typed; a name completed
+  // after it that exists is asked about here.
+  if (path != choice.path && QFileInfo::exists(path) &&
+      !Message(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()), true))
+    return QString();
+  return path;
 }
 
 QString FilterExtension(const QString& filter) {
@@ -850,10 +880,17 @@ QString FilterExtension(const QString& filter) {
 }
 
 QString PathWithFilterExtension(const QString& path, const QStringList& filters, const QString& chosen) {
+  QStringList kept;
+  for (const QString& f : filters) kept.push_back(FilterExtension(f));
+  return PathWithFilterExtension(path, filters, chosen, kept);
+}
+
+QString PathWithFilterExtension(const QString& path, const QStringList& filters, const QString& chosen,
+                                const QStringList& kept) {
   const QString suffix = QFileInfo(path).suffix();
   if (!suffix.isEmpty()) {
-    for (const QString& f : filters)
-      if (suffix.compare(FilterExtension(f), Qt::CaseInsensitive) == 0) return path;
+    for (const QString& k : kept)
+      if (k == QLatin1String("*") || suffix.compare(k, Qt::CaseInsensitive) == 0) return path;
   }
   QString ext = FilterExtension(chosen);
   if (ext.isEmpty() && !filters.isEmpty()) ext = FilterExtension(filters.first());
@@ -863,7 +900,10 @@ QString PathWithFilterExtension(const QString& path, const QStringList& filters,
 
 void CMainFrame::OnMemoryDepth() {
   std::string text;
-  CDLGMemoryDepth dlg(memory_depth_, model_ ? model_->TransferChannelCount() : 0, &text, this);
+  // The depth the model holds, which a readback sets to the instrument's:
+  // after a reconnect the last choice of this run may no longer be so.
+  const int current = model_ != nullptr ? model_->MemoryDepth() : memory_depth_;
+  CDLGMemoryDepth dlg(current, model_ ? model_->TransferChannelCount() : 0, &text, this);
   if (dlg.exec() != QDialog::Accepted) return;
   ApplyMemoryDepthText(text);
 }

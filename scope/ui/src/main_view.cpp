@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -17,6 +19,7 @@
 
 #include "scope/ui/commands.h"
 #include "scope/ui/model_access.h"
+#include "scope/ui/save_file.h"
 
 namespace scope::ui {
 
@@ -110,20 +113,57 @@ bool CBrisoltView::Print(QPrinter* printer) const {
   return painter.end();
 }
 
-bool CBrisoltView::SaveImage(const QString& path, bool inverse) const {
-  const QString ext = QFileInfo(path).suffix().toLower();
-  const char* format = nullptr;
-  if (ext == QLatin1String("png"))
-    format = "PNG";
-  else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
-    format = "JPEG";
-  else if (ext == QLatin1String("bmp"))
-    format = "BMP";
+namespace {
+struct ImageType {
+  const char* extension;
+  const char* format;
+};
+constexpr ImageType kImageTypes[] = {{"bmp", "BMP"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"png", "PNG"}};
+}  // namespace
+
+const char* ImageFormatForPath(const QString& path) {
+  const QString ext = QFileInfo(path).suffix();
+  for (const ImageType& t : kImageTypes)
+    if (ext.compare(QLatin1String(t.extension), Qt::CaseInsensitive) == 0) return t.format;
+  return nullptr;
+}
+
+QStringList ImageFileExtensions() {
+  QStringList out;
+  for (const ImageType& t : kImageTypes) out.push_back(QLatin1String(t.extension));
+  return out;
+}
+
+bool WriteImageFile(const QImage& image, const QString& path, const char* format, QString* why) {
+  if (image.isNull() || format == nullptr || path.isEmpty()) {
+    if (why != nullptr) why->clear();
+    return false;
+  }
+  // A pipe, a device or a folder is refused before the picture is encoded.
+  if (const QString refused = SaveTargetRefusal(path); !refused.isEmpty()) {
+    if (why != nullptr) *why = refused;
+    return false;
+  }
+  // Encoded whole first, so that what reaches the file is all or nothing.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) {
+    if (why != nullptr) *why = writer.errorString();
+    return false;
+  }
+  buffer.close();
+  return WriteFileWhole(path, bytes, why);
+}
+
+bool CBrisoltView::SaveImage(const QString& path, bool inverse, QString* why) const {
+  const char* format = ImageFormatForPath(path);
   if (format == nullptr) return false;
   QImage img = LastFrame();
   if (img.isNull()) return false;
   if (inverse) img.invertPixels();
-  return img.save(path, format);
+  return WriteImageFile(img, path, format, why);
 }
 
 bool CBrisoltView::CopyImage(bool inverse) const {

@@ -4,17 +4,23 @@
 #include <string>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
 
 #include <common/appui/message_box.h>
 #include <common/format/numtext.h>
 #include <scope/messages/frame_link.h>
 
+#include "common/appui/control_fit.h"
 #include "common/appui/qt_lang.h"
 #include "scope/ui/model_access.h"
 
@@ -39,31 +45,58 @@ bool ReadFloat(const std::string& text, float* out) {
 
 }  // namespace
 
+int ThresholdEditWidth(const QLineEdit* edit) {
+  // Room for the widest threshold the edit prints or takes whole: a sign,
+  // a leading zero, six significant digits and the point ("-0.123456"),
+  // each digit the font's widest, in the edit's own font and frame.
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+  opt.state |= QStyle::State_Sunken;
+  const QMargins margins = edit->textMargins();
+  constexpr int kLineEditMargin = 2;  // the edit's own inner margin, each side
+  const QFontMetrics fm(edit->font());
+  const QString widest = appui::WidestDigitsText(edit->font(), QStringLiteral("-0.000000"));
+  const int text =
+      fm.horizontalAdvance(widest) + 2 * kLineEditMargin + margins.left() + margins.right() + 1;  // and the text cursor
+  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, fm.height()), edit).width();
+}
+
 CDLGLA::CDLGLA(IScopeModel* model, QWidget* parent) : QWidget(parent) {
-  auto* grid = new QGridLayout(this);
+  // The boxes in a row of their own, the pods' edits two by two under them:
+  // each edit has the same width (sharing grid columns with the boxes made
+  // LA2's and LA4's half as wide as the others, too narrow for "-0.85").
+  auto* outer = new QVBoxLayout(this);
+  auto* row_of_boxes = new QHBoxLayout;
+  outer->addLayout(row_of_boxes);
   for (int i = 0; i < kPods; ++i) {
     const QString name = QStringLiteral("LA%1").arg(i + 1);
     boxes_[i] = new QCheckBox(name, this);
     appui::SetControlId(boxes_[i], 1084 + i);
-    grid->addWidget(boxes_[i], 0, i);
+    row_of_boxes->addWidget(boxes_[i]);
   }
+  auto* grid = new QGridLayout;
+  outer->addLayout(grid);
   for (int i = 0; i < kPods; ++i) {
     edits_[i] = new QLineEdit(this);
     appui::SetControlId(edits_[i], 1088 + i);
-    const int row = 1 + i / 2;
-    const int col = (i % 2) * 3;
+    edits_[i]->setFixedWidth(ThresholdEditWidth(edits_[i]));
+    const int row = i / 2;
+    const int col = (i % 2) * 4;
     grid->addWidget(new QLabel(QStringLiteral("LA%1").arg(i + 1), this), row, col);
     grid->addWidget(edits_[i], row, col + 1);
     grid->addWidget(new QLabel(QStringLiteral("V"), this), row, col + 2);
   }
+  // A gap between the two pods of a row.
+  grid->setColumnMinimumWidth(3, grid->horizontalSpacing() > 0 ? 2 * grid->horizontalSpacing() : 12);
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   appui::SetControlId(ok_, 1092);
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   appui::SetControlId(cancel_, 1093);
   ok_->setVisible(false);
   cancel_->setVisible(false);
-  grid->addWidget(ok_, 3, 0, 1, 3);
-  grid->addWidget(cancel_, 3, 3, 1, 3);
+  grid->addWidget(ok_, 2, 0, 1, 3);
+  grid->addWidget(cancel_, 2, 4, 1, 3);
 
   if (model == nullptr) return;
   for (int i = 0; i < kPods; ++i) flags_[i] = model->LogicPodPresent(i) ? 1 : 0;

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -31,6 +30,7 @@
 
 #include "common/appui/qt_lang.h"
 #include "scope/ui/model_access.h"
+#include "scope/ui/save_file.h"
 
 namespace scope::ui {
 namespace {
@@ -127,6 +127,7 @@ class ProductModel final : public IScopeModel {
   void SetCursorSource(int ch) override {
     if (p_->GetCursorMeas()) p_->GetCursorMeas()->SetSource(ch);
   }
+  int CursorSource() const override { return p_->GetCursorMeas() ? p_->GetCursorMeas()->GetSource() : 0; }
 
   int DisplayType() const override { return GetDisplayType(); }
   TimebaseMode TimeMode() const override {
@@ -142,6 +143,7 @@ class ProductModel final : public IScopeModel {
   int ConnectionType() const override { return p_->GetDevice() ? p_->GetDevice()->m_connectionType : 0; }
   std::string DeviceIPAddress() const override { return p_->GetDeviceIPAddress(); }
   int TransferChannelCount() const override { return p_->m_nChannelsPresent.load(); }
+  int MemoryDepth() const override { return p_->GetHorizontal() ? p_->GetHorizontal()->GetMemoryDepth() : 0; }
   // The generator's settings and the logic pods' presence.
   int DDSChannelCount() const override { return p_->GetDDS() ? p_->GetDDS()->GetChannelCount() : 0; }
   int DDSCurrentChannel() const override { return p_->GetDDS() ? p_->GetDDS()->GetCurrentChannel() : 0; }
@@ -363,15 +365,10 @@ bool SaveDocumentFile(IScopeModel* model, const QString& path, QString* error) {
     return false;
   }
   const std::vector<std::uint8_t> bytes = document_file::Save(*pm->Product());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) ||
-      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-          static_cast<qint64>(bytes.size()) ||
-      !f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  return true;
+  // Written beside the old document and renamed over it only when whole;
+  // a pipe, a device or a folder is not touched.
+  return WriteFileWhole(
+      path, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), error);
 }
 
 namespace {

@@ -47,6 +47,7 @@ class FakeModel final : public IScopeModel {
   int connType = 1;
   std::string ip = "192.168.1.72";
   int transfer = 0;
+  int memoryDepth = 4000;
   int resets = 0;
   std::vector<int> screenModes;
   std::map<std::pair<int, int>, std::string> fineTextsSet;
@@ -89,6 +90,7 @@ class FakeModel final : public IScopeModel {
   bool CursorsOn() const override { return cursors; }
   void SetCursorsOn(bool on) override { cursors = on; }
   void SetCursorSource(int c) override { cursorSource = c; }
+  int CursorSource() const override { return cursorSource; }
   int DisplayType() const override { return display; }
   TimebaseMode TimeMode() const override { return timeMode; }
   void ApplyScreenTimeMode(TimebaseMode m) override { screenModes.push_back(TimebaseModeNumber(m)); }
@@ -100,6 +102,7 @@ class FakeModel final : public IScopeModel {
   int ConnectionType() const override { return connType; }
   std::string DeviceIPAddress() const override { return ip; }
   int TransferChannelCount() const override { return transfer; }
+  int MemoryDepth() const override { return memoryDepth; }
   void ResetDefaults() override { ++resets; }
   bool RenderScreen(int, int, GdiConstPixels*) override { return false; }
 

@@ -1,8 +1,13 @@
 // What a user meets at the bench through the frame: the files the save
-// dialogs name (the chosen type gives the extension and the image's
-// format), the help the Content command opens, disabled controls that look
+// dialogs name (a typed extension the program writes is kept and gives the
+// image's format, an export's typed name is kept; a bare name takes the
+// chosen type's extension), the help the Content command opens, disabled controls that look
 // disabled in every look, the status bar's link icon on the bar's own
 // colour, and radio marks on the menu groups of one choice.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <span>
@@ -29,7 +34,9 @@
 #include <common/appui/testing/desktop_open_spy.h>
 #include <common/lang/langres.h>
 #include <testsupport/image_diff.h>
+#include <testsupport/special_files.h>
 
+#include "file_size_limit.h"
 #include "frame_fixture.h"
 #include "scope/ui/commands.h"
 #include "scope/ui/dialogs.h"
@@ -108,6 +115,25 @@ TEST(SavePath, TheChosenFilterCompletesABareName) {
     EXPECT_EQ(PathWithFilterExtension(QString::fromUtf8(c.path), kImageFilters, kImageFilters[c.filter]),
               QString::fromUtf8(c.want))
         << c.path << " " << c.filter;
+  // With the extensions to keep named: the image writer's, or every one.
+  const QStringList image_kept = ImageFileExtensions();
+  const QStringList any = {QStringLiteral("*")};
+  const struct {
+    const char* path;
+    int filter;
+    const QStringList* kept;
+    const char* want;
+  } kept_cases[] = {
+      {"/d/shot.jpeg", 0, &image_kept, "/d/shot.jpeg"}, {"/d/shot.JPG", 2, &image_kept, "/d/shot.JPG"},
+      {"/d/shot.Jpeg", 2, &image_kept, "/d/shot.Jpeg"}, {"/d/shot.gif", 0, &image_kept, "/d/shot.gif.bmp"},
+      {"/d/shot", 1, &image_kept, "/d/shot.jpg"},       {"/d/data.dat", 0, &any, "/d/data.dat"},
+      {"/d/run.final", 1, &any, "/d/run.final"},        {"/d/run", 2, &any, "/d/run.png"},
+  };
+  for (const auto& c : kept_cases)
+    EXPECT_EQ(PathWithFilterExtension(QString::fromUtf8(c.path), kImageFilters, kImageFilters[c.filter], *c.kept)
+                  .toStdString(),
+              c.want)
+        << c.path;
   EXPECT_EQ(FilterExtension(QStringLiteral("Brisolt Files (*.spj)")), QStringLiteral("spj"));
   EXPECT_EQ(FilterExtension(QStringLiteral("All")), QString());
   // A filter without an extension leaves the name as typed.
@@ -125,9 +151,12 @@ TEST_F(FrameFilesTest, SaveAsImageWritesTheChosenTypeUnderItsExtension) {
     const char* file;
     const char* format;
   } cases[] = {
-      {"a", 0, "a.bmp", "BMP"},       {"b", 1, "b.jpg", "JPEG"},    {"c", 2, "c.png", "PNG"},
-      {"d.png", 0, "d.png", "PNG"},   {"e.bmp", 2, "e.bmp", "BMP"}, {"f.jpg", 2, "f.jpg", "JPEG"},
-      {"g.v2", 2, "g.v2.png", "PNG"},
+      {"a", 0, "a.bmp", "BMP"},       {"b", 1, "b.jpg", "JPEG"},
+      {"c", 2, "c.png", "PNG"},       {"d.png", 0, "d.png", "PNG"},
+      {"e.bmp", 2, "e.bmp", "BMP"},   {"f.jpg", 2, "f.jpg", "JPEG"},
+      {"g.v2", 2, "g.v2.png", "PNG"}, {"shot.jpeg", 0, "shot.jpeg", "JPEG"},
+      {"h.JPG", 2, "h.JPG", "JPEG"},  {"i.JPEG", 0, "i.JPEG", "JPEG"},
+      {"j.Png", 1, "j.Png", "PNG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -153,6 +182,97 @@ TEST_F(FrameFilesTest, SaveAsImageWritesTheChosenTypeUnderItsExtension) {
   EXPECT_EQ(static_cast<std::size_t>(QDir(dir.path()).entryList(QDir::Files).size()), std::size(cases));
 }
 
+// A name completed after the dialog ("k.v2" becomes "k.v2.png") was not
+// the one the dialog asked about: when it exists, the frame asks before
+// replacing it, and No leaves it as it was.
+TEST_F(FrameFilesTest, ACompletedNameThatExistsIsReplacedOnlyWhenTheUserSaysSo) {
+  MakeWithProduct();
+  const QString completed = dir.filePath(QStringLiteral("k.v2.png"));
+  WriteFile(completed, "the user's own file");
+  typed = QStringLiteral("k.v2");
+  chosen = 2;
+  answer = false;
+  messages.clear();
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+  EXPECT_EQ(messages, std::vector<std::string>{"k.v2.png already exists.\nDo you want to replace it?"});
+  QFile kept(completed);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll().toStdString(), "the user's own file");
+  kept.close();
+  answer = true;
+  messages.clear();
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+  EXPECT_EQ(messages, (std::vector<std::string>{"k.v2.png already exists.\nDo you want to replace it?",
+                                                "The image saved successfully!"}));
+  EXPECT_EQ(FormatOfBytes(completed), "PNG");
+  // A name kept as typed was the dialog's to ask about: no second question.
+  messages.clear();
+  typed = QStringLiteral("k.v2.png");
+  ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+  EXPECT_EQ(messages, std::vector<std::string>{"The image saved successfully!"});
+}
+
+// A save whose write fails (the disk is full) leaves the file that was
+// there as it was, leaves no part of the new one beside it, and says it
+// failed and why; each format, normal and inverted.
+TEST_F(FrameFilesTest, AFailedImageWriteLeavesTheOldFileAsItWas) {
+  MakeWithProduct();
+  const std::string old_bytes = "the picture saved yesterday";
+  for (const char* name : {"old.bmp", "old.jpg", "old.png"}) {
+    SCOPED_TRACE(name);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    WriteFile(path, old_bytes);
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    typed = QString::fromLatin1(name);
+    for (int id : {cmd::kSaveImageNormal, cmd::kSaveImageInverse}) {
+      messages.clear();
+      {
+        FileSizeLimit full(256);
+        if (!full.Active()) GTEST_SKIP() << "this system would not lower the file size limit";
+        ASSERT_TRUE(frame->Commands().Execute(id));
+      }
+      ASSERT_EQ(messages.size(), 1u) << id;
+      // The system's reason under the failure text.
+      EXPECT_EQ(messages[0], std::string("The image saved failed!\n") + std::strerror(EFBIG));
+      EXPECT_EQ(FileBytes(path), old_bytes) << id;
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before) << id;
+    }
+    // Without the limit the same save replaces it.
+    messages.clear();
+    ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+    EXPECT_EQ(messages, std::vector<std::string>{"The image saved successfully!"});
+    EXPECT_NE(FileBytes(path), old_bytes);
+  }
+}
+
+// A target that is no regular file (a pipe with no reader, a link to a
+// device, a folder) is refused at once with the reason, and stays what it
+// was: the save neither waits on the pipe nor replaces it.
+TEST_F(FrameFilesTest, AnImageSaveOntoAPipeADeviceOrAFolderIsRefusedAtOnce) {
+  MakeWithProduct();
+  const auto special = testsupport::MakeSpecialFiles(dir.path().toStdString(), ".png");
+  if (special.size() < 3) GTEST_SKIP() << "this system would not make a FIFO, a link to /dev/zero and a folder";
+  for (const auto& f : special) {
+    SCOPED_TRACE(f.kind);
+    struct stat before {};
+    ASSERT_EQ(::lstat(f.path.c_str(), &before), 0);
+    typed = QFileInfo(QString::fromStdString(f.path)).fileName();
+    messages.clear();
+    ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
+    EXPECT_EQ(messages, std::vector<std::string>{"The image saved failed!\nThis is not a regular file (a folder, a "
+                                                 "device or a pipe)."});
+    struct stat after {};
+    ASSERT_EQ(::lstat(f.path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  // Nothing was left beside them.
+  EXPECT_EQ(
+      static_cast<std::size_t>(
+          QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size()),
+      special.size());
+}
+
 // Export Data names the file by the chosen type; a typed extension of one
 // of the types stays.
 TEST_F(FrameFilesTest, ExportDataTakesTheChosenFiltersExtension) {
@@ -162,8 +282,9 @@ TEST_F(FrameFilesTest, ExportDataTakesTheChosenFiltersExtension) {
     int filter;
     const char* file;
   } cases[] = {
-      {"run", 0, "run.txt"}, {"run", 1, "run.csv"},     {"run", 2, "run.xls"},
-      {"run", 3, "run.doc"}, {"run.csv", 0, "run.csv"}, {"run.final", 1, "run.final.csv"},
+      {"run", 0, "run.txt"},       {"run", 1, "run.csv"},       {"run", 2, "run.xls"},
+      {"run", 3, "run.doc"},       {"run.csv", 0, "run.csv"},   {"run.final", 1, "run.final"},
+      {"data.dat", 0, "data.dat"}, {"DATA.TXT", 1, "DATA.TXT"}, {"log.2024.csv", 0, "log.2024.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.filter));

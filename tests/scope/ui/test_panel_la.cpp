@@ -2,6 +2,7 @@
 // threshold entry with its validation.
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -77,6 +78,38 @@ TEST_F(LAPageTest, StartStatesAreThePodsTheTransferCarried) {
   EXPECT_TRUE(Posts().empty());
   EXPECT_TRUE(page->findChild<QPushButton*>()->isHidden());
   EXPECT_EQ(page->PodBox(4), nullptr);
+}
+
+// The four threshold edits are alike: the same width, each showing the
+// widest threshold whole. A text that does not fit scrolls when the text
+// cursor goes to its end; one that fits looks the same either way.
+TEST_F(LAPageTest, EveryThresholdEditHasTheSameWidthAndShowsItsTextWhole) {
+  CDLGLA& p = Open(&model);
+  p.show();
+  QApplication::processEvents();
+  const int width = p.ThresholdEdit(0)->width();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    QLineEdit* e = p.ThresholdEdit(i);
+    EXPECT_EQ(e->width(), width);
+    EXPECT_EQ(e->width(), ThresholdEditWidth(e));
+    for (const char* text : {"-0.85", "-6.99999", "-0.123456", "-0.888888", "-0.000001"}) {
+      SCOPED_TRACE(text);
+      e->setText(QString::fromLatin1(text));
+      e->setCursorPosition(0);
+      const QImage start = e->grab().toImage();
+      e->setCursorPosition(static_cast<int>(e->text().size()));
+      const QImage end = e->grab().toImage();
+      ASSERT_FALSE(start.isNull());
+      EXPECT_EQ(start, end) << "the text scrolled: it does not fit";
+    }
+  }
+  // The check sees a text that does not fit.
+  p.ThresholdEdit(1)->setText(QStringLiteral("-0.000000000000000000000000000001"));
+  p.ThresholdEdit(1)->setCursorPosition(0);
+  const QImage start = p.ThresholdEdit(1)->grab().toImage();
+  p.ThresholdEdit(1)->setCursorPosition(static_cast<int>(p.ThresholdEdit(1)->text().size()));
+  EXPECT_NE(start, p.ThresholdEdit(1)->grab().toImage());
 }
 
 TEST_F(LAPageTest, WithoutAModelThePageStaysUnfilled) {

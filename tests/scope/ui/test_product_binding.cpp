@@ -1,4 +1,9 @@
 // The frame and the view bound to the application's real product.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -10,9 +15,22 @@
 #include <fake/fake_setup.h>
 #include <fake/fake_waveforms.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <scope/instrument/math_calculate.h>
+#include <scope/instrument/product.h>
+#include <scope/model/core/channel.h>
+#include <scope/model/core/horizontal.h>
+#include <scope/model/trigger/cursor_meas.h>
+#include <scope/model/trigger/trigger.h>
+#include <scope/model/trigger/trigger_modes_analog.h>
+
+#include "file_size_limit.h"
 #include "frame_fixture.h"
+#include "scope/ui/commands.h"
+#include "scope/ui/dialogs.h"
 #include "scope/ui/main_view.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"
@@ -114,6 +132,58 @@ TEST_F(ProductTest, SavedDocumentsOpenAgain) {
   EXPECT_EQ(messages.size(), 1u);
 }
 
+// A document save whose write fails (the disk is full) leaves the document
+// that was there as it was and nothing beside it, and says so; the next
+// save with room replaces it.
+TEST_F(ProductTest, AFailedDocumentSaveLeavesTheOldDocument) {
+  MakeWithProduct();
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/setup.spj";
+  frame->SetDocumentPath(path);
+  ASSERT_TRUE(frame->SaveDocument());
+  const std::string old_bytes = FileBytes(path);
+  ASSERT_GT(old_bytes.size(), 256u);
+  ProductOf(product.get())->GetChannel(0)->SetVoltIndex(3);
+  messages.clear();
+  {
+    FileSizeLimit full(256);
+    if (!full.Active()) GTEST_SKIP() << "this system would not lower the file size limit";
+    EXPECT_FALSE(frame->SaveDocument());
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find(std::strerror(EFBIG)), std::string::npos) << messages[0];
+  EXPECT_EQ(FileBytes(path), old_bytes);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("setup.spj")});
+  ASSERT_TRUE(frame->SaveDocument());
+  EXPECT_NE(FileBytes(path), old_bytes);
+}
+
+// Saving the document onto a pipe, a link to a device or a folder is
+// refused at once with the reason, and the entry stays what it was.
+TEST_F(ProductTest, ADocumentSaveOntoAPipeADeviceOrAFolderIsRefused) {
+  MakeWithProduct();
+  QTemporaryDir dir;
+  const auto special = testsupport::MakeSpecialFiles(dir.path().toStdString(), ".spj");
+  if (special.size() < 3) GTEST_SKIP() << "this system would not make a FIFO, a link to /dev/zero and a folder";
+  for (const auto& f : special) {
+    SCOPED_TRACE(f.kind);
+    struct stat before {};
+    ASSERT_EQ(::lstat(f.path.c_str(), &before), 0);
+    frame->SetDocumentPath(QString::fromStdString(f.path));
+    messages.clear();
+    EXPECT_FALSE(frame->SaveDocument());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("This is not a regular file (a folder, a device or a pipe)."), std::string::npos)
+        << messages[0];
+    struct stat after {};
+    ASSERT_EQ(::lstat(f.path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+}
+
 TEST_F(ProductTest, DraggingAChannelMarkerOfTheProduct) {
   MakeWithProduct();
   CBrisoltView* view = frame->View();
@@ -165,6 +235,107 @@ TEST_F(ProductTest, SpecialFilesAreRefusedAsDocumentsAtOnce) {
     EXPECT_FALSE(doc.Open(QString::fromStdString(s.path), &error)) << s.kind;
     EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << s.kind << ": " << error.toStdString();
   }
+}
+
+// A document opened in the running program leaves every toolbar combo
+// showing what the model holds: what the file and the defaults set (the
+// channels, the timebase, the edge source) and what it leaves as it was
+// (an FFT that stays drawn, the sweep, the cursors' channel).
+TEST_F(ProductTest, AnOpenedDocumentLeavesEveryComboShowingTheModel) {
+  MakeWithProduct();
+  CProduct* p = ProductOf(product.get());
+  ASSERT_NE(p, nullptr);
+  // The user's choices, as the worker threads apply them and the combos
+  // show them.
+  auto* v = frame->VerticalToolBar();
+  auto* t = frame->TriggerToolBar();
+  ASSERT_TRUE(p->GetMath()->SetOperator(CMathCalculate::kFFT));
+  p->GetTrigger()->SetSweep(1);
+  p->GetTrigger()->ModeAs<CTriggerModeEdge>(CTrigger::kEdge)->SetSource(2);
+  ASSERT_TRUE(p->GetCursorMeas()->SetSource(1));
+  p->GetHorizontal()->SetTimebaseIndex(20);
+  v->Combo(cmd::kMathOperator)->setCurrentIndex(CMathCalculate::kFFT);
+  t->Combo(cmd::kTriggerSweep)->setCurrentIndex(1);
+  t->Combo(cmd::kEdgeSource)->setCurrentIndex(2);
+  t->Combo(cmd::kCursorSource)->setCurrentIndex(1);
+  t->Combo(cmd::kTimebase)->setCurrentIndex(20);
+
+  // A document of another session: CH1 at 500 mV/div with probe x10, CH2 AC.
+  std::unique_ptr<IScopeModel> other = CreateProductModel();
+  ASSERT_NE(other, nullptr);
+  ProductOf(other.get())->GetChannel(0)->SetVoltIndex(9);
+  ProductOf(other.get())->GetChannel(0)->SetProbe(1);
+  ProductOf(other.get())->GetChannel(1)->SetCoupling(1);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bench.spj"));
+  QString error;
+  ASSERT_TRUE(SaveDocumentFile(other.get(), path, &error)) << error.toStdString();
+  TakePosts();
+  ASSERT_TRUE(frame->OpenDocument(path));
+
+  struct Shown {
+    const char* what;
+    QComboBox* combo;
+    int model;
+  };
+  std::vector<Shown> shown = {
+      {"math operator", v->Combo(cmd::kMathOperator), product->MathOperator()},
+      {"timebase", t->Combo(cmd::kTimebase), product->TimebaseIndex()},
+      {"sweep", t->Combo(cmd::kTriggerSweep), product->TriggerSweep()},
+      {"edge source", t->Combo(cmd::kEdgeSource), product->EdgeSource()},
+      {"cursor source", t->Combo(cmd::kCursorSource), product->CursorSource()},
+  };
+  for (int ch = 0; ch < 4; ++ch) {
+    shown.push_back({"volts/div", v->Combo(cmd::kVoltDiv[ch]), product->VoltDivIndex(ch)});
+    shown.push_back({"coupling", v->Combo(cmd::kCoupling[ch]), product->CouplingIndex(ch)});
+    shown.push_back({"probe", v->Combo(cmd::kProbe[ch]), product->ProbeIndex(ch)});
+  }
+  for (const Shown& s : shown) {
+    ASSERT_NE(s.combo, nullptr) << s.what;
+    EXPECT_EQ(s.combo->currentIndex(), s.model) << s.what;
+  }
+  EXPECT_EQ(product->MathOperator(), CMathCalculate::kFFT);
+  EXPECT_EQ(v->Combo(cmd::kMathOperator)->currentText().toStdString(), "FFT");
+  EXPECT_TRUE(frame->Commands().IsEnabled(cmd::kMath));  // the FFT's panel still opens
+  EXPECT_TRUE(TakePosts().empty());                      // showing never posts
+}
+
+// The Memory Depth dialog preselects the depth the model holds (what the
+// setup readback stored), not the one last chosen in this run: after a
+// reconnect to an instrument at 4000 the 80K of an earlier choice is no
+// longer true, and an instrument at 8M shows 8M.
+TEST_F(ProductTest, TheDepthDialogPreselectsTheModelsDepth) {
+  MakeWithProduct();
+  CProduct* p = ProductOf(product.get());
+  ASSERT_NE(p, nullptr);
+  frame->ApplyMemoryDepthText("80K");  // chosen earlier; the instrument then changed
+  ASSERT_EQ(frame->LastMemoryDepth(), 80000);
+  TakePosts();
+  const struct {
+    int depth;
+    int transfer;
+    const char* selected;  // empty: no entry
+  } cases[] = {
+      {4000, 4, ""}, {8000000, 4, "8M"}, {8000000, 0, "8M"}, {80000, 4, "80K"}, {160000, 2, "160K"}, {16000, 4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    ASSERT_TRUE(p->GetHorizontal()->SetMemoryDepth(c.depth));
+    p->m_nChannelsPresent.store(c.transfer);
+    QString shown = QStringLiteral("(no dialog)");
+    int entries = 0;
+    QTimer::singleShot(0, frame.get(), [&] {
+      if (auto* dlg = qobject_cast<CDLGMemoryDepth*>(QApplication::activeModalWidget())) {
+        shown = dlg->DepthList()->currentText();
+        entries = dlg->DepthList()->count();
+        dlg->reject();
+      }
+    });
+    ASSERT_TRUE(frame->Commands().Execute(cmd::kMemoryDepth));
+    EXPECT_EQ(entries, 5);
+    EXPECT_EQ(shown.toStdString(), c.selected);
+  }
+  EXPECT_TRUE(TakePosts().empty());  // Cancel sends nothing
 }
 
 }  // namespace

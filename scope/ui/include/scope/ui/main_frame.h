@@ -67,9 +67,14 @@ struct SaveChoice {
 // The extension a save filter names ("PNG File(*.png)" gives "png"), or an
 // empty text.
 QString FilterExtension(const QString& filter);
-// A typed save path as the platform's dialog completes it: a name without an
-// extension of one of the filters gets the chosen filter's extension
-// ("shot" with "PNG File(*.png)" gives "shot.png"; "shot.jpg" stays).
+// A typed save path as the program completes it: a name whose extension is
+// one of `kept` (compared without case; "*" keeps every extension) stays as
+// typed; any other name gets the chosen filter's extension (the first
+// filter's when the chosen one names none). "shot" with "PNG File(*.png)"
+// gives "shot.png"; "shot.jpeg" stays when "jpeg" is kept.
+QString PathWithFilterExtension(const QString& path, const QStringList& filters, const QString& chosen,
+                                const QStringList& kept);
+// As above, keeping the filters' own extensions.
 QString PathWithFilterExtension(const QString& path, const QStringList& filters, const QString& chosen);
 
 struct FrameOptions {
@@ -265,9 +270,12 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void OnConnect();
   void OnExportData();
   void OnSaveImage(bool inverse);
-  // A save dialog's path, completed with the chosen filter's extension;
-  // empty for Cancel.
-  QString AskSavePath(const QString& title, const QString& name, const QStringList& filters);
+  // A save dialog's path, completed with the chosen filter's extension
+  // unless its own is one of `kept` (see PathWithFilterExtension; empty:
+  // the filters' extensions); empty for Cancel or when a completed name
+  // that exists is not to be replaced.
+  QString AskSavePath(const QString& title, const QString& name, const QStringList& filters,
+                      const QStringList& kept = {});
   void OnMemoryDepth();
   void OnTimeMode(TimebaseMode mode);
   void RelabelView();

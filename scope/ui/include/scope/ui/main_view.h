@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 #include <platform/gdi/gdi.h>
@@ -17,6 +18,20 @@ namespace scope::ui {
 
 class IScopeModel;
 
+// The image format written for a path's extension, without regard to case:
+// "PNG", "JPEG" (".jpg" and ".jpeg") or "BMP"; null for any other.
+const char* ImageFormatForPath(const QString& path);
+// The extensions ImageFormatForPath knows.
+QStringList ImageFileExtensions();
+
+// Writes `image` to `path` in `format` as a new file beside it that is
+// renamed over the path only when every byte and the close succeeded: after
+// a failure a file that was there is as it was and nothing of the new one
+// is left. A path that names something other than a regular file (a
+// folder, a pipe, a device, or a link to one) is refused at once, never
+// opened or replaced. False with *why (when given) a sentence for the user.
+bool WriteImageFile(const QImage& image, const QString& path, const char* format, QString* why = nullptr);
+
 class CBrisoltView : public QWidget {
   Q_OBJECT
  public:
@@ -26,8 +41,9 @@ class CBrisoltView : public QWidget {
   // The picture last painted (a copy); null before the first paint.
   QImage LastFrame() const;
   // Writes the last picture, inverted when asked, as PNG, JPEG or BMP by the
-  // path's extension; false for any other extension or a failed write.
-  bool SaveImage(const QString& path, bool inverse) const;
+  // path's extension, through WriteImageFile; false for any other extension
+  // or a failed write, with *why (when given) saying why where it can.
+  bool SaveImage(const QString& path, bool inverse, QString* why = nullptr) const;
   // Puts the last picture on the clipboard; false when there is none.
   bool CopyImage(bool inverse) const;
   // Renders the model for the current size and keeps the picture.

@@ -65,6 +65,8 @@ class IScopeModel {
   virtual bool CursorsOn() const = 0;
   virtual void SetCursorsOn(bool on) = 0;
   virtual void SetCursorSource(int ch) = 0;
+  // The channel the cursors measure (0-3).
+  virtual int CursorSource() const { return 0; }
 
   virtual int DisplayType() const = 0;        // 1 vectors, 0 dots
   virtual TimebaseMode TimeMode() const = 0;  // Main (YT) or XY
@@ -81,6 +83,9 @@ class IScopeModel {
   virtual std::string DeviceIPAddress() const = 0;
   // Channels present in the last waveform transfer (0 before the first).
   virtual int TransferChannelCount() const = 0;
+  // The memory depth in samples as the model holds it: the instrument's,
+  // read back, or the one last set.
+  virtual int MemoryDepth() const { return 0; }
 
   // The signal generator (defaults: none reported yet). The count is what
   // the instrument reported (0 before that, -1 when it failed); per-channel

@@ -25,6 +25,10 @@ namespace scope::ui {
 
 class IScopeModel;
 
+// The width every threshold edit has: it holds the widest threshold text
+// ("-0.123456", six significant digits) whole in the edit's font and frame.
+int ThresholdEditWidth(const QLineEdit* edit);
+
 class CDLGLA : public QWidget {
   Q_OBJECT
  public:
