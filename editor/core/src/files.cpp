@@ -148,7 +148,8 @@ const std::array<double, kArbCodes>& CsvValueOfCode() {
     std::array<double, kArbCodes> t{};
     for (int c = 0; c < kArbCodes; ++c) {
       double v = 0.0;
-      const bool read = numtext::ParseDouble(numtext::Printf("%.8lf", ArbValueFromCode(static_cast<std::uint16_t>(c))), &v);
+      const bool read =
+          numtext::ParseDouble(numtext::Printf("%.8lf", ArbValueFromCode(static_cast<std::uint16_t>(c))), &v);
       t[static_cast<std::size_t>(c)] = read ? v : ArbValueFromCode(static_cast<std::uint16_t>(c));
     }
     return t;

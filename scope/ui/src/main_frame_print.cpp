@@ -43,8 +43,7 @@ void CMainFrame::ReportPrint(appui::PrintResult result, bool painted) {
   // printer or its file did not take it (then why, below).
   std::string text = GetLanguageString(appui::kPrintFailedText);
   if (text.empty()) text = "The page could not be printed.";
-  if (result == appui::PrintResult::Failed && !printer_.FailureText().empty())
-    text += "\n" + printer_.FailureText();
+  if (result == appui::PrintResult::Failed && !printer_.FailureText().empty()) text += "\n" + printer_.FailureText();
   Message(appui::ToQ(text), false);
 }
 

@@ -152,10 +152,8 @@ TEST_F(AddressTypingTest, APastedLineIsTrimmedAndReplacesTheSelection) {
     const char* shown;
     bool complete;
   } kCases[] = {
-      {" 127.0.161.2\n", "127.0.161.2", true},
-      {"\t127.0.104.200\r\n", "127.0.104.200", true},
-      {"127.0.104.9", "127.0.104.9", true},
-      {"  300.1.2.3 \n", "300.1.2.3", false},
+      {" 127.0.161.2\n", "127.0.161.2", true},     {"\t127.0.104.200\r\n", "127.0.104.200", true},
+      {"127.0.104.9", "127.0.104.9", true},        {"  300.1.2.3 \n", "300.1.2.3", false},
       {"1.2.3.4::INSTR", "1.2.3.4::INSTR", false},
   };
   for (const auto& c : kCases) {

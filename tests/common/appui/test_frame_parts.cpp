@@ -389,7 +389,8 @@ TEST(Printer, APrintThatDoesNotCompleteIsReportedAndKeepsTheOldFile) {
     QPainter painter(given);
     QImage noise(600, 400, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y)
-      for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, x % 256, y % 256));
+      for (int x = 0; x < noise.width(); ++x)
+        noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, x % 256, y % 256));
     painter.drawImage(QRect(0, 0, 3000, 2000), noise);
   };
   PrintResult result = PrintResult::Printed;

@@ -137,8 +137,9 @@ TEST_F(FrameTest, AFailingSaveIsReported) {
   CMainFrame& f = Make();
   next_path_ = "/dev/full";
   ASSERT_TRUE(f.Execute(cmd::kExportCsv));
-  EXPECT_EQ(messages_, (std::vector<std::string>{
-                           "The waveform data saved failed!\nThis is not a regular file (a folder, a device or a pipe)."}));
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{
+                "The waveform data saved failed!\nThis is not a regular file (a folder, a device or a pipe)."}));
   messages_.clear();
   ASSERT_TRUE(f.Execute(cmd::kExportArb));
   EXPECT_EQ(messages_,
@@ -188,11 +189,13 @@ TEST_F(FrameTest, ASaveThatFailsPartWayKeepsTheOldFile) {
       ASSERT_TRUE(f.Execute(arb ? cmd::kExportArb : cmd::kExportCsv));
     }
     if (arb)
-      EXPECT_EQ(messages_, (std::vector<std::string>{"Cann't save file: File too large", "The waveform data saved failed!"}));
+      EXPECT_EQ(messages_,
+                (std::vector<std::string>{"Cann't save file: File too large", "The waveform data saved failed!"}));
     else
       EXPECT_EQ(messages_, (std::vector<std::string>{"The waveform data saved failed!\nFile too large"}));
     EXPECT_EQ(ReadAll(path), old) << "the old file as it was";
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".part").size(), 0)
+    EXPECT_EQ(
+        QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".part").size(), 0)
         << "no partial file";
   }
 }
@@ -202,7 +205,8 @@ TEST_F(FrameTest, ASaveThatFailsPartWayKeepsTheOldFile) {
 TEST_F(FrameTest, APipeAsTheTargetIsRefusedAtOnce) {
   const QString fifo_csv = dir_.filePath("pipe.csv");
   const QString fifo_arb = dir_.filePath("pipe.arb");
-  if (::mkfifo(fifo_csv.toLocal8Bit().constData(), 0600) != 0 || ::mkfifo(fifo_arb.toLocal8Bit().constData(), 0600) != 0)
+  if (::mkfifo(fifo_csv.toLocal8Bit().constData(), 0600) != 0 ||
+      ::mkfifo(fifo_arb.toLocal8Bit().constData(), 0600) != 0)
     GTEST_SKIP() << "no FIFO here";
   CMainFrame& f = Make();
   QElapsedTimer t;
@@ -233,7 +237,9 @@ TEST_F(FrameTest, AWideArbIsRefusedAndAMarkedCsvIsRead) {
   EXPECT_EQ(Product().Samples(), before);
   messages_.clear();
   next_path_ = dir_.filePath("utf8.csv");
-  WriteAll(next_path_, "\xEF\xBB\xBF" "0.5\r\n-0.25\r\n");
+  WriteAll(next_path_,
+           "\xEF\xBB\xBF"
+           "0.5\r\n-0.25\r\n");
   ASSERT_TRUE(f.Execute(cmd::kImportCsv));
   EXPECT_EQ(messages_, (std::vector<std::string>{"Successfully import waveform data!"}));
   EXPECT_EQ(Product().Samples()[0], 0.5);

@@ -30,7 +30,8 @@ struct SmallFileSystemRun {
   std::string failure;
 };
 
-inline SmallFileSystemRun OnSmallFileSystem(std::size_t bytes, const std::function<std::string(const std::string&)>& check) {
+inline SmallFileSystemRun OnSmallFileSystem(std::size_t bytes,
+                                            const std::function<std::string(const std::string&)>& check) {
   SmallFileSystemRun result;
   int fds[2];
   if (::pipe(fds) != 0) {
