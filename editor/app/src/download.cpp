@@ -61,7 +61,9 @@ CDlgDownload::CDlgDownload(const CLanguageTable* table, DownloadChoice* choice, 
 
   download_ = new QPushButton(QStringLiteral("Download"), this);
   download_->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  // The Cancel button's text is the download progress box's (10144).
+  const std::string cancel_text = table != nullptr ? table->GetText(dlg::kCancelText) : std::string();
+  auto* cancel = new QPushButton(cancel_text.empty() ? QStringLiteral("Cancel") : appui::ToQ(cancel_text), this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(download_);

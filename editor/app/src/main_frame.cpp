@@ -50,6 +50,29 @@ constexpr int kSpinCommands[4] = {cmd::kCycles, cmd::kMinimum, cmd::kMaximum, cm
 constexpr int kLabelCommands[4] = {cmd::kCyclesLabel, cmd::kMinimumLabel, cmd::kMaximumLabel, cmd::kDutyLabel};
 constexpr int kLabelTexts[4] = {10009, 10010, 10011, 10012};
 
+// Language texts of the messages this program adds to the original's (the
+// built-in English in editor/res/default.lug): the CSV and ARB refusals, the
+// download's progress box and the print failure (appui::kPrintFailedText).
+constexpr int kCsvNotOneNumberText = 10120;  // "The CSV file holds a line that is not one number!"
+constexpr int kCsvLineText = 10121;          // "Line %1: %2."
+constexpr int kCsvEmptyLineText = 10122;     // "an empty line"
+constexpr int kCsvFoundText = 10123;         // "found \"%1\""
+constexpr int kCsvValueIsText = 10124;       // "the value is %1", with 10125..10127
+constexpr int kCsvNoValueText = 10128;       // "The CSV file holds no value!"
+constexpr int kArbSizeText = 10129;          // "The file holds %1 bytes; an ARB file holds %2."
+constexpr int kArbCodeText = 10130;          // "Sample %1 holds the code %2; ..."
+constexpr int kLookingText = 10140;          // "Looking for the instrument..."
+constexpr int kDownloadingText = 10141;      // "Downloading the waveform data..."
+constexpr int kCancellingText = 10142;       // "Cancelling the download..."
+constexpr int kClosingText = 10143;          // "Closing after the download..."
+
+// The reasons a CSV value is refused, as the reader names them, and their texts.
+struct ReasonText {
+  const char* reason;
+  int text;
+};
+constexpr ReasonText kCsvReasons[] = {{"infinite", 10125}, {"not a number (NaN)", 10126}, {"out of range", 10127}};
+
 int IndexOfSpin(int command) {
   for (int i = 0; i < 4; ++i)
     if (kSpinCommands[i] == command) return i;
@@ -233,7 +256,7 @@ void CMainFrame::RegisterCommands() {
   r.Add(cmd::kExportArb, [this] { ExportFile(true); });
   r.Add(
       cmd::kDownload, [this] { Download(); }, [this] { return !job_.Running(); });
-  r.Add(cmd::kPrint, [this] { printer_->Print(this, [this](QPrinter* p) { PrintTo(p); }); });
+  r.Add(cmd::kPrint, [this] { Print(); });
   r.Add(cmd::kPrintPreview, [this] { printer_->Preview(this, [this](QPrinter* p) { PrintTo(p); }); });
   r.Add(cmd::kPrintSetup, [this] { printer_->PageSetup(this); });
   r.Add(cmd::kExit, [this] { close(); });
@@ -467,23 +490,28 @@ void CMainFrame::ImportFile(bool arb) {
     case ImportResult::Status::NotANumber: {
       // What is wrong with the file, then where and what was found.
       QString what;
-      if (r.blankLine)
-        what = QStringLiteral("an empty line");
-      else if (!r.found.empty())
-        what = QStringLiteral("found \"%1\"").arg(appui::ToQ(r.found));
-      else
-        what = QStringLiteral("the value is %1").arg(appui::ToQ(r.detail));
-      Warning(QStringLiteral("The CSV file holds a line that is not one number!\nLine %1: %2.")
-                  .arg(QString::number(r.line), what));
+      if (r.blankLine) {
+        what = Text(kCsvEmptyLineText);
+      } else if (!r.found.empty()) {
+        what = Text(kCsvFoundText).arg(appui::ToQ(r.found));
+      } else {
+        QString reason = appui::ToQ(r.detail);
+        for (const ReasonText& t : kCsvReasons)
+          if (r.detail == t.reason) reason = Text(t.text);
+        what = Text(kCsvValueIsText).arg(reason);
+      }
+      Warning(Text(kCsvNotOneNumberText) + QLatin1Char('\n') + Text(kCsvLineText).arg(QString::number(r.line), what));
       return;
     }
     case ImportResult::Status::NoValue:
-      Warning(QStringLiteral("The CSV file holds no value!"));
+      Warning(Text(kCsvNoValueText));
       return;
     case ImportResult::Status::TooShort:
-      Warning(Text(10008) + QStringLiteral("\nThe file holds %1 bytes; an ARB file holds %2.")
-                                .arg(static_cast<qulonglong>(r.size))
-                                .arg(static_cast<qulonglong>(kArbFileBytes)));
+      Warning(Text(10008) + QLatin1Char('\n') +
+              Text(kArbSizeText).arg(static_cast<qulonglong>(r.size)).arg(static_cast<qulonglong>(kArbFileBytes)));
+      return;
+    case ImportResult::Status::CodeTooLarge:
+      Warning(Text(10008) + QLatin1Char('\n') + Text(kArbCodeText).arg(r.sample + 1).arg(r.code));
       return;
     case ImportResult::Status::WrongExtension:
       break;
@@ -501,13 +529,20 @@ void CMainFrame::ExportFile(bool arb) {
     std::string error;
     ok = p.SaveArb(&error);
     if (!ok) Warning(QStringLiteral("Cann't save file: %1").arg(appui::ToQ(error)));
-  } else {
-    ok = p.SaveCsv();
+    if (ok)
+      Message(Text(10006));
+    else
+      Warning(Text(10007));
+    return;
   }
+  // A failed CSV save says why below the failure (a full disk, a target
+  // that is not a regular file).
+  std::string error;
+  ok = p.SaveCsv(&error);
   if (ok)
     Message(Text(10006));
   else
-    Warning(Text(10007));
+    Warning(error.empty() ? Text(10007) : Text(10007) + QLatin1Char('\n') + appui::ToQ(error));
 }
 
 void CMainFrame::Download() {
@@ -538,8 +573,8 @@ void CMainFrame::Download() {
   // controls are off instead until the download has ended.
   QProgressDialog progress(this);
   progress.setWindowTitle(Text(dlg::kDialogText));
-  progress.setLabelText(QStringLiteral("Looking for the instrument..."));
-  progress.setCancelButtonText(QStringLiteral("Cancel"));
+  progress.setLabelText(Text(kLookingText));
+  progress.setCancelButtonText(Text(dlg::kCancelText));  // "Cancel"
   progress.setRange(0, 0);
   progress.setMinimumDuration(0);
   progress.setAutoClose(false);
@@ -586,7 +621,7 @@ void CMainFrame::Download() {
 void CMainFrame::CancelDownload() {
   if (!job_.Running()) return;
   if (progress_) {
-    progress_->setLabelText(QStringLiteral("Cancelling the download..."));
+    progress_->setLabelText(Text(kCancellingText));
     if (QPushButton* cancel = progress_->findChild<QPushButton*>()) cancel->setEnabled(false);
   }
   job_.Cancel();
@@ -600,6 +635,18 @@ void CMainFrame::SetControlsEnabled(bool on) {
 
 bool CMainFrame::PrintTo(QPrinter* printer) { return doc_->PrintPage(printer, view_->viewport()->rect()); }
 
+void CMainFrame::Print() {
+  bool painted = false;
+  const appui::PrintResult result = printer_->Print(this, [this, &painted](QPrinter* p) { painted = PrintTo(p); });
+  if (result == appui::PrintResult::Cancelled) return;
+  // A print that did not complete says so: the page not painted, or the
+  // printer or its file did not take it.
+  QString text = Text(appui::kPrintFailedText);
+  if (result == appui::PrintResult::Failed && !printer_->FailureText().empty())
+    text += QLatin1Char('\n') + appui::ToQ(printer_->FailureText());
+  if (!painted || result == appui::PrintResult::Failed) Warning(text);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (job_.Running()) {
     // The download is cancelled (the transport ends the read or write in
@@ -607,7 +654,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // the download thread has ended, without a result box.
     close_after_download_ = true;
     CancelDownload();
-    if (progress_) progress_->setLabelText(QStringLiteral("Closing after the download..."));
+    if (progress_) progress_->setLabelText(Text(kClosingText));
     event->ignore();
     return;
   }
@@ -616,8 +663,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::ShowDownloadStage(int stage) {
   if (progress_ == nullptr || close_after_download_ || job_.Cancelled()) return;
-  progress_->setLabelText(stage == 1 ? QStringLiteral("Looking for the instrument...")
-                                     : QStringLiteral("Downloading the waveform data..."));
+  progress_->setLabelText(Text(stage == 1 ? kLookingText : kDownloadingText));
 }
 
 }  // namespace quennet::app

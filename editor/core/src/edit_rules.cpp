@@ -11,10 +11,20 @@ namespace {
 int ClampLong(long long v, int low, int high) { return static_cast<int>(std::clamp<long long>(v, low, high)); }
 
 // The leading number of a typed text (blanks skipped), 0 when there is none.
+// A number too large for a double ("1e400") is beyond every range: the
+// infinity of its sign, so it becomes the range's end.
 double LeadingNumber(std::string_view typed) {
   double v = 0.0;
-  if (numtext::ParseDoublePrefix(typed, &v) == 0 || std::isnan(v)) return 0.0;
-  return v;
+  if (numtext::ParseDoublePrefix(typed, &v) != 0) return std::isnan(v) ? 0.0 : v;
+  std::size_t i = 0;
+  while (i < typed.size() && (typed[i] == ' ' || (typed[i] >= '\t' && typed[i] <= '\r'))) ++i;
+  const bool negative = i < typed.size() && typed[i] == '-';
+  if (i < typed.size() && (typed[i] == '-' || typed[i] == '+')) ++i;
+  if (i < typed.size() && typed[i] == '.') ++i;
+  // The parser refuses a number that starts with a digit only when it
+  // overflows.
+  if (i < typed.size() && typed[i] >= '0' && typed[i] <= '9') return negative ? -HUGE_VAL : HUGE_VAL;
+  return 0.0;
 }
 
 }  // namespace

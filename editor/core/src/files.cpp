@@ -1,5 +1,6 @@
 // CSV and ARB waveform files.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,12 +10,17 @@
 #include "common/format/numtext.h"
 #include "editor/core/product.h"
 #include "platform/file/regular_file.h"
+#include "platform/file/replacing_file.h"
 
 namespace quennet {
 namespace {
 
 constexpr std::size_t kArbCodesBytes = 2 * kMaxSamples;
 constexpr std::size_t kArbFileSize = 4 + 4 + kArbCodesBytes;
+// The generator's codes: 12 bits.
+constexpr int kArbCodes = 4096;
+// A spreadsheet's "CSV UTF-8" starts with the byte-order mark.
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 // Longest CSV line kept; the rest of a longer line may hold only blanks.
 constexpr std::size_t kMaxCsvLine = 4096;
 // The most a CSV file is read for its 8192 lines (each looked at up to its
@@ -22,10 +28,6 @@ constexpr std::size_t kMaxCsvLine = 4096;
 // refused as too large.
 constexpr std::size_t kMaxCsvBytes = static_cast<std::size_t>(kMaxSamples) * (kMaxCsvLine + 2);
 constexpr std::size_t kCsvReadBlock = 64 * 1024;
-
-std::string SystemError(int err) { return std::strerror(err); }
-
-bool CloseChecked(std::FILE* f) { return std::fclose(f) == 0; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -137,6 +139,26 @@ bool OpenForImport(plat::RegularFile& f, const std::string& path, const char* ex
 }
 }  // namespace
 
+namespace {
+
+// What the CSV line of each code reads back as: the code's value written with
+// the CSV's eight decimals and read again.
+const std::array<double, kArbCodes>& CsvValueOfCode() {
+  static const std::array<double, kArbCodes> table = [] {
+    std::array<double, kArbCodes> t{};
+    for (int c = 0; c < kArbCodes; ++c) {
+      double v = 0.0;
+      const bool read =
+          numtext::ParseDouble(numtext::Printf("%.8lf", ArbValueFromCode(static_cast<std::uint16_t>(c))), &v);
+      t[static_cast<std::size_t>(c)] = read ? v : ArbValueFromCode(static_cast<std::uint16_t>(c));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::uint16_t ArbCodeFromValue(double v) {
   if (std::isnan(v)) v = 0.0;
   v = std::clamp(v, -1.0, 1.0);
@@ -145,7 +167,16 @@ std::uint16_t ArbCodeFromValue(double v) {
   // give or take the last bit, and a plain truncation of 2047.9999999 would
   // write c + 1, one more step with every open and save.
   const std::int64_t t = numtext::TruncateNearWholeToInt64(v * (-4095) * 0.5 + 0.5);
-  return static_cast<std::uint16_t>(2048 - t);
+  const auto code = static_cast<std::uint16_t>(2048 - t);
+  // A value that is exactly what a CSV line of a code reads back as is that
+  // code: the eight decimals name every code, but round its value by up to
+  // half a hundred-millionth, more than the window above takes, so an ARB
+  // file taken through a CSV file would move half of its codes one step.
+  const auto nearest = static_cast<int>(std::lround((v + 1) * 4095 / 2));
+  if (nearest >= 0 && nearest < kArbCodes && nearest != code &&
+      CsvValueOfCode()[static_cast<std::size_t>(nearest)] == v)
+    return static_cast<std::uint16_t>(nearest);
+  return code;
 }
 
 double ArbValueFromCode(std::uint16_t code) { return code * 2 / 4095.0 - 1; }
@@ -157,23 +188,18 @@ std::int16_t DownloadSampleFromValue(double v) {
   return static_cast<std::int16_t>(std::clamp(s, -32767, 32767));
 }
 
-bool CProduct::WriteCsv(const std::string& path) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
-  for (int i = 0; i < count_ && ok; ++i) {
-    std::string line = numtext::Printf("%.8lf\r\n", samples_[static_cast<std::size_t>(i)]);
-    ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  }
-  return CloseChecked(f) && ok;
+bool CProduct::WriteCsv(const std::string& path, std::string* error) const {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(count_) * 12);
+  for (int i = 0; i < count_; ++i) text += numtext::Printf("%.8lf\r\n", samples_[static_cast<std::size_t>(i)]);
+  // Written beside the old file and put in its place only when complete.
+  std::string why;
+  if (plat::ReplaceFileContent(path, text, &why)) return true;
+  if (error) *error = why;
+  return false;
 }
 
 bool CProduct::WriteArb(const std::string& path, std::string* error) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (error) *error = SystemError(errno);
-    return false;
-  }
   std::uint8_t buf[kArbFileSize] = {'a', 'r', 'b', 0};
   std::uint32_t format = count_ == 2048 ? 0x2200u : 0x1100u;
   for (int k = 0; k < 4; ++k) buf[4 + k] = static_cast<std::uint8_t>(format >> (8 * k));
@@ -182,14 +208,12 @@ bool CProduct::WriteArb(const std::string& path, std::string* error) const {
     buf[8 + 2 * i] = static_cast<std::uint8_t>(code);
     buf[9 + 2 * i] = static_cast<std::uint8_t>(code >> 8);
   }
-  bool ok = std::fwrite(buf, 1, sizeof buf, f) == sizeof buf;
-  int err = ok ? 0 : errno;
-  if (!CloseChecked(f) && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok && error) *error = SystemError(err ? err : EIO);
-  return ok;
+  // Written beside the old file and put in its place only when complete.
+  std::string why;
+  if (plat::ReplaceFileContent(path, std::string_view(reinterpret_cast<const char*>(buf), sizeof buf), &why))
+    return true;
+  if (error) *error = why;
+  return false;
 }
 
 ImportResult ImportCsv(CProduct& product, const std::string& path) {
@@ -243,11 +267,23 @@ ImportResult ImportCsv(CProduct& product, const std::string& path) {
   bool bad = false;
   bool pending = false;
   bool more = true;
+  bool first = true;
   while (more && !bad && values.size() < static_cast<std::size_t>(kMaxSamples)) {
-    const std::size_t n = f.Read(block.data(), block.size());
+    std::size_t n = f.Read(block.data(), block.size());
+    // The first block holds at least the mark's three bytes of any file
+    // that has them: a regular file's read returns all it has.
+    while (first && n > 0 && n < 3) {
+      const std::size_t more_bytes = f.Read(block.data() + n, block.size() - n);
+      if (more_bytes == 0) break;
+      n += more_bytes;
+    }
     if (n == 0) break;
     total += n;
-    for (std::size_t k = 0; k < n && values.size() < static_cast<std::size_t>(kMaxSamples); ++k) {
+    std::size_t k = 0;
+    // A byte-order mark at the start of the file is no part of the first line.
+    if (first && n >= 3 && std::memcmp(block.data(), kUtf8Bom, 3) == 0) k = 3;
+    first = false;
+    for (; k < n && values.size() < static_cast<std::size_t>(kMaxSamples); ++k) {
       const char c = block[k];
       pending = true;
       if (c == '\n') {
@@ -316,12 +352,20 @@ ImportResult ImportArb(CProduct& product, const std::string& path) {
     r.size = got;
     return r;
   }
+  auto codeAt = [&buf](int i) { return static_cast<std::uint16_t>(buf[8 + 2 * i] | (buf[9 + 2 * i] << 8)); };
+  // The generator holds 12-bit codes: a file with a larger one (16-bit
+  // codes of another tool) would become a line far outside the band.
+  for (int i = 0; i < kMaxSamples; ++i) {
+    if (codeAt(i) >= kArbCodes) {
+      r.status = ImportResult::Status::CodeTooLarge;
+      r.sample = i;
+      r.code = codeAt(i);
+      return r;
+    }
+  }
   product.SetSampleCount(kMaxSamples);
   std::vector<double>& s = product.MutableSamples();
-  for (int i = 0; i < kMaxSamples; ++i) {
-    std::uint16_t code = static_cast<std::uint16_t>(buf[8 + 2 * i] | (buf[9 + 2 * i] << 8));
-    s[static_cast<std::size_t>(i)] = ArbValueFromCode(code);
-  }
+  for (int i = 0; i < kMaxSamples; ++i) s[static_cast<std::size_t>(i)] = ArbValueFromCode(codeAt(i));
   product.drawMode = 0;
   product.SetWaveType(kWaveCustom);
   return r;

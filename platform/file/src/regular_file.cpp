@@ -21,6 +21,8 @@ std::string FileErrorText(FileError error, int system_error) {
       return "The file is too large.";
     case FileError::ReadFailed:
       return system_error != 0 ? std::string(std::strerror(system_error)) : std::string("The file cannot be read.");
+    case FileError::WriteFailed:
+      return system_error != 0 ? std::string(std::strerror(system_error)) : std::string("The file cannot be written.");
   }
   return std::string();
 }

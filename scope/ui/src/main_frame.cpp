@@ -784,7 +784,10 @@ bool CMainFrame::SaveDocument() {
   }
   QString error;
   if (!SaveDocumentFile(model_, document_path_, &error)) {
-    Message(QStringLiteral("The document %1 could not be saved.\n%2").arg(document_path_, error), false);
+    // Language text 10110, "The document %1 could not be saved."; the reason below it.
+    std::string text = GetLanguageString(10110);
+    if (text.empty()) text = "The document %1 could not be saved.";
+    Message(appui::ToQ(text).arg(document_path_) + QLatin1Char('\n') + error, false);
     return false;
   }
   return true;

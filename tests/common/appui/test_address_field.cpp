@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -113,6 +114,66 @@ TEST_F(AddressTypingTest, ComingBackToTheWindowKeepsAnEditInProgress) {
   EXPECT_FALSE(edit_->hasSelectedText());
   QTest::keyClicks(edit_, QStringLiteral("4.4"));
   EXPECT_EQ(edit_->text().toStdString(), "127.0.64.4");
+}
+
+// A typo is shown as typed and marked, never turned into another address.
+TEST_F(AddressTypingTest, ATypoIsShownAsTypedAndMarked) {
+  const struct {
+    const char* typed;
+    bool marked_at_once;  // cannot become an address
+  } kCases[] = {
+      {"300.1.2.3", true}, {"192.168.1.1000", true}, {"1.2.3.4.5", true}, {"12a", true}, {"127.0.", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    before_->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before_, Qt::Key_Tab);
+    ASSERT_TRUE(edit_->hasFocus());
+    QTest::keyClicks(edit_, QString::fromLatin1(c.typed));
+    EXPECT_EQ(edit_->text().toStdString(), c.typed);
+    EXPECT_FALSE(edit_->IsComplete());
+    EXPECT_EQ(edit_->ShowsNotAnAddress(), c.marked_at_once);
+    before_->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(edit_->ShowsNotAnAddress()) << "marked once the field is left";
+    EXPECT_NE(edit_->palette().color(QPalette::Base), before_->palette().color(QPalette::Base));
+  }
+  edit_->setText(QStringLiteral("127.0.104.2"));
+  EXPECT_FALSE(edit_->ShowsNotAnAddress());
+  EXPECT_EQ(edit_->palette().color(QPalette::Base), before_->palette().color(QPalette::Base)) << "the look comes back";
+}
+
+// A copied line pasted over the shown address is the address, without the
+// blanks and the line end around it; whatever else is pasted is shown.
+TEST_F(AddressTypingTest, APastedLineIsTrimmedAndReplacesTheSelection) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) GTEST_SKIP() << "no clipboard on this platform";
+  const struct {
+    const char* copied;
+    const char* shown;
+    bool complete;
+  } kCases[] = {
+      {" 127.0.161.2\n", "127.0.161.2", true},     {"\t127.0.104.200\r\n", "127.0.104.200", true},
+      {"127.0.104.9", "127.0.104.9", true},        {"  300.1.2.3 \n", "300.1.2.3", false},
+      {"1.2.3.4::INSTR", "1.2.3.4::INSTR", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.copied);
+    clipboard->setText(QString::fromLatin1(c.copied));
+    if (clipboard->text() != QString::fromLatin1(c.copied)) GTEST_SKIP() << "the clipboard does not keep a text here";
+    edit_->setText(QString::fromLatin1(kShownAddress));
+    before_->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before_, Qt::Key_Tab);
+    ASSERT_EQ(edit_->selectedText().toStdString(), kShownAddress);
+    QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit_->text().toStdString(), c.shown);
+    EXPECT_EQ(edit_->IsComplete(), c.complete);
+    EXPECT_EQ(edit_->ShowsNotAnAddress(), !c.complete);
+  }
+  // Shift+Insert pastes the same way.
+  clipboard->setText(QStringLiteral(" 127.0.104.7\n"));
+  edit_->selectAll();
+  QTest::keyClick(edit_, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(edit_->text().toStdString(), "127.0.104.7");
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // The language menu, status bar, About box, message boxes, address field
 // and printing as a program's frame uses them.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -298,20 +304,24 @@ TEST(MessageBox, TheCaptionIsTheApplicationsTitle) {
   QCoreApplication::setApplicationName(before);
 }
 
-TEST(AddressField, TakesOnlyADottedAddress) {
+// Nothing is filtered away: the field shows what it was given, and tells
+// a beginning of an address from a text that cannot become one.
+TEST(AddressField, ShowsWhatItIsGivenAndWhetherItIsAnAddress) {
   CAddressEdit edit;
-  const QValidator* v = edit.validator();
-  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(edit.validator(), nullptr) << "no keystroke filter";
   const struct {
     const char* text;
-    bool acceptable;  // may stand in the field
+    bool could_become;  // a beginning of an address
     bool complete;
   } kCases[] = {
       {"", true, false},
       {"127.0.32.1", true, true},
       {"255.255.255.255", true, true},
       {"192.168.", true, false},
+      {"10.0.0.010", true, true},
       {"256.1.1.1", false, false},
+      {"300.1.2.3", false, false},
+      {"192.168.1.1000", false, false},
       {"1.2.3.4.5", false, false},
       {"1.2.3.4;rm", false, false},
       {"a.b.c.d", false, false},
@@ -319,13 +329,18 @@ TEST(AddressField, TakesOnlyADottedAddress) {
       {" 1.2.3.4", false, false},
   };
   for (const auto& c : kCases) {
-    QString text = QString::fromLatin1(c.text);
-    int pos = 0;
-    EXPECT_EQ(v->validate(text, pos) != QValidator::Invalid, c.acceptable) << c.text;
+    const QString text = QString::fromLatin1(c.text);
+    EXPECT_EQ(CAddressEdit::CouldBecomeAddress(text), c.could_become) << c.text;
     EXPECT_EQ(IsDottedIPv4(c.text), c.complete) << c.text;
+    edit.setText(text);
+    EXPECT_EQ(edit.text(), text) << c.text;
+    EXPECT_EQ(edit.IsComplete(), c.complete) << c.text;
+    // Without the focus, whatever is not a whole address is marked.
+    EXPECT_EQ(edit.ShowsNotAnAddress(), !c.complete && !text.isEmpty()) << c.text;
   }
   edit.setText(QStringLiteral("127.0.32.2"));
   EXPECT_TRUE(edit.IsComplete());
+  EXPECT_FALSE(edit.ShowsNotAnAddress());
   edit.setText(QStringLiteral("127.0.32"));
   EXPECT_FALSE(edit.IsComplete());
 }
@@ -353,6 +368,65 @@ TEST(Printer, EveryPrintIsLandscapeA4OnTheKeptSettings) {
   EXPECT_GT(QFileInfo(out.path() + "/page.pdf").size(), 0);
   EXPECT_EQ(printer.PreviewDialog(), nullptr);
   printer.PrintDirect({});  // no painter: nothing happens
+}
+
+// A print into a PDF file that cannot be written to its end (the disk
+// fills) or at all says so, and leaves the old file as it was and no
+// partial one; one that completes replaces it.
+TEST(Printer, APrintThatDoesNotCompleteIsReportedAndKeepsTheOldFile) {
+  QTemporaryDir out;
+  CPrinterController printer;
+  QPrinter* p = printer.Printer();
+  p->setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = out.path() + "/page.pdf";
+  {
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old page");
+  }
+  p->setOutputFileName(pdf);
+  auto paint = [](QPrinter* given) {
+    QPainter painter(given);
+    QImage noise(600, 400, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+      for (int x = 0; x < noise.width(); ++x)
+        noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, x % 256, y % 256));
+    painter.drawImage(QRect(0, 0, 3000, 2000), noise);
+  };
+  PrintResult result = PrintResult::Printed;
+  {
+    // Writes past 4 KB of any file fail, as on a full disk.
+    rlimit kept{};
+    ::getrlimit(RLIMIT_FSIZE, &kept);
+    const sighandler_t old_signal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    result = printer.PrintDirect(paint);
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    ::signal(SIGXFSZ, old_signal);
+  }
+  EXPECT_EQ(result, PrintResult::Failed);
+  EXPECT_FALSE(printer.FailureText().empty());
+  QFile kept_file(pdf);
+  ASSERT_TRUE(kept_file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept_file.readAll(), QByteArray("the old page"));
+  kept_file.close();
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no partial file";
+  p = printer.Printer();  // renewed after the failure
+  EXPECT_EQ(p->outputFileName(), pdf) << "the chosen file stays the printer's";
+  EXPECT_EQ(p->pageLayout().orientation(), QPageLayout::Landscape);
+
+  p->setOutputFileName(out.path() + "/missing/page.pdf");
+  EXPECT_EQ(printer.PrintDirect(paint), PrintResult::Failed);
+  EXPECT_EQ(printer.FailureText(), std::strerror(ENOENT));
+
+  // A print after the failed one is whole.
+  p->setOutputFileName(pdf);
+  EXPECT_EQ(printer.PrintDirect(paint), PrintResult::Printed) << printer.FailureText();
+  ASSERT_TRUE(kept_file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(kept_file.readAll().startsWith("%PDF-"));
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(Printer, AControllerThatKeepsThePaperSetsOnlyLandscape) {

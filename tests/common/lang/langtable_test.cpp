@@ -283,7 +283,7 @@ TEST(BuiltInLanguage, HoldsTheProgramsTexts) {
   };
   const Case cases[] = {
       {LanguageProgram::Scope,
-       244,
+       247,
        {{"8888", "English"},
         {"800", "&File"},
         {"802020103", "CH4"},
@@ -292,14 +292,20 @@ TEST(BuiltInLanguage, HoldsTheProgramsTexts) {
         {"336", "Communication Type"},
         {"10093", "The image saved successfully!"},
         {"10099", "The Data saved failed!"},
+        {"10100", "The page could not be printed."},
+        {"10110", "The document %1 could not be saved."},
         {"32870", "Wave Gen"}}},
       {LanguageProgram::Editor,
-       69,
+       87,
        {{"8888", "English"},
         {"80104", "Lanuage"},
         {"8010400", "Default(English)"},
         {"311", "Waveform data Download"},
         {"10013", "Cursor at"},
+        {"10100", "The page could not be printed."},
+        {"10121", "Line %1: %2."},
+        {"10130", "Sample %1 holds the code %2; the generator takes codes 0 to 4095."},
+        {"10144", "Cancel"},
         {"32801", "Default Setup"}}},
   };
   for (const auto& c : cases) {

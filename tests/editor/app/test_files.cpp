@@ -1,3 +1,9 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -125,16 +131,119 @@ TEST_F(FrameTest, ExportAndImportArb) {
   EXPECT_EQ(Product().Samples(), now);
 }
 
+// A device as the target: refused at once, never written.
 TEST_F(FrameTest, AFailingSaveIsReported) {
   if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here to fill";
   CMainFrame& f = Make();
   next_path_ = "/dev/full";
   ASSERT_TRUE(f.Execute(cmd::kExportCsv));
-  EXPECT_EQ(messages_, (std::vector<std::string>{"The waveform data saved failed!"}));
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{
+                "The waveform data saved failed!\nThis is not a regular file (a folder, a device or a pipe)."}));
   messages_.clear();
   ASSERT_TRUE(f.Execute(cmd::kExportArb));
   EXPECT_EQ(messages_,
-            (std::vector<std::string>{"Cann't save file: No space left on device", "The waveform data saved failed!"}));
+            (std::vector<std::string>{"Cann't save file: This is not a regular file (a folder, a device or a pipe).",
+                                      "The waveform data saved failed!"}));
+}
+
+// Writes past `limit` bytes of any file fail (EFBIG) while it lives: a disk
+// that fills under a save.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &kept_);
+    old_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept_;
+    small.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &kept_);
+    ::signal(SIGXFSZ, old_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit kept_{};
+  sighandler_t old_signal_ = SIG_DFL;
+};
+
+// A save that fails part way leaves the old file as it was, and nothing
+// beside it, and says so; the old file still imports as it was.
+TEST_F(FrameTest, ASaveThatFailsPartWayKeepsTheOldFile) {
+  CMainFrame& f = Make();
+  for (const bool arb : {false, true}) {
+    SCOPED_TRACE(arb ? "ARB" : "CSV");
+    const QString path = dir_.filePath(arb ? "old.arb" : "old.csv");
+    next_path_ = path;
+    messages_.clear();
+    ASSERT_TRUE(f.Execute(arb ? cmd::kExportArb : cmd::kExportCsv));
+    const QByteArray old = ReadAll(path);
+    ASSERT_GT(old.size(), 8000);
+    f.Execute(cmd::kSquare);
+    messages_.clear();
+    {
+      FileSizeLimit limit(4096);
+      ASSERT_TRUE(f.Execute(arb ? cmd::kExportArb : cmd::kExportCsv));
+    }
+    if (arb)
+      EXPECT_EQ(messages_,
+                (std::vector<std::string>{"Cann't save file: File too large", "The waveform data saved failed!"}));
+    else
+      EXPECT_EQ(messages_, (std::vector<std::string>{"The waveform data saved failed!\nFile too large"}));
+    EXPECT_EQ(ReadAll(path), old) << "the old file as it was";
+    EXPECT_EQ(
+        QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".part").size(), 0)
+        << "no partial file";
+  }
+}
+
+// A named pipe nobody reads as the target: refused at once, the window
+// never waits on it.
+TEST_F(FrameTest, APipeAsTheTargetIsRefusedAtOnce) {
+  const QString fifo_csv = dir_.filePath("pipe.csv");
+  const QString fifo_arb = dir_.filePath("pipe.arb");
+  if (::mkfifo(fifo_csv.toLocal8Bit().constData(), 0600) != 0 ||
+      ::mkfifo(fifo_arb.toLocal8Bit().constData(), 0600) != 0)
+    GTEST_SKIP() << "no FIFO here";
+  CMainFrame& f = Make();
+  QElapsedTimer t;
+  t.start();
+  next_path_ = fifo_csv;
+  ASSERT_TRUE(f.Execute(cmd::kExportCsv));
+  next_path_ = fifo_arb;
+  ASSERT_TRUE(f.Execute(cmd::kExportArb));
+  EXPECT_LT(t.elapsed(), 2000);
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{
+                "The waveform data saved failed!\nThis is not a regular file (a folder, a device or a pipe).",
+                "Cann't save file: This is not a regular file (a folder, a device or a pipe).",
+                "The waveform data saved failed!"}));
+}
+
+// An ARB file of 16-bit codes, and a spreadsheet's CSV with its mark.
+TEST_F(FrameTest, AWideArbIsRefusedAndAMarkedCsvIsRead) {
+  CMainFrame& f = Make();
+  const std::vector<double> before = Product().Samples();
+  next_path_ = dir_.filePath("wide.arb");
+  QByteArray wide("arb\0\x00\x11\x00\x00", 8);
+  for (int i = 0; i < 8192; ++i) wide.append("\x00\xF0", 2);  // 61440
+  WriteAll(next_path_, wide);
+  ASSERT_TRUE(f.Execute(cmd::kImportArb));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"This is not a ARB file!\nSample 1 holds the code 61440; the "
+                                                 "generator takes codes 0 to 4095."}));
+  EXPECT_EQ(Product().Samples(), before);
+  messages_.clear();
+  next_path_ = dir_.filePath("utf8.csv");
+  WriteAll(next_path_,
+           "\xEF\xBB\xBF"
+           "0.5\r\n-0.25\r\n");
+  ASSERT_TRUE(f.Execute(cmd::kImportCsv));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Successfully import waveform data!"}));
+  EXPECT_EQ(Product().Samples()[0], 0.5);
+  EXPECT_EQ(Product().Samples()[1], -0.25);
 }
 
 TEST_F(FrameTest, ASaveIntoAMissingFolderIsReported) {
@@ -146,7 +255,7 @@ TEST_F(FrameTest, ASaveIntoAMissingFolderIsReported) {
   messages_.clear();
   next_path_ = dir_.filePath("no/such/folder/w.csv");
   f.Execute(cmd::kExportCsv);
-  EXPECT_EQ(messages_, (std::vector<std::string>{"The waveform data saved failed!"}));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"The waveform data saved failed!\nNo such file or directory"}));
 }
 
 // Refusals and failures come up with the warning icon, what was done with

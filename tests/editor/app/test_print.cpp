@@ -1,11 +1,18 @@
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cmath>
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTransform>
 
 #include "common/appui/printer.h"
@@ -318,6 +325,45 @@ TEST_F(FrameTest, PrintingKeepsThePaperChosenAndTurnsItLandscape) {
     EXPECT_NEAR(m.captured(1).toDouble(), c.long_side, 1.0) << "landscape, on the chosen paper";
     EXPECT_NEAR(m.captured(2).toDouble(), c.short_side, 1.0);
   }
+}
+
+// A print into a PDF file that fills the disk part way says so, and leaves
+// no file behind.
+TEST_F(FrameTest, APrintThatDoesNotCompleteSaysSo) {
+  CMainFrame& f = Make();
+  QPrinter* printer = f.Printing().Printer();
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = dir_.filePath("page.pdf");
+  printer->setOutputFileName(pdf);
+  // The print dialog is accepted as it shows.
+  QTimer answer;
+  answer.setInterval(10);
+  bool was_dialog = false;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+      was_dialog = true;
+      d->accept();
+    }
+  });
+  answer.start();
+  {
+    rlimit kept{};
+    ::getrlimit(RLIMIT_FSIZE, &kept);
+    const sighandler_t old_signal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    f.Execute(cmd::kPrint);
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    ::signal(SIGXFSZ, old_signal);
+  }
+  answer.stop();
+  if (!was_dialog) GTEST_SKIP() << "no print dialog came up here";
+  if (f.Printing().Printer()->outputFileName() != pdf) GTEST_SKIP() << "the dialog chose another file";
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("The page could not be printed.\n", 0), 0u) << messages_[0];
+  EXPECT_FALSE(QFile::exists(pdf)) << "no partial file";
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter(".part").size(), 0);
 }
 
 }  // namespace

@@ -36,6 +36,17 @@ TEST(EditorSpinRules, TypedValuesAreCorrectedNeverRefused) {
       {SpinField::Duty, -50, 50, "nan", 0, "0"},
       {SpinField::Duty, -50, 50, "inf", 0, "0"},  // no decimal number: 0
       {SpinField::Duty, -50, 50, "", 0, "0"},
+      // Beyond a double: the range's end of the number's sign, as a
+      // number beyond the range is.
+      {SpinField::Minimum, -50, 50, "-999999999999", -100, "-100"},
+      {SpinField::Minimum, -50, 50, "-1e400", -100, "-100"},
+      {SpinField::Minimum, -50, 30, "1e400", 30, "30"},
+      {SpinField::Maximum, -50, 50, "1e400", 100, "100"},
+      {SpinField::Maximum, -20, 50, " -1E999 ", -20, "-20"},
+      {SpinField::Maximum, -50, 50, "+.5e400", 100, "100"},
+      {SpinField::Maximum, -50, 50, "1e-400", 0, "0"},  // too small: 0
+      {SpinField::Cycles, -50, 50, "1e400", 200, "200"},
+      {SpinField::Duty, -50, 50, "1e400%", 100, "100"},
   };
   for (const auto& c : cases) {
     CProduct p;

@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "editor/core/product.h"
+#include "testsupport/small_filesystem.h"
 #include "testsupport/special_files.h"
 
 namespace {
@@ -180,9 +185,99 @@ TEST_F(EditorFiles, ArbImportRefusals) {
   EXPECT_EQ(p.WaveTypeCode(), 0);
 
   // A foreign tag is read all the same.
-  Write(Path("foreign.arb"), std::string(16392, '\xFF'));
+  Write(Path("foreign.arb"), std::string(8, '\xFF') + std::string(16384, '\x0F'));
   ASSERT_EQ(quennet::ImportArb(p, Path("foreign.arb")).status, ImportResult::Status::Ok);
-  EXPECT_DOUBLE_EQ(p.Samples()[0], 65535 * 2 / 4095.0 - 1);
+  EXPECT_DOUBLE_EQ(p.Samples()[0], 0x0F0F * 2 / 4095.0 - 1);
+}
+
+// A code the generator cannot hold (16-bit codes of another tool) refuses
+// the file, saying which sample holds which code; nothing changes.
+TEST_F(EditorFiles, ArbCodesAboveTwelveBitsAreRefused) {
+  struct Case {
+    int sample;
+    std::uint16_t code;
+  } kCases[] = {{0, 4096}, {0, 65535}, {8191, 4096}, {1234, 61440}, {5000, 0x8000}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sample);
+    SCOPED_TRACE(c.code);
+    std::string bytes = std::string("arb\0", 4) + std::string("\x00\x11\x00\x00", 4);
+    for (int i = 0; i < 8192; ++i) {
+      const std::uint16_t code = i == c.sample ? c.code : (i > c.sample ? 0xFFFF : 4095);
+      bytes.push_back(static_cast<char>(code & 0xFF));
+      bytes.push_back(static_cast<char>(code >> 8));
+    }
+    Write(Path("wide.arb"), bytes);
+    CProduct p;
+    p.SetSampleCount(100);
+    const auto before = p.Samples();
+    const ImportResult r = quennet::ImportArb(p, Path("wide.arb"));
+    EXPECT_EQ(r.status, ImportResult::Status::CodeTooLarge);
+    EXPECT_EQ(r.sample, c.sample) << "the first code too large";
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(p.Samples(), before);
+    EXPECT_EQ(p.SampleCount(), 100);
+    EXPECT_EQ(p.WaveTypeCode(), quennet::kWaveSine);
+  }
+}
+
+// An ARB file taken through a CSV file and back keeps every code, however
+// often; the program's own shapes are written as before.
+TEST_F(EditorFiles, ArbThroughCsvKeepsEveryCode) {
+  std::string original = std::string("arb\0", 4) + std::string("\x00\x11\x00\x00", 4);
+  for (int i = 0; i < 8192; ++i) {
+    const int code = i < 4096 ? i : 8191 - i;
+    original.push_back(static_cast<char>(code & 0xFF));
+    original.push_back(static_cast<char>(code >> 8));
+  }
+  Write(Path("codes.arb"), original);
+  std::string arb = Path("codes.arb");
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    CProduct p;
+    ASSERT_EQ(quennet::ImportArb(p, arb).status, ImportResult::Status::Ok);
+    ASSERT_TRUE(p.WriteCsv(Path("round.csv")));
+    CProduct q;
+    ASSERT_EQ(quennet::ImportCsv(q, Path("round.csv")).status, ImportResult::Status::Ok);
+    std::string err;
+    arb = Path("round" + std::to_string(round) + ".arb");
+    ASSERT_TRUE(q.WriteArb(arb, &err)) << err;
+    const auto written = Read(arb);
+    ASSERT_EQ(written.size(), original.size());
+    int moved = 0;
+    for (std::size_t k = 8; k < written.size(); k += 2)
+      moved += written[k] != static_cast<std::uint8_t>(original[k]) ||
+               written[k + 1] != static_cast<std::uint8_t>(original[k + 1]);
+    EXPECT_EQ(moved, 0) << "codes moved by the CSV round";
+  }
+}
+
+// The CSV rule takes only values that are what a code's CSV line reads
+// back as: every shape the program makes writes the codes of a plain
+// truncation (give or take the rounding of whole numbers) as it did.
+TEST(ArbConversion, GeneratedShapesWriteTheirCodesAsBefore) {
+  auto before = [](double v) {
+    v = std::clamp(v, -1.0, 1.0);
+    const double x = v * (-4095) * 0.5 + 0.5;
+    const double nearest = std::nearbyint(x);
+    const double t = std::fabs(x - nearest) <= 1e-6 ? nearest : std::trunc(x);
+    return static_cast<std::uint16_t>(2048 - static_cast<int>(t));
+  };
+  int compared = 0;
+  for (int type = quennet::kWaveSine; type <= quennet::kWaveExpFall; ++type) {
+    for (const auto& [minimum, maximum, cycles, duty] :
+         std::vector<std::array<int, 4>>{{-50, 50, 2, 50}, {-100, 100, 1, 30}, {-37, 81, 7, 71}, {0, 100, 200, 0}}) {
+      CProduct p;
+      p.SetRange(minimum, maximum);
+      p.SetCycles(cycles);
+      p.SetDuty(duty);
+      p.SetWaveType(type);
+      for (int i = 0; i < p.SampleCount(); ++i, ++compared) {
+        const double v = p.Samples()[static_cast<std::size_t>(i)];
+        ASSERT_EQ(quennet::ArbCodeFromValue(v), before(v)) << "type " << type << " sample " << i << " value " << v;
+      }
+    }
+  }
+  EXPECT_GT(compared, 200000);
 }
 
 TEST_F(EditorFiles, CsvImportCases) {
@@ -242,7 +337,10 @@ TEST_F(EditorFiles, CsvLinesThatAreNotOneNumberRefuseTheFile) {
       {"0x10\n", 1, "0x10"},
       {"0.5\n1e\n", 2, "1e"},
       {"0.5\n0.25\nabc", 3, "abc"},
-      {"\xEF\xBB\xBF"
+      {"0.5\n\xEF\xBB\xBF"
+       "0.25\n",
+       2, "\\xEF\\xBB\\xBF0.25"},  // the mark only at the start of the file
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
        "0.5\n",
        1, "\\xEF\\xBB\\xBF0.5"},
       {"0.5\nab\x1B[31mc" + std::string(1, '\0') + "\n", 2, "ab\\x1B[31mc\\x00"},
@@ -265,6 +363,36 @@ TEST_F(EditorFiles, CsvLinesThatAreNotOneNumberRefuseTheFile) {
     EXPECT_EQ(r.blankLine, c.found == nullptr);
     EXPECT_EQ(p.Samples(), before) << "the model is unchanged";
     EXPECT_EQ(p.WaveTypeCode(), quennet::kWaveSine);
+  }
+}
+
+// A spreadsheet's "CSV UTF-8" starts with a byte-order mark: skipped.
+TEST_F(EditorFiles, CsvByteOrderMarkIsSkipped) {
+  struct Case {
+    std::string bytes;
+    std::vector<double> values;
+  } kCases[] = {
+      {"\xEF\xBB\xBF"
+       "0.5\r\n-0.25\r\n",
+       {0.5, -0.25}},
+      {"\xEF\xBB\xBF"
+       "  0.125\n",
+       {0.125}},
+      {"\xEF\xBB\xBF"
+       "1",
+       {1.0}},
+  };
+  for (const Case& c : kCases) {
+    CProduct p;
+    Write(Path("bom.csv"), c.bytes);
+    const ImportResult r = quennet::ImportCsv(p, Path("bom.csv"));
+    ASSERT_EQ(r.status, ImportResult::Status::Ok) << r.found;
+    for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(p.Samples()[i], c.values[i]) << i;
+  }
+  for (const char* only : {"\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n"}) {
+    CProduct p;
+    Write(Path("bom.csv"), only);
+    EXPECT_EQ(quennet::ImportCsv(p, Path("bom.csv")).status, ImportResult::Status::NoValue);
   }
 }
 
@@ -345,6 +473,65 @@ TEST_F(EditorFiles, SavesReportFailure) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(p.WriteCsv("/dev/full")) << "a failed write is not reported as success";
     EXPECT_FALSE(p.WriteArb("/dev/full", &err));
+  }
+}
+
+// A save onto a full disk fails and leaves the old file as it was, with
+// nothing beside it; so does one onto a target that is not a regular file,
+// at once.
+TEST_F(EditorFiles, AFailedSaveLeavesTheOldFile) {
+  const auto run = testsupport::OnSmallFileSystem(120 * 1024, [](const std::string& dir) -> std::string {
+    std::string failures;
+    for (const bool arb : {false, true}) {
+      const std::string path = dir + (arb ? "/old.arb" : "/old.csv");
+      std::string old_bytes(arb ? 16392 : 100000, arb ? '\x01' : '7');
+      {
+        std::ofstream f(path, std::ios::binary);
+        f << old_bytes;
+      }
+      // Fill the disk but for a little room.
+      const std::string filler = dir + "/filler";
+      {
+        std::ofstream f(filler, std::ios::binary);
+        f << std::string(arb ? 120 * 1024 - 16392 - 8192 : 120 * 1024 - 100000 - 8192, 'f');
+      }
+      CProduct p;
+      std::string err;
+      const bool saved = arb ? p.WriteArb(path, &err) : p.WriteCsv(path, &err);
+      std::string now;
+      {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        now.resize(in ? static_cast<std::size_t>(in.tellg()) : 0);
+        in.seekg(0);
+        in.read(now.data(), static_cast<std::streamsize>(now.size()));
+      }
+      const char* what = arb ? "ARB: " : "CSV: ";
+      if (saved) failures += std::string(what) + "a save onto a full disk succeeded; ";
+      if (err != std::strerror(ENOSPC)) failures += std::string(what) + "the failure says \"" + err + "\"; ";
+      if (now != old_bytes) failures += std::string(what) + "the old file changed; ";
+      int entries = 0;
+      for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+      if (entries != 2) failures += std::string(what) + "a file is left beside the old one; ";
+      fs::remove(filler);
+      fs::remove(path);
+    }
+    return failures;
+  });
+  if (!run.ran) GTEST_SKIP() << run.skip_reason;
+  EXPECT_EQ(run.failure, "");
+}
+
+TEST_F(EditorFiles, ASaveOntoAPipeADeviceOrAFolderIsRefusedAtOnce) {
+  for (const char* ext : {".csv", ".arb"}) {
+    const auto special = testsupport::MakeSpecialFiles(dir_.string(), ext);
+    if (special.size() < 3) GTEST_SKIP() << "this system would not make a FIFO, a link to /dev/zero and a folder";
+    for (const auto& s : special) {
+      CProduct p;
+      std::string err;
+      const bool saved = std::string(ext) == ".csv" ? p.WriteCsv(s.path, &err) : p.WriteArb(s.path, &err);
+      EXPECT_FALSE(saved) << s.kind << ext;
+      EXPECT_NE(err.find("not a regular file"), std::string::npos) << s.kind << ext << ": " << err;
+    }
   }
 }
 

@@ -3,7 +3,7 @@
 // Whatever a file holds, the model keeps its invariants: 8192 samples in
 // the block, the count within 1..8192, a refused file changes nothing, an
 // accepted CSV brings only finite values and an ARB file only values of
-// its 16-bit codes.
+// 12-bit codes, within -1..1 (a larger code refuses the file).
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (product.WaveTypeCode() != quennet::kWaveCustom) std::abort();
   for (double v : after) {
     if (!std::isfinite(v)) std::abort();
-    if (!csv && (v < -1.0 || v > 65535 * 2 / 4095.0 - 1 + 1e-9)) std::abort();
+    if (!csv && (v < -1.0 || v > 1.0)) std::abort();
   }
   if (csv && product.SampleCount() != count) std::abort();
   if (!csv && product.SampleCount() != quennet::kMaxSamples) std::abort();

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <common/appui/address_field.h>
 #include <gtest/gtest.h>
 
 #include <common/lang/langtable.h>
@@ -153,14 +154,20 @@ TEST_F(DialogTest, ConnectionAddressTakesOnlyDottedIPv4) {
   int type = 1;
   std::string address = "192.168.1.72";
   CDlgCommunicationType dlg(&type, &address, &table);
-  // Typing is filtered: characters of a resource string never get in.
-  dlg.AddressEdit()->clear();
-  for (const char* typed : {"10.0.0.1::INSTR", "1.2.3.4/x", "abc"}) {
+  // What is typed is what the field shows; a text that is not an address
+  // (characters of a resource string, a part above 255) is marked, keeps
+  // OK disabled and never reaches the caller's address.
+  for (const char* typed : {"10.0.0.1::INSTR", "1.2.3.4/x", "abc", "300.1.2.3", "192.168.1.1000"}) {
     dlg.AddressEdit()->clear();
     for (const char* p = typed; *p != '\0'; ++p) dlg.AddressEdit()->insert(QString(QChar(*p)));
-    EXPECT_EQ(dlg.AddressEdit()->text().indexOf(':'), -1) << typed;
-    EXPECT_EQ(dlg.AddressEdit()->text().indexOf('/'), -1) << typed;
-    EXPECT_EQ(dlg.AddressEdit()->text().indexOf('a'), -1) << typed;
+    EXPECT_EQ(dlg.AddressEdit()->text().toStdString(), typed);
+    const auto* field = qobject_cast<const appui::CAddressEdit*>(dlg.AddressEdit());
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->ShowsNotAnAddress()) << typed;
+    EXPECT_FALSE(dlg.OkButton()->isEnabled()) << typed;
+    dlg.accept();
+    EXPECT_NE(dlg.result(), QDialog::Accepted) << typed;
+    EXPECT_EQ(address, "192.168.1.72") << typed;
   }
   // An incomplete address keeps OK disabled on LAN and is never copied.
   dlg.AddressEdit()->setText("10.0.0");

@@ -1,6 +1,9 @@
 // Printing the scope screen: the print commands, the application's landscape
 // A4 printer settings, the PDF printout and the printed page itself (white,
 // with the print graticule and the traces on it), the preview's close rule.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <array>
 #include <cmath>
 #include <functional>
@@ -8,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -234,6 +238,40 @@ TEST_F(PrintTest, AFailedPrintIsReportedAndBadPagesAreRefused) {
   ASSERT_TRUE(frame->Commands().Execute(57608));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_FALSE(QFile::exists(dir.path() + "/missing/a.pdf"));
+}
+
+// A quick print into a PDF file on a disk that fills under it: the
+// failure is reported, the old file stays as it was, no partial file is
+// left, and the next print is whole again.
+TEST_F(PrintTest, APrintThatFailsPartWayIsReportedAndKeepsTheOldFile) {
+  MakeWithProduct();
+  const QString pdf = dir.path() + "/page.pdf";
+  {
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old page");
+  }
+  PdfPrinter(pdf);
+  {
+    rlimit kept{};
+    ::getrlimit(RLIMIT_FSIZE, &kept);
+    const sighandler_t old_signal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_TRUE(frame->Commands().Execute(57608));
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    ::signal(SIGXFSZ, old_signal);
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("The page could not be printed.\n", 0), 0u) << messages[0];
+  EXPECT_EQ(ReadAll(pdf), QByteArray("the old page"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no partial file";
+  messages.clear();
+  PdfPrinter(pdf);
+  ASSERT_TRUE(frame->Commands().Execute(57608));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
 }
 
 TEST_F(PrintTest, WithoutTheProductNothingIsPrinted) {

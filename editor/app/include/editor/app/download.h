@@ -25,6 +25,8 @@ namespace dlg {
 inline constexpr int kDownloadButton = 1, kPositionLabel = 1000, kPosition = 1001, kUsb = 1002, kLan = 1003;
 inline constexpr int kCom = 1004, kAddress = 1005, kAddressLabel = 1006, kChannelLabel = 1008, kChannel = 1009;
 inline constexpr int kDialogText = 311, kDownloadText = 10000;
+// The Cancel button's text (the download progress box's Cancel too).
+inline constexpr int kCancelText = 10144;
 }  // namespace dlg
 
 // The download target chosen in the dialog.

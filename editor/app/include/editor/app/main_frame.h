@@ -112,6 +112,9 @@ class CMainFrame : public QMainWindow {
   void OnSpinStepped(int command, int steps);
   // Prints the waveform page on a printer that is set up already.
   bool PrintTo(QPrinter* printer);
+  // The Print command: the print dialog, then the page; a print that did
+  // not complete is reported.
+  void Print();
   // The kept printer settings of Print, Print Preview and Print Setup.
   appui::CPrinterController& Printing() { return *printer_; }
   // The download thread while a download runs (tests wait on it).

@@ -276,13 +276,18 @@ class CProduct {
   std::array<std::string, 2> DownloadBlocks() const;
 
   // ---- files ----
-  // Writes samples 0..count-1 as CSV ("%.8lf" per line, CR LF). False when the
-  // file cannot be created or a write or the close fails.
-  bool WriteCsv(const std::string& path) const;
+  // Both writers write beside the target and put the new file in its place
+  // only when all of it was written (plat::ReplacingFile): after a failure
+  // the old file is as it was. A target that is not a regular file (a pipe,
+  // a device, a folder) is refused at once.
+  // Writes samples 0..count-1 as CSV ("%.8lf" per line, CR LF). False, with
+  // *error (when given) saying why, when the file cannot be created or a
+  // write or the close fails.
+  bool WriteCsv(const std::string& path, std::string* error = nullptr) const;
   // Writes the 16392-byte ARB file. False with *error set (the system's text)
   // when it cannot be written.
   bool WriteArb(const std::string& path, std::string* error) const;
-  bool SaveCsv() const { return WriteCsv(filePath); }
+  bool SaveCsv(std::string* error = nullptr) const { return WriteCsv(filePath, error); }
   bool SaveArb(std::string* error) const { return WriteArb(filePath, error); }
 
  private:
@@ -313,7 +318,8 @@ double ShapeValue(int type, int i, int n, int cycles, int duty);
 // ARB code <-> sample value. Values are limited to [-1, 1] before the
 // conversion, so a code always fits 12 bits. The code truncates toward zero
 // but takes a value within rounding error of a code as that code, so a value
-// read from a code writes that code again.
+// read from a code writes that code again, and so does the value a CSV line
+// of that code ("%.8lf") reads back as.
 std::uint16_t ArbCodeFromValue(double v);
 double ArbValueFromCode(std::uint16_t code);
 
@@ -330,12 +336,15 @@ struct ImportResult {
     NotANumber,      // a CSV line that is not one number; `line` says where, and `detail`, `found` or `blankLine` what
     NoValue,         // a CSV file without any value (empty, or blank lines only)
     TooShort,        // an ARB file shorter than 16392 bytes; `size` says how long
+    CodeTooLarge,    // an ARB file with a code above 4095; `sample` and `code` say the first
   } status = Status::Ok;
   std::string detail;      // the system's text, or why a CSV value was refused (infinite, NaN, out of range)
   std::string found;       // a CSV line that holds something else: its text (at most 40 characters, printable)
   bool blankLine = false;  // a blank CSV line before a value
   int line = 0;            // 1-based line of a bad CSV value
   std::size_t size = 0;    // bytes of a short ARB file
+  int sample = 0;          // 0-based sample of the first code too large
+  std::uint16_t code = 0;  // that code
 };
 
 // The size of every ARB file.
@@ -346,11 +355,13 @@ inline constexpr std::size_t kArbFileBytes = 4 + 4 + 2 * kMaxSamples;
 // number (read without regard to the locale) with blanks around it and its
 // line end; any other line refuses the whole file with its line number, and
 // so does a file without any value. Blank lines after the last value are
-// ignored; before a value they are refused. The product is unchanged unless
+// ignored; before a value they are refused. A UTF-8 byte-order mark at the
+// start of the file (a spreadsheet's "CSV UTF-8") is skipped. The product is unchanged unless
 // the result is Ok; then the wave type is custom and the draw mode none.
 ImportResult ImportCsv(CProduct& product, const std::string& path);
 
-// Reads an ARB file: count 8192, every code converted. The product is
+// Reads an ARB file: count 8192, every code converted. A file with a code
+// the generator cannot hold (above 4095) is refused. The product is
 // unchanged unless the result is Ok.
 ImportResult ImportArb(CProduct& product, const std::string& path);
 

@@ -22,10 +22,11 @@ namespace plat {
 
 enum class FileError {
   None,
-  CannotOpen,  // missing, not allowed, or the open failed
-  NotRegular,  // a folder, FIFO, device or socket
-  TooLarge,    // more bytes than the caller's limit
-  ReadFailed,  // the read itself failed
+  CannotOpen,   // missing, not allowed, or the open failed
+  NotRegular,   // a folder, FIFO, device or socket
+  TooLarge,     // more bytes than the caller's limit
+  ReadFailed,   // the read itself failed
+  WriteFailed,  // a write, the flush or the close of a new file failed
 };
 
 // A sentence for the user about `error` (English, no path in it).

@@ -279,7 +279,10 @@ class CMainFrame : public QMainWindow, public IFrameLink {
   void OnMemoryDepth();
   void OnTimeMode(TimebaseMode mode);
   void RelabelView();
-  void PrintPage(QPrinter* printer);
+  // The page on the printer; false when it could not be painted.
+  bool PrintPage(QPrinter* printer);
+  // Says so when a print did not complete.
+  void ReportPrint(appui::PrintResult result, bool painted);
   // Ends the print preview if one is showing; false when none is.
   bool EndPrintPreview();
 
