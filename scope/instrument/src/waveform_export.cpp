@@ -1,11 +1,7 @@
 // The waveform text export: the analog channels' records, copied under the
 // product's mutex, written as text with CR LF line ends and C-locale numbers.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,6 +12,7 @@
 #include "common/format/numtext.h"
 #include "common/lang/langtable.h"
 #include "platform/file/regular_file.h"
+#include "platform/file/replacing_file.h"
 #include "platform/trace/trace.h"
 #include "scope/instrument/product_klx300.h"
 #include "scope/instrument/protocol.h"
@@ -93,87 +90,22 @@ std::vector<ExportChannel> SnapshotExportChannels(CProduct& product) {
 
 namespace {
 
-// The real file. A target that is there but is no regular file (after
-// following links: a FIFO, a device, a folder, a socket) is refused before
-// anything is opened: opening a FIFO nobody reads waits without end. A new
-// regular file (or none yet) at the path is written as a new file beside it
-// and renamed over it once complete, so a failed export leaves an older file
-// as it was. A link to a regular file, or a folder that takes no new file,
-// is written in place as a plain create-or-truncate would (never blocking:
-// what the open finds is checked again); a rename must never replace such an
-// entry.
+// The real file: the file layer's replacing writer. A target that is there
+// but is no regular file (after following links: a FIFO, a device, a
+// folder, a socket) is refused before anything is opened, since opening a
+// FIFO nobody reads waits without end; otherwise the text goes to a new file
+// beside the target, renamed over it once complete, so a failed export
+// leaves an older file as it was.
 class TextFile final : public ExportFile {
  public:
-  ~TextFile() override { Abandon(); }
-  bool Open(const std::string& path) override {
-    target_ = path;
-    if (path.empty()) return false;
-    if (ExportTargetRefusal(path) != ExportFailure::None) {
-      notRegular_ = true;
-      return false;
-    }
-    struct stat st {};
-    const bool absent = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-    if (absent || S_ISREG(st.st_mode)) {
-      static std::atomic<unsigned> serial{0};
-      for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-        temp_ = path + numtext::Printf(".%d.%u.part", static_cast<int>(getpid()), serial.fetch_add(1));
-        // Created new, never through an existing name or link; the mode the
-        // user's umask leaves of 0666, as a plain create gives.
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
-      }
-      if (fd_ >= 0) return true;
-      temp_.clear();
-      if (absent) return false;
-    }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd_ < 0) {
-      notRegular_ = errno == ENXIO;  // a FIFO that appeared meanwhile, without a reader
-      return false;
-    }
-    struct stat opened {};
-    if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      notRegular_ = true;
-      ::close(fd_);
-      fd_ = -1;
-      return false;
-    }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    return true;
-  }
-  bool NotRegular() const { return notRegular_; }
-  bool Write(const std::string& bytes) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  bool Commit() override {
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!closed) return false;       // Abandon removes the new file
-    if (temp_.empty()) return true;  // written in place
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-    temp_.clear();
-    return true;
-  }
-  void Abandon() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-  }
+  bool Open(const std::string& path) override { return !path.empty() && file_.Open(path); }
+  bool NotRegular() const { return file_.Error() == plat::FileError::NotRegular; }
+  bool Write(const std::string& bytes) override { return file_.Write(bytes); }
+  bool Commit() override { return file_.Commit(); }
+  void Abandon() override { file_.Abandon(); }
 
  private:
-  std::string target_, temp_;
-  int fd_ = -1;
-  bool notRegular_ = false;
+  plat::ReplacingFile file_;
 };
 
 }  // namespace

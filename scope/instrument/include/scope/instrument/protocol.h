@@ -38,10 +38,11 @@
 //     the instrument held when the export was asked for.
 //   - A full-memory read for an export that brings no record ends the export
 //     with text 10099 and no file.
-//   - The export writes a new file beside a regular (or absent) target and
-//     renames it over the target only when complete (a link to a regular
-//     file is written through, in place); each step of `ExportFile` is
-//     checked. A target that is no regular file (a FIFO, a device, a
+//   - The export writes through the file layer's replacing writer
+//     (platform/file/replacing_file.h): a new file beside a regular (or
+//     absent) target, renamed over it only when complete (a link to a
+//     regular file stays and names the new file); each step of `ExportFile`
+//     is checked. A target that is no regular file (a FIFO, a device, a
 //     folder) is refused at once, when asked for and again before the open,
 //     which never blocks.
 // A single capture reports its outcome in the status bar (1307 with wParam

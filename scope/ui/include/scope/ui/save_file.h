@@ -1,17 +1,14 @@
 // Saving a file so that a failed save leaves the old file as it was.
 //
-// The bytes are written to a new file beside the target (QSaveFile), synced
-// to the disk and renamed over the target only when every one of them was
-// written; after any failure the new file is removed and the target is as
+// The file layer's replacing writer (platform/file/replacing_file.h) does
+// the work: the bytes go to a new file beside the target, which is synced
+// and renamed over it only when every byte, the sync and the close
+// succeeded; after any failure the new file is removed and the target is as
 // it was. A target that exists and is no regular file (a folder, a pipe, a
-// device, or a link to one) is refused before anything is written: a pipe
-// would hold the write until a reader comes, and a rename would replace
-// it.
-//
-// The writes go to the file unbuffered, one call after another until all
-// are done: QSaveFile's buffer is written at its close, and a failure there
-// (a full disk) still renamed the cut file over the target, without the
-// system's reason.
+// device, or a link to one) is refused before anything is opened: a pipe
+// would hold the write until a reader comes, and a rename would replace it.
+// (QSaveFile is not used: on Qt 6.4 its commit() renames a file whose last
+// buffered write failed at the close.)
 //
 //   QString why;
 //   if (!WriteFileWhole(path, bytes, &why)) report(why);
