@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/format/numtext.h"
@@ -41,14 +42,15 @@ bool DigitField(const char* p, int width, int64_t* out) {
   return true;
 }
 
-// A decimal number in a fixed-width text field; 0 when it holds none.
+// A decimal number in a fixed-width text field (up to its first NUL, after
+// leading blanks); 0 when it holds none.
 double NumberField(const char* p, int width) {
-  std::string text(p, static_cast<size_t>(width));
-  text = text.substr(0, text.find('\0'));
-  size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return 0.0;
+  const void* nul = std::memchr(p, '\0', static_cast<size_t>(width));
+  std::string_view text(p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : static_cast<size_t>(width));
+  const size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0.0;
   double v = 0.0;
-  if (numtext::ParseDoublePrefix(std::string_view(text).substr(start), &v) == 0 || !std::isfinite(v)) return 0.0;
+  if (numtext::ParseDoublePrefix(text.substr(start), &v) == 0 || !std::isfinite(v)) return 0.0;
   return v;
 }
 
@@ -167,7 +169,48 @@ bool ParseDataPacketHeader(const char* data, size_t length, int64_t* packetSize,
          DigitField(FieldAt(data, F::AlreadySent), Field(F::AlreadySent).width, alreadySent);
 }
 
-bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
+namespace {
+
+// The text fields of the last header parsed, as they came and as numbers:
+// every packet of a transfer repeats them, so only a change is parsed.
+struct HeaderTextCache {
+  static constexpr int kVoltsAt = Field(F::VoltsPerDivision).offset;
+  static constexpr int kVoltsBytes = Field(F::VoltsPerDivision).End() - kVoltsAt;
+  static constexpr int kRateAt = Field(F::SampleRate).offset;
+  static constexpr int kRateBytes = Field(F::Decimation).End() - kRateAt;  // sample rate and decimation
+  static_assert(Field(F::Decimation).offset == Field(F::SampleRate).End(), "one run of bytes");
+
+  bool valid = false;
+  std::array<char, kVoltsBytes> volts{};
+  std::array<char, kRateBytes> rate{};
+  std::array<double, 4> voltsPerDivision{};
+  double sampleRate = 0.0;
+  double decimation = 0.0;
+
+  // The numbers of the text fields of `data` (a whole header) into `h`.
+  void Numbers(const char* data, PacketHeader* h) {
+    const bool same = valid && std::memcmp(volts.data(), data + kVoltsAt, volts.size()) == 0 &&
+                      std::memcmp(rate.data(), data + kRateAt, rate.size()) == 0;
+    if (!same) {
+      std::memcpy(volts.data(), data + kVoltsAt, volts.size());
+      std::memcpy(rate.data(), data + kRateAt, rate.size());
+      ParseNumbers(data, voltsPerDivision.data(), &sampleRate, &decimation);
+      valid = true;
+    }
+    std::copy(voltsPerDivision.begin(), voltsPerDivision.end(), h->voltsPerDivision.begin());
+    h->sampleRate = sampleRate;
+    h->decimation = decimation;
+  }
+  static void ParseNumbers(const char* data, double* volts, double* sampleRate, double* decimation) {
+    for (int k = 0; k < Field(F::VoltsPerDivision).count; ++k)
+      volts[k] = NumberField(FieldAt(data, F::VoltsPerDivision, k), Field(F::VoltsPerDivision).width);
+    *sampleRate = NumberField(FieldAt(data, F::SampleRate), Field(F::SampleRate).width);
+    *decimation = NumberField(FieldAt(data, F::Decimation), Field(F::Decimation).width);
+  }
+};
+
+// A full header; the text fields through `cache` when there is one.
+bool ParseHeader(const char* data, size_t length, PacketHeader* out, HeaderTextCache* cache) {
   if (length < static_cast<size_t>(kPacketHeaderSize)) return false;
   PacketHeader h;
   if (!ParseDataPacketHeader(data, length, &h.packetSize, &h.target, &h.alreadySent)) return false;
@@ -176,13 +219,14 @@ bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
   h.timePerDivision = LittleInt64(FieldAt(data, F::TimePerDivision));
   for (int k = 0; k < Field(F::ChannelFlags).count; ++k) {
     h.zeroOffset[k] = LittleInt16(FieldAt(data, F::ZeroOffset, k));
-    h.voltsPerDivision[k] = NumberField(FieldAt(data, F::VoltsPerDivision, k), Field(F::VoltsPerDivision).width);
     unsigned char flags = static_cast<unsigned char>(*FieldAt(data, F::ChannelFlags, k));
     h.present[2 * k] = (flags & 2) ? 1 : 0;
     h.present[2 * k + 1] = (flags & 1) ? 1 : 0;
   }
-  h.sampleRate = NumberField(FieldAt(data, F::SampleRate), Field(F::SampleRate).width);
-  h.decimation = NumberField(FieldAt(data, F::Decimation), Field(F::Decimation).width);
+  if (cache != nullptr)
+    cache->Numbers(data, &h);
+  else
+    HeaderTextCache::ParseNumbers(data, h.voltsPerDivision.data(), &h.sampleRate, &h.decimation);
   h.centreTime = LittleInt64(FieldAt(data, F::CentreTime));
   for (int k = 0; k < Field(F::TriggerSnapshot).count; ++k)
     h.triggerSnapshot[k] = static_cast<int8_t>(*FieldAt(data, F::TriggerSnapshot, k));
@@ -191,14 +235,21 @@ bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
   return true;
 }
 
+}  // namespace
+
+bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
+  return ParseHeader(data, length, out, nullptr);
+}
+
 namespace {
 
 // The communication thread's sample buffers, one per channel: a fetch
 // writes only what arrives (no zero fill of the memory depth), and each
 // record then takes its channel's buffer, cut to exactly its samples. A
 // buffer is taken from the memory of records that are gone, so a stream of
-// records of one size writes over the same few buffers. Buffers above
-// kKeptSamples are given back after the read.
+// records of one size writes over the same few buffers, at every memory
+// depth. Buffers above kKeptSamples that no record took go back to that
+// memory after the read.
 struct Staging {
   static constexpr size_t kKeptSamples = CDataDSO::kRecycledSamples;
   std::array<std::vector<int16_t>, 8> samples;
@@ -208,7 +259,10 @@ struct Staging {
     need = std::max<int64_t>(need, 0);
     if (static_cast<int64_t>(v.size()) < need) {
       std::vector<int16_t> kept = CDataDSO::RecycledSamples(need);
-      if (kept.capacity() >= static_cast<size_t>(need)) v.swap(kept);
+      if (kept.capacity() >= static_cast<size_t>(need)) {
+        v.swap(kept);
+        CDataDSO::RecycleSamples(std::move(kept));
+      }
       // Only the growth is cleared.
       if (static_cast<int64_t>(v.size()) < need) v.resize(static_cast<size_t>(need));
     }
@@ -226,7 +280,7 @@ struct Staging {
   }
   void Release() {
     for (auto& v : samples)
-      if (v.size() > kKeptSamples) std::vector<int16_t>().swap(v);
+      if (v.size() > kKeptSamples) CDataDSO::RecycleSamples(std::exchange(v, {}));
     room.fill(0);
   }
 };
@@ -250,6 +304,8 @@ struct Fetcher {
   Fetcher(CDevice& d, LinkClock& c, int channelSlots, int64_t memoryDepth)
       : device(d), clock(c), slots(std::clamp(channelSlots, 0, 8)), depth(memoryDepth), staging(ThreadStaging()) {
     staging.room.fill(0);
+    // Kept memory beyond what this depth needs goes: the depth went down.
+    CDataDSO::TrimRecycled(std::max<int64_t>(depth, static_cast<int64_t>(CDataDSO::kRecycledSamples)));
   }
   ~Fetcher() { staging.Release(); }
   CDevice& device;
@@ -260,6 +316,7 @@ struct Fetcher {
   std::vector<char> reply = std::vector<char>(kReplyBufferSize + 1, 0);
   std::vector<char> scratch = std::vector<char>(kReplyBufferSize + 1, 0);
   PacketHeader header;
+  HeaderTextCache texts;  // of the packets read so far
   int length = 0;
   // Set when the fetch ended on one of its bounds: the instrument repeated
   // itself, went back or ran past the packets or the time its announced
@@ -375,7 +432,7 @@ struct Fetcher {
         return FetchResult::Failed();
       }
       PacketHeader h;
-      if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return FetchResult::Failed();
+      if (!ParseHeader(reply.data(), static_cast<size_t>(length), &h, &texts)) return FetchResult::Failed();
       if (h.packetSize < kPacketHeaderSize) return FetchResult::Done(0);
       const PacketHeader taken = header;  // of the packets taken so far
       header = h;
@@ -486,7 +543,7 @@ struct Fetcher {
         }
         plat::DebugTrace("数据头！！！！！！！！！！！！！");
         PacketHeader h;
-        if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return FetchResult::Failed();
+        if (!ParseHeader(reply.data(), static_cast<size_t>(length), &h, &texts)) return FetchResult::Failed();
         if (++headers > kMaxScreenHeaders) {
           Bounded("Waveform fetch: the header packet keeps coming");
           return FetchResult::Failed();
