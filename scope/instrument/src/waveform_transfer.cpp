@@ -254,6 +254,10 @@ struct Staging {
   static constexpr size_t kKeptSamples = CDataDSO::kRecycledSamples;
   std::array<std::vector<int16_t>, 8> samples;
   std::array<int64_t, 8> room{};  // samples usable in this fetch
+  // The reply buffers of every fetch of the thread, not cleared: only the
+  // bytes a read brought are looked at.
+  std::unique_ptr<char[]> reply = std::make_unique_for_overwrite<char[]>(kReplyBufferSize + 1);
+  std::unique_ptr<char[]> scratch = std::make_unique_for_overwrite<char[]>(kReplyBufferSize + 1);
   void Prepare(int channel, int64_t need) {
     auto& v = samples[static_cast<size_t>(channel)];
     need = std::max<int64_t>(need, 0);
@@ -313,8 +317,8 @@ struct Fetcher {
   int slots;         // channels of the product's list (at most 8)
   int64_t depth;
   Staging& staging;
-  std::vector<char> reply = std::vector<char>(kReplyBufferSize + 1, 0);
-  std::vector<char> scratch = std::vector<char>(kReplyBufferSize + 1, 0);
+  char* reply = staging.reply.get();
+  char* scratch = staging.scratch.get();
   PacketHeader header;
   HeaderTextCache texts;  // of the packets read so far
   int length = 0;
@@ -339,7 +343,7 @@ struct Fetcher {
     if (packets == 1) started = clock.NowMs();
     length = 0;
     reply[0] = 0;
-    if (!device.Read(reply.data(), &length)) return false;  // the length stays 0
+    if (!device.Read(reply, &length)) return false;  // the length stays 0
     length = std::clamp(length, 0, kReplyBufferSize);
     return length >= 2 && reply[0] == '#' && reply[1] == '9';
   }
@@ -355,7 +359,7 @@ struct Fetcher {
     int extra = 0;
     // A line end that does not come is the transport's to drop before the
     // next command; the packet stands either way.
-    (void)device.Read(scratch.data(), &extra);
+    (void)device.Read(scratch, &extra);
   }
 
   // The bounds of a fetch, set once the announced target is known: at most
@@ -432,7 +436,7 @@ struct Fetcher {
         return FetchResult::Failed();
       }
       PacketHeader h;
-      if (!ParseHeader(reply.data(), static_cast<size_t>(length), &h, &texts)) return FetchResult::Failed();
+      if (!ParseHeader(reply, static_cast<size_t>(length), &h, &texts)) return FetchResult::Failed();
       if (h.packetSize < kPacketHeaderSize) return FetchResult::Done(0);
       const PacketHeader taken = header;  // of the packets taken so far
       header = h;
@@ -480,8 +484,7 @@ struct Fetcher {
       int position = 0;
       for (int k = 0; k < 8; ++k) {
         if (!h.present[static_cast<size_t>(k)]) continue;
-        const unsigned char* src =
-            reinterpret_cast<const unsigned char*>(reply.data()) + kPacketHeaderSize + position * block;
+        const unsigned char* src = reinterpret_cast<const unsigned char*>(reply) + kPacketHeaderSize + position * block;
         ++position;
         if (k >= slots) continue;
         StoreBlock(k, alreadyPer, src, k < 4 ? std::min(block, targetPer) : block);
@@ -532,7 +535,7 @@ struct Fetcher {
       // does not. Its length alone cannot tell: a data packet of 98 or 99
       // bytes is as long as a header.
       int64_t size = 0, t = 0, a = 0;
-      if (!ParseDataPacketHeader(reply.data(), static_cast<size_t>(length), &size, &t, &a)) {
+      if (!ParseDataPacketHeader(reply, static_cast<size_t>(length), &size, &t, &a)) {
         if (length < kPacketHeaderSize) NotReady();
         return FetchResult::Failed();
       }
@@ -543,7 +546,7 @@ struct Fetcher {
         }
         plat::DebugTrace("数据头！！！！！！！！！！！！！");
         PacketHeader h;
-        if (!ParseHeader(reply.data(), static_cast<size_t>(length), &h, &texts)) return FetchResult::Failed();
+        if (!ParseHeader(reply, static_cast<size_t>(length), &h, &texts)) return FetchResult::Failed();
         if (++headers > kMaxScreenHeaders) {
           Bounded("Waveform fetch: the header packet keeps coming");
           return FetchResult::Failed();
@@ -593,7 +596,7 @@ struct Fetcher {
       if (packets == headers + stale + 1) SetBounds(target, size - kDataPacketHeaderSize);
       Spread(already, nullptr, at - already, targetPer, channels);  // skipped bytes stay 0
       const int64_t dataLength = size - kDataPacketHeaderSize;
-      Spread(at, reinterpret_cast<const unsigned char*>(reply.data()) + kDataPacketHeaderSize, dataLength, targetPer,
+      Spread(at, reinterpret_cast<const unsigned char*>(reply) + kDataPacketHeaderSize, dataLength, targetPer,
              channels);
       already = at + dataLength;
     } while (already < target || !headerSeen);
