@@ -14,8 +14,9 @@
 // neither side's time holds the making of samples.
 //
 // Reported: each benchmark takes a raw-socket turn, a device turn and a
-// transfer turn in turn against one peer; "ratio" is the median transfer
-// turn divided by the median raw-socket turn (targets: the full-memory
+// transfer turn in turn against one peer; "ratio" is the median of the
+// turns' transfer time divided by the raw-socket time of the same turn
+// (targets: the full-memory
 // transfer at most 1.5 at every memory depth the four-channel dialog
 // offers, 8K to 16M samples per channel; the screen transfer the same at a
 // memory depth of 16M as at 4000), "device_ratio" the device turn's. Its
@@ -216,8 +217,8 @@ double Median(std::vector<double> v) {
 
 // Each iteration times one turn of the floor and one of the product's
 // transfer on the same link, one after the other, so both see the same load
-// of a shared machine; the counters are the medians of each side and their
-// ratio.
+// of a shared machine; the counters are the medians of each side and of
+// the ratios of the turns.
 void RunPaired(benchmark::State& state, const char* address, FakeWaveConfig cfg, int depth, bool memory,
                int depthValue = 0) {
   Rig rig(address, cfg, depth);
@@ -242,7 +243,7 @@ void RunPaired(benchmark::State& state, const char* address, FakeWaveConfig cfg,
   const char* query = memory ? "PRIVate:WAVeform:DATA:ALL?" : "PRIVate:WAVeform:DATA:DISP?";
   const std::string line = std::string(query) + "\n";
   constexpr uint32_t kChannels = 0x0Fu;  // CH1-CH4, both transfers
-  std::vector<double> floors, devices, transfers, floorCpu, transferCpu, faults;
+  std::vector<double> floors, devices, transfers, floorCpu, transferCpu, faults, ratios, deviceRatios;
   for (auto _ : state) {
     const size_t posted = rig.link.posted;
     const double c0 = ThreadCpuSeconds();
@@ -269,6 +270,10 @@ void RunPaired(benchmark::State& state, const char* address, FakeWaveConfig cfg,
       return;
     }
     floors.push_back(std::chrono::duration<double>(t1 - t0).count());
+    if (floors.back() > 0) {
+      ratios.push_back(std::chrono::duration<double>(t3 - t2).count() / floors.back());
+      deviceRatios.push_back(std::chrono::duration<double>(t2 - t1).count() / floors.back());
+    }
     devices.push_back(std::chrono::duration<double>(t2 - t1).count());
     transfers.push_back(std::chrono::duration<double>(t3 - t2).count());
     floorCpu.push_back(c1 - c0);
@@ -283,10 +288,8 @@ void RunPaired(benchmark::State& state, const char* address, FakeWaveConfig cfg,
   state.counters["raw_cpu_us"] = Median(floorCpu) * 1e6;
   state.counters["transfer_cpu_us"] = Median(transferCpu) * 1e6;
   state.counters["transfer_faults"] = Median(faults);
-  if (floor > 0) {
-    state.counters["ratio"] = transfer / floor;
-    state.counters["device_ratio"] = device / floor;
-  }
+  state.counters["ratio"] = Median(ratios);
+  state.counters["device_ratio"] = Median(deviceRatios);
 }
 
 void BM_ScreenTransfer(benchmark::State& s) { RunPaired(s, "127.0.9.201", Screen4(), 0, false); }
@@ -306,7 +309,7 @@ void BM_MemoryTransfer(benchmark::State& s, int slot, int64_t depth) {
 BENCHMARK(BM_ScreenTransfer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenTransferDeep)->Unit(benchmark::kMicrosecond);
 
-// Bounded in time: about 20000 packets of each depth's turns (at least 7
+// Bounded in time: about 20000 packets of each depth's turns (at least 11
 // turns, at most 200).
 const bool kMemoryRegistered = [] {
   int slot = 0;
@@ -314,7 +317,7 @@ const bool kMemoryRegistered = [] {
     const int64_t packets = (depth + 2499) / 2500;
     benchmark::RegisterBenchmark(("BM_MemoryTransfer/" + std::to_string(depth)).c_str(), BM_MemoryTransfer, ++slot,
                                  depth)
-        ->Iterations(std::clamp<int64_t>(20000 / packets, 7, 200))
+        ->Iterations(std::clamp<int64_t>(20000 / packets, 11, 200))
         ->Unit(benchmark::kMillisecond);
   }
   return true;
