@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/format/numtext.h"
 #include "common/transport/device.h"
 #include "common/transport/link_clock.h"
@@ -75,6 +79,28 @@ void BytesToSamples(int16_t* __restrict dst, const unsigned char* __restrict src
   for (; i + kBlock <= n; i += kBlock)
     for (int k = 0; k < kBlock; ++k) dst[i + k] = static_cast<int16_t>(static_cast<int>(src[i + k] ^ flip) - bias);
   for (; i < n; ++i) dst[i] = static_cast<int16_t>(static_cast<int>(src[i] ^ flip) - bias);
+}
+
+// The same into a destination far larger than the caches: the samples go
+// straight to memory, without first reading the lines they replace.
+void BytesToSamplesStreaming(int16_t* dst, const unsigned char* src, int64_t n, unsigned flip, int bias) {
+#if defined(__SSE2__)
+  int64_t i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i)
+    dst[i] = static_cast<int16_t>(static_cast<int>(src[i] ^ flip) - bias);
+  const __m128i flips = _mm_set1_epi8(static_cast<char>(flip));
+  const __m128i biases = _mm_set1_epi16(static_cast<int16_t>(bias));  // modulo 2^16, as the 16-bit result
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), flips);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_sub_epi16(_mm_unpacklo_epi8(bytes, zero), biases));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_sub_epi16(_mm_unpackhi_epi8(bytes, zero), biases));
+  }
+  _mm_sfence();  // the streamed stores are in memory before anything later
+  BytesToSamples(dst + i, src + i, n - i, flip, bias);
+#else
+  BytesToSamples(dst, src, n, flip, bias);
+#endif
 }
 
 // The fields of a packet header, in the order they lie: offset and width
@@ -321,6 +347,9 @@ struct Fetcher {
   char* scratch = staging.scratch.get();
   PacketHeader header;
   HeaderTextCache texts;  // of the packets read so far
+  // Samples beyond what the caches hold are streamed to memory.
+  static constexpr int64_t kStreamingBytes = int64_t{32} << 20;
+  bool streaming = false;
   int length = 0;
   // Set when the fetch ended on one of its bounds: the instrument repeated
   // itself, went back or ran past the packets or the time its announced
@@ -405,6 +434,13 @@ struct Fetcher {
     return -1;
   }
 
+  // The bytes of the channels' buffers in this fetch.
+  int64_t SampleBytes() const {
+    int64_t n = 0;
+    for (int k = 0; k < 8; ++k) n += Room(k) * static_cast<int64_t>(sizeof(int16_t));
+    return n;
+  }
+
   int64_t SmallestRoom() const {
     int64_t c = -1;
     for (int k = 0; k < 8; ++k)
@@ -419,10 +455,12 @@ struct Fetcher {
     const int64_t end = std::min(at + count, Room(k));
     if (end <= at) return;
     // Analog bytes are signed, less the zero offset; logic bytes are lines.
-    if (k < 4)
-      BytesToSamples(Samples(k) + at, src, end - at, 0x80u, 128 + header.zeroOffset[static_cast<size_t>(k)]);
+    const unsigned flip = k < 4 ? 0x80u : 0u;
+    const int bias = k < 4 ? 128 + header.zeroOffset[static_cast<size_t>(k)] : 0;
+    if (streaming)
+      BytesToSamplesStreaming(Samples(k) + at, src, end - at, flip, bias);
     else
-      BytesToSamples(Samples(k) + at, src, end - at, 0u, 0);
+      BytesToSamples(Samples(k) + at, src, end - at, flip, bias);
   }
   FetchResult Memory() {
     int64_t total = 0;
@@ -480,7 +518,10 @@ struct Fetcher {
         Bounded("Waveform packet skips samples");
         return FetchResult::Failed();
       }
-      if (total == 0) Prepare(targetPer);
+      if (total == 0) {
+        Prepare(targetPer);
+        streaming = SampleBytes() > kStreamingBytes;
+      }
       int position = 0;
       for (int k = 0; k < 8; ++k) {
         if (!h.present[static_cast<size_t>(k)]) continue;

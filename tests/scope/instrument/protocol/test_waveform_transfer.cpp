@@ -329,6 +329,38 @@ TEST_F(Transfer, HeaderTextsAreReadAnewWhenAPacketChangesThem) {
   }
 }
 
+// A full memory deeper than the caches goes to memory another way; its
+// samples are the same as a shallow one's, byte for byte: at every offset
+// of a block (blocks of an odd size) and with zero offsets whose removal
+// wraps around the 16 bits.
+TEST_F(Transfer, DeepFullMemoryIsStoredAsAShallowOneIs) {
+  constexpr int64_t kDeep = 8500000;  // two channels: 34 MB of samples
+  FakeWaveConfig c;
+  c.present = {1, 1, 0, 0, 0, 0, 0, 0};
+  c.memorySamples = kDeep;
+  c.memoryBlock = 4999;  // 128 + 2 x 4999 bytes per packet
+  c.zeroOffset = {32767, -5, 0, 0};
+  auto wire = [](int channel, int64_t i) { return static_cast<uint8_t>((i * 37 + channel * 101 + (i >> 9)) & 0xFF); };
+  c.memorySource = [wire](int channel, int64_t first, int64_t count, uint8_t* out) {
+    for (int64_t j = 0; j < count; ++j) out[j] = wire(channel, first + j);
+  };
+  waves.SetConfig(c);
+  ASSERT_TRUE(product->GetHorizontal()->SetMemoryDepth(static_cast<int>(kDeep)));
+  product->m_nSinglePending = SingleCapture::Pending;
+  product->ReadWaveform();
+  ASSERT_EQ(link->sets, 1);
+  for (int ch = 0; ch < 2; ++ch) {
+    const CDataDSO* r = Record(ch);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->GetSampleCount(), kDeep);
+    const int16_t* s = r->GetSamples();
+    for (int64_t i = 0; i < kDeep; ++i) {
+      const auto want = static_cast<int16_t>(static_cast<int8_t>(wire(ch, i)) - c.zeroOffset[static_cast<size_t>(ch)]);
+      ASSERT_EQ(s[i], want) << ch << " " << i;
+    }
+  }
+}
+
 // A deep full memory's sample buffers are kept for the next read of that
 // depth (no fresh memory to touch at every read), and let go once the
 // depth goes down or the link closes.
