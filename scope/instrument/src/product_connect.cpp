@@ -2,6 +2,7 @@
 #include <common/transport/device.h>
 #include <platform/trace/trace.h>
 #include <scope/messages/frame_link.h>
+#include <scope/model/core/data_dso.h>
 
 #include "scope/instrument/product.h"
 #include "scope/instrument/setup_readback.h"
@@ -20,6 +21,9 @@ void CProduct::CloseDevice() {
   if (brisolt::link::CDevice* device = GetDevice()) device->Close();
   m_bConnected.store(0);
   m_nBoundedFetches.store(0);  // a new link starts with a clean count
+  // The deep sample memory kept for the next reads is not held while no
+  // reads can come.
+  CDataDSO::TrimRecycled(static_cast<int64_t>(CDataDSO::kRecycledSamples));
 }
 
 int CProduct::Connect() {

@@ -11,7 +11,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/format/numtext.h"
 #include "common/transport/device.h"
@@ -41,14 +46,15 @@ bool DigitField(const char* p, int width, int64_t* out) {
   return true;
 }
 
-// A decimal number in a fixed-width text field; 0 when it holds none.
+// A decimal number in a fixed-width text field (up to its first NUL, after
+// leading blanks); 0 when it holds none.
 double NumberField(const char* p, int width) {
-  std::string text(p, static_cast<size_t>(width));
-  text = text.substr(0, text.find('\0'));
-  size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return 0.0;
+  const void* nul = std::memchr(p, '\0', static_cast<size_t>(width));
+  std::string_view text(p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : static_cast<size_t>(width));
+  const size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return 0.0;
   double v = 0.0;
-  if (numtext::ParseDoublePrefix(std::string_view(text).substr(start), &v) == 0 || !std::isfinite(v)) return 0.0;
+  if (numtext::ParseDoublePrefix(text.substr(start), &v) == 0 || !std::isfinite(v)) return 0.0;
   return v;
 }
 
@@ -73,6 +79,28 @@ void BytesToSamples(int16_t* __restrict dst, const unsigned char* __restrict src
   for (; i + kBlock <= n; i += kBlock)
     for (int k = 0; k < kBlock; ++k) dst[i + k] = static_cast<int16_t>(static_cast<int>(src[i + k] ^ flip) - bias);
   for (; i < n; ++i) dst[i] = static_cast<int16_t>(static_cast<int>(src[i] ^ flip) - bias);
+}
+
+// The same into a destination far larger than the caches: the samples go
+// straight to memory, without first reading the lines they replace.
+void BytesToSamplesStreaming(int16_t* dst, const unsigned char* src, int64_t n, unsigned flip, int bias) {
+#if defined(__SSE2__)
+  int64_t i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i)
+    dst[i] = static_cast<int16_t>(static_cast<int>(src[i] ^ flip) - bias);
+  const __m128i flips = _mm_set1_epi8(static_cast<char>(flip));
+  const __m128i biases = _mm_set1_epi16(static_cast<int16_t>(bias));  // modulo 2^16, as the 16-bit result
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), flips);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_sub_epi16(_mm_unpacklo_epi8(bytes, zero), biases));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_sub_epi16(_mm_unpackhi_epi8(bytes, zero), biases));
+  }
+  _mm_sfence();  // the streamed stores are in memory before anything later
+  BytesToSamples(dst + i, src + i, n - i, flip, bias);
+#else
+  BytesToSamples(dst, src, n, flip, bias);
+#endif
 }
 
 // The fields of a packet header, in the order they lie: offset and width
@@ -167,7 +195,48 @@ bool ParseDataPacketHeader(const char* data, size_t length, int64_t* packetSize,
          DigitField(FieldAt(data, F::AlreadySent), Field(F::AlreadySent).width, alreadySent);
 }
 
-bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
+namespace {
+
+// The text fields of the last header parsed, as they came and as numbers:
+// every packet of a transfer repeats them, so only a change is parsed.
+struct HeaderTextCache {
+  static constexpr int kVoltsAt = Field(F::VoltsPerDivision).offset;
+  static constexpr int kVoltsBytes = Field(F::VoltsPerDivision).End() - kVoltsAt;
+  static constexpr int kRateAt = Field(F::SampleRate).offset;
+  static constexpr int kRateBytes = Field(F::Decimation).End() - kRateAt;  // sample rate and decimation
+  static_assert(Field(F::Decimation).offset == Field(F::SampleRate).End(), "one run of bytes");
+
+  bool valid = false;
+  std::array<char, kVoltsBytes> volts{};
+  std::array<char, kRateBytes> rate{};
+  std::array<double, 4> voltsPerDivision{};
+  double sampleRate = 0.0;
+  double decimation = 0.0;
+
+  // The numbers of the text fields of `data` (a whole header) into `h`.
+  void Numbers(const char* data, PacketHeader* h) {
+    const bool same = valid && std::memcmp(volts.data(), data + kVoltsAt, volts.size()) == 0 &&
+                      std::memcmp(rate.data(), data + kRateAt, rate.size()) == 0;
+    if (!same) {
+      std::memcpy(volts.data(), data + kVoltsAt, volts.size());
+      std::memcpy(rate.data(), data + kRateAt, rate.size());
+      ParseNumbers(data, voltsPerDivision.data(), &sampleRate, &decimation);
+      valid = true;
+    }
+    std::copy(voltsPerDivision.begin(), voltsPerDivision.end(), h->voltsPerDivision.begin());
+    h->sampleRate = sampleRate;
+    h->decimation = decimation;
+  }
+  static void ParseNumbers(const char* data, double* volts, double* sampleRate, double* decimation) {
+    for (int k = 0; k < Field(F::VoltsPerDivision).count; ++k)
+      volts[k] = NumberField(FieldAt(data, F::VoltsPerDivision, k), Field(F::VoltsPerDivision).width);
+    *sampleRate = NumberField(FieldAt(data, F::SampleRate), Field(F::SampleRate).width);
+    *decimation = NumberField(FieldAt(data, F::Decimation), Field(F::Decimation).width);
+  }
+};
+
+// A full header; the text fields through `cache` when there is one.
+bool ParseHeader(const char* data, size_t length, PacketHeader* out, HeaderTextCache* cache) {
   if (length < static_cast<size_t>(kPacketHeaderSize)) return false;
   PacketHeader h;
   if (!ParseDataPacketHeader(data, length, &h.packetSize, &h.target, &h.alreadySent)) return false;
@@ -176,13 +245,14 @@ bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
   h.timePerDivision = LittleInt64(FieldAt(data, F::TimePerDivision));
   for (int k = 0; k < Field(F::ChannelFlags).count; ++k) {
     h.zeroOffset[k] = LittleInt16(FieldAt(data, F::ZeroOffset, k));
-    h.voltsPerDivision[k] = NumberField(FieldAt(data, F::VoltsPerDivision, k), Field(F::VoltsPerDivision).width);
     unsigned char flags = static_cast<unsigned char>(*FieldAt(data, F::ChannelFlags, k));
     h.present[2 * k] = (flags & 2) ? 1 : 0;
     h.present[2 * k + 1] = (flags & 1) ? 1 : 0;
   }
-  h.sampleRate = NumberField(FieldAt(data, F::SampleRate), Field(F::SampleRate).width);
-  h.decimation = NumberField(FieldAt(data, F::Decimation), Field(F::Decimation).width);
+  if (cache != nullptr)
+    cache->Numbers(data, &h);
+  else
+    HeaderTextCache::ParseNumbers(data, h.voltsPerDivision.data(), &h.sampleRate, &h.decimation);
   h.centreTime = LittleInt64(FieldAt(data, F::CentreTime));
   for (int k = 0; k < Field(F::TriggerSnapshot).count; ++k)
     h.triggerSnapshot[k] = static_cast<int8_t>(*FieldAt(data, F::TriggerSnapshot, k));
@@ -191,24 +261,38 @@ bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
   return true;
 }
 
+}  // namespace
+
+bool ParsePacketHeader(const char* data, size_t length, PacketHeader* out) {
+  return ParseHeader(data, length, out, nullptr);
+}
+
 namespace {
 
 // The communication thread's sample buffers, one per channel: a fetch
 // writes only what arrives (no zero fill of the memory depth), and each
 // record then takes its channel's buffer, cut to exactly its samples. A
 // buffer is taken from the memory of records that are gone, so a stream of
-// records of one size writes over the same few buffers. Buffers above
-// kKeptSamples are given back after the read.
+// records of one size writes over the same few buffers, at every memory
+// depth. Buffers above kKeptSamples that no record took go back to that
+// memory after the read.
 struct Staging {
   static constexpr size_t kKeptSamples = CDataDSO::kRecycledSamples;
   std::array<std::vector<int16_t>, 8> samples;
   std::array<int64_t, 8> room{};  // samples usable in this fetch
+  // The reply buffers of every fetch of the thread, not cleared: only the
+  // bytes a read brought are looked at.
+  std::unique_ptr<char[]> reply = std::make_unique_for_overwrite<char[]>(kReplyBufferSize + 1);
+  std::unique_ptr<char[]> scratch = std::make_unique_for_overwrite<char[]>(kReplyBufferSize + 1);
   void Prepare(int channel, int64_t need) {
     auto& v = samples[static_cast<size_t>(channel)];
     need = std::max<int64_t>(need, 0);
     if (static_cast<int64_t>(v.size()) < need) {
       std::vector<int16_t> kept = CDataDSO::RecycledSamples(need);
-      if (kept.capacity() >= static_cast<size_t>(need)) v.swap(kept);
+      if (kept.capacity() >= static_cast<size_t>(need)) {
+        v.swap(kept);
+        CDataDSO::RecycleSamples(std::move(kept));
+      }
       // Only the growth is cleared.
       if (static_cast<int64_t>(v.size()) < need) v.resize(static_cast<size_t>(need));
     }
@@ -226,7 +310,7 @@ struct Staging {
   }
   void Release() {
     for (auto& v : samples)
-      if (v.size() > kKeptSamples) std::vector<int16_t>().swap(v);
+      if (v.size() > kKeptSamples) CDataDSO::RecycleSamples(std::exchange(v, {}));
     room.fill(0);
   }
 };
@@ -250,6 +334,8 @@ struct Fetcher {
   Fetcher(CDevice& d, LinkClock& c, int channelSlots, int64_t memoryDepth)
       : device(d), clock(c), slots(std::clamp(channelSlots, 0, 8)), depth(memoryDepth), staging(ThreadStaging()) {
     staging.room.fill(0);
+    // Kept memory beyond what this depth needs goes: the depth went down.
+    CDataDSO::TrimRecycled(std::max<int64_t>(depth, static_cast<int64_t>(CDataDSO::kRecycledSamples)));
   }
   ~Fetcher() { staging.Release(); }
   CDevice& device;
@@ -257,9 +343,13 @@ struct Fetcher {
   int slots;         // channels of the product's list (at most 8)
   int64_t depth;
   Staging& staging;
-  std::vector<char> reply = std::vector<char>(kReplyBufferSize + 1, 0);
-  std::vector<char> scratch = std::vector<char>(kReplyBufferSize + 1, 0);
+  char* reply = staging.reply.get();
+  char* scratch = staging.scratch.get();
   PacketHeader header;
+  HeaderTextCache texts;  // of the packets read so far
+  // Samples beyond what the caches hold are streamed to memory.
+  static constexpr int64_t kStreamingBytes = int64_t{32} << 20;
+  bool streaming = false;
   int length = 0;
   // Set when the fetch ended on one of its bounds: the instrument repeated
   // itself, went back or ran past the packets or the time its announced
@@ -282,7 +372,7 @@ struct Fetcher {
     if (packets == 1) started = clock.NowMs();
     length = 0;
     reply[0] = 0;
-    if (!device.Read(reply.data(), &length)) return false;  // the length stays 0
+    if (!device.Read(reply, &length)) return false;  // the length stays 0
     length = std::clamp(length, 0, kReplyBufferSize);
     return length >= 2 && reply[0] == '#' && reply[1] == '9';
   }
@@ -298,7 +388,7 @@ struct Fetcher {
     int extra = 0;
     // A line end that does not come is the transport's to drop before the
     // next command; the packet stands either way.
-    (void)device.Read(scratch.data(), &extra);
+    (void)device.Read(scratch, &extra);
   }
 
   // The bounds of a fetch, set once the announced target is known: at most
@@ -344,6 +434,13 @@ struct Fetcher {
     return -1;
   }
 
+  // The bytes of the channels' buffers in this fetch.
+  int64_t SampleBytes() const {
+    int64_t n = 0;
+    for (int k = 0; k < 8; ++k) n += Room(k) * static_cast<int64_t>(sizeof(int16_t));
+    return n;
+  }
+
   int64_t SmallestRoom() const {
     int64_t c = -1;
     for (int k = 0; k < 8; ++k)
@@ -358,10 +455,12 @@ struct Fetcher {
     const int64_t end = std::min(at + count, Room(k));
     if (end <= at) return;
     // Analog bytes are signed, less the zero offset; logic bytes are lines.
-    if (k < 4)
-      BytesToSamples(Samples(k) + at, src, end - at, 0x80u, 128 + header.zeroOffset[static_cast<size_t>(k)]);
+    const unsigned flip = k < 4 ? 0x80u : 0u;
+    const int bias = k < 4 ? 128 + header.zeroOffset[static_cast<size_t>(k)] : 0;
+    if (streaming)
+      BytesToSamplesStreaming(Samples(k) + at, src, end - at, flip, bias);
     else
-      BytesToSamples(Samples(k) + at, src, end - at, 0u, 0);
+      BytesToSamples(Samples(k) + at, src, end - at, flip, bias);
   }
   FetchResult Memory() {
     int64_t total = 0;
@@ -375,7 +474,7 @@ struct Fetcher {
         return FetchResult::Failed();
       }
       PacketHeader h;
-      if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return FetchResult::Failed();
+      if (!ParseHeader(reply, static_cast<size_t>(length), &h, &texts)) return FetchResult::Failed();
       if (h.packetSize < kPacketHeaderSize) return FetchResult::Done(0);
       const PacketHeader taken = header;  // of the packets taken so far
       header = h;
@@ -419,12 +518,14 @@ struct Fetcher {
         Bounded("Waveform packet skips samples");
         return FetchResult::Failed();
       }
-      if (total == 0) Prepare(targetPer);
+      if (total == 0) {
+        Prepare(targetPer);
+        streaming = SampleBytes() > kStreamingBytes;
+      }
       int position = 0;
       for (int k = 0; k < 8; ++k) {
         if (!h.present[static_cast<size_t>(k)]) continue;
-        const unsigned char* src =
-            reinterpret_cast<const unsigned char*>(reply.data()) + kPacketHeaderSize + position * block;
+        const unsigned char* src = reinterpret_cast<const unsigned char*>(reply) + kPacketHeaderSize + position * block;
         ++position;
         if (k >= slots) continue;
         StoreBlock(k, alreadyPer, src, k < 4 ? std::min(block, targetPer) : block);
@@ -475,7 +576,7 @@ struct Fetcher {
       // does not. Its length alone cannot tell: a data packet of 98 or 99
       // bytes is as long as a header.
       int64_t size = 0, t = 0, a = 0;
-      if (!ParseDataPacketHeader(reply.data(), static_cast<size_t>(length), &size, &t, &a)) {
+      if (!ParseDataPacketHeader(reply, static_cast<size_t>(length), &size, &t, &a)) {
         if (length < kPacketHeaderSize) NotReady();
         return FetchResult::Failed();
       }
@@ -486,7 +587,7 @@ struct Fetcher {
         }
         plat::DebugTrace("数据头！！！！！！！！！！！！！");
         PacketHeader h;
-        if (!ParsePacketHeader(reply.data(), static_cast<size_t>(length), &h)) return FetchResult::Failed();
+        if (!ParseHeader(reply, static_cast<size_t>(length), &h, &texts)) return FetchResult::Failed();
         if (++headers > kMaxScreenHeaders) {
           Bounded("Waveform fetch: the header packet keeps coming");
           return FetchResult::Failed();
@@ -536,7 +637,7 @@ struct Fetcher {
       if (packets == headers + stale + 1) SetBounds(target, size - kDataPacketHeaderSize);
       Spread(already, nullptr, at - already, targetPer, channels);  // skipped bytes stay 0
       const int64_t dataLength = size - kDataPacketHeaderSize;
-      Spread(at, reinterpret_cast<const unsigned char*>(reply.data()) + kDataPacketHeaderSize, dataLength, targetPer,
+      Spread(at, reinterpret_cast<const unsigned char*>(reply) + kDataPacketHeaderSize, dataLength, targetPer,
              channels);
       already = at + dataLength;
     } while (already < target || !headerSeen);

@@ -95,24 +95,52 @@ class RecordMemory {
     std::lock_guard<std::mutex> lock(mu_);
     // The one with the least room that still holds `want` samples without
     // growing; none when no kept buffer can (a larger read would only
-    // reallocate and throw the kept one away).
+    // reallocate and throw the kept one away), and none that is far larger
+    // than asked for (a screen record does not hold a deep memory's worth).
+    const size_t most = std::max(CDataDSO::kRecycledSamples, 4 * static_cast<size_t>(std::max<int64_t>(want, 0)));
     size_t pick = samples_.size();
     for (size_t i = 0; i < samples_.size(); ++i) {
       const size_t room = samples_[i].capacity();
-      if (static_cast<int64_t>(room) >= want && (pick == samples_.size() || room < samples_[pick].capacity())) pick = i;
+      if (static_cast<int64_t>(room) >= want && room <= most &&
+          (pick == samples_.size() || room < samples_[pick].capacity()))
+        pick = i;
     }
     if (pick == samples_.size()) return {};
-    std::vector<int16_t> v = std::move(samples_[pick]);
-    samples_[pick] = std::move(samples_.back());
-    samples_.pop_back();
-    return v;
+    return Remove(pick);
   }
   void GiveSamples(std::vector<int16_t>&& v) {
-    if (v.capacity() == 0 || v.capacity() > CDataDSO::kRecycledSamples) return;
+    const size_t room = v.capacity();
+    if (room == 0 || room > CDataDSO::kRecycledBudget) return;
+    std::vector<std::vector<int16_t>> freed;  // freed after the lock
     // Kept at its size: a next record of no more samples is written over it
-    // without a clear.
+    // without a clear. When the kept ones leave no place, smaller ones make
+    // way: a deep buffer is the one that costs fresh memory to make again.
     std::lock_guard<std::mutex> lock(mu_);
-    if (samples_.size() < kKept) samples_.push_back(std::move(v));
+    while (!samples_.empty() && (samples_.size() >= kKept || kept_ + room > CDataDSO::kRecycledBudget)) {
+      size_t smallest = 0;
+      for (size_t i = 1; i < samples_.size(); ++i)
+        if (samples_[i].capacity() < samples_[smallest].capacity()) smallest = i;
+      if (samples_[smallest].capacity() >= room) return;
+      freed.push_back(Remove(smallest));
+    }
+    kept_ += room;
+    samples_.push_back(std::move(v));
+  }
+  // Frees the kept buffers with room for more than `most` samples (outside
+  // the lock).
+  void Trim(size_t most) {
+    std::vector<std::vector<int16_t>> freed;
+    std::lock_guard<std::mutex> lock(mu_);
+    for (size_t i = 0; i < samples_.size();) {
+      if (samples_[i].capacity() > most)
+        freed.push_back(Remove(i));
+      else
+        ++i;
+    }
+  }
+  size_t KeptSamples() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return kept_;
   }
   std::unique_ptr<int16_t[]> TakeDisplay() {
     {
@@ -133,8 +161,18 @@ class RecordMemory {
   }
 
  private:
+  // Takes kept buffer i out (under the lock).
+  std::vector<int16_t> Remove(size_t i) {
+    std::vector<int16_t> v = std::move(samples_[i]);
+    kept_ -= v.capacity();
+    samples_[i] = std::move(samples_.back());
+    samples_.pop_back();
+    return v;
+  }
+
   std::mutex mu_;
   std::vector<std::vector<int16_t>> samples_;
+  size_t kept_ = 0;  // samples of room in samples_
   std::vector<std::unique_ptr<int16_t[]>> display_;
 };
 
@@ -149,6 +187,16 @@ CDataDSO::~CDataDSO() {
 std::vector<int16_t> CDataDSO::RecycledSamples(int64_t samples) {
   return RecordMemory::Instance().TakeSamples(samples);
 }
+
+void CDataDSO::RecycleSamples(std::vector<int16_t>&& samples) {
+  RecordMemory::Instance().GiveSamples(std::move(samples));
+}
+
+void CDataDSO::TrimRecycled(int64_t samples) {
+  RecordMemory::Instance().Trim(static_cast<size_t>(std::max<int64_t>(samples, 0)));
+}
+
+size_t CDataDSO::RecycledRoom() { return RecordMemory::Instance().KeptSamples(); }
 
 std::unique_ptr<CDataDSO> CDataDSO::Create(CHorizontal* horizontal, int16_t format, std::vector<int16_t> samples,
                                            int64_t sampleCount, double sampleRate, double captureScale,

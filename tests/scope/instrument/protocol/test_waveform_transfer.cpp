@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -270,6 +271,138 @@ TEST_F(Transfer, DroppedConnectionEndsTheMemoryFetch) {
   product->ReadWaveform();
   EXPECT_EQ(link->sets, 0);
   EXPECT_EQ(Record(0), nullptr);
+}
+
+// The text fields of a header (volts per division, sample rate) are read
+// once per transfer while they stay the same; a packet that brings other
+// text is read anew, and a packet whose digit fields are broken is refused
+// as before, whatever the packets before it held.
+TEST_F(Transfer, HeaderTextsAreReadAnewWhenAPacketChangesThem) {
+  struct Case {
+    const char* what;
+    const char* volts1;  // CH1's 7 characters in the second packet
+    const char* volts2;  // CH2's
+    const char* rate;    // the sample rate's 9 characters
+    bool refused;        // the second packet's already-sent field broken
+    double scale1, scale2, sampleRate;
+  };
+  const Case cases[] = {
+      {"the same texts", "1.00000", "1.00000", "1.000e+08", false, 1000.0, 1000.0, 1e8},
+      {"CH1 changes", "0.20000", "1.00000", "1.000e+08", false, 200.0, 1000.0, 1e8},
+      {"CH2 changes", "1.00000", "5.0e-01", "1.000e+08", false, 1000.0, 500.0, 1e8},
+      {"the sample rate changes", "1.00000", "1.00000", "2.000e+08", false, 1000.0, 1000.0, 2e8},
+      {"a blank field", "       ", "1.00000", "1.000e+08", false, 0.0, 1000.0, 1e8},
+      {"the same texts back", "1.00000", "1.00000", "1.000e+08", false, 1000.0, 1000.0, 1e8},
+      {"broken digits after good packets", "1.00000", "1.00000", "1.000e+08", true, 0, 0, 0},
+  };
+  waves.SetConfig(TwoChannels());
+  const std::vector<std::string> made = waves.MemoryPackets();
+  ASSERT_EQ(made.size(), 2u);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<std::string> packets = made;
+    packets[1].replace(47, 7, k.volts1);
+    packets[1].replace(54, 7, k.volts2);
+    packets[1].replace(79, 9, k.rate);
+    if (k.refused) packets[1][25] = 'x';
+    auto next = std::make_shared<size_t>(0);
+    fake.On(protocol_test::kMemoryQuery, [packets, next](const std::string&) {
+      brisolt::fake::FakeReply reply;
+      reply.bytes = packets[*next % packets.size()];
+      ++*next;
+      return std::optional<brisolt::fake::FakeReply>(reply);
+    });
+    const int sets = link->sets;
+    product->m_nSinglePending = SingleCapture::Pending;
+    product->ReadWaveform();
+    if (k.refused) {
+      EXPECT_EQ(link->sets, sets);
+      continue;
+    }
+    ASSERT_EQ(link->sets, sets + 1);
+    EXPECT_DOUBLE_EQ(Record(0)->GetCaptureScale(), k.scale1);
+    EXPECT_DOUBLE_EQ(Record(1)->GetCaptureScale(), k.scale2);
+    EXPECT_DOUBLE_EQ(Record(0)->GetSampleRate(), k.sampleRate);
+    auto s = Samples(1);
+    ASSERT_EQ(s.size(), 1000u);
+    for (int64_t i = 0; i < 1000; ++i) ASSERT_EQ(s[i], SyntheticAnalog(1, i)) << i;
+  }
+}
+
+// A full memory deeper than the caches goes to memory another way; its
+// samples are the same as a shallow one's, byte for byte: at every offset
+// of a block (blocks of an odd size) and with zero offsets whose removal
+// wraps around the 16 bits.
+TEST_F(Transfer, DeepFullMemoryIsStoredAsAShallowOneIs) {
+  constexpr int64_t kDeep = 8500000;  // two channels: 34 MB of samples
+  FakeWaveConfig c;
+  c.present = {1, 1, 0, 0, 0, 0, 0, 0};
+  c.memorySamples = kDeep;
+  c.memoryBlock = 4999;  // 128 + 2 x 4999 bytes per packet
+  c.zeroOffset = {32767, -5, 0, 0};
+  auto wire = [](int channel, int64_t i) { return static_cast<uint8_t>((i * 37 + channel * 101 + (i >> 9)) & 0xFF); };
+  c.memorySource = [wire](int channel, int64_t first, int64_t count, uint8_t* out) {
+    for (int64_t j = 0; j < count; ++j) out[j] = wire(channel, first + j);
+  };
+  waves.SetConfig(c);
+  ASSERT_TRUE(product->GetHorizontal()->SetMemoryDepth(static_cast<int>(kDeep)));
+  product->m_nSinglePending = SingleCapture::Pending;
+  product->ReadWaveform();
+  ASSERT_EQ(link->sets, 1);
+  for (int ch = 0; ch < 2; ++ch) {
+    const CDataDSO* r = Record(ch);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->GetSampleCount(), kDeep);
+    const int16_t* s = r->GetSamples();
+    for (int64_t i = 0; i < kDeep; ++i) {
+      const auto want = static_cast<int16_t>(static_cast<int8_t>(wire(ch, i)) - c.zeroOffset[static_cast<size_t>(ch)]);
+      ASSERT_EQ(s[i], want) << ch << " " << i;
+    }
+  }
+}
+
+// A deep full memory's sample buffers are kept for the next read of that
+// depth (no fresh memory to touch at every read), and let go once the
+// depth goes down or the link closes.
+TEST_F(Transfer, DeepSampleMemoryIsKeptBetweenReadsAndLetGoOnClose) {
+  constexpr int64_t kDeep = 2000000;  // above what is always kept
+  static_assert(kDeep > static_cast<int64_t>(CDataDSO::kRecycledSamples));
+  CDataDSO::TrimRecycled(0);
+  FakeWaveConfig c;
+  c.present = {1, 0, 0, 0, 0, 0, 0, 0};
+  c.memorySamples = kDeep;
+  c.memoryBlock = 10000;  // 128 + 10000 bytes per packet
+  c.memorySource = [](int, int64_t first, int64_t count, uint8_t* out) {
+    for (int64_t j = 0; j < count; ++j) out[j] = static_cast<uint8_t>((first + j) * 7);
+  };
+  waves.SetConfig(c);
+  ASSERT_TRUE(product->GetHorizontal()->SetMemoryDepth(static_cast<int>(kDeep)));
+  for (int read = 0; read < 3; ++read) {
+    product->m_nSinglePending = SingleCapture::Pending;
+    product->ReadWaveform();
+    ASSERT_EQ(link->sets, read + 1);
+  }
+  // The first two records are gone: their memory waits for the next read.
+  EXPECT_GE(CDataDSO::RecycledRoom(), static_cast<size_t>(kDeep));
+  auto s = Samples(0);
+  ASSERT_EQ(s.size(), static_cast<size_t>(kDeep));
+  for (int64_t i = 0; i < kDeep; i += 9973) ASSERT_EQ(s[i], static_cast<int8_t>(static_cast<uint8_t>(i * 7))) << i;
+
+  // A smaller depth keeps no buffer beyond what it needs: the next read
+  // lets the kept ones go, the one after it the last deep record's.
+  ASSERT_TRUE(product->GetHorizontal()->SetMemoryDepthIndex(0));
+  product->ReadWaveform();  // screen reads
+  product->ReadWaveform();
+  ASSERT_EQ(link->sets, 5);
+  EXPECT_LT(CDataDSO::RecycledRoom(), static_cast<size_t>(kDeep));
+
+  // Without a link, no deep memory is held for reads that cannot come.
+  std::vector<int16_t> deep;
+  deep.reserve(static_cast<size_t>(kDeep));
+  CDataDSO::RecycleSamples(std::move(deep));
+  EXPECT_GE(CDataDSO::RecycledRoom(), static_cast<size_t>(kDeep));
+  product->CloseDevice();
+  EXPECT_LT(CDataDSO::RecycledRoom(), static_cast<size_t>(kDeep));
 }
 
 }  // namespace

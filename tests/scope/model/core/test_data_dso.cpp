@@ -406,3 +406,58 @@ TEST(ModelDataDSO, RandomHeadersNeverReadOutsideTheRecord) {
   }
   EXPECT_GT(made, 100);
 }
+
+// The sample memory of records that are gone, kept for the next records:
+// the same memory comes back for a record of its size, however deep; what
+// is kept stays within its bound, deep buffers before small ones; a small
+// record does not take a deep buffer; a trim lets the larger ones go.
+TEST(ModelDataDSO, RecordMemoryIsKeptWithinItsBound) {
+  constexpr size_t kDeep = 16000000;
+  constexpr size_t kSmall = 1000;
+  auto reserved = [](size_t n) {
+    std::vector<int16_t> v;
+    v.reserve(n);  // untouched: no resident memory
+    return v;
+  };
+  CDataDSO::TrimRecycled(0);
+  ASSERT_EQ(CDataDSO::RecycledRoom(), 0u);
+
+  // A deep record's memory comes back for the next record of its depth.
+  Model m;
+  std::vector<int16_t> samples(2000000, 7);
+  const int16_t* memory = samples.data();
+  auto r = Make(&m.horizontal, 2, std::move(samples), 1e8);
+  ASSERT_NE(r, nullptr);
+  r.reset();
+  EXPECT_EQ(CDataDSO::RecycledRoom(), 2000000u);
+  std::vector<int16_t> again = CDataDSO::RecycledSamples(2000000);
+  EXPECT_EQ(again.data(), memory);
+  EXPECT_EQ(CDataDSO::RecycledRoom(), 0u);
+
+  // Eight buffers at most.
+  for (int i = 0; i < 10; ++i) CDataDSO::RecycleSamples(reserved(kSmall));
+  EXPECT_EQ(CDataDSO::RecycledRoom(), 8 * kSmall);
+  // Deep ones push small ones out, up to the budget; one more finds no place.
+  for (int i = 0; i < 5; ++i) {
+    CDataDSO::RecycleSamples(reserved(kDeep));
+    EXPECT_LE(CDataDSO::RecycledRoom(), CDataDSO::kRecycledBudget) << i;
+  }
+  EXPECT_EQ(CDataDSO::RecycledRoom(), 4 * kDeep);
+  // Nothing beyond the budget on its own.
+  CDataDSO::TrimRecycled(0);
+  CDataDSO::RecycleSamples(reserved(CDataDSO::kRecycledBudget + 1));
+  EXPECT_EQ(CDataDSO::RecycledRoom(), 0u);
+
+  // A screen record does not take a deep buffer; a record of half the
+  // depth does.
+  CDataDSO::RecycleSamples(reserved(kDeep));
+  EXPECT_EQ(CDataDSO::RecycledSamples(2500).capacity(), 0u);
+  EXPECT_GE(CDataDSO::RecycledSamples(kDeep / 2).capacity(), kDeep);
+
+  // A trim lets the larger ones go and keeps the rest.
+  CDataDSO::RecycleSamples(reserved(kDeep));
+  CDataDSO::RecycleSamples(reserved(kSmall));
+  CDataDSO::TrimRecycled(static_cast<int64_t>(CDataDSO::kRecycledSamples));
+  EXPECT_EQ(CDataDSO::RecycledRoom(), kSmall);
+  CDataDSO::TrimRecycled(0);
+}

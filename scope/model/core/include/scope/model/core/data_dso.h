@@ -22,9 +22,11 @@
 //   - Display series are at most 64000 points; interpolation steps are at
 //     least a thousandth of a sample, its points kept on the data.
 //   - A record gone gives its sample and display memory to the next records
-//     (`CDataDSO::RecycledSamples`): at most 8 buffers of at most 1M samples
-//     are kept; display buffers are not cleared, since only the points a view
-//     writes are read.
+//     (`CDataDSO::RecycledSamples`): at most 8 buffers of together at most
+//     the deepest full memory (64M samples) are kept, none with room for more
+//     than the memory depth, and none above 1M samples once the link closes;
+//     display buffers are not cleared, since only the points a view writes
+//     are read.
 //   - Channel positions and trigger levels are saturated at
 //     +-`CChannel::kMaxScreenUnits` (1000000, in 1/25 division) where they
 //     enter.
@@ -75,12 +77,23 @@ class CDataDSO {
 
   // Sample memory of records that are gone, for the next record's samples:
   // the kept buffer with the least room for at least `samples` samples
-  // (its size may be smaller: growing it stays within its memory), else an
-  // empty one. It holds an earlier record's
-  // samples: the caller writes every sample it hands on. A few buffers of at
-  // most kRecycledSamples samples are kept, from any thread.
+  // (its size may be smaller: growing it stays within its memory), and no
+  // more than four times that (or kRecycledSamples) room, else an empty
+  // one. It holds an earlier record's samples: the caller writes every
+  // sample it hands on. At most 8 buffers of together at most
+  // kRecycledBudget samples are kept, from any thread.
   static std::vector<int16_t> RecycledSamples(int64_t samples);
+  // Keeps a sample buffer that no record took, as a record gone does.
+  static void RecycleSamples(std::vector<int16_t>&& samples);
+  // Frees the kept buffers with room for more than `samples` samples: the
+  // memory depth went down, or the link closed.
+  static void TrimRecycled(int64_t samples);
+  // Samples of room the kept buffers hold together.
+  static size_t RecycledRoom();
   static constexpr size_t kRecycledSamples = size_t{1} << 20;
+  // The deepest full memory of all channels together (64M samples of one
+  // channel, 16M of each of four): what the deepest read needs again.
+  static constexpr size_t kRecycledBudget = 64000000;
 
   // First data sample (after framing and start skip) and their number.
   const int16_t* GetRecordData() const { return m_samples.data() + m_nDataOffset; }
