@@ -28,9 +28,8 @@
 #include "scope/model/core/data_dso.h"
 #include "testsupport/comma_locale.h"
 #include "testsupport/file_size_limit.h"
+#include "testsupport/scope_english_texts.h"
 #include "testsupport/special_files.h"
-
-#include "language_fixture.h"
 
 using brisolt::link::ExportChannel;
 using brisolt::link::FormatWaveformText;
@@ -101,7 +100,7 @@ class Export : public ::testing::Test {
  protected:
   void SetUp() override {
     product = CProductKLX300::Create();
-    protocol_test::UseEnglishTexts();
+    testsupport::UseScopeEnglishTexts();
     scope::SetAppFrameLink(&link);
   }
   void TearDown() override { scope::SetAppFrameLink(nullptr); }
