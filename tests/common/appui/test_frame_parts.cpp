@@ -1,8 +1,5 @@
 // The language menu, status bar, About box, message boxes, address field
 // and printing as a program's frame uses them.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -42,6 +39,7 @@
 #include <common/appui/status_bar.h>
 #include <common/appui/testing/desktop_open_spy.h>
 #include <common/lang/langtable.h>
+#include <testsupport/file_size_limit.h>
 
 namespace appui {
 namespace {
@@ -396,15 +394,9 @@ TEST(Printer, APrintThatDoesNotCompleteIsReportedAndKeepsTheOldFile) {
   PrintResult result = PrintResult::Printed;
   {
     // Writes past 4 KB of any file fail, as on a full disk.
-    rlimit kept{};
-    ::getrlimit(RLIMIT_FSIZE, &kept);
-    const sighandler_t old_signal = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
+    testsupport::FileSizeLimit full(4096);
+    if (!full.Active()) GTEST_SKIP() << full.SkipReason();
     result = printer.PrintDirect(paint);
-    ::setrlimit(RLIMIT_FSIZE, &kept);
-    ::signal(SIGXFSZ, old_signal);
   }
   EXPECT_EQ(result, PrintResult::Failed);
   EXPECT_FALSE(printer.FailureText().empty());

@@ -1,5 +1,3 @@
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -7,6 +5,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <testsupport/file_size_limit.h>
 
 #include "frame_fixture.h"
 
@@ -147,29 +147,6 @@ TEST_F(FrameTest, AFailingSaveIsReported) {
                                       "The waveform data saved failed!"}));
 }
 
-// Writes past `limit` bytes of any file fail (EFBIG) while it lives: a disk
-// that fills under a save.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &kept_);
-    old_signal_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept_;
-    small.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &kept_);
-    ::signal(SIGXFSZ, old_signal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit kept_{};
-  sighandler_t old_signal_ = SIG_DFL;
-};
-
 // A save that fails part way leaves the old file as it was, and nothing
 // beside it, and says so; the old file still imports as it was.
 TEST_F(FrameTest, ASaveThatFailsPartWayKeepsTheOldFile) {
@@ -185,7 +162,8 @@ TEST_F(FrameTest, ASaveThatFailsPartWayKeepsTheOldFile) {
     f.Execute(cmd::kSquare);
     messages_.clear();
     {
-      FileSizeLimit limit(4096);
+      testsupport::FileSizeLimit limit(4096);
+      if (!limit.Active()) GTEST_SKIP() << limit.SkipReason();
       ASSERT_TRUE(f.Execute(arb ? cmd::kExportArb : cmd::kExportCsv));
     }
     if (arb)

@@ -1,6 +1,3 @@
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cmath>
 
 #include <QApplication>
@@ -17,6 +14,7 @@
 
 #include "common/appui/printer.h"
 #include "frame_fixture.h"
+#include "testsupport/file_size_limit.h"
 
 namespace quennet::app::testing {
 namespace {
@@ -347,15 +345,9 @@ TEST_F(FrameTest, APrintThatDoesNotCompleteSaysSo) {
   });
   answer.start();
   {
-    rlimit kept{};
-    ::getrlimit(RLIMIT_FSIZE, &kept);
-    const sighandler_t old_signal = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
+    testsupport::FileSizeLimit full(4096);
+    if (!full.Active()) GTEST_SKIP() << full.SkipReason();
     f.Execute(cmd::kPrint);
-    ::setrlimit(RLIMIT_FSIZE, &kept);
-    ::signal(SIGXFSZ, old_signal);
   }
   answer.stop();
   if (!was_dialog) GTEST_SKIP() << "no print dialog came up here";

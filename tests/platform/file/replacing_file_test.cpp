@@ -2,8 +2,6 @@
 // target that is not a regular file is refused before anything is opened.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <set>
 
 #include <platform/file/replacing_file.h>
+#include <testsupport/file_size_limit.h>
 #include <testsupport/small_filesystem.h>
 #include <testsupport/special_files.h>
 
@@ -35,28 +34,6 @@ std::set<std::string> Names(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
 }
-
-// Writes past `limit` bytes of any file fail (EFBIG) while it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &kept_);
-    old_signal_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept_;
-    small.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &kept_);
-    ::signal(SIGXFSZ, old_signal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit kept_{};
-  sighandler_t old_signal_ = SIG_DFL;
-};
 
 class ReplacingFileTest : public ::testing::Test {
  protected:
@@ -134,7 +111,8 @@ TEST_F(ReplacingFileTest, AFailureLeavesTheOldFileAsItWas) {
     ASSERT_TRUE(f.Open(path));
     bool written = false;
     {
-      FileSizeLimit limit(4096);
+      testsupport::FileSizeLimit limit(4096);
+      if (!limit.Active()) GTEST_SKIP() << limit.SkipReason();
       written = f.Write(big);
     }
     EXPECT_FALSE(written);

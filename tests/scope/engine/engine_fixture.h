@@ -237,4 +237,15 @@ class TraceCapture {
   plat::DebugTraceSink prev_;
 };
 
+// Waits up to `ms` for `done`, which the worker threads make true.
+template <class F>
+bool WaitUntil(F done, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 }  // namespace engine_test

@@ -4,12 +4,10 @@
 // or never whole. Loopback addresses 127.0.40.30-39.
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -100,17 +98,6 @@ class ToolbarFrame : public WorkerFrame {
   std::mutex mu_;
   Shown shown_;
 };
-
-// Waits up to `ms` for `done`.
-template <class F>
-bool WaitUntil(F done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class LinkState : public ::testing::Test {
  protected:

@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <common/lang/langtable.h>
 #include <fake/fake_scope.h>
 #include <scope/engine/device_threads.h>
 #include <scope/instrument/protocol.h>
@@ -28,6 +27,7 @@
 
 #include "engine_fixture.h"
 #include "testsupport/fake_lan_workers.h"
+#include "testsupport/scope_english_texts.h"
 #include "testsupport/special_files.h"
 
 using namespace engine_test;
@@ -40,27 +40,6 @@ using scope::ScopeMessageId;
 using scope::ToUint;
 
 namespace {
-
-void UseEnglishTexts() {
-  static CLanguageTable* table = [] {
-    auto* t = new CLanguageTable();
-    t->SetDefaultFilePath(BRISOLT_DEFAULT_LUG);
-    t->Load();
-    SetMainLanguageTable(t);
-    return t;
-  }();
-  (void)table;
-}
-
-template <class F>
-bool WaitUntil(F done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -109,7 +88,7 @@ std::map<std::string, std::vector<std::string>> MemoryValues(const FakeWaveConfi
 class StoppedExport : public ::testing::Test, protected testsupport::FakeLanWorkerRig {
  protected:
   void SetUp() override {
-    UseEnglishTexts();
+    testsupport::UseScopeEnglishTexts();
     char dir[] = "/tmp/brisolt-stopped-export-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder = dir;

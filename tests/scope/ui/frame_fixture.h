@@ -32,6 +32,13 @@ inline void WriteFile(const QString& path, const std::string& bytes) {
   f.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
+// A file's bytes, to compare; "(missing)" when it cannot be read.
+inline std::string FileBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "(missing)";
+  return f.readAll().toStdString();
+}
+
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override { ClearSettings(); }

@@ -33,10 +33,10 @@
 #include <common/appui/help.h>
 #include <common/appui/testing/desktop_open_spy.h>
 #include <common/lang/langres.h>
+#include <testsupport/file_size_limit.h>
 #include <testsupport/image_diff.h>
 #include <testsupport/special_files.h>
 
-#include "file_size_limit.h"
 #include "frame_fixture.h"
 #include "scope/ui/commands.h"
 #include "scope/ui/dialogs.h"
@@ -227,8 +227,8 @@ TEST_F(FrameFilesTest, AFailedImageWriteLeavesTheOldFileAsItWas) {
     for (int id : {cmd::kSaveImageNormal, cmd::kSaveImageInverse}) {
       messages.clear();
       {
-        FileSizeLimit full(256);
-        if (!full.Active()) GTEST_SKIP() << "this system would not lower the file size limit";
+        testsupport::FileSizeLimit full(256);
+        if (!full.Active()) GTEST_SKIP() << full.SkipReason();
         ASSERT_TRUE(frame->Commands().Execute(id));
       }
       ASSERT_EQ(messages.size(), 1u) << id;

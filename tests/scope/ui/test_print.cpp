@@ -1,9 +1,6 @@
 // Printing the scope screen: the print commands, the application's landscape
 // A4 printer settings, the PDF printout and the printed page itself (white,
 // with the print graticule and the traces on it), the preview's close rule.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <array>
 #include <cmath>
 #include <functional>
@@ -29,6 +26,7 @@
 #include <scope/model/core/data_dso.h>
 #include <scope/model/core/display_type.h>
 #include <scope/model/core/horizontal.h>
+#include <testsupport/file_size_limit.h>
 
 #include "frame_fixture.h"
 #include "scope/ui/main_view.h"
@@ -253,15 +251,9 @@ TEST_F(PrintTest, APrintThatFailsPartWayIsReportedAndKeepsTheOldFile) {
   }
   PdfPrinter(pdf);
   {
-    rlimit kept{};
-    ::getrlimit(RLIMIT_FSIZE, &kept);
-    const sighandler_t old_signal = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = kept;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
+    testsupport::FileSizeLimit full(4096);
+    if (!full.Active()) GTEST_SKIP() << full.SkipReason();
     EXPECT_TRUE(frame->Commands().Execute(57608));
-    ::setrlimit(RLIMIT_FSIZE, &kept);
-    ::signal(SIGXFSZ, old_signal);
   }
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("The page could not be printed.\n", 0), 0u) << messages[0];

@@ -27,7 +27,6 @@
 #include <scope/model/trigger/trigger.h>
 #include <scope/model/trigger/trigger_modes_analog.h>
 
-#include "file_size_limit.h"
 #include "frame_fixture.h"
 #include "scope/ui/commands.h"
 #include "scope/ui/dialogs.h"
@@ -36,6 +35,7 @@
 #include "scope/ui/product_model.h"
 #include "scope/ui/startup.h"
 #include "scope/ui/toolbars.h"
+#include "testsupport/file_size_limit.h"
 #include "testsupport/special_files.h"
 
 namespace scope::ui::testing {
@@ -146,8 +146,8 @@ TEST_F(ProductTest, AFailedDocumentSaveLeavesTheOldDocument) {
   ProductOf(product.get())->GetChannel(0)->SetVoltIndex(3);
   messages.clear();
   {
-    FileSizeLimit full(256);
-    if (!full.Active()) GTEST_SKIP() << "this system would not lower the file size limit";
+    testsupport::FileSizeLimit full(256);
+    if (!full.Active()) GTEST_SKIP() << full.SkipReason();
     EXPECT_FALSE(frame->SaveDocument());
   }
   ASSERT_EQ(messages.size(), 1u);

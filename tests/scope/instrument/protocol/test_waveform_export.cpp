@@ -2,14 +2,12 @@
 // the report of a file that cannot be written.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <chrono>
-#include <csignal>
 #include <future>
 
 #include <algorithm>
@@ -29,9 +27,9 @@
 #include "scope/model/core/channel.h"
 #include "scope/model/core/data_dso.h"
 #include "testsupport/comma_locale.h"
+#include "testsupport/file_size_limit.h"
+#include "testsupport/scope_english_texts.h"
 #include "testsupport/special_files.h"
-
-#include "language_fixture.h"
 
 using brisolt::link::ExportChannel;
 using brisolt::link::FormatWaveformText;
@@ -102,7 +100,7 @@ class Export : public ::testing::Test {
  protected:
   void SetUp() override {
     product = CProductKLX300::Create();
-    protocol_test::UseEnglishTexts();
+    testsupport::UseScopeEnglishTexts();
     scope::SetAppFrameLink(&link);
   }
   void TearDown() override { scope::SetAppFrameLink(nullptr); }
@@ -328,16 +326,13 @@ TEST_F(ExportDir, AnOlderFileIsReplacedWhole) {
 TEST_F(ExportDir, AWriteThatFailsLeavesTheOlderFileUntouched) {
   const std::string path = Path("wave.txt");
   { std::ofstream(path) << "older export\n"; }
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 4096) GTEST_SKIP() << "file-size limit already low";
-  std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-  rlimit low = before;
-  low.rlim_cur = 4096;
-  if (setrlimit(RLIMIT_FSIZE, &low) != 0) GTEST_SKIP() << "cannot lower the file-size limit";
   const std::vector<ExportChannel> channels{On(std::vector<int16_t>(4000, 25), 1000, 1000.0)};
-  const bool ok = WriteWaveformTextFile(path, channels);
-  setrlimit(RLIMIT_FSIZE, &before);
+  bool ok = true;
+  {
+    testsupport::FileSizeLimit full(4096);
+    if (!full.Active()) GTEST_SKIP() << full.SkipReason();
+    ok = WriteWaveformTextFile(path, channels);
+  }
   EXPECT_FALSE(ok);
   EXPECT_EQ(ReadFile(path), "older export\n");
 }

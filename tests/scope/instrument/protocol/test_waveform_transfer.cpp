@@ -31,7 +31,6 @@
 #include "scope/model/core/data_dso.h"
 #include "scope/model/core/horizontal.h"
 
-#include "language_fixture.h"
 #include "transfer_fixture.h"
 
 using brisolt::fake::FakeInstrument;

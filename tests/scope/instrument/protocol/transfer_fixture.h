@@ -23,8 +23,8 @@
 #include "scope/model/core/channel.h"
 #include "scope/model/core/data_dso.h"
 
-#include "language_fixture.h"
 #include "testsupport/fake_lan_rig.h"
+#include "testsupport/scope_english_texts.h"
 
 namespace protocol_test {
 
@@ -90,7 +90,7 @@ class TransferRig : public ::testing::Test, protected testsupport::FakeLanRig {
   virtual std::string Address() = 0;
   void SetUp() override {
     ASSERT_TRUE(Open(Address(), clock)) << failure;
-    protocol_test::UseEnglishTexts();
+    testsupport::UseScopeEnglishTexts();
     link = std::make_unique<InstallingFrameLink>(*product);
     InstallLink(*link);
   }

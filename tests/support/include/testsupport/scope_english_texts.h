@@ -1,12 +1,13 @@
 // The scope's built-in English texts as the process-wide language table,
-// for tests that check a reported message text.
+// for tests below the windows that check a reported message text. The test
+// program links test_scope_english_texts, which names the texts' file.
 #pragma once
 
-#include "common/lang/langtable.h"
+#include <common/lang/langtable.h>
 
-namespace protocol_test {
+namespace testsupport {
 
-inline void UseEnglishTexts() {
+inline void UseScopeEnglishTexts() {
   static CLanguageTable* table = [] {
     auto* t = new CLanguageTable();
     t->SetDefaultFilePath(BRISOLT_DEFAULT_LUG);
@@ -17,4 +18,4 @@ inline void UseEnglishTexts() {
   (void)table;
 }
 
-}  // namespace protocol_test
+}  // namespace testsupport
