@@ -6,15 +6,15 @@
 
 namespace protocol_test {
 
+// Registers the English table (again, after a test's own language).
 inline void UseEnglishTexts() {
   static CLanguageTable* table = [] {
     auto* t = new CLanguageTable();
     t->SetDefaultFilePath(BRISOLT_DEFAULT_LUG);
     t->Load();
-    SetMainLanguageTable(t);
     return t;
   }();
-  (void)table;
+  SetMainLanguageTable(table);
 }
 
 }  // namespace protocol_test
