@@ -866,8 +866,7 @@ QString CMainFrame::AskSavePath(const QString& title, const QString& name, const
                                 : PathWithFilterExtension(choice.path, filters, choice.filter, kept);
   // The dialog asked about replacing the name as typed; a name completed
   // after it that exists is asked about here.
-  if (path != choice.path && QFileInfo::exists(path) &&
-      !Message(ReplaceQuestion(QFileInfo(path).fileName()), true))
+  if (path != choice.path && QFileInfo::exists(path) && !Message(ReplaceQuestion(QFileInfo(path).fileName()), true))
     return QString();
   return path;
 }

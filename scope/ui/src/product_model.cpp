@@ -348,7 +348,8 @@ bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error) {
   const plat::FileError read = plat::ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxDocument, &bytes, &err);
   if (read != plat::FileError::None) {
     if (error)
-      *error = read == plat::FileError::TooLarge ? DocumentTooLargeText() : appui::ToQ(FileErrorLanguageText(read, err));
+      *error =
+          read == plat::FileError::TooLarge ? DocumentTooLargeText() : appui::ToQ(FileErrorLanguageText(read, err));
     return false;
   }
   std::string why;

@@ -36,8 +36,7 @@ void OpenDocumentInFrame(CBrisoltDoc& doc, CMainFrame& frame, const QString& fil
   if (doc.Open(file, &error))
     frame.SetDocumentPath(file);
   else
-    QMessageBox::warning(&frame, appui::MessageCaption(),
-                         DocumentNotOpenedMessage(file, error));
+    QMessageBox::warning(&frame, appui::MessageCaption(), DocumentNotOpenedMessage(file, error));
 }
 
 QIcon BrisoltIcon() {

@@ -241,17 +241,21 @@ TEST_F(FrameTest, TheRefusalOfATargetIsInTheChosenLanguage) {
     const char* file;
     std::vector<std::string> english, chosen;
   } cases[] = {
-      {cmd::kExportCsv, "folder.csv",
+      {cmd::kExportCsv,
+       "folder.csv",
        {"The waveform data saved failed!\nThis is not a regular file (a folder, a device or a pipe)."},
        {"Nicht gespeichert!\nDas ist keine gew\xC3\xB6hnliche Datei."}},
-      {cmd::kExportArb, "folder.arb",
+      {cmd::kExportArb,
+       "folder.arb",
        {"Cann't save file: This is not a regular file (a folder, a device or a pipe).",
         "The waveform data saved failed!"},
        {"Cann't save file: Das ist keine gew\xC3\xB6hnliche Datei.", "Nicht gespeichert!"}},
-      {cmd::kImportCsv, "folder.csv",
+      {cmd::kImportCsv,
+       "folder.csv",
        {"Can not open file: This is not a regular file (a folder, a device or a pipe)."},
        {"Can not open file: Das ist keine gew\xC3\xB6hnliche Datei."}},
-      {cmd::kImportArb, "folder.arb",
+      {cmd::kImportArb,
+       "folder.arb",
        {"Can not open file: This is not a regular file (a folder, a device or a pipe)."},
        {"Can not open file: Das ist keine gew\xC3\xB6hnliche Datei."}},
   };

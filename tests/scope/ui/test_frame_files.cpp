@@ -223,7 +223,7 @@ TEST_F(FrameFilesTest, TheMessagesAboutFilesAreInTheChosenLanguage) {
   WriteFile(langDir.path() + "/de.lug",
             "[App]\r\n8888=Deutsch\r\n"
             "10110=Das Dokument %1 wurde nicht gespeichert.\r\n"
-            "10111=Das Dokument %1 wurde nicht ge\xC3\xB6" "ffnet.\r\n"
+            "10111=Das Dokument %1 wurde nicht gelesen.\r\n"
             "10112=Die Datei ist zu gro\xC3\x9F f\xC3\xBCr ein Dokument.\r\n"
             "10113=%1 gibt es schon.\r\n"
             "10114=Ersetzen?\r\n"
@@ -248,10 +248,10 @@ TEST_F(FrameFilesTest, TheMessagesAboutFilesAreInTheChosenLanguage) {
   } cases[] = {
       {"open a folder", [&] { frame->OpenDocument(folder); },
        "The document " + f + " could not be opened.\nThis is not a regular file (a folder, a device or a pipe).",
-       "Das Dokument " + f + " wurde nicht ge\xC3\xB6" "ffnet.\nDas ist keine gew\xC3\xB6hnliche Datei."},
+       "Das Dokument " + f + " wurde nicht gelesen.\nDas ist keine gew\xC3\xB6hnliche Datei."},
       {"open a large file", [&] { frame->OpenDocument(large); },
        "The document " + l + " could not be opened.\nThe file is too large to be a document.",
-       "Das Dokument " + l + " wurde nicht ge\xC3\xB6" "ffnet.\nDie Datei ist zu gro\xC3\x9F f\xC3\xBCr ein Dokument."},
+       "Das Dokument " + l + " wurde nicht gelesen.\nDie Datei ist zu gro\xC3\x9F f\xC3\xBCr ein Dokument."},
       {"save onto a folder",
        [&] {
          frame->SetDocumentPath(folder);
