@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "common/appui/qt_lang.h"
+#include "common/lang/added_texts.h"
+
 namespace appui {
 
 QString HelpFilePath(const QString& program, const QString& language) {
@@ -16,8 +19,8 @@ QString HelpFilePath(const QString& program, const QString& language) {
 bool OpenHelp(QWidget* parent, const MessageHook& hook, const QString& program) {
   const QString path = HelpFilePath(program);
   if (QFileInfo(path).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
-  ShowMessage(parent, hook, QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(path)),
-              false);
+  const std::string text = GetLanguageStringOr(kHelpNotOpenedText, "The help file %1 could not be opened.");
+  ShowMessage(parent, hook, ToQ(text).arg(QDir::toNativeSeparators(path)), false);
   return false;
 }
 

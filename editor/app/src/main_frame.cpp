@@ -34,12 +34,14 @@
 #include "common/appui/toolbars.h"
 #include "common/appui/ui_thread_calls.h"
 #include "common/format/numtext.h"
+#include "common/lang/added_texts.h"
 #include "common/lang/langres.h"
 #include "common/transport/device.h"
 #include "editor/app/commands.h"
 #include "editor/app/document.h"
 #include "editor/app/toolbar_controls.h"
 #include "editor/app/view.h"
+#include "platform/file/regular_file.h"
 #include "platform/trace/trace.h"
 
 namespace quennet::app {
@@ -192,6 +194,10 @@ QString CMainFrame::Text(int id) const {
   std::string text = table_.GetText(id);
   if (text.empty()) text = BuiltInText(id);
   return appui::ToQ(text);
+}
+
+QString CMainFrame::FileReasonText(const std::string& reason) const {
+  return reason == plat::FileErrorText(plat::FileError::NotRegular) ? Text(kNotRegularFileText) : appui::ToQ(reason);
 }
 
 void CMainFrame::Message(const QString& text) { appui::ShowMessage(this, options_.message_hook, text, false); }
@@ -485,7 +491,7 @@ void CMainFrame::ImportFile(bool arb) {
       Message(Text(10005));
       return;
     case ImportResult::Status::CannotOpen:
-      Warning(QStringLiteral("Can not open file: %1").arg(appui::ToQ(r.detail)));
+      Warning(QStringLiteral("Can not open file: %1").arg(FileReasonText(r.detail)));
       return;
     case ImportResult::Status::NotANumber: {
       // What is wrong with the file, then where and what was found.
@@ -528,7 +534,7 @@ void CMainFrame::ExportFile(bool arb) {
   if (arb) {
     std::string error;
     ok = p.SaveArb(&error);
-    if (!ok) Warning(QStringLiteral("Cann't save file: %1").arg(appui::ToQ(error)));
+    if (!ok) Warning(QStringLiteral("Cann't save file: %1").arg(FileReasonText(error)));
     if (ok)
       Message(Text(10006));
     else
@@ -542,7 +548,7 @@ void CMainFrame::ExportFile(bool arb) {
   if (ok)
     Message(Text(10006));
   else
-    Warning(error.empty() ? Text(10007) : Text(10007) + QLatin1Char('\n') + appui::ToQ(error));
+    Warning(error.empty() ? Text(10007) : Text(10007) + QLatin1Char('\n') + FileReasonText(error));
 }
 
 void CMainFrame::Download() {

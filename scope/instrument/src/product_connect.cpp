@@ -57,7 +57,7 @@ int CProduct::Connect() {
     // The frame shows the not-connected box (saying why, when the instrument
     // answered but sent no setup); this thread waits for it.
     plat::Message note(scope::ToUint(scope::ScopeMessageId::DeviceNotConnected), 0, 0);
-    if (noSetup) note.payload = plat::MakePayload<std::string>(brisolt::link::kSetupNotSentText);
+    if (noSetup) note.payload = plat::MakePayload<std::string>(brisolt::link::SetupNotSentText());
     if (scope::IFrameLink* frame = scope::AppFrameLink()) frame->SendToFrame(std::move(note));
   }
   return m_bConnected.load();

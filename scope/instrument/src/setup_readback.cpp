@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/lang/added_texts.h"
 #include "common/transport/device.h"
 #include "common/transport/link_clock.h"
 #include "platform/trace/trace.h"
@@ -22,6 +23,8 @@
 #include "scope/model/trigger/trigger_params.h"
 
 namespace brisolt::link {
+
+std::string SetupNotSentText() { return GetLanguageStringOr(kSetupNotSentText, kSetupNotSentEnglish); }
 
 using scope::ScopeMessageId;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/format/numtext.h"
+#include "common/lang/added_texts.h"
 #include "common/lang/langtable.h"
 #include "platform/file/regular_file.h"
 #include "platform/file/replacing_file.h"
@@ -148,7 +149,7 @@ bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChan
 
 void ReportExport(const CProduct& product, bool saved, ExportFailure why) {
   std::string text = GetLanguageString(saved ? 10098 : 10099);
-  if (!saved && why == ExportFailure::NotRegular) text += "\n" + plat::FileErrorText(plat::FileError::NotRegular);
+  if (!saved && why == ExportFailure::NotRegular) text += "\n" + FileErrorLanguageText(plat::FileError::NotRegular);
   plat::Message note(static_cast<uint32_t>(scope::ScopeMessageId::ShowMessageText), 0,
                      plat::MakePayload<std::string>(std::move(text)));
   note.window = product.m_notifyWindow.load();

@@ -36,6 +36,7 @@
 
 #include "common/appui/control_fit.h"
 #include "common/appui/qt_lang.h"
+#include "scope/ui/added_texts.h"
 #include "scope/ui/app_settings.h"
 #include "scope/ui/combo_wheel.h"
 #include "scope/ui/dialogs.h"
@@ -186,7 +187,7 @@ bool CMainFrame::OpenDocument(const QString& path) {
   QString error;
   if (!LoadDocumentFile(model_, path, &error)) {
     // The reader changes the model only once the whole file is good.
-    Message(QStringLiteral("The document %1 could not be opened.\n%2").arg(path, error), false);
+    Message(DocumentNotOpenedMessage(path, error), false);
     return false;
   }
   document_path_ = path;
@@ -784,10 +785,7 @@ bool CMainFrame::SaveDocument() {
   }
   QString error;
   if (!SaveDocumentFile(model_, document_path_, &error)) {
-    // Language text 10110, "The document %1 could not be saved."; the reason below it.
-    std::string text = GetLanguageString(10110);
-    if (text.empty()) text = "The document %1 could not be saved.";
-    Message(appui::ToQ(text).arg(document_path_) + QLatin1Char('\n') + error, false);
+    Message(DocumentNotSavedMessage(document_path_, error), false);
     return false;
   }
   return true;
@@ -868,8 +866,7 @@ QString CMainFrame::AskSavePath(const QString& title, const QString& name, const
                                 : PathWithFilterExtension(choice.path, filters, choice.filter, kept);
   // The dialog asked about replacing the name as typed; a name completed
   // after it that exists is asked about here.
-  if (path != choice.path && QFileInfo::exists(path) &&
-      !Message(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()), true))
+  if (path != choice.path && QFileInfo::exists(path) && !Message(ReplaceQuestion(QFileInfo(path).fileName()), true))
     return QString();
   return path;
 }

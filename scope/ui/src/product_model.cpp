@@ -29,6 +29,8 @@
 #include <scope/model/trigger/trigger_modes_analog.h>
 
 #include "common/appui/qt_lang.h"
+#include "common/lang/added_texts.h"
+#include "scope/ui/added_texts.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/save_file.h"
 
@@ -346,8 +348,8 @@ bool LoadDocumentFile(IScopeModel* model, const QString& path, QString* error) {
   const plat::FileError read = plat::ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxDocument, &bytes, &err);
   if (read != plat::FileError::None) {
     if (error)
-      *error = read == plat::FileError::TooLarge ? QStringLiteral("The file is too large to be a document.")
-                                                 : appui::ToQ(plat::FileErrorText(read, err));
+      *error =
+          read == plat::FileError::TooLarge ? DocumentTooLargeText() : appui::ToQ(FileErrorLanguageText(read, err));
     return false;
   }
   std::string why;

@@ -11,6 +11,7 @@
 #include <platform/file/replacing_file.h>
 
 #include "common/appui/qt_lang.h"
+#include "common/lang/added_texts.h"
 
 namespace scope::ui {
 
@@ -18,7 +19,7 @@ QString SaveTargetRefusal(const QString& path) {
   struct stat st {};
   const QByteArray name = QFile::encodeName(path);
   if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-    return appui::ToQ(plat::FileErrorText(plat::FileError::NotRegular));
+    return appui::ToQ(FileErrorLanguageText(plat::FileError::NotRegular));
   return QString();
 }
 
@@ -28,11 +29,13 @@ bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* why) 
     return false;
   }
   const QByteArray name = QFile::encodeName(path);
-  std::string message;
-  if (plat::ReplaceFileContent(std::string(name.constData(), static_cast<size_t>(name.size())),
-                               std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &message))
+  plat::ReplacingFile file;
+  if (file.Open(std::string(name.constData(), static_cast<size_t>(name.size()))) &&
+      file.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) && file.Commit())
     return true;
-  if (why != nullptr) *why = appui::ToQ(message);
+  // The refusal of a folder, a pipe or a device in the current language;
+  // the system's reason as it gives it.
+  if (why != nullptr) *why = appui::ToQ(FileErrorLanguageText(file.Error(), file.SystemError()));
   return false;
 }
 

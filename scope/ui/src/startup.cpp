@@ -8,6 +8,7 @@
 #include <common/appui/close_signals.h>
 #include <common/appui/message_box.h>
 
+#include "scope/ui/added_texts.h"
 #include "scope/ui/main_frame.h"
 #include "scope/ui/model_access.h"
 #include "scope/ui/product_model.h"
@@ -35,8 +36,7 @@ void OpenDocumentInFrame(CBrisoltDoc& doc, CMainFrame& frame, const QString& fil
   if (doc.Open(file, &error))
     frame.SetDocumentPath(file);
   else
-    QMessageBox::warning(&frame, appui::MessageCaption(),
-                         QStringLiteral("The document %1 could not be opened.\n%2").arg(file, error));
+    QMessageBox::warning(&frame, appui::MessageCaption(), DocumentNotOpenedMessage(file, error));
 }
 
 QIcon BrisoltIcon() {

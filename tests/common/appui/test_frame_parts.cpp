@@ -40,6 +40,7 @@
 #include <common/appui/testing/desktop_open_spy.h>
 #include <common/lang/langtable.h>
 #include <testsupport/file_size_limit.h>
+#include <testsupport/main_language.h>
 
 namespace appui {
 namespace {
@@ -247,6 +248,25 @@ TEST(HelpFile, AMissingFileGetsAMessageNamingIt) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("no-such-program"), std::string::npos);
   EXPECT_NE(seen[0].find("could not be opened"), std::string::npos);
+}
+
+// The message is the chosen language's (key 10116, in both programs'
+// files), with the path for %1; without a language, the English one.
+TEST(HelpFile, TheMissingFileMessageIsInTheChosenLanguage) {
+  std::vector<std::string> seen;
+  MessageHook hook = [&](const QString& text, bool) {
+    seen.push_back(text.toStdString());
+    return true;
+  };
+  const std::string path = QDir::toNativeSeparators(HelpFilePath(QStringLiteral("no-such-program"))).toStdString();
+  {
+    testsupport::MainLanguage language(testsupport::MainLanguage::Entries{{"10116", "Die Hilfedatei %1 fehlt."}});
+    ASSERT_TRUE(language.Ok());
+    EXPECT_FALSE(OpenHelp(nullptr, hook, QStringLiteral("no-such-program")));
+  }
+  EXPECT_FALSE(OpenHelp(nullptr, hook, QStringLiteral("no-such-program")));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Die Hilfedatei " + path + " fehlt.",
+                                            "The help file " + path + " could not be opened."}));
 }
 
 using appui::testing::DesktopOpenSpy;

@@ -201,6 +201,56 @@ TEST_F(FrameTest, APipeAsTheTargetIsRefusedAtOnce) {
                 "The waveform data saved failed!"}));
 }
 
+// The refusal of a folder, a pipe or a device is the chosen language's
+// (key 10115) under each fixed text and under the keyed failure; the
+// built-in language shows it in English.
+TEST_F(FrameTest, TheRefusalOfATargetIsInTheChosenLanguage) {
+  const QString folder = dir_.filePath("language");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  WriteAll(folder + "/de.lug",
+           "[App]\r\n8888=Deutsch\r\n10007=Nicht gespeichert!\r\n"
+           "10115=Das ist keine gew\xC3\xB6hnliche Datei.\r\n");
+  language_folder_ = folder;
+  ASSERT_TRUE(QDir().mkpath(dir_.filePath("folder.csv")));
+  ASSERT_TRUE(QDir().mkpath(dir_.filePath("folder.arb")));
+  CMainFrame& f = Make();
+  const struct {
+    int command;
+    const char* file;
+    std::vector<std::string> english, chosen;
+  } cases[] = {
+      {cmd::kExportCsv,
+       "folder.csv",
+       {"The waveform data saved failed!\nThis is not a regular file (a folder, a device or a pipe)."},
+       {"Nicht gespeichert!\nDas ist keine gew\xC3\xB6hnliche Datei."}},
+      {cmd::kExportArb,
+       "folder.arb",
+       {"Cann't save file: This is not a regular file (a folder, a device or a pipe).",
+        "The waveform data saved failed!"},
+       {"Cann't save file: Das ist keine gew\xC3\xB6hnliche Datei.", "Nicht gespeichert!"}},
+      {cmd::kImportCsv,
+       "folder.csv",
+       {"Can not open file: This is not a regular file (a folder, a device or a pipe)."},
+       {"Can not open file: Das ist keine gew\xC3\xB6hnliche Datei."}},
+      {cmd::kImportArb,
+       "folder.arb",
+       {"Can not open file: This is not a regular file (a folder, a device or a pipe)."},
+       {"Can not open file: Das ist keine gew\xC3\xB6hnliche Datei."}},
+  };
+  const std::vector<double> before = Product().Samples();
+  for (const int language : {cmd::kLanguageFirst, cmd::kLanguageDefault}) {
+    ASSERT_TRUE(f.Execute(language));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (language == cmd::kLanguageFirst ? " (Deutsch)" : " (English)"));
+      next_path_ = dir_.filePath(c.file);
+      messages_.clear();
+      ASSERT_TRUE(f.Execute(c.command));
+      EXPECT_EQ(messages_, language == cmd::kLanguageFirst ? c.chosen : c.english);
+    }
+  }
+  EXPECT_EQ(Product().Samples(), before);
+}
+
 // An ARB file of 16-bit codes, and a spreadsheet's CSV with its mark.
 TEST_F(FrameTest, AWideArbIsRefusedAndAMarkedCsvIsRead) {
   CMainFrame& f = Make();

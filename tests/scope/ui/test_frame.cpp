@@ -291,9 +291,10 @@ TEST_F(FrameTest, RunStateAndMessagesFromTheWorkers) {
   frame->HandleFrameMessage(plat::Message(1275, 0, 0));
   frame->HandleFrameMessage(plat::Message(1307, 0, plat::MakePayload(std::string("The Data saved successfully!"))));
   // A connect whose instrument sent no setup says so.
-  frame->HandleFrameMessage(plat::Message(1275, 0, plat::MakePayload(std::string(brisolt::link::kSetupNotSentText))));
+  frame->HandleFrameMessage(
+      plat::Message(1275, 0, plat::MakePayload(std::string(brisolt::link::kSetupNotSentEnglish))));
   EXPECT_EQ(messages, (std::vector<std::string>{"The device is not connected!", "The Data saved successfully!",
-                                                brisolt::link::kSetupNotSentText}));
+                                                brisolt::link::kSetupNotSentEnglish}));
 }
 
 // A text meant for the status bar opens no box; an empty one clears it.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -210,6 +211,81 @@ TEST_F(FrameFilesTest, ACompletedNameThatExistsIsReplacedOnlyWhenTheUserSaysSo) 
   typed = QStringLiteral("k.v2.png");
   ASSERT_TRUE(frame->Commands().Execute(cmd::kSaveImageNormal));
   EXPECT_EQ(messages, std::vector<std::string>{"The image saved successfully!"});
+}
+
+// The scope's own messages about files are in the chosen language, each
+// text by its key: a document that cannot be opened (a folder, one too
+// large) or saved (onto a folder), an image saved onto a folder, the question
+// before a completed name replaces a file. A text the language lacks (the
+// image failure, 10094) stays the built-in English one, and the built-in
+// language shows them all in English.
+TEST_F(FrameFilesTest, TheMessagesAboutFilesAreInTheChosenLanguage) {
+  WriteFile(langDir.path() + "/de.lug",
+            "[App]\r\n8888=Deutsch\r\n"
+            "10110=Das Dokument %1 wurde nicht gespeichert.\r\n"
+            "10111=Das Dokument %1 wurde nicht gelesen.\r\n"
+            "10112=Die Datei ist zu gro\xC3\x9F f\xC3\xBCr ein Dokument.\r\n"
+            "10113=%1 gibt es schon.\r\n"
+            "10114=Ersetzen?\r\n"
+            "10115=Das ist keine gew\xC3\xB6hnliche Datei.\r\n");
+  MakeWithProduct();
+  const QString folder = dir.filePath(QStringLiteral("folder.spj"));
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString image_folder = dir.filePath(QStringLiteral("folder.png"));
+  ASSERT_TRUE(QDir().mkdir(image_folder));
+  const QString large = dir.filePath(QStringLiteral("large.spj"));
+  {
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(17 * 1024 * 1024));  // sparse: past the document cap
+  }
+  WriteFile(dir.filePath(QStringLiteral("k.v2.png")), "the user's own file");
+  const std::string f = folder.toStdString(), l = large.toStdString();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::string english, chosen;
+  } cases[] = {
+      {"open a folder", [&] { frame->OpenDocument(folder); },
+       "The document " + f + " could not be opened.\nThis is not a regular file (a folder, a device or a pipe).",
+       "Das Dokument " + f + " wurde nicht gelesen.\nDas ist keine gew\xC3\xB6hnliche Datei."},
+      {"open a large file", [&] { frame->OpenDocument(large); },
+       "The document " + l + " could not be opened.\nThe file is too large to be a document.",
+       "Das Dokument " + l + " wurde nicht gelesen.\nDie Datei ist zu gro\xC3\x9F f\xC3\xBCr ein Dokument."},
+      {"save onto a folder",
+       [&] {
+         frame->SetDocumentPath(folder);
+         frame->SaveDocument();
+       },
+       "The document " + f + " could not be saved.\nThis is not a regular file (a folder, a device or a pipe).",
+       "Das Dokument " + f + " wurde nicht gespeichert.\nDas ist keine gew\xC3\xB6hnliche Datei."},
+      {"an image onto a folder",
+       [&] {
+         typed = QStringLiteral("folder.png");
+         frame->Commands().Execute(cmd::kSaveImageNormal);
+       },
+       "The image saved failed!\nThis is not a regular file (a folder, a device or a pipe).",
+       "The image saved failed!\nDas ist keine gew\xC3\xB6hnliche Datei."},
+      {"replace a completed name",
+       [&] {
+         typed = QStringLiteral("k.v2");
+         chosen = 2;
+         answer = false;
+         frame->Commands().Execute(cmd::kSaveImageNormal);
+         answer = true;
+       },
+       "k.v2.png already exists.\nDo you want to replace it?", "k.v2.png gibt es schon.\nErsetzen?"},
+  };
+  for (const int language : {9001, 32867, 9001}) {
+    ASSERT_TRUE(frame->Commands().Execute(language));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (language == 9001 ? " (Deutsch)" : " (English)"));
+      messages.clear();
+      c.act();
+      EXPECT_EQ(messages, std::vector<std::string>{language == 9001 ? c.chosen : c.english});
+    }
+  }
+  EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("k.v2.png"))), "the user's own file");
 }
 
 // A save whose write fails (the disk is full) leaves the file that was

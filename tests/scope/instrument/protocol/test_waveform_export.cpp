@@ -29,6 +29,7 @@
 #include "testsupport/comma_locale.h"
 #include "testsupport/file_size_limit.h"
 #include "testsupport/scope_english_texts.h"
+#include "testsupport/main_language.h"
 #include "testsupport/special_files.h"
 
 using brisolt::link::ExportChannel;
@@ -163,6 +164,36 @@ TEST_F(Export, UnwritablePathsReportFailure) {
   }
   // A device is no file to save into: refused, and the box says why.
   product->SetExportPath("/dev/full");
+  product->SaveWaveformText();
+  EXPECT_EQ(Report(), "The Data saved failed!\nThis is not a regular file (a folder, a device or a pipe).");
+}
+
+// The report of a refused target is in the chosen language: the failure
+// and the reason why each by its key; a language without the reason's key
+// shows the built-in English reason, and the English table the English one.
+TEST_F(Export, TheRefusalOfATargetIsInTheChosenLanguage) {
+  product->m_notifyWindow = 5;
+  product->GetChannel(0)->SetEnabled(1);
+  Install(0, std::vector<int16_t>(40, 25), 1e6);
+  product->SetExportPath("/dev/full");
+  const struct {
+    testsupport::MainLanguage::Entries entries;
+    const char* shown;
+  } cases[] = {
+      {{{"10099", "Daten nicht gespeichert!"}, {"10115", "Das ist keine gew\xC3\xB6hnliche Datei."}},
+       "Daten nicht gespeichert!\nDas ist keine gew\xC3\xB6hnliche Datei."},
+      {{{"10099", "Daten nicht gespeichert!"}},
+       "Daten nicht gespeichert!\nThis is not a regular file (a folder, a device or a pipe)."},
+  };
+  for (const auto& c : cases) {
+    {
+      testsupport::MainLanguage language(c.entries, BRISOLT_DEFAULT_LUG);
+      ASSERT_TRUE(language.Ok());
+      product->SaveWaveformText();
+    }
+    testsupport::UseScopeEnglishTexts();
+    EXPECT_EQ(Report(), c.shown);
+  }
   product->SaveWaveformText();
   EXPECT_EQ(Report(), "The Data saved failed!\nThis is not a regular file (a folder, a device or a pipe).");
 }

@@ -15,6 +15,7 @@
 #include "scope/model/core/dds.h"
 #include "scope/model/core/horizontal.h"
 #include "scope/model/trigger/trigger.h"
+#include "testsupport/main_language.h"
 
 namespace {
 
@@ -971,7 +972,34 @@ TEST(SetupReadback, AConnectWithoutASetupReplySaysSo) {
     if (e.target == scope::RecordingFrameLink::Target::FrameSent &&
         e.msg.id == scope::ToUint(scope::ScopeMessageId::DeviceNotConnected))
       said.push_back(e.msg.PayloadAs<std::string>() ? *e.msg.PayloadAs<std::string>() : "(none)");
-  EXPECT_EQ(said, std::vector<std::string>{brisolt::link::kSetupNotSentText});
+  EXPECT_EQ(said, std::vector<std::string>{brisolt::link::kSetupNotSentEnglish});
+}
+
+// The words are the chosen language's (key kSetupNotSentText); a language
+// without them gives the built-in English text.
+TEST(SetupReadback, TheWordsForAMissingSetupAreTheChosenLanguages) {
+  const struct {
+    testsupport::MainLanguage::Entries entries;
+    const char* shown;
+  } cases[] = {
+      {{{"10151", "Das Ger\xC3\xA4t hat keine Einstellungen gesendet."}},
+       "Das Ger\xC3\xA4t hat keine Einstellungen gesendet."},
+      {{{"10096", "Nicht verbunden!"}}, brisolt::link::kSetupNotSentEnglish},
+  };
+  int host = 21;
+  for (const auto& c : cases) {
+    Bench b("127.0.101." + std::to_string(host++));
+    b.setup->SetSetupReplyFault(brisolt::fake::SetupReplyFault::Silent);
+    b.frames.link.Take();
+    testsupport::MainLanguage language(c.entries, BRISOLT_DEFAULT_LUG);
+    ASSERT_TRUE(language.Ok());
+    EXPECT_EQ(b.product->Connect(), 0);
+    std::vector<std::string> said;
+    for (const auto& e : b.frames.link.Take())
+      if (e.msg.id == scope::ToUint(scope::ScopeMessageId::DeviceNotConnected))
+        said.push_back(e.msg.PayloadAs<std::string>() ? *e.msg.PayloadAs<std::string>() : "(none)");
+    EXPECT_EQ(said, std::vector<std::string>{c.shown});
+  }
 }
 
 }  // namespace

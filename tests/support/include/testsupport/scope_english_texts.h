@@ -7,15 +7,15 @@
 
 namespace testsupport {
 
+// Registers the English table (again, after a test's own language).
 inline void UseScopeEnglishTexts() {
   static CLanguageTable* table = [] {
     auto* t = new CLanguageTable();
     t->SetDefaultFilePath(BRISOLT_DEFAULT_LUG);
     t->Load();
-    SetMainLanguageTable(t);
     return t;
   }();
-  (void)table;
+  SetMainLanguageTable(table);
 }
 
 }  // namespace testsupport

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QMainWindow>
 #include <QString>
@@ -148,6 +149,9 @@ class CMainFrame : public QMainWindow {
   void Message(const QString& text);
   void Warning(const QString& text);
   QString Text(int id) const;
+  // A file error's reason line: the program's own refusal of a folder, a
+  // pipe or a device in the current language; the system's reason as given.
+  QString FileReasonText(const std::string& reason) const;
 
   FrameOptions options_;
   CLanguageTable table_{LanguageProgram::Editor};

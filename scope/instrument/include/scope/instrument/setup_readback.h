@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+#include <string>
 #include <string_view>
 
 class CProductKLX300;
@@ -50,8 +51,13 @@ inline constexpr int kSetupFieldCount = 4 * kSetupChannelFields + kSetupGeneralF
 inline constexpr int kSetupReadAsks = 3;
 // What the frame shows after a connect whose instrument answered the
 // identity query but sent no setup reply (in place of "The device is not
-// connected!").
-inline constexpr const char* kSetupNotSentText = "The device answered but sent no setup. The device is not connected!";
+// connected!"): language text kSetupNotSentText, made in the current
+// language by SetupNotSentText(); kSetupNotSentEnglish while no language
+// table is registered.
+inline constexpr int kSetupNotSentText = 10151;
+inline constexpr const char* kSetupNotSentEnglish =
+    "The device answered but sent no setup. The device is not connected!";
+std::string SetupNotSentText();
 
 // Applies a setup reply field by field, posting the frame notifications as
 // it goes. Returns the number of fields taken; the reply was complete when
