@@ -28,8 +28,8 @@
 #include "scope/model/core/data_dso.h"
 #include "testsupport/comma_locale.h"
 #include "testsupport/file_size_limit.h"
-#include "testsupport/scope_english_texts.h"
 #include "testsupport/main_language.h"
+#include "testsupport/scope_english_texts.h"
 #include "testsupport/special_files.h"
 
 using brisolt::link::ExportChannel;
