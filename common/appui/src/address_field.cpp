@@ -16,7 +16,7 @@
 #include <QRegularExpression>
 
 #include "common/appui/qt_lang.h"
-#include "common/lang/langtable.h"
+#include "common/lang/added_texts.h"
 
 namespace appui {
 
@@ -47,8 +47,7 @@ void CAddressEdit::UpdateLook() {
     p.setColor(QPalette::Text, QColor(0x9C, 0x00, 0x06));
     p.setColor(QPalette::Base, QColor(0xFF, 0xE0, 0xE0));
     setPalette(p);
-    const std::string tip = GetLanguageString(kNotAnAddressText);
-    setToolTip(tip.empty() ? QStringLiteral("Not an IPv4 address (four numbers 0-255 joined by dots)") : ToQ(tip));
+    setToolTip(ToQ(GetLanguageStringOr(kNotAnAddressText, "Not an IPv4 address (four numbers 0-255 joined by dots)")));
   } else {
     setPalette(QPalette());
     setToolTip(QString());

@@ -7,7 +7,7 @@
 
 #include <common/appui/printer.h>
 #include <common/appui/qt_lang.h>
-#include <common/lang/langtable.h>
+#include <common/lang/added_texts.h>
 
 #include "scope/ui/commands.h"
 #include "scope/ui/main_frame.h"
@@ -41,8 +41,7 @@ void CMainFrame::ReportPrint(appui::PrintResult result, bool painted) {
   if (painted && result == appui::PrintResult::Printed) return;
   // A print that did not complete says so: the page not painted, or the
   // printer or its file did not take it (then why, below).
-  std::string text = GetLanguageString(appui::kPrintFailedText);
-  if (text.empty()) text = "The page could not be printed.";
+  std::string text = GetLanguageStringOr(appui::kPrintFailedText, "The page could not be printed.");
   if (result == appui::PrintResult::Failed && !printer_.FailureText().empty()) text += "\n" + printer_.FailureText();
   Message(appui::ToQ(text), false);
 }
