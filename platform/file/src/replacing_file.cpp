@@ -174,6 +174,11 @@ void ReplacingFile::Abandon() {
   temp_.clear();
 }
 
+bool NamesNonRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string* message) {
   ReplacingFile f;
   const bool ok = f.Open(path) && f.Write(bytes) && f.Commit();

@@ -1,7 +1,5 @@
 // The waveform text export: the analog channels' records, copied under the
 // product's mutex, written as text with CR LF line ends and C-locale numbers.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -135,9 +133,8 @@ bool WriteWaveformText(ExportFile& file, const std::string& path, const std::vec
 }
 
 ExportFailure ExportTargetRefusal(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return ExportFailure::None;  // the open tells
-  return S_ISREG(st.st_mode) ? ExportFailure::None : ExportFailure::NotRegular;
+  // Anything else (a missing file, one not allowed) is the open's to tell.
+  return plat::NamesNonRegularFile(path) ? ExportFailure::NotRegular : ExportFailure::None;
 }
 
 bool WriteWaveformTextFile(const std::string& path, const std::vector<ExportChannel>& channels, ExportFailure* why) {

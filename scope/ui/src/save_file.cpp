@@ -1,7 +1,5 @@
 #include "scope/ui/save_file.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 
@@ -16,9 +14,8 @@
 namespace scope::ui {
 
 QString SaveTargetRefusal(const QString& path) {
-  struct stat st {};
   const QByteArray name = QFile::encodeName(path);
-  if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+  if (plat::NamesNonRegularFile(std::string(name.constData(), static_cast<size_t>(name.size()))))
     return appui::ToQ(FileErrorLanguageText(plat::FileError::NotRegular));
   return QString();
 }

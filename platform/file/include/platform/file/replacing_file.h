@@ -67,6 +67,12 @@ class ReplacingFile {
   int errno_ = 0;
 };
 
+// True when `path` names something that is there and is not a regular file
+// (links followed: a folder, a FIFO, a device, a socket), which Open refuses
+// as NotRegular. Nothing is opened, so it never blocks: a caller may refuse
+// such a target before it does the work of a save.
+bool NamesNonRegularFile(const std::string& path);
+
 // Writes `bytes` as the whole of `path` through a ReplacingFile; on failure
 // false with `*message` (when given) saying why.
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string* message = nullptr);
