@@ -530,25 +530,17 @@ void CMainFrame::ExportFile(bool arb) {
   if (path.isEmpty()) return;
   CProduct& p = Product();
   p.filePath = appui::FromQ(path);
-  bool ok = false;
-  if (arb) {
-    std::string error;
-    ok = p.SaveArb(&error);
-    if (!ok) Warning(QStringLiteral("Cann't save file: %1").arg(FileReasonText(error)));
-    if (ok)
-      Message(Text(10006));
-    else
-      Warning(Text(10007));
+  std::string error;
+  const bool ok = arb ? p.SaveArb(&error) : p.SaveCsv(&error);
+  if (ok) {
+    Message(Text(10006));
     return;
   }
-  // A failed CSV save says why below the failure (a full disk, a target
-  // that is not a regular file).
-  std::string error;
-  ok = p.SaveCsv(&error);
-  if (ok)
-    Message(Text(10006));
-  else
-    Warning(error.empty() ? Text(10007) : Text(10007) + QLatin1Char('\n') + FileReasonText(error));
+  // A failed ARB save says why in a box of its own before the failure; a
+  // failed CSV save says why below it (a full disk, a target that is not a
+  // regular file).
+  if (arb) Warning(QStringLiteral("Cann't save file: %1").arg(FileReasonText(error)));
+  Warning(arb || error.empty() ? Text(10007) : Text(10007) + QLatin1Char('\n') + FileReasonText(error));
 }
 
 void CMainFrame::Download() {
