@@ -21,6 +21,7 @@
 #include "common/transport/device.h"
 #include "end_to_end_support.h"
 #include "frame_fixture.h"
+#include "other_session_document.h"
 #include "platform/visa/visa_test.h"
 #include "scope/instrument/measure.h"
 #include "scope/instrument/product.h"
@@ -372,15 +373,10 @@ TEST_F(FakeScopeEndToEnd, ADocumentOpenedWhileConnectedAgreesWithTheInstrument) 
   Connect("127.0.95.7");
   if (HasFatalFailure()) return;
   // A document of another session: CH1 at 500 mV/div with probe x10, CH2 AC.
-  std::unique_ptr<IScopeModel> other = CreateProductModel();
-  ASSERT_NE(other, nullptr);
-  ProductOf(other.get())->GetChannel(0)->SetVoltIndex(kVolt500mV);
-  ProductOf(other.get())->GetChannel(0)->SetProbe(1);
-  ProductOf(other.get())->GetChannel(1)->SetCoupling(1);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bench.spj"));
   QString error;
-  ASSERT_TRUE(SaveDocumentFile(other.get(), path, &error)) << error.toStdString();
+  ASSERT_TRUE(WriteOtherSessionDocument(path, &error)) << error.toStdString();
 
   const std::string scale = scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kScale));
   const std::string probe = scope->Setup().Field(FakeSetup::Channel(0, FakeSetup::kProbe));

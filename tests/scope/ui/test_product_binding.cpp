@@ -28,6 +28,7 @@
 #include <scope/model/trigger/trigger_modes_analog.h>
 
 #include "frame_fixture.h"
+#include "other_session_document.h"
 #include "scope/ui/commands.h"
 #include "scope/ui/dialogs.h"
 #include "scope/ui/main_view.h"
@@ -261,15 +262,10 @@ TEST_F(ProductTest, AnOpenedDocumentLeavesEveryComboShowingTheModel) {
   t->Combo(cmd::kTimebase)->setCurrentIndex(20);
 
   // A document of another session: CH1 at 500 mV/div with probe x10, CH2 AC.
-  std::unique_ptr<IScopeModel> other = CreateProductModel();
-  ASSERT_NE(other, nullptr);
-  ProductOf(other.get())->GetChannel(0)->SetVoltIndex(9);
-  ProductOf(other.get())->GetChannel(0)->SetProbe(1);
-  ProductOf(other.get())->GetChannel(1)->SetCoupling(1);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bench.spj"));
   QString error;
-  ASSERT_TRUE(SaveDocumentFile(other.get(), path, &error)) << error.toStdString();
+  ASSERT_TRUE(WriteOtherSessionDocument(path, &error)) << error.toStdString();
   TakePosts();
   ASSERT_TRUE(frame->OpenDocument(path));
 
